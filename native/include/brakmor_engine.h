@@ -1,0 +1,181 @@
+/* Brakmor voxel engine: the flat C interface.
+ *
+ * One opaque Engine per caller, created by engine_new and released by engine_free. Every other entry
+ * point takes the handle first; with a null handle it does nothing and returns false. A fallible entry
+ * point clears the previous error text on entry and, on failure, returns false and stores a Spanish
+ * message that engine_last_error returns until the next fallible call. A failing call leaves the
+ * history, the cursor, the metrics, the base stack and the GPU switch as they were.
+ *
+ * Texts are NUL-terminated UTF-8. Lengths are millimetres. Grids hold one material byte per voxel
+ * (0 = empty) at index (z * ny + y) * nx + x. Calls on one handle must come from one thread at a time.
+ */
+#ifndef BRAKMOR_ENGINE_H
+#define BRAKMOR_ENGINE_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(BRAKMOR_ENGINE_BUILD)
+#define ENGINE_API __declspec(dllexport)
+#else
+#define ENGINE_API __declspec(dllimport)
+#endif
+#else
+#define ENGINE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct Engine Engine;
+
+/* op_code values of OpMetrics. */
+enum {
+    ENGINE_OP_NONE = 0,
+    ENGINE_OP_CREATE_STACK = 1,
+    ENGINE_OP_TWIST = 2,
+    ENGINE_OP_SAND_CORE = 3,
+    ENGINE_OP_UNDO = 4,
+    ENGINE_OP_LOAD_RECIPE = 5,
+    ENGINE_OP_REDO = 6,
+    ENGINE_OP_BEVEL = 9
+};
+
+/* exec_mode values of OpMetrics. */
+enum {
+    ENGINE_EXEC_NONE = 0,
+    ENGINE_EXEC_CPU = 1,
+    ENGINE_EXEC_GPU = 2,
+    ENGINE_EXEC_GPU_FALLBACK_CPU = 3
+};
+
+/* The record of the last operation: 64 bytes, little-endian, copied out by engine_last_metrics. */
+typedef struct OpMetrics {
+    uint32_t op_code;   /* 0 */
+    uint32_t exec_mode; /* 4 */
+    uint32_t nx;        /* 8: counts of the grid the operation produced or made current */
+    uint32_t ny;        /* 12 */
+    uint32_t nz;        /* 16 */
+    uint32_t padding;   /* 20: always 0 */
+    uint64_t voxel_count; /* 24 */
+    double reserved_ms;   /* 32: always 0 */
+    double op_ms;         /* 40: the computing step */
+    double preview_ms;    /* 48: the last preview render */
+    double total_ms;      /* 56: the whole call after its argument checks */
+} OpMetrics;
+
+/* A new engine with an empty history. Tries the GPU unless BRAKMOR_GPU is exactly "0". Never null. */
+ENGINE_API Engine* engine_new(void);
+
+/* Releases the handle and everything it owns; null is ignored. */
+ENGINE_API void engine_free(Engine* engine);
+
+/* Starts a new history from a stack of layer_count layers, bottom first (material id 0 is taken as 1).
+ * Fails with "parámetros inválidos para crear stack custom" (null arrays, width or length not a finite
+ * value above 0, fewer than 2 layers, a zero grid count), "espesor de capa inválido" (a thickness not
+ * finite or not above 0), "altura total inválida" (the sum not finite or not above 0). */
+ENGINE_API bool engine_create_stack_layers(Engine* engine, double width_mm, double length_mm,
+                                           uint32_t layer_count, const double* thicknesses_mm,
+                                           const uint8_t* material_ids, uint32_t nx, uint32_t ny,
+                                           uint32_t nz);
+
+/* Starts a new history from a matrix of cols x rows cells, row-major, row 0 the top of the stack
+ * (0 is taken as 1). Fails with "parámetros inválidos para crear stack matricial" (width or length not a
+ * finite value above 0, cols or rows below 2, a zero grid count, a cell thickness not finite or not
+ * above 0, null cells). */
+ENGINE_API bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_mm, uint32_t cols,
+                                           uint32_t rows, double cell_thickness_mm, const uint8_t* cells,
+                                           uint32_t nx, uint32_t ny, uint32_t nz);
+
+/* The operations: resample the current grid to nx, ny, nz, apply the kernel (on the GPU when enabled,
+ * else or after a GPU failure on the CPU), drop the redo steps and push the result.
+ * All fail with "no hay stack cargado", then "resolución inválida" (a zero count). */
+
+/* Twist of `turns` turns about the bar axis. Also fails with "twist inválido: vueltas no finitas". */
+ENGINE_API bool engine_apply_twist(Engine* engine, double turns, uint32_t nx, uint32_t ny, uint32_t nz);
+
+/* Taper along X (axis 0) or Y (axis 1) from side A to side B. Also fails with
+ * "bisel inválido: eje debe ser X(0) o Y(1)" and "bisel inválido: espesores fuera de rango". */
+ENGINE_API bool engine_apply_bevel(Engine* engine, uint32_t axis, double side_a_mm, double side_b_mm,
+                                   uint32_t nx, uint32_t ny, uint32_t nz);
+
+/* Keeps the centred box of half-extents core_x_mm, core_y_mm (0 or less: no limit on that axis).
+ * Also fails with "sand core inválido: medidas no finitas". */
+ENGINE_API bool engine_apply_sand_core(Engine* engine, double core_x_mm, double core_y_mm, uint32_t nx,
+                                       uint32_t ny, uint32_t nz);
+
+/* Moves the cursor one step back / forward. Fail with "no hay pasos para deshacer" /
+ * "no hay pasos para rehacer". */
+ENGINE_API bool engine_undo(Engine* engine);
+ENGINE_API bool engine_redo(Engine* engine);
+
+/* Writes the cursor and the step count (0 and 0 without a stack).
+ * Fails with "punteros de salida nulos para cursor de historial". */
+ENGINE_API bool engine_history_cursor(Engine* engine, uint32_t* current, uint32_t* count);
+
+/* Writes the state id of the current step. Fails with "puntero de salida nulo para state id",
+ * "no hay estado actual". */
+ENGINE_API bool engine_state_id(Engine* engine, uint64_t* state_id);
+
+/* Writes the extents of the current grid, each at least 0.001. Fails with
+ * "punteros de salida nulos para dimensiones actuales", "no hay estado actual para leer dimensiones". */
+ENGINE_API bool engine_current_dimensions_mm(Engine* engine, double* width, double* height, double* length);
+
+/* Writes the voxel counts of the current grid. Fails with "punteros nulos para dimensiones de grilla",
+ * "no hay grid actual". */
+ENGINE_API bool engine_grid_dims(Engine* engine, uint32_t* nx, uint32_t* ny, uint32_t* nz);
+
+/* Writes the material volume (mm3) and the fill ratio of the current grid. Fails with
+ * "punteros de salida nulos para volumen de material actual",
+ * "no hay estado actual para leer volumen de material". */
+ENGINE_API bool engine_material_volume(Engine* engine, double* volume_mm3, double* fill_ratio);
+
+/* Writes the extents of the box the material occupies, each at least 0.001. Fails with
+ * "punteros de salida nulos para dimensiones ocupadas actuales",
+ * "no hay estado actual para leer dimensiones ocupadas". */
+ENGINE_API bool engine_occupied_dimensions_mm(Engine* engine, double* width, double* height, double* length);
+
+/* Copies the back-end name into backend_buf (when usable) and the adapter name into adapter_buf, each
+ * cut to len - 1 bytes plus a NUL, then writes whether a GPU is available. Fails with
+ * "salida nula para estado GPU" (null available), "buffers inválidos para info GPU" (either buffer null
+ * or of length 0; the adapter name may already have been copied). */
+ENGINE_API bool engine_gpu_info(Engine* engine, uint8_t* available, char* backend_buf, uint32_t backend_len,
+                                char* adapter_buf, uint32_t adapter_len);
+
+/* Whether voxel operations may use the GPU. */
+ENGINE_API bool engine_gpu_enabled(Engine* engine);
+
+/* Switches GPU use; enabling without a GPU fails with "no hay GPU disponible para cómputo voxel". */
+ENGINE_API bool engine_set_gpu_enabled(Engine* engine, bool enable);
+
+/* Copies the 64-byte metrics record. Fails with "buffer de metrics nulo"; keeps the previous error
+ * text on success. */
+ENGINE_API bool engine_last_metrics(Engine* engine, OpMetrics* out);
+
+/* The last error text, or null. Owned by the engine. */
+ENGINE_API const char* engine_last_error(Engine* engine);
+
+/* Writes one BK3D mesh file per material of the current grid into dir, named from prefix, and a JSON
+ * manifest of [{"material_id", "path"}] into manifest_buf. */
+ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix,
+                                              uint32_t max_dim, char* manifest_buf, uint32_t manifest_len);
+
+/* Writes the middle Z slice of the current grid, enlarged twice, as an RGBA PNG. Fails with
+ * "path de salida inválido", "no hay grid para renderizar", "grid vacío",
+ * "no se pudo guardar PNG: " + the writer's reason. */
+ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
+
+/* Replaces the history with the one rebuilt from a project document. */
+ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
+
+/* Writes the project document of the current step. */
+ENGINE_API bool engine_save_recipe(Engine* engine, const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

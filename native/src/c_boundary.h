@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine_state.h"
+
+#include <chrono>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+
+namespace brakmor {
+
+// Runs an entry point's body after the handle test and the error reset, turning anything thrown into
+// false plus a text. The bodies build their results before they touch the engine, so a throw leaves
+// the engine as it was.
+template <class Body> bool guarded_call(Engine* engine, Body&& body) {
+    if (engine == nullptr)
+        return false;
+    engine->clear_error();
+    try {
+        return body(*engine);
+    } catch (const GridTooLarge&) {
+        engine->set_error("memoria insuficiente: la grilla pedida no cabe en el espacio de direcciones");
+    } catch (const std::bad_alloc&) {
+        engine->set_error("memoria insuficiente para completar la operación");
+    } catch (const std::exception& e) {
+        engine->set_error_formatted("error interno: ", e.what());
+    } catch (...) {
+        engine->set_error("error interno desconocido");
+    }
+    return false;
+}
+
+// The text of a NUL-terminated UTF-8 path, or nothing for null or invalid UTF-8.
+std::optional<std::string> c_path_to_string(const char* path);
+
+class Stopwatch {
+public:
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    // Milliseconds since construction: (whole seconds + nanoseconds / 1e9) * 1000, never negative.
+    double elapsed_ms() const;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+} // namespace brakmor

@@ -1,0 +1,48 @@
+#include "voxel_grid.h"
+
+#include "parallel.h"
+
+#include <cstring>
+
+namespace brakmor {
+
+bool checked_voxel_count(uint32_t nx, uint32_t ny, uint32_t nz, size_t& out) {
+    size_t xy = 0;
+    if (__builtin_mul_overflow(size_t{nx}, size_t{ny}, &xy))
+        return false;
+    return !__builtin_mul_overflow(xy, size_t{nz}, &out);
+}
+
+VoxelGrid::VoxelGrid(uint32_t nx_, uint32_t ny_, uint32_t nz_, double w, double h, double l)
+    : nx(nx_), ny(ny_), nz(nz_), width_mm(w), height_mm(h), length_mm(l) {
+    if (!checked_voxel_count(nx, ny, nz, size_) || size_ > size_t{PTRDIFF_MAX})
+        throw GridTooLarge{};
+    if (size_ == 0)
+        return;
+    // calloc-style zero pages would be lazier, but the kernels touch every byte anyway; zero in
+    // parallel slabs so a large grid costs a fraction of one pass.
+    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
+    parallel_for_blocks(size_, [p = bytes_.get()](size_t begin, size_t end) {
+        std::memset(p + begin, 0, end - begin);
+    });
+}
+
+VoxelGrid VoxelGrid::clone() const {
+    VoxelGrid copy;
+    copy.nx = nx;
+    copy.ny = ny;
+    copy.nz = nz;
+    copy.width_mm = width_mm;
+    copy.height_mm = height_mm;
+    copy.length_mm = length_mm;
+    copy.size_ = size_;
+    if (size_ != 0) {
+        copy.bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
+        parallel_for_blocks(size_, [src = bytes_.get(), dst = copy.bytes_.get()](size_t begin, size_t end) {
+            std::memcpy(dst + begin, src + begin, end - begin);
+        });
+    }
+    return copy;
+}
+
+} // namespace brakmor
