@@ -49,7 +49,8 @@ std::optional<std::string> c_path_to_string(const char* path) {
 }
 
 double Stopwatch::elapsed_ms() const {
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
+                  .count();
     if (ns < 0)
         ns = 0;
     const auto seconds = static_cast<double>(ns / 1'000'000'000);

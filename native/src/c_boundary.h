@@ -35,12 +35,12 @@ template <class Body> bool guarded_call(Engine* engine, Body&& body) {
 std::optional<std::string> c_path_to_string(const char* path);
 
 class Stopwatch {
-public:
+  public:
     Stopwatch() : start_(std::chrono::steady_clock::now()) {}
     // Milliseconds since construction: (whole seconds + nanoseconds / 1e9) * 1000, never negative.
     double elapsed_ms() const;
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
 };
 

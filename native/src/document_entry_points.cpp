@@ -16,8 +16,12 @@ bool engine_export_material_meshes(Engine* engine, const char*, const char*, uin
     return not_available(engine, "exportación de mallas");
 }
 
-bool engine_load_recipe(Engine* engine, const char*) { return not_available(engine, "carga de recipe"); }
+bool engine_load_recipe(Engine* engine, const char*) {
+    return not_available(engine, "carga de recipe");
+}
 
-bool engine_save_recipe(Engine* engine, const char*) { return not_available(engine, "guardado de recipe"); }
+bool engine_save_recipe(Engine* engine, const char*) {
+    return not_available(engine, "guardado de recipe");
+}
 
 } // extern "C"

@@ -41,8 +41,17 @@ bool run_operation(Engine& e, const RecipeOp& op) {
     auto grid = std::make_shared<const VoxelGrid>(std::move(result.grid));
     e.history.push(grid, op);
     const double total_ms = total.elapsed_ms();
-    e.last_metrics = OpMetrics{metrics_op_code(op), result.exec_mode, grid->nx, grid->ny, grid->nz, 0,
-                               grid->voxel_count(), 0.0, op_ms, 0.0, total_ms};
+    e.last_metrics = OpMetrics{metrics_op_code(op),
+                               result.exec_mode,
+                               grid->nx,
+                               grid->ny,
+                               grid->nz,
+                               0,
+                               grid->voxel_count(),
+                               0.0,
+                               op_ms,
+                               0.0,
+                               total_ms};
     if (is_twist) {
         const std::string line = std::string("[GPU] twist execution mode=") +
                                  (result.exec_mode == ENGINE_EXEC_GPU ? "GPU" : "CPU") +
@@ -98,7 +107,8 @@ bool engine_apply_bevel(Engine* engine, uint32_t axis, double side_a_mm, double 
                 e.set_error("bisel inválido: eje debe ser X(0) o Y(1)");
                 return false;
             }
-            if (!std::isfinite(side_a_mm) || !std::isfinite(side_b_mm) || side_a_mm < 0.0 || side_b_mm < 0.0) {
+            if (!std::isfinite(side_a_mm) || !std::isfinite(side_b_mm) || side_a_mm < 0.0 ||
+                side_b_mm < 0.0) {
                 e.set_error("bisel inválido: espesores fuera de rango");
                 return false;
             }

@@ -9,7 +9,9 @@
 
 using namespace brakmor;
 
-static double at_least_micron(double v) { return std::fmax(v, 0.001); }
+static double at_least_micron(double v) {
+    return std::fmax(v, 0.001);
+}
 
 static uint32_t saturate_u32(uint64_t v) {
     return static_cast<uint32_t>(std::min<uint64_t>(v, std::numeric_limits<uint32_t>::max()));
@@ -125,8 +127,8 @@ bool engine_occupied_dimensions_mm(Engine* engine, double* width, double* height
     });
 }
 
-bool engine_gpu_info(Engine* engine, uint8_t* available, char* backend_buf, uint32_t backend_len, char* adapter_buf,
-                     uint32_t adapter_len) {
+bool engine_gpu_info(Engine* engine, uint8_t* available, char* backend_buf, uint32_t backend_len,
+                     char* adapter_buf, uint32_t adapter_len) {
     return guarded_call(engine, [&](Engine& e) {
         if (available == nullptr) {
             e.set_error("salida nula para estado GPU");
@@ -149,7 +151,9 @@ bool engine_gpu_info(Engine* engine, uint8_t* available, char* backend_buf, uint
     });
 }
 
-bool engine_gpu_enabled(Engine* engine) { return engine != nullptr && engine->gpu_enabled; }
+bool engine_gpu_enabled(Engine* engine) {
+    return engine != nullptr && engine->gpu_enabled;
+}
 
 bool engine_set_gpu_enabled(Engine* engine, bool enable) {
     return guarded_call(engine, [&](Engine& e) {

@@ -31,12 +31,23 @@ static bool create_from_recipe(Engine& engine, StackRecipe recipe) {
     auto base = std::make_optional(std::move(recipe));
     engine.history.set_base(grid);
     engine.base_recipe = std::move(base);
-    engine.last_metrics = OpMetrics{ENGINE_OP_CREATE_STACK, ENGINE_EXEC_CPU, grid->nx, grid->ny, grid->nz, 0,
-                                    grid->voxel_count(), 0.0, t, 0.0, t};
+    engine.last_metrics = OpMetrics{ENGINE_OP_CREATE_STACK,
+                                    ENGINE_EXEC_CPU,
+                                    grid->nx,
+                                    grid->ny,
+                                    grid->nz,
+                                    0,
+                                    grid->voxel_count(),
+                                    0.0,
+                                    t,
+                                    0.0,
+                                    t};
     return true;
 }
 
-static bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
+static bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
 
 extern "C" {
 
@@ -54,7 +65,9 @@ Engine* engine_new(void) {
     }
 }
 
-void engine_free(Engine* engine) { std::unique_ptr<Engine> owned(engine); }
+void engine_free(Engine* engine) {
+    std::unique_ptr<Engine> owned(engine);
+}
 
 bool engine_create_stack_layers(Engine* engine, double width_mm, double length_mm, uint32_t layer_count,
                                 const double* thicknesses_mm, const uint8_t* material_ids, uint32_t nx,
@@ -93,9 +106,9 @@ bool engine_create_stack_layers(Engine* engine, double width_mm, double length_m
     });
 }
 
-bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_mm, uint32_t cols, uint32_t rows,
-                                double cell_thickness_mm, const uint8_t* cells, uint32_t nx, uint32_t ny,
-                                uint32_t nz) {
+bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_mm, uint32_t cols,
+                                uint32_t rows, double cell_thickness_mm, const uint8_t* cells, uint32_t nx,
+                                uint32_t ny, uint32_t nz) {
     return guarded_call(engine, [&](Engine& e) {
         if (!positive_finite(length_mm) || !positive_finite(width_mm) || cols < 2 || rows < 2 || nx == 0 ||
             ny == 0 || nz == 0 || !positive_finite(cell_thickness_mm) || cells == nullptr) {

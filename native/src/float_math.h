@@ -6,9 +6,14 @@
 
 namespace brakmor {
 
-// Nearest integer, an exact half away from zero, saturated to i32; a NaN gives 0.
+// Nearest integer, an exact half away from zero, saturated to i32; a NaN gives 0. Written without
+// libm calls so the twist's inner loop vectorises; v - trunc(v) is exact, so this is round() exactly.
 inline int32_t round_to_i32(float v) {
-    const float r = std::round(v);
+    float r = v;
+    if (std::fabs(v) < 8388608.0f) { // below 2^23 a float may have a fraction
+        const float t = static_cast<float>(static_cast<int32_t>(v));
+        r = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
+    }
     if (!(r == r))
         return 0;
     if (r >= 2147483648.0f)

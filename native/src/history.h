@@ -14,7 +14,7 @@ using Snapshot = std::shared_ptr<const VoxelGrid>;
 // A linear undo history of immutable grids. Snapshot i + 1 is ops[i] applied to snapshot i; the
 // steps after the cursor are the redo steps.
 class History {
-public:
+  public:
     bool empty() const { return snapshots_.empty(); }
     size_t size() const { return snapshots_.size(); }
     uint64_t cursor() const { return cursor_; }
@@ -37,7 +37,7 @@ public:
     bool undo();
     bool redo();
 
-private:
+  private:
     uint64_t next_state_id();
 
     std::vector<RecipeOp> ops_;

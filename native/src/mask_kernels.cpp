@@ -72,7 +72,8 @@ VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, doub
     std::vector<uint8_t> mask(grid.slice_size());
     for (uint32_t j = 0; j < grid.ny; ++j) {
         for (uint32_t i = 0; i < grid.nx; ++i) {
-            const bool kept = axis == 1 ? std::fabs(xs[i]) <= keep[j] * 0.5f : std::fabs(ys[j]) <= keep[i] * 0.5f;
+            const bool kept =
+                axis == 1 ? std::fabs(xs[i]) <= keep[j] * 0.5f : std::fabs(ys[j]) <= keep[i] * 0.5f;
             mask[size_t{j} * grid.nx + i] = kept ? 0xFF : 0x00;
         }
     }

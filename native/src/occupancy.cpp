@@ -99,8 +99,8 @@ VoxelGrid crop_to_occupied(const VoxelGrid& grid) {
     VoxelGrid out(box.count_x(), box.count_y(), box.count_z(), e.width_mm, e.height_mm, e.length_mm);
     parallel_for_slices(out.nz, [&](uint32_t k) {
         for (uint32_t j = 0; j < out.ny; ++j)
-            std::memcpy(out.data() + out.index(0, j, k), grid.data() + grid.index(box.x0, box.y0 + j, box.z0 + k),
-                        out.nx);
+            std::memcpy(out.data() + out.index(0, j, k),
+                        grid.data() + grid.index(box.x0, box.y0 + j, box.z0 + k), out.nx);
     });
     return out;
 }
@@ -134,8 +134,8 @@ size_t count_filled(const VoxelGrid& grid) {
 MaterialStats material_stats(const VoxelGrid& grid) {
     const size_t all = grid.voxel_count();
     const double fill = all == 0 ? 0.0 : static_cast<double>(count_filled(grid)) / static_cast<double>(all);
-    const double box = std::fmax(grid.length_mm, 0.0) *
-                       (std::fmax(grid.height_mm, 0.0) * std::fmax(grid.width_mm, 0.0));
+    const double box =
+        std::fmax(grid.length_mm, 0.0) * (std::fmax(grid.height_mm, 0.0) * std::fmax(grid.width_mm, 0.0));
     return {std::fmax(box, 0.0) * fill, fill};
 }
 

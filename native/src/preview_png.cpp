@@ -22,8 +22,9 @@ std::string lower_extension(const std::string& path) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
     std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+    });
     return ext;
 }
 
@@ -34,9 +35,13 @@ struct FileCloser {
 } // namespace
 
 std::array<uint8_t, 3> preview_colour(uint8_t id) {
-    static constexpr std::array<std::array<uint8_t, 3>, 7> palette{{
-        {58, 58, 58}, {236, 236, 236}, {58, 58, 58}, {179, 179, 179}, {176, 138, 60}, {184, 115, 51}, {128, 128, 128}
-    }};
+    static constexpr std::array<std::array<uint8_t, 3>, 7> palette{{{58, 58, 58},
+                                                                    {236, 236, 236},
+                                                                    {58, 58, 58},
+                                                                    {179, 179, 179},
+                                                                    {176, 138, 60},
+                                                                    {184, 115, 51},
+                                                                    {128, 128, 128}}};
     return id < palette.size() ? palette[id] : palette[0];
 }
 
@@ -85,8 +90,8 @@ bool write_preview_png(const PreviewImage& image, const std::string& path, std::
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGBA;
-    const bool written =
-        png_image_write_to_stdio(&png, file.get(), 0, image.rgba.data(), static_cast<png_int_32>(image.width * 4), nullptr) != 0;
+    const bool written = png_image_write_to_stdio(&png, file.get(), 0, image.rgba.data(),
+                                                  static_cast<png_int_32>(image.width * 4), nullptr) != 0;
     const std::string message = png.message;
     png_image_free(&png);
     if (!written) {

@@ -122,7 +122,8 @@ VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
         uint8_t* dst = out.data();
         parallel_for_slices(f.nz, [&](uint32_t k) {
             const float z = ((static_cast<float>(k) + 0.5f) / static_cast<float>(f.nz)) * f.l;
-            const int32_t sz = round_to_i32((z / std::fmax(f.l, 0.000001f)) * static_cast<float>(f.nz) - 0.5f);
+            const int32_t sz =
+                round_to_i32((z / std::fmax(f.l, 0.000001f)) * static_cast<float>(f.nz) - 0.5f);
             if (sz < 0 || static_cast<uint32_t>(sz) >= f.nz)
                 return;
             const TwistSlice slice = table[k];
@@ -135,7 +136,8 @@ VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
                     int32_t sy = 0;
                     if (!twist_sample(f, xs[i], ys[j], slice.cos_phi, slice.neg_sin_phi, slice.ridge, sx, sy))
                         continue;
-                    if (sx < 0 || sy < 0 || static_cast<uint32_t>(sx) >= f.nx || static_cast<uint32_t>(sy) >= f.ny)
+                    if (sx < 0 || sy < 0 || static_cast<uint32_t>(sx) >= f.nx ||
+                        static_cast<uint32_t>(sy) >= f.ny)
                         continue;
                     row[i] = src_slice[size_t{static_cast<uint32_t>(sy)} * f.nx + static_cast<uint32_t>(sx)];
                 }

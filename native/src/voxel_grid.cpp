@@ -22,9 +22,8 @@ VoxelGrid::VoxelGrid(uint32_t nx_, uint32_t ny_, uint32_t nz_, double w, double 
     // calloc-style zero pages would be lazier, but the kernels touch every byte anyway; zero in
     // parallel slabs so a large grid costs a fraction of one pass.
     bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
-    parallel_for_blocks(size_, [p = bytes_.get()](size_t begin, size_t end) {
-        std::memset(p + begin, 0, end - begin);
-    });
+    parallel_for_blocks(
+        size_, [p = bytes_.get()](size_t begin, size_t end) { std::memset(p + begin, 0, end - begin); });
 }
 
 VoxelGrid VoxelGrid::clone() const {

@@ -10,7 +10,7 @@ namespace brakmor {
 // A box of material bytes with its physical size. Voxel (x, y, z) is byte (z * ny + y) * nx + x.
 // Move-only: a copy of hundreds of megabytes is always spelled out with clone().
 class VoxelGrid {
-public:
+  public:
     uint32_t nx = 0;
     uint32_t ny = 0;
     uint32_t nz = 0;
@@ -43,7 +43,7 @@ public:
     uint8_t& at(uint32_t x, uint32_t y, uint32_t z) { return bytes_[index(x, y, z)]; }
     size_t index(uint32_t x, uint32_t y, uint32_t z) const { return (size_t{z} * ny + y) * nx + x; }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> bytes_;
     size_t size_ = 0;
 };

@@ -64,7 +64,8 @@ static VoxelGrid voxelize_layers(const StackRecipe& r) {
         const double d = ((j + 0.5) / r.ny) * h - 0.5 * h;
         const double f = d + 0.5 * h;
         // A centre exactly on a top belongs to the layer above.
-        const auto above = std::partition_point(tops.begin(), tops.end(), [f](double top) { return top <= f; });
+        const auto above =
+            std::partition_point(tops.begin(), tops.end(), [f](double top) { return top <= f; });
         const size_t layer = std::min(static_cast<size_t>(above - tops.begin()), layers.size() - 1);
         std::memset(slice.data() + size_t{j} * r.nx, layers[layer].material_id, r.nx);
     }

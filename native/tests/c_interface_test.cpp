@@ -54,41 +54,48 @@ TEST(CInterface, NewEngineHasNoState) {
     uint64_t id;
     double a, b, c;
     uint32_t x, y, z;
-    expect_failures(e.get(), {
-        {"state id", [&](Engine* h) { return engine_state_id(h, &id); }, "no hay estado actual"},
-        {"grid dims", [&](Engine* h) { return engine_grid_dims(h, &x, &y, &z); }, "no hay grid actual"},
-        {"dims", [&](Engine* h) { return engine_current_dimensions_mm(h, &a, &b, &c); },
-         "no hay estado actual para leer dimensiones"},
-        {"volume", [&](Engine* h) { return engine_material_volume(h, &a, &b); },
-         "no hay estado actual para leer volumen de material"},
-        {"occupied", [&](Engine* h) { return engine_occupied_dimensions_mm(h, &a, &b, &c); },
-         "no hay estado actual para leer dimensiones ocupadas"},
-        {"undo", [](Engine* h) { return engine_undo(h); }, "no hay pasos para deshacer"},
-        {"redo", [](Engine* h) { return engine_redo(h); }, "no hay pasos para rehacer"},
-        {"twist", [](Engine* h) { return engine_apply_twist(h, 1, 0, 0, 0); }, "no hay stack cargado"},
-        {"sand", [](Engine* h) { return engine_apply_sand_core(h, 1, 1, 4, 4, 4); }, "no hay stack cargado"},
-        {"bevel", [](Engine* h) { return engine_apply_bevel(h, 7, 1, 1, 4, 4, 4); }, "no hay stack cargado"},
-    });
+    expect_failures(
+        e.get(),
+        {
+            {"state id", [&](Engine* h) { return engine_state_id(h, &id); }, "no hay estado actual"},
+            {"grid dims", [&](Engine* h) { return engine_grid_dims(h, &x, &y, &z); }, "no hay grid actual"},
+            {"dims", [&](Engine* h) { return engine_current_dimensions_mm(h, &a, &b, &c); },
+             "no hay estado actual para leer dimensiones"},
+            {"volume", [&](Engine* h) { return engine_material_volume(h, &a, &b); },
+             "no hay estado actual para leer volumen de material"},
+            {"occupied", [&](Engine* h) { return engine_occupied_dimensions_mm(h, &a, &b, &c); },
+             "no hay estado actual para leer dimensiones ocupadas"},
+            {"undo", [](Engine* h) { return engine_undo(h); }, "no hay pasos para deshacer"},
+            {"redo", [](Engine* h) { return engine_redo(h); }, "no hay pasos para rehacer"},
+            {"twist", [](Engine* h) { return engine_apply_twist(h, 1, 0, 0, 0); }, "no hay stack cargado"},
+            {"sand", [](Engine* h) { return engine_apply_sand_core(h, 1, 1, 4, 4, 4); },
+             "no hay stack cargado"},
+            {"bevel", [](Engine* h) { return engine_apply_bevel(h, 7, 1, 1, 4, 4, 4); },
+             "no hay stack cargado"},
+        });
 }
 
 TEST(CInterface, NullOutputPointersAreTestedBeforeTheState) {
     EnginePtr e(engine_new());
     double a;
     uint32_t x;
-    expect_failures(e.get(), {
-        {"cursor", [&](Engine* h) { return engine_history_cursor(h, &x, nullptr); },
-         "punteros de salida nulos para cursor de historial"},
-        {"state id", [](Engine* h) { return engine_state_id(h, nullptr); }, "puntero de salida nulo para state id"},
-        {"dims", [&](Engine* h) { return engine_current_dimensions_mm(h, &a, nullptr, &a); },
-         "punteros de salida nulos para dimensiones actuales"},
-        {"grid", [&](Engine* h) { return engine_grid_dims(h, nullptr, &x, &x); },
-         "punteros nulos para dimensiones de grilla"},
-        {"volume", [&](Engine* h) { return engine_material_volume(h, &a, nullptr); },
-         "punteros de salida nulos para volumen de material actual"},
-        {"occupied", [&](Engine* h) { return engine_occupied_dimensions_mm(h, nullptr, &a, &a); },
-         "punteros de salida nulos para dimensiones ocupadas actuales"},
-        {"metrics", [](Engine* h) { return engine_last_metrics(h, nullptr); }, "buffer de metrics nulo"},
-    });
+    expect_failures(
+        e.get(),
+        {
+            {"cursor", [&](Engine* h) { return engine_history_cursor(h, &x, nullptr); },
+             "punteros de salida nulos para cursor de historial"},
+            {"state id", [](Engine* h) { return engine_state_id(h, nullptr); },
+             "puntero de salida nulo para state id"},
+            {"dims", [&](Engine* h) { return engine_current_dimensions_mm(h, &a, nullptr, &a); },
+             "punteros de salida nulos para dimensiones actuales"},
+            {"grid", [&](Engine* h) { return engine_grid_dims(h, nullptr, &x, &x); },
+             "punteros nulos para dimensiones de grilla"},
+            {"volume", [&](Engine* h) { return engine_material_volume(h, &a, nullptr); },
+             "punteros de salida nulos para volumen de material actual"},
+            {"occupied", [&](Engine* h) { return engine_occupied_dimensions_mm(h, nullptr, &a, &a); },
+             "punteros de salida nulos para dimensiones ocupadas actuales"},
+            {"metrics", [](Engine* h) { return engine_last_metrics(h, nullptr); }, "buffer de metrics nulo"},
+        });
 }
 
 TEST(CInterface, CreateStackRefusals) {
@@ -101,31 +108,34 @@ TEST(CInterface, CreateStackRefusals) {
     const char* custom = "parámetros inválidos para crear stack custom";
     const char* matrix = "parámetros inválidos para crear stack matricial";
     const uint8_t cells[4] = {1, 2, 3, 4};
-    auto grid = [&](double w, double l, uint32_t cols, uint32_t rows, double cell, const uint8_t* c, uint32_t nz) {
+    auto grid = [&](double w, double l, uint32_t cols, uint32_t rows, double cell, const uint8_t* c,
+                    uint32_t nz) {
         return [=](Engine* h) { return engine_create_stack_matrix(h, w, l, cols, rows, cell, c, 4, 4, nz); };
     };
-    const double zero_t[2] = {1.0, 0.0}, neg_t[2] = {-1.0, 1.0}, nan_t[2] = {nan_value, 1.0}, inf_t[2] = {inf, 1.0};
+    const double zero_t[2] = {1.0, 0.0}, neg_t[2] = {-1.0, 1.0}, nan_t[2] = {nan_value, 1.0},
+                 inf_t[2] = {inf, 1.0};
     const double huge_t[2] = {1.7e308, 1.7e308};
-    expect_failures(e.get(), {
-        {"null ids", layers(10, 10, 3, t, nullptr, 4), custom},
-        {"null thicknesses", layers(10, 10, 3, nullptr, ids, 4), custom},
-        {"zero length", layers(10, 0, 3, t, ids, 4), custom},
-        {"NaN width", layers(nan_value, 10, 3, t, ids, 4), custom},
-        {"infinite length", layers(10, inf, 3, t, ids, 4), custom},
-        {"one layer", layers(10, 10, 1, t, ids, 4), custom},
-        {"zero nx", layers(10, 10, 3, t, ids, 0), custom},
-        {"zero thickness", layers(10, 10, 2, zero_t, ids, 4), "espesor de capa inválido"},
-        {"negative thickness", layers(10, 10, 2, neg_t, ids, 4), "espesor de capa inválido"},
-        {"NaN thickness", layers(10, 10, 2, nan_t, ids, 4), "espesor de capa inválido"},
-        {"infinite thickness", layers(10, 10, 2, inf_t, ids, 4), "espesor de capa inválido"},
-        {"sum overflows", layers(10, 10, 2, huge_t, ids, 4), "altura total inválida"},
-        {"one column", grid(10, 10, 1, 4, 1.0, cells, 4), matrix},
-        {"zero cell thickness", grid(10, 10, 2, 2, 0.0, cells, 4), matrix},
-        {"NaN cell thickness", grid(10, 10, 2, 2, nan_value, cells, 4), matrix},
-        {"null cells", grid(10, 10, 2, 2, 1.0, nullptr, 4), matrix},
-        {"zero nz", grid(10, 10, 2, 2, 1.0, cells, 0), matrix},
-        {"infinite width", grid(inf, 10, 2, 2, 1.0, cells, 4), matrix},
-    });
+    expect_failures(e.get(),
+                    {
+                        {"null ids", layers(10, 10, 3, t, nullptr, 4), custom},
+                        {"null thicknesses", layers(10, 10, 3, nullptr, ids, 4), custom},
+                        {"zero length", layers(10, 0, 3, t, ids, 4), custom},
+                        {"NaN width", layers(nan_value, 10, 3, t, ids, 4), custom},
+                        {"infinite length", layers(10, inf, 3, t, ids, 4), custom},
+                        {"one layer", layers(10, 10, 1, t, ids, 4), custom},
+                        {"zero nx", layers(10, 10, 3, t, ids, 0), custom},
+                        {"zero thickness", layers(10, 10, 2, zero_t, ids, 4), "espesor de capa inválido"},
+                        {"negative thickness", layers(10, 10, 2, neg_t, ids, 4), "espesor de capa inválido"},
+                        {"NaN thickness", layers(10, 10, 2, nan_t, ids, 4), "espesor de capa inválido"},
+                        {"infinite thickness", layers(10, 10, 2, inf_t, ids, 4), "espesor de capa inválido"},
+                        {"sum overflows", layers(10, 10, 2, huge_t, ids, 4), "altura total inválida"},
+                        {"one column", grid(10, 10, 1, 4, 1.0, cells, 4), matrix},
+                        {"zero cell thickness", grid(10, 10, 2, 2, 0.0, cells, 4), matrix},
+                        {"NaN cell thickness", grid(10, 10, 2, 2, nan_value, cells, 4), matrix},
+                        {"null cells", grid(10, 10, 2, 2, 1.0, nullptr, 4), matrix},
+                        {"zero nz", grid(10, 10, 2, 2, 1.0, cells, 0), matrix},
+                        {"infinite width", grid(inf, 10, 2, 2, 1.0, cells, 4), matrix},
+                    });
     uint32_t cur, count;
     ASSERT_TRUE(engine_history_cursor(e.get(), &cur, &count));
     EXPECT_EQ(count, 0u);
@@ -224,21 +234,25 @@ TEST(CInterface, OperationChecksInOrder) {
     ASSERT_TRUE(create_matrix(e.get()));
     const OpMetrics before = metrics(e.get());
     const char* range = "bisel inválido: espesores fuera de rango";
-    expect_failures(e.get(), {
-        {"resolution before axis", [](Engine* h) { return engine_apply_bevel(h, 2, 1, 1, 0, 4, 4); },
-         "resolución inválida"},
-        {"axis", [](Engine* h) { return engine_apply_bevel(h, 2, 1, 1, 4, 4, 4); },
-         "bisel inválido: eje debe ser X(0) o Y(1)"},
-        {"tiny negative", [](Engine* h) { return engine_apply_bevel(h, 0, -1e-300, 1, 4, 4, 4); }, range},
-        {"infinite", [](Engine* h) { return engine_apply_bevel(h, 1, 1, inf, 4, 4, 4); }, range},
-        {"NaN", [](Engine* h) { return engine_apply_bevel(h, 1, nan_value, 1, 4, 4, 4); }, range},
-        {"twist zero", [](Engine* h) { return engine_apply_twist(h, 1, 4, 0, 4); }, "resolución inválida"},
-        {"twist NaN", [](Engine* h) { return engine_apply_twist(h, nan_value, 4, 4, 4); },
-         "twist inválido: vueltas no finitas"},
-        {"sand zero", [](Engine* h) { return engine_apply_sand_core(h, 1, 1, 4, 4, 0); }, "resolución inválida"},
-        {"sand infinite", [](Engine* h) { return engine_apply_sand_core(h, -inf, 1, 4, 4, 4); },
-         "sand core inválido: medidas no finitas"},
-    });
+    expect_failures(
+        e.get(),
+        {
+            {"resolution before axis", [](Engine* h) { return engine_apply_bevel(h, 2, 1, 1, 0, 4, 4); },
+             "resolución inválida"},
+            {"axis", [](Engine* h) { return engine_apply_bevel(h, 2, 1, 1, 4, 4, 4); },
+             "bisel inválido: eje debe ser X(0) o Y(1)"},
+            {"tiny negative", [](Engine* h) { return engine_apply_bevel(h, 0, -1e-300, 1, 4, 4, 4); }, range},
+            {"infinite", [](Engine* h) { return engine_apply_bevel(h, 1, 1, inf, 4, 4, 4); }, range},
+            {"NaN", [](Engine* h) { return engine_apply_bevel(h, 1, nan_value, 1, 4, 4, 4); }, range},
+            {"twist zero", [](Engine* h) { return engine_apply_twist(h, 1, 4, 0, 4); },
+             "resolución inválida"},
+            {"twist NaN", [](Engine* h) { return engine_apply_twist(h, nan_value, 4, 4, 4); },
+             "twist inválido: vueltas no finitas"},
+            {"sand zero", [](Engine* h) { return engine_apply_sand_core(h, 1, 1, 4, 4, 0); },
+             "resolución inválida"},
+            {"sand infinite", [](Engine* h) { return engine_apply_sand_core(h, -inf, 1, 4, 4, 4); },
+             "sand core inválido: medidas no finitas"},
+        });
     const OpMetrics after = metrics(e.get());
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
     EXPECT_EQ(state_id(e.get()), 1u);
@@ -252,8 +266,9 @@ TEST(CInterface, TwistWritesTheSectionAndModeLines) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(engine_apply_twist(e.get(), 0.0, 16, 12, 20));
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string section = "[Native] twistSection applyTwist middleZ widthMm=40.00 heightMm=6.00 ratio=6.667 "
-                                "filled=192\n";
+    const std::string section =
+        "[Native] twistSection applyTwist middleZ widthMm=40.00 heightMm=6.00 ratio=6.667 "
+        "filled=192\n";
     ASSERT_GE(err.size(), 2 * section.size());
     EXPECT_EQ(err.substr(0, 2 * section.size()), section + section);
     EXPECT_EQ(err.rfind("[GPU] twist execution mode=CPU opMs=", 2 * section.size()), 2 * section.size());

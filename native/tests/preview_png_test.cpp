@@ -36,10 +36,11 @@ Png read_png(const std::filesystem::path& path) {
 }
 
 class PreviewTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("brakmor_preview_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("brakmor_preview_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -58,7 +59,8 @@ protected:
 
 TEST_F(PreviewTest, OneVoxelGivesTwoByTwoPixels) {
     install(filled_grid(1, 1, 1, 1, 1, 1, 4));
-    ASSERT_TRUE(engine_render_preview_png(engine_.get(), path("one.png").c_str())) << last_error(engine_.get());
+    ASSERT_TRUE(engine_render_preview_png(engine_.get(), path("one.png").c_str()))
+        << last_error(engine_.get());
     const Png png = read_png(path("one.png"));
     ASSERT_EQ(png.width, 2u);
     ASSERT_EQ(png.height, 2u);
@@ -80,7 +82,8 @@ TEST_F(PreviewTest, MiddleSliceWithHighestRowOnTop) {
         const Png png = read_png(path("mid.PNG"));
         ASSERT_EQ(png.width, 6u);
         ASSERT_EQ(png.height, 4u);
-        const std::array<uint8_t, 4> grey{58, 58, 58, 255}, light{236, 236, 236, 255}, mid{128, 128, 128, 255};
+        const std::array<uint8_t, 4> grey{58, 58, 58, 255}, light{236, 236, 236, 255},
+            mid{128, 128, 128, 255};
         for (uint32_t dy = 0; dy < 2; ++dy)
             for (uint32_t dx = 0; dx < 2; ++dx) {
                 EXPECT_EQ(png.at(dx, 2 + dy), light) << nz;

@@ -17,7 +17,8 @@ inline VoxelGrid patterned_grid(uint32_t nx, uint32_t ny, uint32_t nz, double w,
     return g;
 }
 
-inline VoxelGrid filled_grid(uint32_t nx, uint32_t ny, uint32_t nz, double w, double h, double l, uint8_t id = 1) {
+inline VoxelGrid filled_grid(uint32_t nx, uint32_t ny, uint32_t nz, double w, double h, double l,
+                             uint8_t id = 1) {
     VoxelGrid g(nx, ny, nz, w, h, l);
     for (uint8_t& b : g.voxels())
         b = id;

@@ -15,16 +15,21 @@ GpuSetup create_gpu_context() {
     return setup;
 }
 
-static GpuGridResult unavailable() { return {std::nullopt, "motor compilado sin GPU"}; }
+static GpuGridResult unavailable() {
+    return {std::nullopt, "motor compilado sin GPU"};
+}
 
-GpuGridResult gpu_resample(GpuContext&, const VoxelGrid&, uint32_t, uint32_t, uint32_t) { return unavailable(); }
+GpuGridResult gpu_resample(GpuContext&, const VoxelGrid&, uint32_t, uint32_t, uint32_t) {
+    return unavailable();
+}
 GpuGridResult gpu_twist(GpuContext&, const VoxelGrid&, double, uint32_t, uint32_t, uint32_t) {
     return unavailable();
 }
 GpuGridResult gpu_sand_core(GpuContext&, const VoxelGrid&, double, double, uint32_t, uint32_t, uint32_t) {
     return unavailable();
 }
-GpuGridResult gpu_bevel(GpuContext&, const VoxelGrid&, uint32_t, double, double, uint32_t, uint32_t, uint32_t) {
+GpuGridResult gpu_bevel(GpuContext&, const VoxelGrid&, uint32_t, double, double, uint32_t, uint32_t,
+                        uint32_t) {
     return unavailable();
 }
 
