@@ -67,43 +67,80 @@ TwistFrame make_frame(const VoxelGrid& grid, double turns) {
     return f;
 }
 
-// Source voxel of output centre (x, y) in a slice with (c, s, ridge); false when the outline cuts it.
-inline bool twist_sample(const TwistFrame& f, float x, float y, float c, float s, float ridge, int32_t& sx,
-                         int32_t& sy) {
-    const float src_y_rot = s * x + c * y;
-    float px = c * x - s * y;
-    float py;
-    float r = std::sqrt(px * px + src_y_rot * src_y_rot);
-    if (f.corner_excess_max > 0.0f && r > 0.0f && std::fmax(r - f.r_cap, 0.0f) > 0.0f) {
-        const float e = std::fmax(r - f.r_cap, 0.0f);
+// fmin / fmax with their NaN rule (a NaN operand gives the other one), written as selects so that
+// the row loop below vectorises.
+inline float min_f(float a, float b) {
+    return ((a < b) | (b != b)) ? a : b;
+}
+inline float max_f(float a, float b) {
+    return ((a > b) | (b != b)) ? a : b;
+}
+
+// round_to_i32's rounding (half away from zero, NaN to 0) kept as a float, in a form the vectoriser
+// takes; v - trunc(v) is exact below 2^23, and above that every float is whole.
+inline float round_index(float v) {
+    const bool has_fraction = std::fabs(v) < 8388608.0f;
+    const float t = static_cast<float>(static_cast<int32_t>(has_fraction ? v : 0.0f));
+    const float rounded = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
+    const float whole = v == v ? v : 0.0f;
+    return has_fraction ? rounded : whole;
+}
+
+// A whole, non-negative float index as the i32 the sampling rule saturates to.
+inline size_t index_of(float v) {
+    return v >= 2147483648.0f ? size_t{2147483647} : static_cast<size_t>(v);
+}
+
+// Source column and row of every voxel of one output row as whole floats, the column -1 where the
+// voxel stays empty. Both sides of each step are computed and then selected: every voxel still gets
+// exactly the arithmetic of the branch it takes, and the loop runs in vector lanes.
+void twist_row(const TwistFrame& frame, const float* __restrict xs, float y, float c, float s, float ridge,
+               float* __restrict src_x, float* __restrict src_y) {
+    const TwistFrame f = frame; // a local copy: the stores below cannot alias it
+    const float hw_div = max_f(f.hw, 0.000001f);
+    const float hh_div = max_f(f.hh, 0.000001f);
+    const float w_div = max_f(f.w, 0.000001f);
+    const float h_div = max_f(f.h, 0.000001f);
+    const float cap_tenth = 0.1f * f.r_cap;
+    const float ridge_gain = f.g * 0.05f;
+    const auto nx_f = static_cast<float>(f.nx);
+    const auto ny_f = static_cast<float>(f.ny);
+    const bool pull_corners = f.corner_excess_max > 0.0f;
+    for (uint32_t i = 0; i < f.nx; ++i) {
+        const float x = xs[i];
+        // Rotate back to the source.
+        const float src_y_rot = s * x + c * y;
+        const float x0 = c * x - s * y;
+        const float r0 = std::sqrt(x0 * x0 + src_y_rot * src_y_rot);
+        // Pull the corners in.
+        const float e = max_f(r0 - f.r_cap, 0.0f);
+        const bool pulled = pull_corners & (r0 > 0.0f) & (e > 0.0f);
         const float q = e * f.rp + f.r_cap;
-        px = px * (q / r);
-        py = (q / r) * src_y_rot;
-        r = q;
-    } else {
-        py = src_y_rot;
-    }
-    if (r > 0.0f) {
-        const float cornerness = std::fmin(
-            std::fmin(std::fabs(px) / std::fmax(f.hw, 0.000001f), std::fabs(py) / std::fmax(f.hh, 0.000001f)),
-            1.0f);
+        const float x1 = pulled ? x0 * (q / r0) : x0;
+        const float y1 = pulled ? (q / r0) * src_y_rot : src_y_rot;
+        const float r1 = pulled ? q : r0;
+        // Round and compact.
+        const float cornerness = min_f(min_f(std::fabs(x1) / hw_div, std::fabs(y1) / hh_div), 1.0f);
         const float corner_round = (cornerness * f.rf) * (-0.22f) + 1.0f;
-        px = px * corner_round;
-        py = corner_round * py;
-        r = std::sqrt(px * px + py * py);
-        const float compact_target = ((r * 0.9f + 0.1f * f.r_cap) - r) * f.cf + r;
-        const float compact_scale = compact_target / r;
-        px = (px * compact_scale) * ridge;
-        py = (compact_scale * py) * ridge;
+        const float x2 = x1 * corner_round;
+        const float y2 = corner_round * y1;
+        const float r2 = std::sqrt(x2 * x2 + y2 * y2);
+        const float compact_target = ((r2 * 0.9f + cap_tenth) - r2) * f.cf + r2;
+        const float compact_scale = compact_target / r2;
+        const bool shaped = r1 > 0.0f;
+        const float px = shaped ? (x2 * compact_scale) * ridge : x1;
+        const float py = shaped ? (compact_scale * y2) * ridge : y1;
+        // Round the outline.
+        const float r_out = std::sqrt(x * x + y * y);
+        const float ridge_sin = src_y_rot / max_f(r_out, 0.000001f);
+        const float r_out_max = ((ridge_sin * 0.5f + 0.5f) * ridge_gain + 1.0f) * f.rb;
+        // Sample without clamping.
+        const float sx = round_index(((px + f.hw) / w_div) * nx_f - 0.5f);
+        const float sy = round_index(((py + f.hh) / h_div) * ny_f - 0.5f);
+        const bool inside = !(r_out > r_out_max) & (sx >= 0.0f) & (sx < nx_f) & (sy >= 0.0f) & (sy < ny_f);
+        src_x[i] = inside ? sx : -1.0f;
+        src_y[i] = sy;
     }
-    const float r_out = std::sqrt(x * x + y * y);
-    const float ridge_sin = src_y_rot / std::fmax(r_out, 0.000001f);
-    const float r_out_max = ((ridge_sin * 0.5f + 0.5f) * (f.g * 0.05f) + 1.0f) * f.rb;
-    if (r_out > r_out_max)
-        return false;
-    sx = round_to_i32(((px + f.hw) / std::fmax(f.w, 0.000001f)) * static_cast<float>(f.nx) - 0.5f);
-    sy = round_to_i32(((py + f.hh) / std::fmax(f.h, 0.000001f)) * static_cast<float>(f.ny) - 0.5f);
-    return true;
 }
 
 } // namespace
@@ -129,18 +166,14 @@ VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
             const TwistSlice slice = table[k];
             const uint8_t* src_slice = in + size_t{static_cast<uint32_t>(sz)} * grid.slice_size();
             uint8_t* out_slice = dst + size_t{k} * grid.slice_size();
+            std::vector<float> src_x(f.nx), src_y(f.nx);
             for (uint32_t j = 0; j < f.ny; ++j) {
+                twist_row(f, xs.data(), ys[j], slice.cos_phi, slice.neg_sin_phi, slice.ridge, src_x.data(),
+                          src_y.data());
                 uint8_t* row = out_slice + size_t{j} * f.nx;
-                for (uint32_t i = 0; i < f.nx; ++i) {
-                    int32_t sx = 0;
-                    int32_t sy = 0;
-                    if (!twist_sample(f, xs[i], ys[j], slice.cos_phi, slice.neg_sin_phi, slice.ridge, sx, sy))
-                        continue;
-                    if (sx < 0 || sy < 0 || static_cast<uint32_t>(sx) >= f.nx ||
-                        static_cast<uint32_t>(sy) >= f.ny)
-                        continue;
-                    row[i] = src_slice[size_t{static_cast<uint32_t>(sy)} * f.nx + static_cast<uint32_t>(sx)];
-                }
+                for (uint32_t i = 0; i < f.nx; ++i)
+                    if (src_x[i] >= 0.0f)
+                        row[i] = src_slice[index_of(src_y[i]) * f.nx + index_of(src_x[i])];
             }
         });
     }
