@@ -158,8 +158,15 @@ ENGINE_API bool engine_last_metrics(Engine* engine, OpMetrics* out);
 /* The last error text, or null. Owned by the engine. */
 ENGINE_API const char* engine_last_error(Engine* engine);
 
-/* Writes one BK3D mesh file per material of the current grid into dir, named from prefix, and a JSON
- * manifest of [{"material_id", "path"}] into manifest_buf. */
+/* Writes one BK3D mesh file per material of the current grid into dir (created with its parents),
+ * named prefix (letters, digits, '_' and '-' kept, others '_'; empty gives "brakmor_preview") + "_mat" +
+ * the id in three digits + ".bk3d". An untouched layer stack gets exact boxes; any other grid is cropped
+ * to its occupied box, reduced so no side exceeds max(max_dim, 8) and greedy-meshed. Copies the manifest
+ * [{"material_id":1,"obj_path":"..."}] into manifest_buf, cut to manifest_len - 1 bytes plus a NUL.
+ * Fails with "path directorio de mallas inválido", "prefijo de mallas inválido",
+ * "no hay grid para exportar mallas por material", "no se pudo crear directorio de preview " + dir +
+ * ": " + cause, a mesh file's own text, and "buffer insuficiente para manifiesto de mallas" (null
+ * buffer or length 0, after the files were written). */
 ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix,
                                               uint32_t max_dim, char* manifest_buf, uint32_t manifest_len);
 
@@ -168,10 +175,17 @@ ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, c
  * "no se pudo guardar PNG: " + the writer's reason. */
 ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 
-/* Replaces the history with the one rebuilt from a project document. */
+/* Replaces the base stack and the whole history with the ones rebuilt from a project document: the
+ * stack is voxelized again and every operation replayed; the steps get state ids 1..n and the cursor
+ * stands on the last. Fails with "path de entrada inválido", "error leyendo recipe: " + cause (also for
+ * bytes that are not UTF-8) and "recipe inválida: " + the reader's message with its position, or why
+ * the rebuilt history could not be held in memory. A failed load leaves the engine as it was. */
 ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
-/* Writes the project document of the current step. */
+/* Writes the project document of the current step (the base stack and the operations before the
+ * cursor) through a temporary file in the same folder that then replaces path, so a failed save leaves
+ * any previous file intact. Fails with "path de salida inválido", "no hay stack base para guardar" and
+ * "error guardando recipe: " + the system's text. Changes nothing in the engine. */
 ENGINE_API bool engine_save_recipe(Engine* engine, const char* path);
 
 #ifdef __cplusplus

@@ -39,6 +39,10 @@ static bool valid_utf8(const unsigned char* s, size_t n) {
     return true;
 }
 
+bool is_valid_utf8(std::string_view text) {
+    return valid_utf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 std::optional<std::string> c_path_to_string(const char* path) {
     if (path == nullptr)
         return std::nullopt;

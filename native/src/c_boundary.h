@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brakmor {
 
@@ -30,6 +31,8 @@ template <class Body> bool guarded_call(Engine* engine, Body&& body) {
     }
     return false;
 }
+
+bool is_valid_utf8(std::string_view text);
 
 // The text of a NUL-terminated UTF-8 path, or nothing for null or invalid UTF-8.
 std::optional<std::string> c_path_to_string(const char* path);

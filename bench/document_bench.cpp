@@ -1,0 +1,162 @@
+// Loading project documents and exporting per-material meshes at the host's resolutions.
+#include "brakmor_engine.h"
+#include "engine_state.h"
+#include "occupancy.h"
+#include "parallel.h"
+
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Dims {
+    uint32_t nx, ny, nz;
+};
+
+// The host's grid for resolution 55 and 200.
+Dims grid_for(int resolution) {
+    return resolution >= 200 ? Dims{512, 640, 2048} : Dims{142, 178, 570};
+}
+
+struct EngineDeleter {
+    void operator()(Engine* e) const { engine_free(e); }
+};
+using EnginePtr = std::unique_ptr<Engine, EngineDeleter>;
+
+std::filesystem::path bench_folder() {
+    auto dir = std::filesystem::temp_directory_path() / "brakmor_document_bench";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A 6-material matrix billet of 40 x 150 mm.
+EnginePtr six_material_billet(Dims d) {
+    EnginePtr e(engine_new());
+    std::vector<uint8_t> cells(6 * 8);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = static_cast<uint8_t>(1 + (i * 7 + i / 6) % 6);
+    if (!engine_create_stack_matrix(e.get(), 40.0, 150.0, 6, 8, 3.0, cells.data(), d.nx, d.ny, d.nz))
+        std::abort();
+    return e;
+}
+
+// A document of five operations at the resolution's grid, written once.
+std::string five_operation_document(int resolution) {
+    const std::string path = (bench_folder() / ("five_ops_" + std::to_string(resolution) + ".kelm")).string();
+    if (std::filesystem::exists(path))
+        return path;
+    const Dims d = grid_for(resolution);
+    EnginePtr e = six_material_billet({8, 8, 8});
+    // Recorded at the target grid; the small base keeps the writing cheap, the replay does the work.
+    auto& recipe = *e->base_recipe;
+    recipe.nx = d.nx;
+    recipe.ny = d.ny;
+    recipe.nz = d.nz;
+    e->history.push(e->history.current(), brakmor::TwistOp{2.5, d.nx, d.ny, d.nz});
+    e->history.push(e->history.current(), brakmor::SandCoreOp{15.0, 9.0, d.nx, d.ny, d.nz});
+    e->history.push(e->history.current(), brakmor::BevelOp{0, 4.0, 12.0, d.nx, d.ny, d.nz});
+    e->history.push(e->history.current(), brakmor::TwistOp{1.0, d.nx, d.ny, d.nz});
+    e->history.push(e->history.current(), brakmor::SandCoreOp{12.0, 0.0, d.nx, d.ny, d.nz});
+    if (!engine_save_recipe(e.get(), path.c_str()))
+        std::abort();
+    return path;
+}
+
+// A twisted 6-material billet per resolution, built once and kept for every case.
+Engine* twisted_billet(int resolution) {
+    static std::map<int, EnginePtr> billets;
+    auto& slot = billets[resolution];
+    if (!slot) {
+        const Dims d = grid_for(resolution);
+        slot = six_material_billet(d);
+        if (!engine_apply_twist(slot.get(), 2.0, d.nx, d.ny, d.nz))
+            std::abort();
+    }
+    return slot.get();
+}
+
+int thread_count(int64_t arg) {
+    return arg == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : static_cast<int>(arg);
+}
+
+void BM_LoadDocument(benchmark::State& state) {
+    const int resolution = static_cast<int>(state.range(0));
+    const std::string path = five_operation_document(resolution);
+    for (auto _ : state) {
+        EnginePtr e(engine_new());
+        if (!engine_load_recipe(e.get(), path.c_str()))
+            state.SkipWithError(engine_last_error(e.get()));
+        benchmark::ClobberMemory();
+    }
+    const Dims d = grid_for(resolution);
+    state.counters["voxels"] = static_cast<double>(d.nx) * d.ny * d.nz;
+}
+BENCHMARK(BM_LoadDocument)->Arg(55)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MeshExport(benchmark::State& state) {
+    const int resolution = static_cast<int>(state.range(0));
+    const auto max_dim = static_cast<uint32_t>(state.range(1));
+    Engine* e = twisted_billet(resolution);
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, thread_count(state.range(2)));
+    const std::string dir = (bench_folder() / "meshes").string();
+    std::vector<char> manifest(1 << 16);
+    for (auto _ : state) {
+        if (!engine_export_material_meshes(e, dir.c_str(), "bench", max_dim, manifest.data(),
+                                           static_cast<uint32_t>(manifest.size())))
+            state.SkipWithError(engine_last_error(e));
+    }
+    state.counters["threads"] = thread_count(state.range(2));
+}
+BENCHMARK(BM_MeshExport)
+    ->ArgNames({"res", "maxDim", "threads"})
+    ->Args({55, 303, 1})
+    ->Args({55, 303, 0})
+    ->Args({200, 303, 1})
+    ->Args({200, 303, 0})
+    ->Args({200, 1280, 1})
+    ->Args({200, 1280, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The yardstick: copying as many bytes as the export grid holds, on all threads.
+void BM_MemcpyExportGrid(benchmark::State& state) {
+    const int resolution = static_cast<int>(state.range(0));
+    const auto limit = std::max<uint32_t>(static_cast<uint32_t>(state.range(1)), 8);
+    const brakmor::VoxelGrid& grid = *twisted_billet(resolution)->history.current();
+    const brakmor::OccupiedBox box = brakmor::occupied_box(grid);
+    auto out_count = [limit](uint32_t n) {
+        const uint32_t s = std::max((n + limit - 1) / limit, 1u);
+        return size_t{(n + s - 1) / s};
+    };
+    const size_t bytes = out_count(box.count_x()) * out_count(box.count_y()) * out_count(box.count_z());
+    std::vector<uint8_t> src(bytes, 1), dst(bytes);
+    for (auto _ : state) {
+        brakmor::parallel_for_blocks(bytes, [&](size_t begin, size_t end) {
+            std::memcpy(dst.data() + begin, src.data() + begin, end - begin);
+        });
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_MemcpyExportGrid)
+    ->ArgNames({"res", "maxDim"})
+    ->Args({55, 303})
+    ->Args({200, 303})
+    ->Args({200, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,188 @@
+// engine_export_material_meshes: one BK3D file per material of the current grid and their manifest.
+#include "mesh_export.h"
+#include "bk3d_writer.h"
+#include "c_boundary.h"
+#include "kernels.h"
+#include "occupancy.h"
+#include "parallel.h"
+
+#include <tbb/parallel_for_each.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+using namespace brakmor;
+
+namespace {
+
+// The occupied box of the grid as a view of the grid's own bytes, with the crop's extents.
+GridView occupied_view(const VoxelGrid& grid) {
+    GridView view = GridView::whole(grid);
+    const OccupiedBox box = occupied_box(grid);
+    if (!box.any)
+        return view;
+    view.origin = grid.data() + grid.index(box.x0, box.y0, box.z0);
+    view.nx = box.count_x();
+    view.ny = box.count_y();
+    view.nz = box.count_z();
+    if (view.nx != grid.nx || view.ny != grid.ny || view.nz != grid.nz) {
+        view.width_mm = box.count_x() * (grid.width_mm / grid.nx);
+        view.height_mm = box.count_y() * (grid.height_mm / grid.ny);
+        view.length_mm = box.count_z() * (grid.length_mm / grid.nz);
+    }
+    return view;
+}
+
+uint32_t ceil_div(uint32_t a, uint32_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+// Keeps the voxel at or just past the middle of every block, one task per output slice.
+VoxelGrid downsample(const GridView& crop, uint32_t limit) {
+    const uint32_t sx = std::max(ceil_div(crop.nx, limit), 1u);
+    const uint32_t sy = std::max(ceil_div(crop.ny, limit), 1u);
+    const uint32_t sz = std::max(ceil_div(crop.nz, limit), 1u);
+    VoxelGrid out(std::max(ceil_div(crop.nx, sx), 1u), std::max(ceil_div(crop.ny, sy), 1u),
+                  std::max(ceil_div(crop.nz, sz), 1u), crop.width_mm, crop.height_mm, crop.length_mm);
+    std::vector<uint32_t> columns(out.nx);
+    for (uint32_t x = 0; x < out.nx; ++x)
+        columns[x] = std::min(sx * x + sx / 2, crop.nx - 1);
+    parallel_for_slices(out.nz, [&](uint32_t z) {
+        const uint32_t zs = std::min(sz * z + sz / 2, crop.nz - 1);
+        for (uint32_t y = 0; y < out.ny; ++y) {
+            const uint32_t ys = std::min(sy * y + sy / 2, crop.ny - 1);
+            const uint8_t* src = crop.row(ys, zs);
+            uint8_t* dst = out.data() + out.index(0, y, z);
+            for (uint32_t x = 0; x < out.nx; ++x)
+                dst[x] = src[columns[x]];
+        }
+    });
+    return out;
+}
+
+std::vector<uint8_t> present_materials(const GridView& g) {
+    using Flags = std::array<uint8_t, 256>;
+    const Flags flags = tbb::parallel_reduce(
+        tbb::blocked_range<uint32_t>(0, g.nz), Flags{},
+        [&](const tbb::blocked_range<uint32_t>& r, Flags f) {
+            for (uint32_t z = r.begin(); z != r.end(); ++z)
+                for (uint32_t y = 0; y < g.ny; ++y) {
+                    const uint8_t* row = g.row(y, z);
+                    for (uint32_t x = 0; x < g.nx; ++x)
+                        f[row[x]] = 1;
+                }
+            return f;
+        },
+        [](Flags a, const Flags& b) {
+            for (size_t i = 0; i < a.size(); ++i)
+                a[i] |= b[i];
+            return a;
+        });
+    std::vector<uint8_t> ids;
+    for (int id = 1; id < 256; ++id)
+        if (flags[static_cast<size_t>(id)])
+            ids.push_back(static_cast<uint8_t>(id));
+    return ids;
+}
+
+// The middle slice of the export grid as a grid of its own, for the section line.
+void log_export_section(const GridView& g) {
+    if (g.has_zero_count())
+        return;
+    VoxelGrid slice(g.nx, g.ny, 1, g.width_mm, g.height_mm, g.length_mm);
+    for (uint32_t y = 0; y < g.ny; ++y)
+        std::memcpy(slice.data() + slice.index(0, y, 0), g.row(y, g.nz / 2), g.nx);
+    log_twist_section(slice, "mesh");
+}
+
+std::vector<MeshManifestEntry> export_general(const VoxelGrid& grid, const std::string& dir,
+                                              std::string_view raw_prefix, uint32_t max_dim) {
+    create_mesh_directory(dir);
+    const std::string prefix = sanitize_mesh_prefix(raw_prefix);
+    const Stopwatch total;
+    const Stopwatch preparation;
+    const uint32_t limit = std::max<uint32_t>(max_dim, 8);
+    const GridView crop = occupied_view(grid);
+    std::optional<VoxelGrid> reduced;
+    GridView view = crop;
+    if (!crop.has_zero_count() && (crop.nx > limit || crop.ny > limit || crop.nz > limit)) {
+        reduced = downsample(crop, limit);
+        view = GridView::whole(*reduced);
+    }
+    const double preparation_ms = preparation.elapsed_ms();
+
+    const std::vector<uint8_t> ids = view.has_zero_count() ? std::vector<uint8_t>{} : present_materials(view);
+    std::vector<MaterialMeshResult> results(ids.size());
+    // One task per material; each also spreads its planes over the pool. A failure cancels the tasks
+    // not yet started and the first exception recorded reaches the caller.
+    tbb::parallel_for(size_t{0}, ids.size(),
+                      [&](size_t i) { results[i] = write_material_mesh(dir, prefix, view, ids[i]); });
+
+    std::vector<MeshManifestEntry> entries;
+    uint64_t faces = 0, verts = 0;
+    double export_ms = 0.0;
+    for (const MaterialMeshResult& r : results) {
+        faces += r.faces;
+        verts += r.vertices;
+        export_ms += r.export_ms;
+        entries.push_back({r.material_id, r.path});
+    }
+    log_mesh_export(view.nx, view.ny, view.nz, limit, entries.size(), preparation_ms, export_ms,
+                    total.elapsed_ms(), faces, verts, false);
+    log_export_section(view);
+    return entries;
+}
+
+bool seed_layers_apply(const Engine& e, const VoxelGrid& grid) {
+    return e.history.cursor() == 0 && e.base_recipe && e.base_recipe->matrix_cols == 0 &&
+           e.history.ops().empty() && e.history.size() == 1 && matches_seed_layers(*e.base_recipe, grid);
+}
+
+} // namespace
+
+extern "C" {
+
+bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix, uint32_t max_dim,
+                                   char* manifest_buf, uint32_t manifest_len) {
+    return guarded_call(engine, [&](Engine& e) {
+        const std::optional<std::string> directory = c_path_to_string(dir);
+        if (!directory) {
+            e.set_error("path directorio de mallas inválido");
+            return false;
+        }
+        const std::optional<std::string> name_prefix = c_path_to_string(prefix);
+        if (!name_prefix) {
+            e.set_error("prefijo de mallas inválido");
+            return false;
+        }
+        if (!e.history.has_current()) {
+            e.set_error("no hay grid para exportar mallas por material");
+            return false;
+        }
+        // The snapshot is immutable and shared: holding it is enough, no copy is made.
+        const Snapshot grid = e.history.current();
+        std::vector<MeshManifestEntry> entries;
+        try {
+            entries = seed_layers_apply(e, *grid)
+                          ? export_seed_layer_meshes(*e.base_recipe, *directory, *name_prefix, max_dim)
+                          : export_general(*grid, *directory, *name_prefix, max_dim);
+        } catch (const MeshFileError& failure) {
+            e.set_error(failure.what());
+            return false;
+        }
+        const std::string manifest = write_manifest(entries);
+        if (manifest_buf == nullptr || manifest_len == 0) {
+            e.set_error("buffer insuficiente para manifiesto de mallas");
+            return false;
+        }
+        const size_t n = std::min<size_t>(manifest_len - 1, manifest.size());
+        std::memcpy(manifest_buf, manifest.data(), n);
+        manifest_buf[n] = '\0';
+        return true;
+    });
+}
+
+} // extern "C"

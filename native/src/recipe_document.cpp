@@ -1,0 +1,237 @@
+// engine_save_recipe and engine_load_recipe: the project document of the current step.
+#include "c_boundary.h"
+#include "json_reader.h"
+#include "operation_road.h"
+#include "recipe_json.h"
+#include "voxelize.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace brakmor;
+
+namespace {
+
+// A layer stack without explicit layers builds one record per layer; beyond this a document is
+// refused instead of building billions of them.
+constexpr uint32_t max_generated_layers = 1'000'000;
+
+std::string os_error_text(int code) {
+    return std::system_category().message(code);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Writes into a new file beside the target and renames it over the target, so that a failed save
+// never leaves the previous document damaged. Returns the system's error text on failure.
+std::optional<std::string> write_file_replacing(const std::string& path, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return os_error_text(errno);
+    }
+    if (fd < 0)
+        return os_error_text(EEXIST);
+    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    int code = written ? 0 : errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temp.c_str());
+        return os_error_text(code);
+    }
+    return std::nullopt;
+}
+
+// The whole file, or the system's error text.
+std::optional<std::string> read_file(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return os_error_text(errno);
+    char buf[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            return os_error_text(code);
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+uint64_t physical_memory_bytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+}
+
+void op_dims(const RecipeOp& op, uint32_t& nx, uint32_t& ny, uint32_t& nz) {
+    std::visit(
+        [&](const auto& o) {
+            nx = o.nx;
+            ny = o.ny;
+            nz = o.nz;
+        },
+        op);
+}
+
+std::string dims_text(uint32_t nx, uint32_t ny, uint32_t nz) {
+    return std::to_string(nx) + "x" + std::to_string(ny) + "x" + std::to_string(nz);
+}
+
+// Refuses a document whose rebuild cannot be held: grids whose byte counts overflow, or a history
+// (every snapshot plus the two working grids of the largest step) beyond the machine's memory.
+std::optional<std::string> capacity_problem(const ProjectRecipe& doc) {
+    const StackRecipe& s = doc.stack;
+    if (!uses_matrix_mode(s) && s.layer_defs.empty() && s.layers > max_generated_layers)
+        return std::to_string(s.layers) + " capas superan el máximo de " +
+               std::to_string(max_generated_layers);
+    uint64_t total = 0;
+    uint64_t largest = 0;
+    auto add = [&](uint32_t nx, uint32_t ny, uint32_t nz) -> std::optional<std::string> {
+        size_t count = 0;
+        if (!checked_voxel_count(nx, ny, nz, count) || count > UINT64_MAX - total)
+            return "la grilla " + dims_text(nx, ny, nz) + " no cabe en memoria";
+        total += count;
+        largest = std::max<uint64_t>(largest, count);
+        return std::nullopt;
+    };
+    if (auto p = add(s.nx, s.ny, s.nz))
+        return p;
+    for (const RecipeOp& op : doc.ops) {
+        uint32_t nx = 0, ny = 0, nz = 0;
+        op_dims(op, nx, ny, nz);
+        if (auto p = add(nx, ny, nz))
+            return p;
+    }
+    const uint64_t memory = physical_memory_bytes();
+    const uint64_t working = largest > (UINT64_MAX - total) / 2 ? UINT64_MAX : total + 2 * largest;
+    if (working > memory)
+        return "reconstruir la historia necesita " + std::to_string(working) + " bytes y el equipo tiene " +
+               std::to_string(memory);
+    return std::nullopt;
+}
+
+// Voxelizes the stack and replays every operation through the live road, off to the side.
+std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext* gpu) {
+    std::vector<Snapshot> snapshots;
+    snapshots.reserve(doc.ops.size() + 1);
+    snapshots.push_back(std::make_shared<const VoxelGrid>(voxelize_stack(doc.stack)));
+    for (const RecipeOp& op : doc.ops) {
+        OperationResult result = compute_operation(*snapshots.back(), op, gpu, "(recipe)");
+        snapshots.push_back(std::make_shared<const VoxelGrid>(std::move(result.grid)));
+    }
+    return snapshots;
+}
+
+} // namespace
+
+extern "C" {
+
+bool engine_save_recipe(Engine* engine, const char* path) {
+    return guarded_call(engine, [&](Engine& e) {
+        const std::optional<std::string> target = c_path_to_string(path);
+        if (!target) {
+            e.set_error("path de salida inválido");
+            return false;
+        }
+        if (!e.base_recipe) {
+            e.set_error("no hay stack base para guardar");
+            return false;
+        }
+        ProjectRecipe doc;
+        doc.stack = *e.base_recipe;
+        const auto& ops = e.history.ops();
+        const size_t kept = static_cast<size_t>(std::min<uint64_t>(e.history.cursor(), ops.size()));
+        doc.ops.assign(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(kept));
+        if (auto failure = write_file_replacing(*target, write_project_recipe(doc))) {
+            e.set_error_formatted("error guardando recipe: ", *failure);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool engine_load_recipe(Engine* engine, const char* path) {
+    return guarded_call(engine, [&](Engine& e) {
+        const std::optional<std::string> source = c_path_to_string(path);
+        if (!source) {
+            e.set_error("path de entrada inválido");
+            return false;
+        }
+        std::string text;
+        if (auto failure = read_file(*source, text)) {
+            e.set_error_formatted("error leyendo recipe: ", *failure);
+            return false;
+        }
+        if (!is_valid_utf8(text)) {
+            e.set_error("error leyendo recipe: stream did not contain valid UTF-8");
+            return false;
+        }
+        ProjectRecipe doc;
+        try {
+            doc = parse_project_recipe(text);
+        } catch (const json::ParseError& failure) {
+            e.set_error_formatted("recipe inválida: ", failure.what());
+            return false;
+        }
+        if (auto problem = capacity_problem(doc)) {
+            e.set_error_formatted("recipe inválida: ", *problem);
+            return false;
+        }
+
+        std::vector<Snapshot> snapshots = rebuild_history(doc, e.active_gpu());
+        const VoxelGrid& last = *snapshots.back();
+        const OpMetrics metrics{ENGINE_OP_LOAD_RECIPE,
+                                ENGINE_EXEC_NONE,
+                                last.nx,
+                                last.ny,
+                                last.nz,
+                                0,
+                                last.voxel_count(),
+                                0.0,
+                                0.0,
+                                0.0,
+                                0.0};
+        auto base = std::make_optional(std::move(doc.stack));
+        // Nothing below allocates before the history is replaced as a whole.
+        e.history.replace(std::move(snapshots), std::move(doc.ops));
+        e.base_recipe = std::move(base);
+        e.last_metrics = metrics;
+        return true;
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,253 @@
+#include "engine_fixture.h"
+#include "engine_state.h"
+#include "temp_dir.h"
+#include "test_grids.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace brakmor;
+using namespace brakmor::test;
+
+namespace {
+
+// create + twist + bevel, with the number forms the document must keep to the byte.
+const char* const golden_document = R"({
+  "version": 1,
+  "stack": {
+    "width_mm": 30.0,
+    "length_mm": 1e+16,
+    "layers": 3,
+    "layer_thickness_mm": 1.2,
+    "nx": 6,
+    "ny": 5,
+    "nz": 8,
+    "layer_defs": [
+      {
+        "thickness_mm": 1.5,
+        "material_id": 1
+      },
+      {
+        "thickness_mm": 0.1,
+        "material_id": 1
+      },
+      {
+        "thickness_mm": 2.0,
+        "material_id": 3
+      }
+    ],
+    "matrix_cols": 0,
+    "matrix_rows": 0,
+    "cell_thickness_mm": 0.0,
+    "cells": []
+  },
+  "ops": [
+    {
+      "type": "twist",
+      "turns": 2.0,
+      "nx": 6,
+      "ny": 5,
+      "nz": 8
+    },
+    {
+      "type": "bevel",
+      "axis": 1,
+      "side_a_thickness_mm": 1e-6,
+      "side_b_thickness_mm": -0.0,
+      "nx": 4,
+      "ny": 5,
+      "nz": 6
+    }
+  ]
+})";
+
+void build_golden_history(Engine* e) {
+    const double thicknesses[3] = {1.5, 0.1, 2.0};
+    const uint8_t materials[3] = {1, 0, 3};
+    ASSERT_TRUE(engine_create_stack_layers(e, 30.0, 1e16, 3, thicknesses, materials, 6, 5, 8));
+    ASSERT_TRUE(engine_apply_twist(e, 2.0, 6, 5, 8));
+    ASSERT_TRUE(engine_apply_bevel(e, 1, 0.000001, -0.0, 4, 5, 6));
+}
+
+// Everything a load may replace, to compare before and after.
+struct EngineState {
+    std::vector<const VoxelGrid*> grids;
+    std::vector<uint64_t> ids;
+    std::vector<RecipeOp> ops;
+    uint64_t cursor, counter;
+    std::optional<StackRecipe> base;
+    OpMetrics metrics;
+
+    explicit EngineState(const Engine& e)
+        : ids(e.history.state_ids()), ops(e.history.ops()), cursor(e.history.cursor()),
+          counter(e.history.state_counter()), base(e.base_recipe), metrics(e.last_metrics) {
+        for (const Snapshot& s : e.history.snapshots())
+            grids.push_back(s.get());
+    }
+    bool operator==(const EngineState& o) const {
+        return grids == o.grids && ids == o.ids && ops == o.ops && cursor == o.cursor &&
+               counter == o.counter && base == o.base &&
+               std::memcmp(&metrics, &o.metrics, sizeof metrics) == 0;
+    }
+};
+
+} // namespace
+
+TEST(RecipeDocument, GoldenBytesAndRoundTrip) {
+    TempDir dir;
+    EnginePtr live(engine_new());
+    build_golden_history(live.get());
+    const std::string path = dir.file("golden.kelm");
+    ASSERT_TRUE(engine_save_recipe(live.get(), path.c_str()));
+    EXPECT_EQ(read_bytes(path), golden_document);
+
+    EnginePtr loaded(engine_new());
+    ASSERT_TRUE(create_matrix(loaded.get())); // an earlier history that the load replaces
+    ASSERT_TRUE(engine_load_recipe(loaded.get(), path.c_str())) << last_error(loaded.get());
+    const History& a = live->history;
+    const History& b = loaded->history;
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b.cursor(), 2u);
+    EXPECT_EQ(b.state_ids(), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(b.ops(), a.ops());
+    EXPECT_EQ(loaded->base_recipe, live->base_recipe);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(same_voxels(*a.snapshots()[i], *b.snapshots()[i])) << i;
+    const OpMetrics m = metrics(loaded.get());
+    EXPECT_EQ(m.op_code, ENGINE_OP_LOAD_RECIPE);
+    EXPECT_EQ(m.exec_mode, ENGINE_EXEC_NONE);
+    EXPECT_EQ(m.nx, 4u);
+    EXPECT_EQ(m.nz, 6u);
+    EXPECT_EQ(m.voxel_count, 4u * 5 * 6);
+    EXPECT_EQ(m.op_ms, 0.0);
+
+    const std::string again = dir.file("again.kelm");
+    ASSERT_TRUE(engine_save_recipe(loaded.get(), again.c_str()));
+    EXPECT_EQ(read_bytes(again), golden_document);
+    // The next operation continues the numbering after the loaded steps.
+    ASSERT_TRUE(engine_apply_twist(loaded.get(), 1.0, 4, 5, 6));
+    EXPECT_EQ(state_id(loaded.get()), 4u);
+}
+
+TEST(RecipeDocument, SaveLeavesOutTheRedoTail) {
+    TempDir dir;
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(create_matrix(e.get(), 8, 6, 10));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(engine_apply_sand_core(e.get(), 5.0 + i, 0.0, 8, 6, 10));
+    ASSERT_TRUE(engine_undo(e.get()));
+    ASSERT_TRUE(engine_undo(e.get()));
+    const EngineState before(*e);
+    const std::string path = dir.file("three.kelm");
+    ASSERT_TRUE(engine_save_recipe(e.get(), path.c_str()));
+    EXPECT_TRUE(EngineState(*e) == before);
+
+    EnginePtr loaded(engine_new());
+    ASSERT_TRUE(engine_load_recipe(loaded.get(), path.c_str()));
+    uint32_t cursor = 0, count = 0;
+    ASSERT_TRUE(engine_history_cursor(loaded.get(), &cursor, &count));
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(cursor, 3u);
+    EXPECT_FALSE(engine_redo(loaded.get()));
+}
+
+TEST(RecipeDocument, FailedLoadLeavesTheEngineUntouched) {
+    TempDir dir;
+    EnginePtr e(engine_new());
+    build_golden_history(e.get());
+    ASSERT_TRUE(engine_undo(e.get()));
+    const EngineState before(*e);
+
+    const std::string doc_head =
+        std::string(golden_document).substr(0, std::string(golden_document).find("\"ops\""));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error_prefix;
+    };
+    const Case cases[] = {
+        {"syntax", "{\"version\": 1,", "recipe inválida: EOF while parsing an object at line 1 column 14"},
+        {"not utf-8", std::string(golden_document) + "\xff",
+         "error leyendo recipe: stream did not contain valid UTF-8"},
+        {"bad op late",
+         doc_head + "\"ops\": [{\"type\": \"twist\", \"turns\": 1, \"nx\": 6, \"ny\": 5, \"nz\": 8}, 7]}",
+         "recipe inválida: invalid type: integer `7`, expected internally tagged enum RecipeOp"},
+        {"overflowing grid",
+         doc_head + "\"ops\": [{\"type\": \"twist\", \"turns\": 1, \"nx\": 4294967295, "
+                    "\"ny\": 4294967295, \"nz\": 4294967295}]}",
+         "recipe inválida: la grilla 4294967295x4294967295x4294967295 no cabe en memoria"},
+        {"beyond memory",
+         doc_head + "\"ops\": [{\"type\": \"twist\", \"turns\": 1, \"nx\": 100000, "
+                    "\"ny\": 100000, \"nz\": 100000}]}",
+         "recipe inválida: reconstruir la historia necesita "},
+        {"billions of layers",
+         R"({"version": 1, "stack": {"width_mm": 1, "length_mm": 1, "layers": 4000000000, "layer_thickness_mm": 1,
+             "nx": 2, "ny": 2, "nz": 2}, "ops": []})",
+         "recipe inválida: 4000000000 capas superan el máximo de 1000000"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("bad.kelm");
+        write_bytes(path, c.bytes);
+        EXPECT_FALSE(engine_load_recipe(e.get(), path.c_str())) << c.name;
+        EXPECT_EQ(last_error(e.get()).rfind(c.error_prefix, 0), 0u) << c.name << ": " << last_error(e.get());
+        EXPECT_TRUE(EngineState(*e) == before) << c.name;
+    }
+    EXPECT_FALSE(engine_load_recipe(e.get(), dir.file("missing.kelm").c_str()));
+    EXPECT_EQ(last_error(e.get()), "error leyendo recipe: No such file or directory");
+    EXPECT_FALSE(engine_load_recipe(e.get(), "\xc3("));
+    EXPECT_EQ(last_error(e.get()), "path de entrada inválido");
+    EXPECT_FALSE(engine_load_recipe(e.get(), nullptr));
+    EXPECT_EQ(last_error(e.get()), "path de entrada inválido");
+    EXPECT_TRUE(EngineState(*e) == before);
+}
+
+TEST(RecipeDocument, EmptyOpsGiveOneStep) {
+    TempDir dir;
+    const std::string path = dir.file("empty.kelm");
+    write_bytes(path, R"({"version": 1, "stack": {"width_mm": 10, "length_mm": 20, "layers": 3,
+        "layer_thickness_mm": 1, "nx": 4, "ny": 6, "nz": 5}, "ops": []})");
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(engine_load_recipe(e.get(), path.c_str()));
+    EXPECT_EQ(state_id(e.get()), 1u);
+    EXPECT_EQ(e->history.cursor(), 0u);
+    EXPECT_EQ(metrics(e.get()).op_code, ENGINE_OP_LOAD_RECIPE);
+    EXPECT_EQ(metrics(e.get()).ny, 6u);
+    EXPECT_FALSE(engine_undo(e.get()));
+}
+
+TEST(RecipeDocument, SaveFailures) {
+    TempDir dir;
+    EnginePtr e(engine_new());
+    const std::string path = dir.file("none.kelm");
+    EXPECT_FALSE(engine_save_recipe(e.get(), path.c_str()));
+    EXPECT_EQ(last_error(e.get()), "no hay stack base para guardar");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(engine_save_recipe(e.get(), nullptr));
+    EXPECT_EQ(last_error(e.get()), "path de salida inválido");
+    EXPECT_FALSE(engine_save_recipe(nullptr, path.c_str()));
+
+    ASSERT_TRUE(create_matrix(e.get()));
+    EXPECT_FALSE(engine_save_recipe(e.get(), dir.file("no/such/folder.kelm").c_str()));
+    EXPECT_EQ(last_error(e.get()), "error guardando recipe: No such file or directory");
+
+    // A save that cannot replace the target leaves what was there and no temporary file beside it.
+    const std::string blocked = dir.file("blocked.kelm");
+    std::filesystem::create_directory(blocked);
+    write_bytes(blocked + "/keep", "x");
+    EXPECT_FALSE(engine_save_recipe(e.get(), blocked.c_str()));
+    EXPECT_EQ(last_error(e.get()).rfind("error guardando recipe: ", 0), 0u);
+    EXPECT_EQ(read_bytes(blocked + "/keep"), "x");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+
+    // Saving over an existing document replaces it whole.
+    const std::string doc = dir.file("doc.kelm");
+    write_bytes(doc, std::string(100000, 'x'));
+    ASSERT_TRUE(engine_save_recipe(e.get(), doc.c_str()));
+    EXPECT_EQ(read_bytes(doc).front(), '{');
+    EXPECT_EQ(read_bytes(doc).back(), '}');
+}
