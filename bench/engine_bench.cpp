@@ -1,6 +1,6 @@
 // Engine benchmark: the core operations on the grids of resolutions 55, 100 and 200, on one thread and
 // on all threads, each beside a parallel memcpy of a grid of the same size; then the peak memory of one
-// operation at resolution 200, measured in a child process.
+// operation at resolution 200, measured in a child process before anything else is allocated.
 #include "brakmor_engine.h"
 #include "kernels.h"
 #include "occupancy.h"
@@ -206,10 +206,11 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // Measured first: a child forked later would count the parent's fixtures as its own.
+    report_peak_memory();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
-    report_peak_memory();
     benchmark::Shutdown();
     return 0;
 }
