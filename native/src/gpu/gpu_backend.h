@@ -18,10 +18,10 @@ struct GpuContextDeleter {
 using GpuContextPtr = std::unique_ptr<GpuContext, GpuContextDeleter>;
 
 struct GpuSetup {
-    GpuContextPtr context;     // null when no device could be prepared
-    std::string backend_name;  // set with a context
-    std::string adapter_name;  // set with a context
-    std::string failure;       // why there is no context
+    GpuContextPtr context;    // null when no device could be prepared
+    std::string backend_name; // set with a context
+    std::string adapter_name; // set with a context
+    std::string failure;      // why there is no context
 };
 
 GpuSetup create_gpu_context();
