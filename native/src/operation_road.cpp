@@ -13,7 +13,7 @@ namespace {
 
 // The grid at the operation's counts; the source itself when it already has them.
 class Resampled {
-public:
+  public:
     Resampled(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz, gpu::GpuContext* gpu) {
         if (source.nx != nx || source.ny != ny || source.nz != nz)
             owned_ = resample_grid(source, nx, ny, nz, gpu);
@@ -21,7 +21,7 @@ public:
     }
     const VoxelGrid& get() const { return *grid_; }
 
-private:
+  private:
     std::optional<VoxelGrid> owned_;
     const VoxelGrid* grid_ = nullptr;
 };
@@ -41,8 +41,12 @@ OpDispatch dispatch_of(const RecipeOp& op) {
                         const auto& a = std::get<TwistOp>(o);
                         return gpu::gpu_twist(c, g, a.turns, a.nx, a.ny, a.nz);
                     },
-                    [](const VoxelGrid& g, const RecipeOp& o) { return twist_cpu(g, std::get<TwistOp>(o).turns); },
-                    t.nx, t.ny, t.nz};
+                    [](const VoxelGrid& g, const RecipeOp& o) {
+                        return twist_cpu(g, std::get<TwistOp>(o).turns);
+                    },
+                    t.nx,
+                    t.ny,
+                    t.nz};
         }
         OpDispatch operator()(const SandCoreOp& s) const {
             return {"sand",
@@ -54,20 +58,24 @@ OpDispatch dispatch_of(const RecipeOp& op) {
                         const auto& a = std::get<SandCoreOp>(o);
                         return sand_core_cpu(g, a.core_x_mm, a.core_y_mm);
                     },
-                    s.nx, s.ny, s.nz};
+                    s.nx,
+                    s.ny,
+                    s.nz};
         }
         OpDispatch operator()(const BevelOp& b) const {
             return {"bevel",
                     [](gpu::GpuContext& c, const VoxelGrid& g, const RecipeOp& o) {
                         const auto& a = std::get<BevelOp>(o);
-                        return gpu::gpu_bevel(c, g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm, a.nx, a.ny,
-                                              a.nz);
+                        return gpu::gpu_bevel(c, g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm,
+                                              a.nx, a.ny, a.nz);
                     },
                     [](const VoxelGrid& g, const RecipeOp& o) {
                         const auto& a = std::get<BevelOp>(o);
                         return bevel_cpu(g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm);
                     },
-                    b.nx, b.ny, b.nz};
+                    b.nx,
+                    b.ny,
+                    b.nz};
         }
     };
     return std::visit(Visitor{}, op);
@@ -84,15 +92,17 @@ uint32_t metrics_op_code(const RecipeOp& op) {
     return std::visit(Visitor{}, op);
 }
 
-OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, gpu::GpuContext* gpu) {
+OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, gpu::GpuContext* gpu,
+                                  OperationCaller caller) {
     const OpDispatch d = dispatch_of(op);
     if (gpu != nullptr) {
         gpu::GpuGridResult attempt = d.on_gpu(*gpu, source, op);
         if (attempt.grid)
             return {std::move(*attempt.grid), ENGINE_EXEC_GPU};
-        std::fprintf(stdout, "[GPU] %s fallback reason: %s\n", d.word, attempt.error.c_str());
+        const char* suffix = caller == OperationCaller::Replay ? "(recipe)" : "";
+        std::fprintf(stdout, "[GPU] %s%s fallback reason: %s\n", d.word, suffix, attempt.error.c_str());
         std::fflush(stdout);
-        std::fprintf(stderr, "[GPU] fallback %s -> CPU: %s\n", d.word, attempt.error.c_str());
+        std::fprintf(stderr, "[GPU] fallback %s%s -> CPU: %s\n", d.word, suffix, attempt.error.c_str());
         const Resampled input(source, d.nx, d.ny, d.nz, gpu);
         return {d.on_cpu(input.get(), op), ENGINE_EXEC_GPU_FALLBACK_CPU};
     }

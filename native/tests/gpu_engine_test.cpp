@@ -2,6 +2,7 @@
 #include "engine_fixture.h"
 #include "engine_state.h"
 #include "gpu_fixture.h"
+#include "operation_road.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,24 @@ TEST_F(GpuEngineTest, FailingKernelFallsBackWithBothLines) {
     ASSERT_TRUE(engine_apply_twist(gpu_engine.get(), 1.0, 13, 9, 17));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(metrics(gpu_engine.get()).exec_mode, ENGINE_EXEC_CPU);
+}
+
+TEST_F(GpuTest, ReplayedOperationsFallBackWithRecipeLines) {
+    gpu().injected_failure = "fallo inyectado";
+    const VoxelGrid source = patterned_grid(15, 11, 21, 40.0, 22.0, 80.0);
+    const std::pair<RecipeOp, std::string> cases[] = {
+        {TwistOp{1.0, 15, 11, 21}, "twist(recipe)"},
+        {SandCoreOp{4.0, 3.0, 15, 11, 21}, "sand(recipe)"},
+        {BevelOp{0, 1.0, 9.0, 15, 11, 21}, "bevel(recipe)"},
+    };
+    for (const auto& [op, word] : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const OperationResult r = compute_operation(source, op, &gpu(), OperationCaller::Replay);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.exec_mode, ENGINE_EXEC_GPU_FALLBACK_CPU);
+        EXPECT_EQ(out, "[GPU] " + word + " fallback reason: fallo inyectado\n");
+        EXPECT_EQ(err.rfind("[GPU] fallback " + word + " -> CPU: fallo inyectado\n", 0), 0u) << err;
+    }
 }
