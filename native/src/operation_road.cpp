@@ -94,16 +94,16 @@ uint32_t metrics_op_code(const RecipeOp& op) {
 }
 
 OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, gpu::GpuContext* gpu,
-                                  std::string_view log_context) {
+                                  OperationCaller caller) {
     const OpDispatch d = dispatch_of(op);
     if (gpu != nullptr) {
         gpu::GpuGridResult attempt = d.on_gpu(*gpu, source, op);
         if (attempt.grid)
             return {std::move(*attempt.grid), ENGINE_EXEC_GPU};
-        const std::string word = std::string(d.word) + std::string(log_context);
-        std::fprintf(stdout, "[GPU] %s fallback reason: %s\n", word.c_str(), attempt.error.c_str());
+        const char* suffix = caller == OperationCaller::Replay ? "(recipe)" : "";
+        std::fprintf(stdout, "[GPU] %s%s fallback reason: %s\n", d.word, suffix, attempt.error.c_str());
         std::fflush(stdout);
-        std::fprintf(stderr, "[GPU] fallback %s -> CPU: %s\n", word.c_str(), attempt.error.c_str());
+        std::fprintf(stderr, "[GPU] fallback %s%s -> CPU: %s\n", d.word, suffix, attempt.error.c_str());
         const Resampled input(source, d.nx, d.ny, d.nz, gpu);
         return {d.on_cpu(input.get(), op), ENGINE_EXEC_GPU_FALLBACK_CPU};
     }

@@ -15,9 +15,12 @@ struct OperationResult {
 
 // One recorded operation applied to source at the operation's grid size: on the GPU when a context is
 // given, else (or after a GPU failure, logged on both streams) resample and CPU kernel. Shared by the
-// live operations and the document replay; the replay marks its fallback lines with "(recipe)".
+// live operations and the document replay.
+// Who asks: the fallback lines of a replayed operation say "twist(recipe)" and so on.
+enum class OperationCaller { Live, Replay };
+
 OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, gpu::GpuContext* gpu,
-                                  std::string_view log_context = {});
+                                  OperationCaller caller = OperationCaller::Live);
 
 uint32_t metrics_op_code(const RecipeOp& op);
 

@@ -150,7 +150,7 @@ std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext*
     snapshots.reserve(doc.ops.size() + 1);
     snapshots.push_back(std::make_shared<const VoxelGrid>(voxelize_stack(doc.stack)));
     for (const RecipeOp& op : doc.ops) {
-        OperationResult result = compute_operation(*snapshots.back(), op, gpu, "(recipe)");
+        OperationResult result = compute_operation(*snapshots.back(), op, gpu, OperationCaller::Replay);
         snapshots.push_back(std::make_shared<const VoxelGrid>(std::move(result.grid)));
     }
     return snapshots;
