@@ -18,7 +18,9 @@ static QString textOfBuffer(const char* buffer, std::size_t size) {
     return QString::fromUtf8(buffer, static_cast<qsizetype>(length));
 }
 
-void AppController::EngineDeleter::operator()(Engine* engine) const { engine_free(engine); }
+void AppController::EngineDeleter::operator()(Engine* engine) const {
+    engine_free(engine);
+}
 
 AppController::AppController(QObject* parent) : QObject(parent), engine_(engine_new()) {
     defaultRecipePath_ = QDir::homePath() + QStringLiteral("/tarsquell-project.stack");
@@ -41,9 +43,13 @@ AppController::AppController(QObject* parent) : QObject(parent), engine_(engine_
     switchGpuOnWhenAvailable();
 }
 
-AppController::~AppController() { engine_.reset(); }
+AppController::~AppController() {
+    engine_.reset();
+}
 
-QString AppController::softwareVersion() const { return QStringLiteral("1.20"); }
+QString AppController::softwareVersion() const {
+    return QStringLiteral("1.20");
+}
 
 void AppController::readGpuInfo() {
     if (!engine_)

@@ -33,8 +33,10 @@ class AppController : public QObject {
     Q_PROPERTY(double currentWidthMm READ currentWidthMm NOTIFY currentDimensionsChanged)
     Q_PROPERTY(double currentHeightMm READ currentHeightMm NOTIFY currentDimensionsChanged)
     Q_PROPERTY(double currentLengthMm READ currentLengthMm NOTIFY currentDimensionsChanged)
-    Q_PROPERTY(double currentMaterialVolumeMm3 READ currentMaterialVolumeMm3 NOTIFY currentMaterialStatsChanged)
-    Q_PROPERTY(double currentMaterialFillRatio READ currentMaterialFillRatio NOTIFY currentMaterialStatsChanged)
+    Q_PROPERTY(
+        double currentMaterialVolumeMm3 READ currentMaterialVolumeMm3 NOTIFY currentMaterialStatsChanged)
+    Q_PROPERTY(
+        double currentMaterialFillRatio READ currentMaterialFillRatio NOTIFY currentMaterialStatsChanged)
     Q_PROPERTY(QString stackLayersJson READ stackLayersJson NOTIFY stackLayersJsonChanged)
     Q_PROPERTY(QString stackMatrixJson READ stackMatrixJson NOTIFY stackMatrixJsonChanged)
     Q_PROPERTY(int resolution READ resolution WRITE setResolution NOTIFY resolutionChanged)
@@ -60,7 +62,7 @@ class AppController : public QObject {
     Q_PROPERTY(QString devVersion READ devVersion)
     Q_PROPERTY(bool releaseBuild READ releaseBuild CONSTANT)
 
-public:
+  public:
     explicit AppController(QObject* parent = nullptr);
     ~AppController() override;
 
@@ -151,7 +153,7 @@ public:
     QString tempFolder() const { return tempFolder_; }
     QString diagLogPath() const;
 
-signals:
+  signals:
     void previewPathChanged();
     void lightMeshPathChanged();
     void darkMeshPathChanged();
@@ -175,7 +177,7 @@ signals:
     void languageChanged();
     void unitsChanged();
 
-private:
+  private:
     struct EngineDeleter {
         void operator()(Engine* engine) const;
     };

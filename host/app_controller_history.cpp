@@ -117,10 +117,12 @@ QString AppController::recordDescription(const HistoryStepRecord& record) const 
     if (record.kind == QLatin1String("twist"))
         return trf(QStringLiteral("hist.twist_turns"), {QString::number(record.turns, 'f', 2)});
     if (record.kind == QLatin1String("sand"))
-        return trf(QStringLiteral("desc.sandcore"), {formatLength(record.coreX, 2), formatLength(record.coreY, 2)});
+        return trf(QStringLiteral("desc.sandcore"),
+                   {formatLength(record.coreX, 2), formatLength(record.coreY, 2)});
     if (record.kind == QLatin1String("bevel"))
-        return trf(QStringLiteral("desc.bevel"), {record.axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"),
-                                                  formatLength(record.sideA, 2), formatLength(record.sideB, 2)});
+        return trf(QStringLiteral("desc.bevel"),
+                   {record.axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"),
+                    formatLength(record.sideA, 2), formatLength(record.sideB, 2)});
     return {};
 }
 

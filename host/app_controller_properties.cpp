@@ -16,10 +16,14 @@ static double limited(double value, double low, double high) {
     return std::max(low, std::min(value, high));
 }
 
-static int limited(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+static int limited(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
 
 // qFuzzyCompare is relative, so values near 0 are compared shifted by one.
-static bool fuzzyEqualShifted(double a, double b) { return qFuzzyCompare(a + 1.0, b + 1.0); }
+static bool fuzzyEqualShifted(double a, double b) {
+    return qFuzzyCompare(a + 1.0, b + 1.0);
+}
 
 double AppController::stackHeightMm() const {
     if (!layerThicknessesMm_.isEmpty()) {
@@ -32,7 +36,9 @@ double AppController::stackHeightMm() const {
     return stackLayers_ * stackLayerThicknessMm_;
 }
 
-QString AppController::resolutionLabel() const { return gridSizeLabel(resolutionToGrid(resolution_)); }
+QString AppController::resolutionLabel() const {
+    return gridSizeLabel(resolutionToGrid(resolution_));
+}
 
 void AppController::setStackWidthMm(double value) {
     const double v = limited(value, 1.0, 2000.0);
@@ -86,7 +92,9 @@ void AppController::setResolution(int value) {
     applyResolution(value);
 }
 
-void AppController::setResolutionForNewStack(int value) { applyResolution(value); }
+void AppController::setResolutionForNewStack(int value) {
+    applyResolution(value);
+}
 
 void AppController::setGpuForVoxelsEnabled(bool value) {
     const bool wanted = value && gpuAvailable_;
@@ -183,7 +191,9 @@ void AppController::setUnits(const QString& value) {
     emit unitsChanged();
 }
 
-bool AppController::unitsImperial() const { return units_ == QLatin1String("imperial"); }
+bool AppController::unitsImperial() const {
+    return units_ == QLatin1String("imperial");
+}
 
 QString AppController::lengthUnitSuffix() const {
     return unitsImperial() ? QStringLiteral("in") : QStringLiteral("mm");

@@ -15,7 +15,7 @@ static constexpr QLatin1String kEditorDraftKey("stack/editorDraft");
 namespace {
 // The second store keeps Qt's native format for the platform, whatever the INI default says.
 class NativeSettings : public QSettings {
-public:
+  public:
     NativeSettings() : QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")) {}
 };
 } // namespace
@@ -26,7 +26,9 @@ static double limitedDouble(double value, double low, double high) {
     return std::max(low, std::min(value, high));
 }
 
-static double nonNegative(double value) { return std::isnan(value) || value < 0.0 ? 0.0 : value; }
+static double nonNegative(double value) {
+    return std::isnan(value) || value < 0.0 ? 0.0 : value;
+}
 
 // A stored cell that is not an integral number reads as 1; every cell is a material 1..255.
 static qint32 storedCell(const QJsonValue& value) {
@@ -47,27 +49,30 @@ static QString defaultRecipePathFrom(const QString& stored) {
 
 void AppController::loadSettings() {
     NativeSettings s;
-    defaultWidthMm_ = limitedDouble(s.value(QStringLiteral("stack/defaultWidthMm"), 40.0).toDouble(), 1.0, 2000.0);
+    defaultWidthMm_ =
+        limitedDouble(s.value(QStringLiteral("stack/defaultWidthMm"), 40.0).toDouble(), 1.0, 2000.0);
     defaultLengthMm_ =
         limitedDouble(s.value(QStringLiteral("stack/defaultLengthMm"), 200.0).toDouble(), 1.0, 5000.0);
     defaultLayers_ = std::max(2, std::min(s.value(QStringLiteral("stack/defaultLayers"), 12).toInt(), 200));
     defaultLayerThicknessMm_ =
         limitedDouble(s.value(QStringLiteral("stack/defaultLayerThicknessMm"), 0.8).toDouble(), 0.1, 20.0);
 
-    defaultRecipePath_ =
-        defaultRecipePathFrom(s.value(QStringLiteral("project/defaultRecipePath"), defaultRecipePath_).toString());
+    defaultRecipePath_ = defaultRecipePathFrom(
+        s.value(QStringLiteral("project/defaultRecipePath"), defaultRecipePath_).toString());
 
-    resolution_ = std::max(0, std::min(s.value(QStringLiteral("compute/resolution"), resolution_).toInt(), 200));
+    resolution_ =
+        std::max(0, std::min(s.value(QStringLiteral("compute/resolution"), resolution_).toInt(), 200));
     gpuForVoxelsEnabled_ =
         s.value(QStringLiteral("compute/useGpu"), gpuForVoxelsEnabled_).toBool() && gpuAvailable_;
-    twistTurns_ = limitedDouble(s.value(QStringLiteral("deform/twistTurns"), twistTurns_).toDouble(), 0.0, 50.0);
+    twistTurns_ =
+        limitedDouble(s.value(QStringLiteral("deform/twistTurns"), twistTurns_).toDouble(), 0.0, 50.0);
     sandCoreX_ = nonNegative(s.value(QStringLiteral("machining/sandCoreX"), sandCoreX_).toDouble());
     sandCoreY_ = nonNegative(s.value(QStringLiteral("machining/sandCoreY"), sandCoreY_).toDouble());
     bevelAxis_ = std::max(0, std::min(s.value(QStringLiteral("machining/bevelAxis"), bevelAxis_).toInt(), 1));
-    bevelSideAThicknessMm_ =
-        nonNegative(s.value(QStringLiteral("machining/bevelSideAThicknessMm"), bevelSideAThicknessMm_).toDouble());
-    bevelSideBThicknessMm_ =
-        nonNegative(s.value(QStringLiteral("machining/bevelSideBThicknessMm"), bevelSideBThicknessMm_).toDouble());
+    bevelSideAThicknessMm_ = nonNegative(
+        s.value(QStringLiteral("machining/bevelSideAThicknessMm"), bevelSideAThicknessMm_).toDouble());
+    bevelSideBThicknessMm_ = nonNegative(
+        s.value(QStringLiteral("machining/bevelSideBThicknessMm"), bevelSideBThicknessMm_).toDouble());
     if (bevelSideBThicknessMm_ < bevelSideAThicknessMm_)
         std::swap(bevelSideAThicknessMm_, bevelSideBThicknessMm_);
 
@@ -183,4 +188,6 @@ QString AppController::loadStackEditorDraft() const {
     return NativeSettings().value(kEditorDraftKey).toString();
 }
 
-void AppController::clearStackEditorDraft() { NativeSettings().remove(kEditorDraftKey); }
+void AppController::clearStackEditorDraft() {
+    NativeSettings().remove(kEditorDraftKey);
+}

@@ -26,7 +26,10 @@ QString AppController::readTextFile(const QString& path) {
         return {};
     }
     const qint64 readMs = clock.elapsed() - openMs;
-    diagLog(QStringLiteral("readTextFile open=%1ms read=%2ms total=%3ms").arg(openMs).arg(readMs).arg(clock.elapsed()));
+    diagLog(QStringLiteral("readTextFile open=%1ms read=%2ms total=%3ms")
+                .arg(openMs)
+                .arg(readMs)
+                .arg(clock.elapsed()));
     return text;
 }
 

@@ -5,9 +5,13 @@
 #include <QCoreApplication>
 #include <QSettings>
 
-void AppController::loadTranslations(const QString& code) { translations_ = TranslationTable::load(code); }
+void AppController::loadTranslations(const QString& code) {
+    translations_ = TranslationTable::load(code);
+}
 
-QString AppController::tr(const QString& key) const { return translations_.tr(key); }
+QString AppController::tr(const QString& key) const {
+    return translations_.tr(key);
+}
 
 QString AppController::trf(const QString& key, const QVariantList& args) const {
     return translations_.trf(key, args);

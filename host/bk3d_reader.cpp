@@ -18,7 +18,9 @@ float floatAt(const char* bytes) {
     return value;
 }
 
-QVector3D vectorAt(const char* bytes) { return {floatAt(bytes), floatAt(bytes + 4), floatAt(bytes + 8)}; }
+QVector3D vectorAt(const char* bytes) {
+    return {floatAt(bytes), floatAt(bytes + 4), floatAt(bytes + 8)};
+}
 } // namespace
 
 bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error) {

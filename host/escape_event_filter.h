@@ -7,11 +7,11 @@
 // "escapePulse" property and is consumed, so no popup or shortcut sees it. Qt delivers a press as a
 // shortcut override and then a key press, so one press raises the pulse twice.
 class EscapeEventFilter : public QObject {
-public:
+  public:
     explicit EscapeEventFilter(QObject* target) : target_(target) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPointer<QObject> target_;
 };

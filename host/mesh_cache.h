@@ -18,7 +18,7 @@ struct CachedMesh {
 // Decoded meshes by absolute file path, least recently used first out once the vertex bytes pass the
 // budget. Undo, redo and history jumps show files that were read before; they come from here.
 class MeshCache {
-public:
+  public:
     static constexpr qint64 kDefaultBudget = 256ll * 1024 * 1024;
 
     explicit MeshCache(qint64 budget = kDefaultBudget) : budget_(budget) {}
@@ -39,7 +39,7 @@ public:
     void setBudget(qint64 budget) { budget_ = budget; }
     void clear();
 
-private:
+  private:
     void touch(const QString& key);
     void evict();
 

@@ -6,7 +6,9 @@
 #include <QDebug>
 #include <QFileInfo>
 
-ObjGeometry::ObjGeometry(QQuick3DObject* parent) : QQuick3DGeometry(parent) { clear(); }
+ObjGeometry::ObjGeometry(QQuick3DObject* parent) : QQuick3DGeometry(parent) {
+    clear();
+}
 
 void ObjGeometry::setSource(const QUrl& url) {
     if (url == source_)
@@ -49,7 +51,8 @@ void ObjGeometry::reload() {
             return;
         }
         cache.insert(key, decoded.vertexData, decoded.boundsMin, decoded.boundsMax);
-        mesh = CachedMesh{decoded.vertexData, decoded.boundsMin, decoded.boundsMax, decoded.vertexData.size()};
+        mesh =
+            CachedMesh{decoded.vertexData, decoded.boundsMin, decoded.boundsMax, decoded.vertexData.size()};
     }
 
     setPrimitiveType(PrimitiveType::Triangles);

@@ -9,16 +9,16 @@ class ObjGeometry : public QQuick3DGeometry {
     Q_OBJECT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
 
-public:
+  public:
     explicit ObjGeometry(QQuick3DObject* parent = nullptr);
 
     QUrl source() const { return source_; }
     void setSource(const QUrl& url);
 
-signals:
+  signals:
     void sourceChanged();
 
-private:
+  private:
     void reload();
 
     QUrl source_;

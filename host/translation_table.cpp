@@ -23,7 +23,8 @@ TranslationTable TranslationTable::load(const QString& code) {
     const QString rel = QStringLiteral("i18n/%1.json").arg(code);
     // The "qrc:" form never opens with QFile; it stays in the list so the order of candidates is the
     // documented one.
-    const QStringList candidates{QStringLiteral(":/qt/qml/Brakmor/") + rel, QStringLiteral("qrc:/qt/qml/Brakmor/") + rel,
+    const QStringList candidates{QStringLiteral(":/qt/qml/Brakmor/") + rel,
+                                 QStringLiteral("qrc:/qt/qml/Brakmor/") + rel,
                                  QStringLiteral(":/Brakmor/") + rel, rel};
     for (const QString& candidate : candidates) {
         QFile file(candidate);
@@ -40,7 +41,9 @@ TranslationTable TranslationTable::load(const QString& code) {
     return table;
 }
 
-QString TranslationTable::tr(const QString& key) const { return texts_.value(key, key); }
+QString TranslationTable::tr(const QString& key) const {
+    return texts_.value(key, key);
+}
 
 QString TranslationTable::trf(const QString& key, const QVariantList& args) const {
     QString text = tr(key);

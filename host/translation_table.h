@@ -11,7 +11,7 @@ bool isPlainLanguageCode(QStringView code);
 
 // One language's dictionary: key to text with %1..%N placeholders.
 class TranslationTable {
-public:
+  public:
     // Reads "i18n/<code>.json" from the module's resources, else from the working folder. A code that
     // is empty or not plain, a missing file or a document that is not an object give an empty table.
     static TranslationTable load(const QString& code);
@@ -21,6 +21,6 @@ public:
     bool isEmpty() const { return texts_.isEmpty(); }
     qsizetype size() const { return texts_.size(); }
 
-private:
+  private:
     QHash<QString, QString> texts_;
 };

@@ -14,14 +14,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double storedNative(const char* key) {
-    return QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).value(QLatin1String(key)).toDouble();
+    return QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native"))
+        .value(QLatin1String(key))
+        .toDouble();
 }
 } // namespace
 
 class ControllerProperties : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { prepareTestEnvironment(); }
     void init() { clearStores(); }
 

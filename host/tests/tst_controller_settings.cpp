@@ -6,7 +6,7 @@
 
 namespace {
 class NativeStore : public QSettings {
-public:
+  public:
     NativeStore() : QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")) {}
 };
 } // namespace
@@ -14,7 +14,7 @@ public:
 class ControllerSettings : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { prepareTestEnvironment(); }
     void init() { clearStores(); }
 
@@ -51,23 +51,29 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("layers 1") << "stack/defaultLayers" << QVariant(1) << "stackLayers" << QVariant(2);
-        QTest::newRow("layers 500") << "stack/defaultLayers" << QVariant(500) << "stackLayers" << QVariant(200);
-        QTest::newRow("width text") << "stack/defaultWidthMm" << QVariant("wide") << "stackWidthMm" << QVariant(1.0);
-        QTest::newRow("length 1e9") << "stack/defaultLengthMm" << QVariant(1e9) << "stackLengthMm" << QVariant(5000.0);
-        QTest::newRow("thickness 50") << "stack/defaultLayerThicknessMm" << QVariant(50.0) << "stackLayerThicknessMm"
-                                      << QVariant(20.0);
+        QTest::newRow("layers 500") << "stack/defaultLayers" << QVariant(500) << "stackLayers"
+                                    << QVariant(200);
+        QTest::newRow("width text") << "stack/defaultWidthMm" << QVariant("wide") << "stackWidthMm"
+                                    << QVariant(1.0);
+        QTest::newRow("length 1e9") << "stack/defaultLengthMm" << QVariant(1e9) << "stackLengthMm"
+                                    << QVariant(5000.0);
+        QTest::newRow("thickness 50")
+            << "stack/defaultLayerThicknessMm" << QVariant(50.0) << "stackLayerThicknessMm" << QVariant(20.0);
         QTest::newRow("resolution -5") << "compute/resolution" << QVariant(-5) << "resolution" << QVariant(0);
-        QTest::newRow("resolution 300") << "compute/resolution" << QVariant(300) << "resolution" << QVariant(200);
+        QTest::newRow("resolution 300")
+            << "compute/resolution" << QVariant(300) << "resolution" << QVariant(200);
         QTest::newRow("twist 80") << "deform/twistTurns" << QVariant(80.0) << "twistTurns" << QVariant(50.0);
-        QTest::newRow("core negative") << "machining/sandCoreX" << QVariant(-2.0) << "sandCoreX" << QVariant(0.0);
+        QTest::newRow("core negative")
+            << "machining/sandCoreX" << QVariant(-2.0) << "sandCoreX" << QVariant(0.0);
         // Only kept non-negative until dimensions arrive.
-        QTest::newRow("core large") << "machining/sandCoreY" << QVariant(70.0) << "sandCoreY" << QVariant(70.0);
+        QTest::newRow("core large") << "machining/sandCoreY" << QVariant(70.0) << "sandCoreY"
+                                    << QVariant(70.0);
         QTest::newRow("axis 7") << "machining/bevelAxis" << QVariant(7) << "bevelAxis" << QVariant(1);
-        QTest::newRow("recipe path .JSON")
-            << "project/defaultRecipePath" << QVariant("  /work/doc.JSON ") << "defaultRecipePath"
-            << QVariant("/work/doc.stack");
-        QTest::newRow("recipe path blank") << "project/defaultRecipePath" << QVariant("   ") << "defaultRecipePath"
-                                           << QVariant(QDir::homePath() + "/tarsquell-project.stack");
+        QTest::newRow("recipe path .JSON") << "project/defaultRecipePath" << QVariant("  /work/doc.JSON ")
+                                           << "defaultRecipePath" << QVariant("/work/doc.stack");
+        QTest::newRow("recipe path blank")
+            << "project/defaultRecipePath" << QVariant("   ") << "defaultRecipePath"
+            << QVariant(QDir::homePath() + "/tarsquell-project.stack");
     }
 
     void storedValuesAreLimited() {
@@ -95,12 +101,14 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("cellsJson");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cells limited") << 2 << 3 << R"([0,-4,2.5,"x",999,6])"
-                                       << R"({"cellThicknessMm":1.5,"cells":[1,1,1,1,255,6],"matrixCols":2,"matrixRows":3})";
+        QTest::newRow("cells limited")
+            << 2 << 3 << R"([0,-4,2.5,"x",999,6])"
+            << R"({"cellThicknessMm":1.5,"cells":[1,1,1,1,255,6],"matrixCols":2,"matrixRows":3})";
         QTest::newRow("wrong count") << 3 << 3 << "[1,2,3,4,5,6,7,8]"
                                      << R"({"cellThicknessMm":1.5,"cells":[],"matrixCols":3,"matrixRows":3})";
-        QTest::newRow("not an array") << 2 << 2 << R"({"a":1})"
-                                      << R"({"cellThicknessMm":1.5,"cells":[],"matrixCols":2,"matrixRows":2})";
+        QTest::newRow("not an array")
+            << 2 << 2 << R"({"a":1})"
+            << R"({"cellThicknessMm":1.5,"cells":[],"matrixCols":2,"matrixRows":2})";
         QTest::newRow("one column") << 1 << 4 << "[1,2,3,4]"
                                     << R"({"cellThicknessMm":0,"cells":[],"matrixCols":0,"matrixRows":0})";
     }

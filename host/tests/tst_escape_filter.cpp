@@ -8,7 +8,7 @@
 namespace {
 // Counts the key events that reach it past the application's filters.
 class KeyReceiver : public QObject {
-public:
+  public:
     int keyEvents = 0;
     bool event(QEvent* e) override {
         if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)
@@ -29,7 +29,7 @@ bool send(QObject* receiver, QEvent::Type type, int key, Qt::KeyboardModifiers m
 class EscapeFilter : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void onePressRaisesThePulseTwice_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");

@@ -15,10 +15,13 @@ namespace {
 void createStack(AppController& c) {
     const std::array<double, 2> thicknesses{4.8, 4.8};
     const std::array<uint8_t, 2> ids{1, 2};
-    QVERIFY(engine_create_stack_layers(c.engineHandle(), 40.0, 200.0, 2, thicknesses.data(), ids.data(), 4, 4, 8));
+    QVERIFY(engine_create_stack_layers(c.engineHandle(), 40.0, 200.0, 2, thicknesses.data(), ids.data(), 4, 4,
+                                       8));
 }
 
-void twist(AppController& c) { QVERIFY(engine_apply_twist(c.engineHandle(), 1.0, 4, 4, 8)); }
+void twist(AppController& c) {
+    QVERIFY(engine_apply_twist(c.engineHandle(), 1.0, 4, 4, 8));
+}
 
 HistoryStepRecord twistRecord(double turns) {
     HistoryStepRecord record;
@@ -31,7 +34,7 @@ HistoryStepRecord twistRecord(double turns) {
 class HistoryLists : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { prepareTestEnvironment(); }
     void init() { clearStores(); }
 
@@ -103,12 +106,13 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("descriptions");
-        QTest::newRow("stack label") << "Paquete" << "  d  " << QStringList{"Semilla", "Paquete"}
-                                     << QStringList{"d", "d"};
-        QTest::newRow("seed in capitals") << " SEMILLA " << "" << QStringList{"Semilla"}
-                                          << QStringList{"Paquete base"};
-        QTest::newRow("blank description") << "X " << " " << QStringList{"Semilla", "X "}
-                                           << QStringList{"Paquete base", "X"};
+        QTest::newRow("stack label") << "Paquete"
+                                     << "  d  " << QStringList{"Semilla", "Paquete"} << QStringList{"d", "d"};
+        QTest::newRow("seed in capitals") << " SEMILLA "
+                                          << "" << QStringList{"Semilla"} << QStringList{"Paquete base"};
+        QTest::newRow("blank description")
+            << "X "
+            << " " << QStringList{"Semilla", "X "} << QStringList{"Paquete base", "X"};
     }
 
     void resetKeepsOneSeedEntry() {
@@ -153,13 +157,18 @@ private slots:
         bevel.sideB = 8;
         HistoryStepRecord odd;
         odd.kind = "Twist";
-        QTest::newRow("seed") << "metric" << seed << "Semilla" << "Paquete 40.0 mm x 9.6 mm x 200.0 mm · 12 capas";
+        QTest::newRow("seed") << "metric" << seed << "Semilla"
+                              << "Paquete 40.0 mm x 9.6 mm x 200.0 mm · 12 capas";
         QTest::newRow("matrix") << "metric" << matrix << "Paquete"
                                 << "Paquete 40.0 mm x 9.6 mm x 200.0 mm · matriz 4x3";
-        QTest::newRow("twist") << "metric" << twistRecord(2.5) << "Torsión" << "Torsión · 2.50 vueltas";
-        QTest::newRow("sand") << "metric" << sand << "Mecanizado" << "Lateral X 6.00 mm · arriba/abajo 2.50 mm";
-        QTest::newRow("bevel inches") << "imperial" << bevel << "Bisel" << "Eje Y · lado A 0.16 in · lado B 0.31 in";
-        QTest::newRow("unknown kind") << "metric" << odd << "" << "";
+        QTest::newRow("twist") << "metric" << twistRecord(2.5) << "Torsión"
+                               << "Torsión · 2.50 vueltas";
+        QTest::newRow("sand") << "metric" << sand << "Mecanizado"
+                              << "Lateral X 6.00 mm · arriba/abajo 2.50 mm";
+        QTest::newRow("bevel inches") << "imperial" << bevel << "Bisel"
+                                      << "Eje Y · lado A 0.16 in · lado B 0.31 in";
+        QTest::newRow("unknown kind") << "metric" << odd << ""
+                                      << "";
     }
 
     void recordTexts() {
@@ -183,7 +192,8 @@ private slots:
         c.syncHistory(QString(), QString());
         // Only step 5 has a record: the others keep their step texts.
         c.setLanguage("en");
-        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "Paso 1", "Paso 2", "Paso 3", "Paso 4", "Twist"}));
+        QCOMPARE(c.historyStepLabels(),
+                 (QStringList{"Semilla", "Paso 1", "Paso 2", "Paso 3", "Paso 4", "Twist"}));
         QCOMPARE(c.historyStepDescriptions().last(), QStringLiteral("Twist · 1.00 turns"));
     }
 
@@ -206,7 +216,8 @@ private slots:
 
         // Units alone do not touch existing texts; the next retranslation uses them.
         c.setUnits("imperial");
-        QCOMPARE(c.historyStepDescriptions().first(), QStringLiteral("Paquete 40.0 mm x 9.6 mm x 200.0 mm · 2 capas"));
+        QCOMPARE(c.historyStepDescriptions().first(),
+                 QStringLiteral("Paquete 40.0 mm x 9.6 mm x 200.0 mm · 2 capas"));
 
         QSignalSpy history(&c, &AppController::historyChanged);
         QSignalSpy language(&c, &AppController::languageChanged);

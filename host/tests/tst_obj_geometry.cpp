@@ -69,7 +69,7 @@ QVector3D vertexNormal(const QByteArray& data, int index) {
 class MeshGeometry : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         MeshCache::shared().clear();
         MeshCache::shared().setBudget(MeshCache::kDefaultBudget);
@@ -105,11 +105,12 @@ private slots:
         QTest::newRow("version") << bk3dBytes(2, 3, o, o, triangles(1)) << "BK3D version 2 no soportada";
         QTest::newRow("no vertex") << bk3dBytes(1, 0, o, o, {}) << "BK3D sin vértices";
         QTest::newRow("2^31") << bk3dBytes(1, 0x80000000u, o, o, triangles(1)) << "BK3D demasiado grande";
-        QTest::newRow("not triangles") << bk3dBytes(1, 4, o, o, triangles(2)) << "BK3D vertex_count no es múltiplo de 3";
+        QTest::newRow("not triangles")
+            << bk3dBytes(1, 4, o, o, triangles(2)) << "BK3D vertex_count no es múltiplo de 3";
         QTest::newRow("truncated") << bk3dBytes(1, 6, o, o, triangles(1)) << "BK3D truncado";
         // 24 x count wraps around in 32 bits; the check must not.
-        QTest::newRow("wraps in 32 bits") << bk3dBytes(1, 715827882u * 3u, o, o, triangles(1))
-                                          << "BK3D truncado";
+        QTest::newRow("wraps in 32 bits")
+            << bk3dBytes(1, 715827882u * 3u, o, o, triangles(1)) << "BK3D truncado";
     }
 
     void refusedBk3dFiles() {
@@ -123,8 +124,9 @@ private slots:
         QCOMPARE(text, error);
 
         ObjGeometry geometry;
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("[Native] ObjGeometry parse failed: \"%1\" \"%2\"")
-                                                          .arg(path, error)));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("[Native] ObjGeometry parse failed: \"%1\" \"%2\"").arg(path, error)));
         geometry.setSource(QUrl::fromLocalFile(path));
         QVERIFY(geometry.vertexData().isEmpty());
         QVERIFY(!MeshCache::shared().contains(path));
@@ -191,8 +193,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeFile(dir, "mesh.bk3d.txt", bk3dBytes(1, 3, {}, {}, triangles(1)));
         ObjGeometry geometry;
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(QStringLiteral("[Native] ObjGeometry parse failed: \"%1\" \"OBJ sin triángulos\"").arg(path)));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("[Native] ObjGeometry parse failed: \"%1\" \"OBJ sin triángulos\"")
+                           .arg(path)));
         geometry.setSource(QUrl::fromLocalFile(path));
         QVERIFY(geometry.vertexData().isEmpty());
     }

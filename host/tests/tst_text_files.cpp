@@ -26,7 +26,7 @@ QByteArray bytesOf(const QString& path) {
 class TextFiles : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { prepareTestEnvironment(); }
 
     void readsPathsAndUrls() {
@@ -34,12 +34,14 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("a b%c.txt");
         QVERIFY(c.writeTextFile(path, QStringLiteral("línea 1\nñandú ✓\n")));
-        QCOMPARE(bytesOf(path), QByteArray("l\xc3\xadnea 1\n\xc3\xb1" "and\xc3\xba \xe2\x9c\x93\n"));
+        QCOMPARE(bytesOf(path), QByteArray("l\xc3\xadnea 1\n\xc3\xb1"
+                                           "and\xc3\xba \xe2\x9c\x93\n"));
         const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
         QVERIFY(url.contains("%20") && url.contains("%25"));
         QCOMPARE(c.readTextFile(url), QStringLiteral("línea 1\nñandú ✓\n"));
         QCOMPARE(c.readTextFile(path), QStringLiteral("línea 1\nñandú ✓\n"));
-        QVERIFY(logLines(c).last().contains(QRegularExpression("^\\d+ readTextFile open=\\d+ms read=\\d+ms total=\\d+ms$")));
+        QVERIFY(logLines(c).last().contains(
+            QRegularExpression("^\\d+ readTextFile open=\\d+ms read=\\d+ms total=\\d+ms$")));
     }
 
     void missingAndEmptyFiles() {
@@ -60,7 +62,8 @@ private slots:
         AppController c;
         QTemporaryDir dir;
         const QString path = dir.filePath("doc.txt");
-        QVERIFY(c.writeTextFile(QUrl::fromLocalFile(path).toString(), QStringLiteral("a long first content\r\n")));
+        QVERIFY(c.writeTextFile(QUrl::fromLocalFile(path).toString(),
+                                QStringLiteral("a long first content\r\n")));
         QVERIFY(c.writeTextFile(path, QStringLiteral("short")));
         QCOMPARE(bytesOf(path), QByteArray("short"));
 

@@ -36,7 +36,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class Translations : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { prepareTestEnvironment(); }
     void init() { clearStores(); }
 
@@ -136,25 +136,31 @@ private slots:
 class HelpDocuments : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void lookupOrder_data() {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
         QTest::newRow("requested language") << QStringList{"help/help-en.html", "help/help-es.html"} << " EN "
                                             << "help/help-en.html";
-        QTest::newRow("spanish fallback") << QStringList{"help/help-es.html"} << "en" << "help/help-es.html";
-        QTest::newRow("english fallback") << QStringList{"help/help-en.html"} << "fr" << "help/help-en.html";
-        QTest::newRow("first folder wins") << QStringList{"help/help-es.html", "native/help/help-en.html"} << "en"
-                                           << "help/help-es.html";
+        QTest::newRow("spanish fallback") << QStringList{"help/help-es.html"} << "en"
+                                          << "help/help-es.html";
+        QTest::newRow("english fallback") << QStringList{"help/help-en.html"} << "fr"
+                                          << "help/help-en.html";
+        QTest::newRow("first folder wins")
+            << QStringList{"help/help-es.html", "native/help/help-en.html"} << "en"
+            << "help/help-es.html";
         QTest::newRow("native folder") << QStringList{"native/help/help-en.html"} << "en"
                                        << "native/help/help-en.html";
-        QTest::newRow("parent folder") << QStringList{"../help/help-es.html"} << "es" << "../help/help-es.html";
+        QTest::newRow("parent folder") << QStringList{"../help/help-es.html"} << "es"
+                                       << "../help/help-es.html";
         QTest::newRow("empty code") << QStringList{"help/help-.html", "help/help-en.html"} << ""
                                     << "help/help-.html";
         QTest::newRow("unsafe code only fallbacks")
-            << QStringList{"help/help-../x.html", "help/help-en.html"} << "../x" << "help/help-en.html";
-        QTest::newRow("nothing") << QStringList{} << "es" << "";
+            << QStringList{"help/help-../x.html", "help/help-en.html"} << "../x"
+            << "help/help-en.html";
+        QTest::newRow("nothing") << QStringList{} << "es"
+                                 << "";
     }
 
     void lookupOrder() {
@@ -172,7 +178,9 @@ private slots:
             QVERIFY(url.isEmpty());
             return;
         }
-        QCOMPARE(url, QUrl::fromLocalFile(QFileInfo(QDir(appDir).filePath(expected)).absoluteFilePath()).toString());
+        QCOMPARE(
+            url,
+            QUrl::fromLocalFile(QFileInfo(QDir(appDir).filePath(expected)).absoluteFilePath()).toString());
     }
 
     void logLines() {
@@ -187,8 +195,8 @@ private slots:
         for (const char* name : {"license-en.html", "license-es.html", "license-en.html"})
             QTest::ignoreMessage(QtInfoMsg, qPrintable("[help] no existe " + folder1 + sep + name));
         QTest::ignoreMessage(QtInfoMsg, qPrintable("[help] no existe " + folder2 + sep + "license-en.html"));
-        QTest::ignoreMessage(QtInfoMsg, qPrintable("[help] found license-es.html en raiz " + folder2 + " -> " +
-                                                   QUrl::fromLocalFile(path).toString()));
+        QTest::ignoreMessage(QtInfoMsg, qPrintable("[help] found license-es.html en raiz " + folder2 +
+                                                   " -> " + QUrl::fromLocalFile(path).toString()));
         QVERIFY(!findHelpDocument("license", "licenseHtmlUrl", " En", appDir).isEmpty());
 
         QTemporaryDir empty;
@@ -202,8 +210,9 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[help\\] no existe "));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[help\\] no existe "));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[help\\] no existe "));
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable("[help] NINGUN archivo de ayuda encontrado. applicationDirPath= " + empty.path()));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable("[help] NINGUN archivo de ayuda encontrado. applicationDirPath= " + empty.path()));
         QVERIFY(findHelpDocument("help", "helpHtmlUrl", "", empty.path()).isEmpty());
     }
 };
