@@ -359,7 +359,7 @@ def main():
     icon = icon_scene()
     write_svg(os.path.join(HERE, "icon.svg"), icon)
     rows = render(icon)
-    for name in ("icon.png", "icono.png"):
+    for name in ("icono.png",):
         write_png(os.path.join(HERE, name), icon.width, icon.height, rows)
     opaque = icon_scene(background=(0x0A, 0x14, 0x24))
     rgb = [[tuple(r[i:i + 3]) for i in range(0, len(r), 4)] for r in render(opaque)]
@@ -367,7 +367,7 @@ def main():
     logo = logo_scene()
     write_svg(os.path.join(HERE, "logo.svg"), logo)
     rows = render(logo)
-    for name in ("logo.png", "QOV.png"):
+    for name in ("QOV.png",):
         write_png(os.path.join(HERE, name), logo.width, logo.height, rows)
 
 

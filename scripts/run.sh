@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 ./scripts/build.sh
-exec ./build/bench/engine_bench "$@"
+exec ./build/host/brakmor "$@"

@@ -1,0 +1,89 @@
+#include "app_controller.h"
+
+#include "temp_folder.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QSettings>
+
+#include <brakmor_engine.h>
+
+#include <array>
+
+static QString textOfBuffer(const char* buffer, std::size_t size) {
+    std::size_t length = 0;
+    while (length < size && buffer[length] != '\0')
+        ++length;
+    return QString::fromUtf8(buffer, static_cast<qsizetype>(length));
+}
+
+void AppController::EngineDeleter::operator()(Engine* engine) const {
+    engine_free(engine);
+}
+
+AppController::AppController(QObject* parent) : QObject(parent), engine_(engine_new()) {
+    defaultRecipePath_ = QDir::homePath() + QStringLiteral("/tarsquell-project.stack");
+    tempFolder_ = privateTempFolder();
+
+    {
+        QSettings app;
+        QString code = app.value(QStringLiteral("ui/language")).toString().trimmed().toLower();
+        // A stored code is pasted into resource names: anything but plain letters falls back.
+        if (code.isEmpty() || !isPlainLanguageCode(code))
+            code = QStringLiteral("es");
+        language_ = code;
+        loadTranslations(language_);
+        const QString units = app.value(QStringLiteral("ui/units")).toString().trimmed().toLower();
+        units_ = units == QLatin1String("imperial") ? units : QStringLiteral("metric");
+    }
+
+    readGpuInfo();
+    loadSettings();
+    switchGpuOnWhenAvailable();
+}
+
+AppController::~AppController() {
+    engine_.reset();
+}
+
+QString AppController::softwareVersion() const {
+    return QStringLiteral("1.20");
+}
+
+void AppController::readGpuInfo() {
+    if (!engine_)
+        return;
+    uint8_t available = 0;
+    std::array<char, 128> backend{};
+    std::array<char, 256> adapter{};
+    if (!engine_gpu_info(engine_.get(), &available, backend.data(), backend.size(), adapter.data(),
+                         adapter.size()))
+        return;
+    gpuAvailable_ = available != 0;
+    gpuBackend_ = textOfBuffer(backend.data(), backend.size());
+    gpuAdapter_ = textOfBuffer(adapter.data(), adapter.size());
+    gpuForVoxelsEnabled_ = engine_gpu_enabled(engine_.get());
+}
+
+// The GPU is used at every start when one is available, whatever the stored choice.
+void AppController::switchGpuOnWhenAvailable() {
+    if (engine_ && gpuAvailable_) {
+        gpuForVoxelsEnabled_ = engine_set_gpu_enabled(engine_.get(), true);
+        return;
+    }
+    gpuForVoxelsEnabled_ = false;
+}
+
+void AppController::reportError(const QString& operationKey) const {
+    const QString operation = operationKey.isEmpty() ? QString() : tr(operationKey);
+    QString reason;
+    if (!engine_) {
+        reason = tr(QStringLiteral("error.suffix_motor"));
+    } else {
+        const char* text = engine_last_error(engine_.get());
+        reason = (text != nullptr && *text != '\0') ? QString::fromUtf8(text)
+                                                    : tr(QStringLiteral("error.suffix_unknown"));
+    }
+    qInfo() << "[TQ] error" << operation << reason;
+}

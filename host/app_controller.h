@@ -1,0 +1,237 @@
+#pragma once
+
+#include "history_step_record.h"
+#include "translation_table.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+struct Engine;
+
+// The object QML sees as `appController`. Its members are implemented in files named after their
+// concern: properties, settings, translations, history lists, text files.
+class AppController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewPathChanged)
+    Q_PROPERTY(QString lightMeshPath READ lightMeshPath NOTIFY lightMeshPathChanged)
+    Q_PROPERTY(QString darkMeshPath READ darkMeshPath NOTIFY darkMeshPathChanged)
+    Q_PROPERTY(QString materialMeshesJson READ materialMeshesJson NOTIFY materialMeshesJsonChanged)
+    Q_PROPERTY(QString defaultRecipePath READ defaultRecipePath NOTIFY defaultRecipePathChanged)
+    Q_PROPERTY(QString softwareVersion READ softwareVersion CONSTANT)
+    Q_PROPERTY(double stackWidthMm READ stackWidthMm WRITE setStackWidthMm NOTIFY stackConfigChanged)
+    Q_PROPERTY(double stackLengthMm READ stackLengthMm WRITE setStackLengthMm NOTIFY stackConfigChanged)
+    Q_PROPERTY(int stackLayers READ stackLayers WRITE setStackLayers NOTIFY stackConfigChanged)
+    Q_PROPERTY(double stackLayerThicknessMm READ stackLayerThicknessMm WRITE setStackLayerThicknessMm NOTIFY
+                   stackConfigChanged)
+    Q_PROPERTY(double stackHeightMm READ stackHeightMm NOTIFY stackConfigChanged)
+    Q_PROPERTY(double currentWidthMm READ currentWidthMm NOTIFY currentDimensionsChanged)
+    Q_PROPERTY(double currentHeightMm READ currentHeightMm NOTIFY currentDimensionsChanged)
+    Q_PROPERTY(double currentLengthMm READ currentLengthMm NOTIFY currentDimensionsChanged)
+    Q_PROPERTY(
+        double currentMaterialVolumeMm3 READ currentMaterialVolumeMm3 NOTIFY currentMaterialStatsChanged)
+    Q_PROPERTY(
+        double currentMaterialFillRatio READ currentMaterialFillRatio NOTIFY currentMaterialStatsChanged)
+    Q_PROPERTY(QString stackLayersJson READ stackLayersJson NOTIFY stackLayersJsonChanged)
+    Q_PROPERTY(QString stackMatrixJson READ stackMatrixJson NOTIFY stackMatrixJsonChanged)
+    Q_PROPERTY(int resolution READ resolution WRITE setResolution NOTIFY resolutionChanged)
+    Q_PROPERTY(QString resolutionLabel READ resolutionLabel NOTIFY resolutionChanged)
+    Q_PROPERTY(bool gpuAvailable READ gpuAvailable NOTIFY gpuInfoChanged)
+    Q_PROPERTY(QString gpuAdapter READ gpuAdapter NOTIFY gpuInfoChanged)
+    Q_PROPERTY(bool gpuForVoxelsEnabled READ gpuForVoxelsEnabled WRITE setGpuForVoxelsEnabled NOTIFY
+                   gpuForVoxelsEnabledChanged)
+    Q_PROPERTY(double twistTurns READ twistTurns WRITE setTwistTurns NOTIFY twistTurnsChanged)
+    Q_PROPERTY(double sandCoreX READ sandCoreX WRITE setSandCoreX NOTIFY sandCoreXChanged)
+    Q_PROPERTY(double sandCoreY READ sandCoreY WRITE setSandCoreY NOTIFY sandCoreYChanged)
+    Q_PROPERTY(int bevelAxis READ bevelAxis WRITE setBevelAxis NOTIFY bevelAxisChanged)
+    Q_PROPERTY(double bevelSideAThicknessMm READ bevelSideAThicknessMm WRITE setBevelSideAThicknessMm NOTIFY
+                   bevelSideAThicknessMmChanged)
+    Q_PROPERTY(double bevelSideBThicknessMm READ bevelSideBThicknessMm WRITE setBevelSideBThicknessMm NOTIFY
+                   bevelSideBThicknessMmChanged)
+    Q_PROPERTY(int historyCurrentIndex READ historyCurrentIndex NOTIFY historyChanged)
+    Q_PROPERTY(int historyStepCount READ historyStepCount NOTIFY historyChanged)
+    Q_PROPERTY(QStringList historyStepLabels READ historyStepLabels NOTIFY historyChanged)
+    Q_PROPERTY(QStringList historyStepDescriptions READ historyStepDescriptions NOTIFY historyChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(QString units READ units WRITE setUnits NOTIFY unitsChanged)
+    Q_PROPERTY(QString devVersion READ devVersion)
+    Q_PROPERTY(bool releaseBuild READ releaseBuild CONSTANT)
+
+  public:
+    explicit AppController(QObject* parent = nullptr);
+    ~AppController() override;
+
+    QString previewPath() const { return previewPath_; }
+    QString lightMeshPath() const { return lightMeshPath_; }
+    QString darkMeshPath() const { return darkMeshPath_; }
+    QString materialMeshesJson() const { return materialMeshesJson_; }
+    QString defaultRecipePath() const { return defaultRecipePath_; }
+    QString softwareVersion() const;
+    double stackWidthMm() const { return stackWidthMm_; }
+    double stackLengthMm() const { return stackLengthMm_; }
+    int stackLayers() const { return stackLayers_; }
+    double stackLayerThicknessMm() const { return stackLayerThicknessMm_; }
+    double stackHeightMm() const;
+    double currentWidthMm() const { return currentWidthMm_; }
+    double currentHeightMm() const { return currentHeightMm_; }
+    double currentLengthMm() const { return currentLengthMm_; }
+    double currentMaterialVolumeMm3() const { return currentMaterialVolumeMm3_; }
+    double currentMaterialFillRatio() const { return currentMaterialFillRatio_; }
+    QString stackLayersJson() const;
+    QString stackMatrixJson() const;
+    int resolution() const { return resolution_; }
+    QString resolutionLabel() const;
+    bool gpuAvailable() const { return gpuAvailable_; }
+    QString gpuAdapter() const { return gpuAdapter_; }
+    bool gpuForVoxelsEnabled() const { return gpuForVoxelsEnabled_; }
+    double twistTurns() const { return twistTurns_; }
+    double sandCoreX() const { return sandCoreX_; }
+    double sandCoreY() const { return sandCoreY_; }
+    int bevelAxis() const { return bevelAxis_; }
+    double bevelSideAThicknessMm() const { return bevelSideAThicknessMm_; }
+    double bevelSideBThicknessMm() const { return bevelSideBThicknessMm_; }
+    int historyCurrentIndex() const { return historyCurrentIndex_; }
+    int historyStepCount() const { return historyStepCount_; }
+    QStringList historyStepLabels() const { return historyStepLabels_; }
+    QStringList historyStepDescriptions() const { return historyStepDescriptions_; }
+    QString language() const { return language_; }
+    QString units() const { return units_; }
+    QString devVersion() const { return QStringLiteral("1.30"); }
+    bool releaseBuild() const { return true; }
+
+    void setStackWidthMm(double value);
+    void setStackLengthMm(double value);
+    void setStackLayers(int value);
+    void setStackLayerThicknessMm(double value);
+    void setResolution(int value);
+    void setGpuForVoxelsEnabled(bool value);
+    void setTwistTurns(double value);
+    void setSandCoreX(double value);
+    void setSandCoreY(double value);
+    void setBevelAxis(int value);
+    void setBevelSideAThicknessMm(double value);
+    void setBevelSideBThicknessMm(double value);
+    void setLanguage(const QString& value);
+    void setUnits(const QString& value);
+
+    Q_INVOKABLE bool unitsImperial() const;
+    Q_INVOKABLE QString lengthUnitSuffix() const;
+    Q_INVOKABLE QString formatLength(double mm, int decimals) const;
+    Q_INVOKABLE QString formatLength(double mm) const { return formatLength(mm, 1); }
+    Q_INVOKABLE QString tr(const QString& key) const;
+    Q_INVOKABLE QString trf(const QString& key, const QVariantList& args) const;
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& content);
+    Q_INVOKABLE QString readTextFile(const QString& path);
+    Q_INVOKABLE void setResolutionForNewStack(int value);
+    Q_INVOKABLE void diagLog(const QString& message);
+    Q_INVOKABLE void restoreDefaultStackConfig();
+    Q_INVOKABLE bool saveStackEditorDraft(const QString& json);
+    Q_INVOKABLE QString loadStackEditorDraft() const;
+    Q_INVOKABLE void clearStackEditorDraft();
+    Q_INVOKABLE void resetStackMatrixConfig();
+    Q_INVOKABLE void retranslateHistoryLabels();
+    Q_INVOKABLE QString helpHtmlUrl(const QString& language) const;
+    Q_INVOKABLE QString licenseHtmlUrl(const QString& language) const;
+
+    // Used by the engine operations, previews and documents built on top of this class.
+    Engine* engineHandle() const { return engine_.get(); }
+    void loadSettings();
+    void saveSettings();
+    void rebuildLayerLists();
+    void reportError(const QString& operationKey) const;
+    void syncHistory(const QString& label, const QString& description);
+    void resetHistoryLabels(const QString& label, const QString& description);
+    void storeHistoryRecord(int index, const HistoryStepRecord& record);
+    QString recordLabel(const HistoryStepRecord& record) const;
+    QString recordDescription(const HistoryStepRecord& record) const;
+    // Per-user folder inside the system temporary folder for the log, previews and mesh sets.
+    QString tempFolder() const { return tempFolder_; }
+    QString diagLogPath() const;
+
+  signals:
+    void previewPathChanged();
+    void lightMeshPathChanged();
+    void darkMeshPathChanged();
+    void materialMeshesJsonChanged();
+    void defaultRecipePathChanged();
+    void stackConfigChanged();
+    void currentDimensionsChanged();
+    void currentMaterialStatsChanged();
+    void resolutionChanged();
+    void gpuInfoChanged();
+    void gpuForVoxelsEnabledChanged();
+    void twistTurnsChanged();
+    void sandCoreXChanged();
+    void sandCoreYChanged();
+    void bevelAxisChanged();
+    void bevelSideAThicknessMmChanged();
+    void bevelSideBThicknessMmChanged();
+    void historyChanged();
+    void stackLayersJsonChanged();
+    void stackMatrixJsonChanged();
+    void languageChanged();
+    void unitsChanged();
+
+  private:
+    struct EngineDeleter {
+        void operator()(Engine* engine) const;
+    };
+
+    void readGpuInfo();
+    void switchGpuOnWhenAvailable();
+    void applyBevelRule(double sideA, double sideB);
+    void applyResolution(int value);
+    void loadTranslations(const QString& code);
+
+    std::unique_ptr<Engine, EngineDeleter> engine_;
+    QString previewPath_;
+    QString lightMeshPath_;
+    QString darkMeshPath_;
+    QString materialMeshesJson_ = QStringLiteral("[]");
+    double stackWidthMm_ = 40.0;
+    double stackLengthMm_ = 200.0;
+    int stackLayers_ = 12;
+    double stackLayerThicknessMm_ = 0.8;
+    double currentWidthMm_ = 40.0;
+    double currentHeightMm_ = 9.6;
+    double currentLengthMm_ = 200.0;
+    double currentMaterialVolumeMm3_ = 76800.0;
+    double currentMaterialFillRatio_ = 1.0;
+    double defaultWidthMm_ = 40.0;
+    double defaultLengthMm_ = 200.0;
+    int defaultLayers_ = 12;
+    double defaultLayerThicknessMm_ = 0.8;
+    int resolution_ = 55;
+    bool gpuAvailable_ = false;
+    QString gpuBackend_;
+    QString gpuAdapter_;
+    bool gpuForVoxelsEnabled_ = false;
+    double twistTurns_ = 2.0;
+    double sandCoreX_ = 6.0;
+    double sandCoreY_ = 0.0;
+    int bevelAxis_ = 0;
+    double bevelSideAThicknessMm_ = 8.0;
+    double bevelSideBThicknessMm_ = 4.0;
+    qint64 previewCounter_ = 0;
+    int historyCurrentIndex_ = 0;
+    int historyStepCount_ = 0;
+    QStringList historyStepLabels_;
+    QStringList historyStepDescriptions_;
+    QList<HistoryStepRecord> historyRecords_;
+    QList<double> layerThicknessesMm_;
+    QList<qint32> layerMaterialIds_;
+    int matrixCols_ = 0;
+    int matrixRows_ = 0;
+    double cellThicknessMm_ = 0.0;
+    QList<qint32> cells_;
+    QString defaultRecipePath_;
+    QString language_ = QStringLiteral("es");
+    QString units_ = QStringLiteral("metric");
+    TranslationTable translations_;
+    QString tempFolder_;
+};

@@ -1,0 +1,151 @@
+#include "app_controller.h"
+
+#include <brakmor_engine.h>
+
+void AppController::syncHistory(const QString& label, const QString& description) {
+    uint32_t current = 0;
+    uint32_t engineCount = 0;
+    if (!engine_ || !engine_history_cursor(engine_.get(), &current, &engineCount))
+        return;
+    const int count = static_cast<int>(engineCount);
+    bool changed = false;
+
+    if (historyStepLabels_.isEmpty()) {
+        historyStepLabels_.append(tr(QStringLiteral("desc.seed")));
+        changed = true;
+    }
+    if (historyStepDescriptions_.isEmpty()) {
+        historyStepDescriptions_.append(trf(QStringLiteral("desc.stack_base"), {}));
+        changed = true;
+    }
+    if (historyStepLabels_.size() > count) {
+        historyStepLabels_.resize(count);
+        changed = true;
+    }
+    if (historyStepDescriptions_.size() > count) {
+        historyStepDescriptions_.resize(count);
+        changed = true;
+    }
+    while (historyStepLabels_.size() < count) {
+        const int i = static_cast<int>(historyStepLabels_.size());
+        if (i == 0)
+            historyStepLabels_.append(tr(QStringLiteral("desc.seed")));
+        else if (i == count - 1 && !label.isEmpty())
+            historyStepLabels_.append(label);
+        else
+            historyStepLabels_.append(trf(QStringLiteral("desc.step_n"), {i}));
+        changed = true;
+    }
+    while (historyStepDescriptions_.size() < count) {
+        const int i = static_cast<int>(historyStepDescriptions_.size());
+        if (i == 0)
+            historyStepDescriptions_.append(trf(QStringLiteral("desc.stack_base"), {}));
+        else if (i == count - 1 && !description.isEmpty())
+            historyStepDescriptions_.append(description);
+        else
+            historyStepDescriptions_.append(historyStepLabels_.at(i));
+        changed = true;
+    }
+    // Step 0 keeps its seed label; its description may change.
+    if (!label.isEmpty() && count > 1 && historyStepLabels_.last() != label) {
+        historyStepLabels_.last() = label;
+        changed = true;
+    }
+    if (!description.isEmpty() && count > 0 && historyStepDescriptions_.last() != description) {
+        historyStepDescriptions_.last() = description;
+        changed = true;
+    }
+    if (static_cast<int>(current) != historyCurrentIndex_) {
+        historyCurrentIndex_ = static_cast<int>(current);
+        changed = true;
+    }
+    if (count != historyStepCount_) {
+        historyStepCount_ = count;
+        changed = true;
+    }
+    if (changed)
+        emit historyChanged();
+}
+
+void AppController::resetHistoryLabels(const QString& label, const QString& description) {
+    historyStepLabels_.clear();
+    historyStepDescriptions_.clear();
+    historyRecords_.clear();
+    const QString seed = tr(QStringLiteral("desc.seed"));
+    const QString trimmedDescription = description.trimmed();
+    historyStepLabels_.append(seed);
+    historyStepDescriptions_.append(trimmedDescription.isEmpty() ? trf(QStringLiteral("desc.stack_base"), {})
+                                                                 : trimmedDescription);
+    if (!label.isEmpty() && label.trimmed().compare(seed, Qt::CaseInsensitive) != 0) {
+        historyStepLabels_.append(label);
+        historyStepDescriptions_.append(trimmedDescription.isEmpty() ? label.trimmed() : trimmedDescription);
+    }
+}
+
+void AppController::storeHistoryRecord(int index, const HistoryStepRecord& record) {
+    if (index < 0)
+        return;
+    if (index >= historyRecords_.size())
+        historyRecords_.resize(index + 1);
+    historyRecords_[index] = record;
+}
+
+QString AppController::recordLabel(const HistoryStepRecord& record) const {
+    if (record.kind == QLatin1String("seed"))
+        return tr(QStringLiteral("desc.seed"));
+    if (record.kind == QLatin1String("stack"))
+        return tr(QStringLiteral("hist.stack"));
+    if (record.kind == QLatin1String("twist"))
+        return tr(QStringLiteral("hist.twist"));
+    if (record.kind == QLatin1String("sand"))
+        return tr(QStringLiteral("hist.sand"));
+    if (record.kind == QLatin1String("bevel"))
+        return tr(QStringLiteral("hist.bevel"));
+    return {};
+}
+
+QString AppController::recordDescription(const HistoryStepRecord& record) const {
+    if (record.kind == QLatin1String("seed") || record.kind == QLatin1String("stack")) {
+        const QString width = formatLength(record.widthMm, 1);
+        const QString height = formatLength(record.heightMm, 1);
+        const QString length = formatLength(record.lengthMm, 1);
+        if (record.matrixCols < 1 || record.matrixRows < 1)
+            return trf(QStringLiteral("desc.stack_seed"), {width, height, length, record.layers});
+        return trf(QStringLiteral("desc.stack_matrix_seed"),
+                   {width, height, length, record.matrixCols, record.matrixRows});
+    }
+    if (record.kind == QLatin1String("twist"))
+        return trf(QStringLiteral("hist.twist_turns"), {QString::number(record.turns, 'f', 2)});
+    if (record.kind == QLatin1String("sand"))
+        return trf(QStringLiteral("desc.sandcore"),
+                   {formatLength(record.coreX, 2), formatLength(record.coreY, 2)});
+    if (record.kind == QLatin1String("bevel"))
+        return trf(QStringLiteral("desc.bevel"),
+                   {record.axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"),
+                    formatLength(record.sideA, 2), formatLength(record.sideB, 2)});
+    return {};
+}
+
+void AppController::retranslateHistoryLabels() {
+    bool changed = false;
+    const qsizetype count = std::min(historyRecords_.size(), historyStepLabels_.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const HistoryStepRecord& record = historyRecords_.at(i);
+        if (record.kind.isEmpty())
+            continue;
+        const QString label = recordLabel(record);
+        if (!label.isEmpty() && label != historyStepLabels_.at(i)) {
+            historyStepLabels_[i] = label;
+            changed = true;
+        }
+        if (i < historyStepDescriptions_.size()) {
+            const QString description = recordDescription(record);
+            if (!description.isEmpty() && description != historyStepDescriptions_.at(i)) {
+                historyStepDescriptions_[i] = description;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        emit historyChanged();
+}

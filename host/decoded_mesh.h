@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector3D>
+#include <QtGlobal>
+
+// Triangles without an index list: 24 bytes per vertex, position x, y, z then normal x, y, z as
+// little-endian 32-bit floats, the layout of BK3D files and of the geometry handed to Qt Quick 3D.
+inline constexpr int kMeshVertexStride = 24;
+
+struct DecodedMesh {
+    QByteArray vertexData;
+    QVector3D boundsMin{1e9f, 1e9f, 1e9f};
+    QVector3D boundsMax{-1e9f, -1e9f, -1e9f};
+
+    qsizetype vertexCount() const { return vertexData.size() / kMeshVertexStride; }
+};
+
+// Each returns false with a reason in error; on success mesh holds the vertices and bounds.
+bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error);
+bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error);

@@ -1,0 +1,65 @@
+#include "obj_geometry.h"
+
+#include "decoded_mesh.h"
+#include "mesh_cache.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+ObjGeometry::ObjGeometry(QQuick3DObject* parent) : QQuick3DGeometry(parent) {
+    clear();
+}
+
+void ObjGeometry::setSource(const QUrl& url) {
+    if (url == source_)
+        return;
+    source_ = url;
+    emit sourceChanged();
+    reload();
+}
+
+void ObjGeometry::reload() {
+    clear();
+    // The "?rev=" query only makes the URL differ so the view reloads; the file is the same.
+    QUrl fileUrl = source_;
+    fileUrl.setQuery(QString());
+    fileUrl.setFragment(QString());
+    const QString path = fileUrl.toLocalFile();
+    if (path.isEmpty()) {
+        update();
+        return;
+    }
+    const QString key = QFileInfo(path).absoluteFilePath();
+    MeshCache& cache = MeshCache::shared();
+
+    CachedMesh mesh;
+    if (std::optional<CachedMesh> hit = cache.take(key)) {
+        mesh = std::move(*hit);
+    } else {
+        const bool bk3d = QFileInfo(path).suffix().compare(QLatin1String("bk3d"), Qt::CaseInsensitive) == 0;
+        DecodedMesh decoded;
+        QString error;
+        const bool ok = bk3d ? readBk3dFile(path, decoded, error) : readObjFile(path, decoded, error);
+        if (!ok) {
+            qWarning() << "[Native] ObjGeometry parse failed:" << path << error;
+            update();
+            return;
+        }
+        if (decoded.vertexCount() == 0) {
+            qWarning() << "[Native] ObjGeometry parsed empty mesh:" << path << (bk3d ? "(bk3d)" : "(obj)");
+            update();
+            return;
+        }
+        cache.insert(key, decoded.vertexData, decoded.boundsMin, decoded.boundsMax);
+        mesh =
+            CachedMesh{decoded.vertexData, decoded.boundsMin, decoded.boundsMax, decoded.vertexData.size()};
+    }
+
+    setPrimitiveType(PrimitiveType::Triangles);
+    setStride(kMeshVertexStride);
+    setBounds(mesh.boundsMin, mesh.boundsMax);
+    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
+    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
+    setVertexData(mesh.vertexData);
+    update();
+}

@@ -1,0 +1,264 @@
+#include "app_controller.h"
+#include "grid_size.h"
+#include "test_environment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <brakmor_engine.h>
+
+#include <limits>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+double storedNative(const char* key) {
+    return QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native"))
+        .value(QLatin1String(key))
+        .toDouble();
+}
+} // namespace
+
+class ControllerProperties : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+    void init() { clearStores(); }
+
+    void firstStartHasTheDefaults() {
+        AppController c;
+        QCOMPARE(c.stackWidthMm(), 40.0);
+        QCOMPARE(c.stackLengthMm(), 200.0);
+        QCOMPARE(c.stackLayers(), 12);
+        QCOMPARE(c.stackLayerThicknessMm(), 0.8);
+        QVERIFY(qFuzzyCompare(c.stackHeightMm(), 9.6));
+        QCOMPARE(c.resolution(), 55);
+        QCOMPARE(c.resolutionLabel(), QStringLiteral("142x178x570"));
+        QCOMPARE(c.twistTurns(), 2.0);
+        QCOMPARE(c.sandCoreX(), 6.0);
+        QCOMPARE(c.sandCoreY(), 0.0);
+        QCOMPARE(c.bevelAxis(), 0);
+        QCOMPARE(c.bevelSideAThicknessMm(), 4.0);
+        QCOMPARE(c.bevelSideBThicknessMm(), 8.0);
+        QCOMPARE(c.units(), QStringLiteral("metric"));
+        QCOMPARE(c.language(), QStringLiteral("es"));
+        QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
+        QCOMPARE(c.softwareVersion(), QStringLiteral("1.20"));
+        QCOMPARE(c.devVersion(), QStringLiteral("1.30"));
+        QVERIFY(c.releaseBuild());
+        QCOMPARE(c.stackMatrixJson(),
+                 QStringLiteral(R"({"cellThicknessMm":0,"cells":[],"matrixCols":0,"matrixRows":0})"));
+        QVERIFY(c.stackLayersJson().startsWith(
+            QStringLiteral(R"([{"index":0,"materialId":2,"thicknessMm":0.8},{"index":1,"materialId":1,)")));
+        QCOMPARE(c.defaultRecipePath(), QDir::homePath() + QStringLiteral("/tarsquell-project.stack"));
+    }
+
+    void doubleSettersLimitThroughSetProperty_data() {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<double>("input");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("width NaN") << "stackWidthMm" << kNaN << 1.0 << "stackConfigChanged()";
+        QTest::newRow("width above") << "stackWidthMm" << 9000.0 << 2000.0 << "stackConfigChanged()";
+        QTest::newRow("length inf") << "stackLengthMm" << kInf << 5000.0 << "stackConfigChanged()";
+        QTest::newRow("length -inf") << "stackLengthMm" << -kInf << 1.0 << "stackConfigChanged()";
+        QTest::newRow("layer thickness 0") << "stackLayerThicknessMm" << 0.0 << 0.1 << "stackConfigChanged()";
+        QTest::newRow("twist above") << "twistTurns" << 51.0 << 50.0 << "twistTurnsChanged()";
+        QTest::newRow("twist NaN") << "twistTurns" << kNaN << 0.0 << "twistTurnsChanged()";
+        QTest::newRow("core x to half width") << "sandCoreX" << 100.0 << 20.0 << "sandCoreXChanged()";
+        QTest::newRow("core x negative") << "sandCoreX" << -3.0 << 0.0 << "sandCoreXChanged()";
+        QTest::newRow("core y to half height") << "sandCoreY" << 10.0 << 4.8 << "sandCoreYChanged()";
+        QTest::newRow("core y NaN stays 0") << "sandCoreY" << kNaN << 0.0 << "";
+    }
+
+    void doubleSettersLimitThroughSetProperty() {
+        QFETCH(QString, property);
+        QFETCH(double, input);
+        QFETCH(double, expected);
+        QFETCH(QString, signal);
+        AppController c;
+        const QByteArray name = property.toLatin1();
+        const QMetaObject* meta = c.metaObject();
+        const QMetaProperty prop = meta->property(meta->indexOfProperty(name.constData()));
+        const QMetaMethod notify = prop.notifySignal();
+        QSignalSpy spy(&c, notify);
+        QVERIFY(c.setProperty(name.constData(), input));
+        QVERIFY(qFuzzyCompare(c.property(name.constData()).toDouble() + 1.0, expected + 1.0));
+        QCOMPARE(spy.count(), signal.isEmpty() ? 0 : 1);
+        // The same value again is no change.
+        QVERIFY(c.setProperty(name.constData(), input));
+        QCOMPARE(spy.count(), signal.isEmpty() ? 0 : 1);
+    }
+
+    void fuzzyEqualValuesAreNoChange() {
+        AppController c;
+        QSignalSpy twist(&c, &AppController::twistTurnsChanged);
+        QSignalSpy coreX(&c, &AppController::sandCoreXChanged);
+        QSignalSpy coreY(&c, &AppController::sandCoreYChanged);
+        c.setTwistTurns(2.0 + 1e-14);
+        c.setSandCoreX(6.0 + 1e-13);
+        // Near 0 the comparison is shifted by one, so a tiny value counts as 0.
+        c.setSandCoreY(1e-15);
+        QCOMPARE(twist.count(), 0);
+        QCOMPARE(coreX.count(), 0);
+        QCOMPARE(coreY.count(), 0);
+        c.setTwistTurns(2.5);
+        QCOMPARE(twist.count(), 1);
+        QCOMPARE(storedNative("deform/twistTurns"), 2.5);
+    }
+
+    void intSettersLimit_data() {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("layers 1") << "stackLayers" << 1 << 2;
+        QTest::newRow("layers 500") << "stackLayers" << 500 << 200;
+        QTest::newRow("resolution -5") << "resolution" << -5 << 0;
+        QTest::newRow("resolution 300") << "resolution" << 300 << 200;
+        QTest::newRow("axis 5") << "bevelAxis" << 5 << 1;
+        QTest::newRow("axis -1 unchanged") << "bevelAxis" << -1 << 0;
+    }
+
+    void intSettersLimit() {
+        QFETCH(QString, property);
+        QFETCH(int, input);
+        QFETCH(int, expected);
+        AppController c;
+        QVERIFY(c.setProperty(property.toLatin1().constData(), input));
+        QCOMPARE(c.property(property.toLatin1().constData()).toInt(), expected);
+    }
+
+    void layerSettersRebuildTheLayers() {
+        AppController c;
+        QSignalSpy config(&c, &AppController::stackConfigChanged);
+        QSignalSpy layers(&c, &AppController::stackLayersJsonChanged);
+        c.setStackLayers(3);
+        c.setStackLayerThicknessMm(2.0);
+        QCOMPARE(config.count(), 2);
+        QCOMPARE(layers.count(), 2);
+        QCOMPARE(c.stackLayersJson(),
+                 QStringLiteral(R"([{"index":0,"materialId":2,"thicknessMm":2},{"index":1,"materialId":1,)"
+                                R"("thicknessMm":2},{"index":2,"materialId":2,"thicknessMm":2}])"));
+        QCOMPARE(c.stackHeightMm(), 6.0);
+        // Restoring emits both signals even when nothing changes, and saves nothing.
+        c.restoreDefaultStackConfig();
+        c.restoreDefaultStackConfig();
+        QCOMPARE(config.count(), 4);
+        QCOMPARE(layers.count(), 4);
+        QCOMPARE(c.stackLayers(), 12);
+    }
+
+    void bevelSidesStayOrderedWithinTheAxisLimit() {
+        AppController c; // current height 9.6, width 40; sides 4 and 8
+        QSignalSpy a(&c, &AppController::bevelSideAThicknessMmChanged);
+        QSignalSpy b(&c, &AppController::bevelSideBThicknessMmChanged);
+        QSignalSpy axis(&c, &AppController::bevelAxisChanged);
+        c.setBevelSideAThicknessMm(12.0);
+        QCOMPARE(c.bevelSideAThicknessMm(), 8.0);
+        QCOMPARE(c.bevelSideBThicknessMm(), 9.6);
+        QCOMPARE(a.count(), 1);
+        QCOMPARE(b.count(), 1);
+        QCOMPARE(storedNative("machining/bevelSideBThicknessMm"), 9.6);
+
+        c.setBevelAxis(1);
+        QCOMPARE(axis.count(), 1);
+        QCOMPARE(a.count(), 1);
+        QCOMPARE(b.count(), 1);
+        QCOMPARE(storedNative("machining/bevelAxis"), 1.0);
+
+        c.setBevelSideBThicknessMm(100.0);
+        QCOMPARE(c.bevelSideBThicknessMm(), 40.0);
+        c.setBevelSideBThicknessMm(NAN);
+        QCOMPARE(c.bevelSideAThicknessMm(), 0.0);
+        QCOMPARE(c.bevelSideBThicknessMm(), 8.0);
+    }
+
+    void resolutionIsFixedWhileAStackExists() {
+        AppController c;
+        QVERIFY(engine_create_stack_layers(c.engineHandle(), 40.0, 200.0, 2,
+                                           std::array<double, 2>{1.0, 1.0}.data(),
+                                           std::array<uint8_t, 2>{1, 2}.data(), 4, 4, 8));
+        c.syncHistory(QString(), QString());
+        QCOMPARE(c.historyStepCount(), 1);
+        QSignalSpy spy(&c, &AppController::resolutionChanged);
+        c.setResolution(100);
+        QCOMPARE(c.resolution(), 55);
+        QCOMPARE(spy.count(), 0);
+        c.setResolutionForNewStack(100);
+        QCOMPARE(c.resolution(), 100);
+        QCOMPARE(c.resolutionLabel(), QStringLiteral("240x300x959"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(storedNative("compute/resolution"), 100.0);
+    }
+
+    void gridSizeFromResolution_data() {
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<int>("nx");
+        QTest::addColumn<int>("ny");
+        QTest::addColumn<int>("nz");
+        QTest::addColumn<int>("meshResolution");
+        QTest::newRow("0") << 0 << 64 << 80 << 256 << 96;
+        QTest::newRow("55") << 55 << 142 << 178 << 570 << 303;
+        QTest::newRow("100") << 100 << 240 << 300 << 959 << 560;
+        QTest::newRow("200") << 200 << 512 << 640 << 2048 << 1280;
+        QTest::newRow("below") << -10 << 64 << 80 << 256 << 96;
+        QTest::newRow("above") << 999 << 512 << 640 << 2048 << 1280;
+    }
+
+    void gridSizeFromResolution() {
+        QFETCH(int, resolution);
+        QFETCH(int, nx);
+        QFETCH(int, ny);
+        QFETCH(int, nz);
+        QFETCH(int, meshResolution);
+        const GridSize grid = resolutionToGrid(resolution);
+        QCOMPARE(grid.nx, nx);
+        QCOMPARE(grid.ny, ny);
+        QCOMPARE(grid.nz, nz);
+        QCOMPARE(previewMeshResolution(resolution), meshResolution);
+    }
+
+    void unitsAndLengths() {
+        AppController c;
+        QSignalSpy spy(&c, &AppController::unitsChanged);
+        QCOMPARE(c.formatLength(40.0), QStringLiteral("40.0 mm"));
+        c.setUnits(QStringLiteral("  IMPERIAL "));
+        QCOMPARE(c.units(), QStringLiteral("imperial"));
+        QVERIFY(c.unitsImperial());
+        QCOMPARE(c.lengthUnitSuffix(), QStringLiteral("in"));
+        QCOMPARE(c.formatLength(25.4), QStringLiteral("1.0 in"));
+        QCOMPARE(c.formatLength(25.4, 4), QStringLiteral("1.0000 in"));
+        QCOMPARE(QSettings().value(QStringLiteral("ui/units")).toString(), QStringLiteral("imperial"));
+        c.setUnits(QStringLiteral("furlongs"));
+        QCOMPARE(c.units(), QStringLiteral("metric"));
+        c.setUnits(QStringLiteral("cubits"));
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void gpuStaysOffWithoutAGpu() {
+        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/useGpu", true);
+        AppController c;
+        QVERIFY(!c.gpuAvailable());
+        QVERIFY(!c.gpuForVoxelsEnabled());
+        QSignalSpy spy(&c, &AppController::gpuForVoxelsEnabledChanged);
+        c.setGpuForVoxelsEnabled(true);
+        QVERIFY(!c.gpuForVoxelsEnabled());
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void errorLineCarriesTheEngineReason() {
+        AppController c;
+        QVERIFY(!engine_undo(c.engineHandle()));
+        QTest::ignoreMessage(QtInfoMsg, R"([TQ] error "Configurar GPU" "no hay pasos para deshacer")");
+        c.reportError(QStringLiteral("op.config_gpu"));
+        QTest::ignoreMessage(QtInfoMsg, R"([TQ] error "" "no hay pasos para deshacer")");
+        c.reportError(QString());
+        QTest::ignoreMessage(QtInfoMsg, R"([TQ] error "op.not_a_key" "no hay pasos para deshacer")");
+        c.reportError(QStringLiteral("op.not_a_key"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ControllerProperties)
+#include "tst_controller_properties.moc"

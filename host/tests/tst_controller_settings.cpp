@@ -1,0 +1,169 @@
+#include "app_controller.h"
+#include "test_environment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+class NativeStore : public QSettings {
+  public:
+    NativeStore() : QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")) {}
+};
+} // namespace
+
+class ControllerSettings : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+    void init() { clearStores(); }
+
+    void changesAreSavedAndReadBack() {
+        {
+            AppController c;
+            c.setResolution(120);
+            c.setTwistTurns(7.5);
+            c.setSandCoreX(3.25);
+            c.setSandCoreY(1.5);
+            c.setBevelAxis(1);
+            c.setBevelSideAThicknessMm(30.0);
+            c.setUnits(QStringLiteral("imperial"));
+            c.setLanguage(QStringLiteral("en"));
+        }
+        AppController c;
+        QCOMPARE(c.resolution(), 120);
+        QCOMPARE(c.twistTurns(), 7.5);
+        QCOMPARE(c.sandCoreX(), 3.25);
+        QCOMPARE(c.sandCoreY(), 1.5);
+        QCOMPARE(c.bevelAxis(), 1);
+        QCOMPARE(c.bevelSideAThicknessMm(), 8.0);
+        QCOMPARE(c.bevelSideBThicknessMm(), 30.0);
+        QCOMPARE(c.units(), QStringLiteral("imperial"));
+        QCOMPARE(c.language(), QStringLiteral("en"));
+        // The language and units live in the application's INI file, the rest in the native store.
+        QVERIFY(!NativeStore().contains(QStringLiteral("ui/language")));
+        QCOMPARE(NativeStore().value(QStringLiteral("stack/cellsJson")).toString(), QStringLiteral("[]"));
+    }
+
+    void storedValuesAreLimited_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("layers 1") << "stack/defaultLayers" << QVariant(1) << "stackLayers" << QVariant(2);
+        QTest::newRow("layers 500") << "stack/defaultLayers" << QVariant(500) << "stackLayers"
+                                    << QVariant(200);
+        QTest::newRow("width text") << "stack/defaultWidthMm" << QVariant("wide") << "stackWidthMm"
+                                    << QVariant(1.0);
+        QTest::newRow("length 1e9") << "stack/defaultLengthMm" << QVariant(1e9) << "stackLengthMm"
+                                    << QVariant(5000.0);
+        QTest::newRow("thickness 50")
+            << "stack/defaultLayerThicknessMm" << QVariant(50.0) << "stackLayerThicknessMm" << QVariant(20.0);
+        QTest::newRow("resolution -5") << "compute/resolution" << QVariant(-5) << "resolution" << QVariant(0);
+        QTest::newRow("resolution 300")
+            << "compute/resolution" << QVariant(300) << "resolution" << QVariant(200);
+        QTest::newRow("twist 80") << "deform/twistTurns" << QVariant(80.0) << "twistTurns" << QVariant(50.0);
+        QTest::newRow("core negative")
+            << "machining/sandCoreX" << QVariant(-2.0) << "sandCoreX" << QVariant(0.0);
+        // Only kept non-negative until dimensions arrive.
+        QTest::newRow("core large") << "machining/sandCoreY" << QVariant(70.0) << "sandCoreY"
+                                    << QVariant(70.0);
+        QTest::newRow("axis 7") << "machining/bevelAxis" << QVariant(7) << "bevelAxis" << QVariant(1);
+        QTest::newRow("recipe path .JSON") << "project/defaultRecipePath" << QVariant("  /work/doc.JSON ")
+                                           << "defaultRecipePath" << QVariant("/work/doc.stack");
+        QTest::newRow("recipe path blank")
+            << "project/defaultRecipePath" << QVariant("   ") << "defaultRecipePath"
+            << QVariant(QDir::homePath() + "/tarsquell-project.stack");
+    }
+
+    void storedValuesAreLimited() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, property);
+        QFETCH(QVariant, expected);
+        NativeStore().setValue(key, stored);
+        AppController c;
+        QCOMPARE(c.property(property.toLatin1().constData()).toString(), expected.toString());
+    }
+
+    void storedBevelSidesAreOrdered() {
+        NativeStore s;
+        s.setValue(QStringLiteral("machining/bevelSideAThicknessMm"), 9.0);
+        s.setValue(QStringLiteral("machining/bevelSideBThicknessMm"), -3.0);
+        s.sync();
+        AppController c;
+        QCOMPARE(c.bevelSideAThicknessMm(), 0.0);
+        QCOMPARE(c.bevelSideBThicknessMm(), 9.0);
+    }
+
+    void storedMatrix_data() {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("cellsJson");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cells limited")
+            << 2 << 3 << R"([0,-4,2.5,"x",999,6])"
+            << R"({"cellThicknessMm":1.5,"cells":[1,1,1,1,255,6],"matrixCols":2,"matrixRows":3})";
+        QTest::newRow("wrong count") << 3 << 3 << "[1,2,3,4,5,6,7,8]"
+                                     << R"({"cellThicknessMm":1.5,"cells":[],"matrixCols":3,"matrixRows":3})";
+        QTest::newRow("not an array")
+            << 2 << 2 << R"({"a":1})"
+            << R"({"cellThicknessMm":1.5,"cells":[],"matrixCols":2,"matrixRows":2})";
+        QTest::newRow("one column") << 1 << 4 << "[1,2,3,4]"
+                                    << R"({"cellThicknessMm":0,"cells":[],"matrixCols":0,"matrixRows":0})";
+    }
+
+    void storedMatrix() {
+        QFETCH(int, cols);
+        QFETCH(int, rows);
+        QFETCH(QString, cellsJson);
+        QFETCH(QString, expected);
+        NativeStore s;
+        s.setValue(QStringLiteral("stack/matrixCols"), cols);
+        s.setValue(QStringLiteral("stack/matrixRows"), rows);
+        s.setValue(QStringLiteral("stack/cellThicknessMm"), 1.5);
+        s.setValue(QStringLiteral("stack/cellsJson"), cellsJson);
+        s.sync();
+        AppController c;
+        QCOMPARE(c.stackMatrixJson(), expected);
+    }
+
+    void wideStoredMatrixKeepsTheFirstCellsOfEachRow() {
+        QStringList cells;
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 300; ++col)
+                cells << QString::number(col < 256 ? row + 1 : 9);
+        NativeStore s;
+        s.setValue(QStringLiteral("stack/matrixCols"), 300);
+        s.setValue(QStringLiteral("stack/matrixRows"), 4);
+        s.setValue(QStringLiteral("stack/cellsJson"), QStringLiteral("[%1]").arg(cells.join(',')));
+        s.sync();
+        AppController c;
+        const QJsonObject matrix = QJsonDocument::fromJson(c.stackMatrixJson().toUtf8()).object();
+        QCOMPARE(matrix.value("matrixCols").toInt(), 256);
+        const QJsonArray stored = matrix.value("cells").toArray();
+        QCOMPARE(stored.size(), 256 * 4);
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(stored.at(row * 256).toInt(), row + 1);
+            QCOMPARE(stored.at(row * 256 + 255).toInt(), row + 1);
+        }
+        c.resetStackMatrixConfig();
+        QCOMPARE(c.stackMatrixJson(),
+                 QStringLiteral(R"({"cellThicknessMm":1,"cells":[],"matrixCols":0,"matrixRows":0})"));
+    }
+
+    void editorDraft() {
+        AppController c;
+        QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":2})")));
+        QVERIFY(!c.saveStackEditorDraft(QStringLiteral("  \n ")));
+        QCOMPARE(c.loadStackEditorDraft(), QStringLiteral(R"({"cols":2})"));
+        // A save of the other keys leaves the draft alone.
+        c.setTwistTurns(3.0);
+        QCOMPARE(c.loadStackEditorDraft(), QStringLiteral(R"({"cols":2})"));
+        c.clearStackEditorDraft();
+        QCOMPARE(c.loadStackEditorDraft(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(ControllerSettings)
+#include "tst_controller_settings.moc"

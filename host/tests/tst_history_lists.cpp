@@ -1,0 +1,240 @@
+#include "app_controller.h"
+#include "test_environment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <brakmor_engine.h>
+
+#include <array>
+
+Q_DECLARE_METATYPE(HistoryStepRecord)
+
+namespace {
+// A small real stack in the controller's engine; each twist adds a step.
+void createStack(AppController& c) {
+    const std::array<double, 2> thicknesses{4.8, 4.8};
+    const std::array<uint8_t, 2> ids{1, 2};
+    QVERIFY(engine_create_stack_layers(c.engineHandle(), 40.0, 200.0, 2, thicknesses.data(), ids.data(), 4, 4,
+                                       8));
+}
+
+void twist(AppController& c) {
+    QVERIFY(engine_apply_twist(c.engineHandle(), 1.0, 4, 4, 8));
+}
+
+HistoryStepRecord twistRecord(double turns) {
+    HistoryStepRecord record;
+    record.kind = QStringLiteral("twist");
+    record.turns = turns;
+    return record;
+}
+} // namespace
+
+class HistoryLists : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+    void init() { clearStores(); }
+
+    void emptyListsAreFilledWithStepTexts() {
+        AppController c;
+        createStack(c);
+        for (int i = 0; i < 3; ++i)
+            twist(c);
+        QSignalSpy spy(&c, &AppController::historyChanged);
+        c.syncHistory(QString(), QString());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(c.historyStepCount(), 4);
+        QCOMPARE(c.historyCurrentIndex(), 3);
+        const QStringList steps{"Paso 1", "Paso 2", "Paso 3"};
+        QCOMPARE(c.historyStepLabels(), QStringList{"Semilla"} + steps);
+        QCOMPARE(c.historyStepDescriptions(), QStringList{"Paquete base"} + steps);
+    }
+
+    void undoMovesTheIndexAndAnOperationReplacesTheLastStep() {
+        AppController c;
+        createStack(c);
+        c.resetHistoryLabels(c.tr("hist.stack"), QStringLiteral("base"));
+        c.syncHistory(c.tr("hist.stack"), QStringLiteral("base"));
+        QCOMPARE(c.historyStepLabels(), QStringList{"Semilla"});
+        QCOMPARE(c.historyStepDescriptions(), QStringList{"base"});
+        twist(c);
+        c.syncHistory(QStringLiteral("T1"), QStringLiteral("d1"));
+        twist(c);
+        c.syncHistory(QStringLiteral("T2"), QStringLiteral("d2"));
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
+
+        QSignalSpy spy(&c, &AppController::historyChanged);
+        QVERIFY(engine_undo(c.engineHandle()));
+        c.syncHistory(QString(), QString());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(c.historyCurrentIndex(), 1);
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
+
+        // The engine drops the redo step and adds a new one at the same index.
+        twist(c);
+        c.syncHistory(QStringLiteral("T3"), QStringLiteral("d3"));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(c.historyStepCount(), 3);
+        QCOMPARE(c.historyCurrentIndex(), 2);
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T3"}));
+        QCOMPARE(c.historyStepDescriptions(), (QStringList{"base", "d1", "d3"}));
+
+        // Nothing new: no signal.
+        c.syncHistory(QString(), QString());
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void listsLongerThanTheHistoryAreCut() {
+        AppController c;
+        createStack(c);
+        twist(c);
+        twist(c);
+        c.syncHistory(QString(), QString());
+        QVERIFY(engine_undo(c.engineHandle()));
+        QVERIFY(engine_undo(c.engineHandle()));
+        twist(c); // history now holds 2 steps
+        c.syncHistory(QStringLiteral("T"), QStringLiteral("d"));
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T"}));
+        QCOMPARE(c.historyStepDescriptions(), (QStringList{"Paquete base", "d"}));
+    }
+
+    void resetKeepsOneSeedEntry_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::newRow("stack label") << "Paquete"
+                                     << "  d  " << QStringList{"Semilla", "Paquete"} << QStringList{"d", "d"};
+        QTest::newRow("seed in capitals") << " SEMILLA "
+                                          << "" << QStringList{"Semilla"} << QStringList{"Paquete base"};
+        QTest::newRow("blank description")
+            << "X "
+            << " " << QStringList{"Semilla", "X "} << QStringList{"Paquete base", "X"};
+    }
+
+    void resetKeepsOneSeedEntry() {
+        QFETCH(QString, label);
+        QFETCH(QString, description);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, descriptions);
+        AppController c;
+        QSignalSpy spy(&c, &AppController::historyChanged);
+        c.resetHistoryLabels(label, description);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(c.historyStepLabels(), labels);
+        QCOMPARE(c.historyStepDescriptions(), descriptions);
+        // Without a stack the sync cuts the lists to the engine's empty history.
+        c.syncHistory(QString(), QString());
+        QCOMPARE(c.historyStepLabels(), QStringList{});
+    }
+
+    void recordTexts_data() {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<HistoryStepRecord>("record");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("description");
+        HistoryStepRecord seed;
+        seed.kind = "seed";
+        seed.widthMm = 40;
+        seed.heightMm = 9.6;
+        seed.lengthMm = 200;
+        seed.layers = 12;
+        HistoryStepRecord matrix = seed;
+        matrix.kind = "stack";
+        matrix.matrixCols = 4;
+        matrix.matrixRows = 3;
+        HistoryStepRecord sand;
+        sand.kind = "sand";
+        sand.coreX = 6;
+        sand.coreY = 2.5;
+        HistoryStepRecord bevel;
+        bevel.kind = "bevel";
+        bevel.axis = 1;
+        bevel.sideA = 4;
+        bevel.sideB = 8;
+        HistoryStepRecord odd;
+        odd.kind = "Twist";
+        QTest::newRow("seed") << "metric" << seed << "Semilla"
+                              << "Paquete 40.0 mm x 9.6 mm x 200.0 mm · 12 capas";
+        QTest::newRow("matrix") << "metric" << matrix << "Paquete"
+                                << "Paquete 40.0 mm x 9.6 mm x 200.0 mm · matriz 4x3";
+        QTest::newRow("twist") << "metric" << twistRecord(2.5) << "Torsión"
+                               << "Torsión · 2.50 vueltas";
+        QTest::newRow("sand") << "metric" << sand << "Mecanizado"
+                              << "Lateral X 6.00 mm · arriba/abajo 2.50 mm";
+        QTest::newRow("bevel inches") << "imperial" << bevel << "Bisel"
+                                      << "Eje Y · lado A 0.16 in · lado B 0.31 in";
+        QTest::newRow("unknown kind") << "metric" << odd << ""
+                                      << "";
+    }
+
+    void recordTexts() {
+        QFETCH(QString, units);
+        QFETCH(HistoryStepRecord, record);
+        QFETCH(QString, label);
+        QFETCH(QString, description);
+        AppController c;
+        c.setUnits(units);
+        QCOMPARE(c.recordLabel(record), label);
+        QCOMPARE(c.recordDescription(record), description);
+    }
+
+    void storingARecordGrowsTheList() {
+        AppController c;
+        c.storeHistoryRecord(-1, twistRecord(1.0));
+        c.storeHistoryRecord(5, twistRecord(1.0));
+        createStack(c);
+        for (int i = 0; i < 5; ++i)
+            twist(c);
+        c.syncHistory(QString(), QString());
+        // Only step 5 has a record: the others keep their step texts.
+        c.setLanguage("en");
+        QCOMPARE(c.historyStepLabels(),
+                 (QStringList{"Semilla", "Paso 1", "Paso 2", "Paso 3", "Paso 4", "Twist"}));
+        QCOMPARE(c.historyStepDescriptions().last(), QStringLiteral("Twist · 1.00 turns"));
+    }
+
+    void languageSwitchRetranslatesSteps() {
+        AppController c;
+        createStack(c);
+        HistoryStepRecord seed;
+        seed.kind = "seed";
+        seed.widthMm = 40;
+        seed.heightMm = 9.6;
+        seed.lengthMm = 200;
+        seed.layers = 2;
+        c.resetHistoryLabels(c.tr("hist.stack"), c.recordDescription(seed));
+        c.storeHistoryRecord(0, seed);
+        c.syncHistory(c.tr("hist.stack"), c.recordDescription(seed));
+        twist(c);
+        c.storeHistoryRecord(1, twistRecord(2.0));
+        c.syncHistory(c.recordLabel(twistRecord(2.0)), c.recordDescription(twistRecord(2.0)));
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "Torsión"}));
+
+        // Units alone do not touch existing texts; the next retranslation uses them.
+        c.setUnits("imperial");
+        QCOMPARE(c.historyStepDescriptions().first(),
+                 QStringLiteral("Paquete 40.0 mm x 9.6 mm x 200.0 mm · 2 capas"));
+
+        QSignalSpy history(&c, &AppController::historyChanged);
+        QSignalSpy language(&c, &AppController::languageChanged);
+        QList<int> order;
+        connect(&c, &AppController::historyChanged, this, [&] { order << 1; });
+        connect(&c, &AppController::languageChanged, this, [&] { order << 2; });
+        c.setLanguage("en");
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(language.count(), 1);
+        QCOMPARE(order, (QList<int>{1, 2}));
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Seed", "Twist"}));
+        QCOMPARE(c.historyStepDescriptions(),
+                 (QStringList{"Stack 1.6 in x 0.4 in x 7.9 in · 2 layers", "Twist · 2.00 turns"}));
+        c.retranslateHistoryLabels();
+        QCOMPARE(history.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(HistoryLists)
+#include "tst_history_lists.moc"

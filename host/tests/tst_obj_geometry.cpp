@@ -1,0 +1,273 @@
+#include "decoded_mesh.h"
+#include "mesh_cache.h"
+#include "obj_geometry.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+struct Vertex {
+    float p[3];
+    float n[3];
+};
+
+QByteArray bk3dBytes(quint32 version, quint32 count, QVector3D low, QVector3D high,
+                     const std::vector<Vertex>& vertices, const char* magic = "BK3D") {
+    QByteArray bytes(magic, 4);
+    auto u32 = [&](quint32 v) {
+        const quint32 le = qToLittleEndian(v);
+        bytes.append(reinterpret_cast<const char*>(&le), 4);
+    };
+    auto f32 = [&](float f) {
+        quint32 bits;
+        std::memcpy(&bits, &f, 4);
+        u32(bits);
+    };
+    u32(version);
+    u32(count);
+    for (float f : {low.x(), low.y(), low.z(), high.x(), high.y(), high.z()})
+        f32(f);
+    for (const Vertex& v : vertices)
+        for (float f : {v.p[0], v.p[1], v.p[2], v.n[0], v.n[1], v.n[2]})
+            f32(f);
+    return bytes;
+}
+
+std::vector<Vertex> triangles(int count) {
+    std::vector<Vertex> out;
+    for (int i = 0; i < count * 3; ++i)
+        out.push_back({{float(i), float(i % 3), 1.0f}, {0, 0, 1}});
+    return out;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+QVector3D vertexPosition(const QByteArray& data, int index) {
+    float f[3];
+    std::memcpy(f, data.constData() + index * kMeshVertexStride, sizeof f);
+    return {f[0], f[1], f[2]};
+}
+
+QVector3D vertexNormal(const QByteArray& data, int index) {
+    float f[3];
+    std::memcpy(f, data.constData() + index * kMeshVertexStride + 12, sizeof f);
+    return {f[0], f[1], f[2]};
+}
+} // namespace
+
+class MeshGeometry : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        MeshCache::shared().clear();
+        MeshCache::shared().setBudget(MeshCache::kDefaultBudget);
+    }
+
+    void bk3dGivesTheGeometryLayout() {
+        QTemporaryDir dir;
+        const std::vector<Vertex> vertices = triangles(2);
+        // The header's bounds are taken as they are, not recomputed.
+        const QByteArray file = bk3dBytes(1, 6, {-1, -2, -3}, {4, 5, 6}, vertices) + QByteArray("trailing");
+        const QString path = writeFile(dir, "mesh_mat001.BK3D", file);
+        ObjGeometry geometry;
+        geometry.setSource(QUrl::fromLocalFile(path));
+        QCOMPARE(geometry.stride(), kMeshVertexStride);
+        QCOMPARE(geometry.primitiveType(), QQuick3DGeometry::PrimitiveType::Triangles);
+        QCOMPARE(geometry.attributeCount(), 2);
+        QCOMPARE(geometry.attribute(0).semantic, QQuick3DGeometry::Attribute::PositionSemantic);
+        QCOMPARE(geometry.attribute(0).offset, 0);
+        QCOMPARE(geometry.attribute(1).semantic, QQuick3DGeometry::Attribute::NormalSemantic);
+        QCOMPARE(geometry.attribute(1).offset, 12);
+        QCOMPARE(geometry.attribute(1).componentType, QQuick3DGeometry::Attribute::F32Type);
+        QCOMPARE(geometry.boundsMin(), QVector3D(-1, -2, -3));
+        QCOMPARE(geometry.boundsMax(), QVector3D(4, 5, 6));
+        QCOMPARE(geometry.vertexData(), file.mid(36, 6 * 24));
+    }
+
+    void refusedBk3dFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        const QVector3D o;
+        QTest::newRow("short header") << QByteArray("BK3D\1\0\0\0", 8) << "BK3D header incompleto";
+        QTest::newRow("magic") << bk3dBytes(1, 3, o, o, triangles(1), "BK3X") << "BK3D magic inválido";
+        QTest::newRow("version") << bk3dBytes(2, 3, o, o, triangles(1)) << "BK3D version 2 no soportada";
+        QTest::newRow("no vertex") << bk3dBytes(1, 0, o, o, {}) << "BK3D sin vértices";
+        QTest::newRow("2^31") << bk3dBytes(1, 0x80000000u, o, o, triangles(1)) << "BK3D demasiado grande";
+        QTest::newRow("not triangles")
+            << bk3dBytes(1, 4, o, o, triangles(2)) << "BK3D vertex_count no es múltiplo de 3";
+        QTest::newRow("truncated") << bk3dBytes(1, 6, o, o, triangles(1)) << "BK3D truncado";
+        // 24 x count wraps around in 32 bits; the check must not.
+        QTest::newRow("wraps in 32 bits")
+            << bk3dBytes(1, 715827882u * 3u, o, o, triangles(1)) << "BK3D truncado";
+    }
+
+    void refusedBk3dFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "bad.bk3d", bytes);
+        DecodedMesh mesh;
+        QString text;
+        QVERIFY(!readBk3dFile(path, mesh, text));
+        QCOMPARE(text, error);
+
+        ObjGeometry geometry;
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("[Native] ObjGeometry parse failed: \"%1\" \"%2\"").arg(path, error)));
+        geometry.setSource(QUrl::fromLocalFile(path));
+        QVERIFY(geometry.vertexData().isEmpty());
+        QVERIFY(!MeshCache::shared().contains(path));
+    }
+
+    void missingFileAndOtherSchemes() {
+        DecodedMesh mesh;
+        QString error;
+        QVERIFY(!readBk3dFile("/no/such/file.bk3d", mesh, error));
+        QVERIFY(error.startsWith("open failed: "));
+        QVERIFY(!readObjFile("/no/such/file.obj", mesh, error));
+        QVERIFY(error.startsWith("open failed: "));
+        ObjGeometry geometry;
+        geometry.setSource(QUrl("https://example.org/mesh.bk3d"));
+        QVERIFY(geometry.vertexData().isEmpty());
+    }
+
+    void objSubset() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "mesh.obj",
+                                       "# comment\n"
+                                       "v 0 0 0\n"
+                                       "v 1 0 0\n"
+                                       "  v 1 1 0 1\n"
+                                       "v 0 1 0\n"
+                                       "v 9 -9 5\n"
+                                       "v 2\n"
+                                       "vn 0 0 1\n"
+                                       "f 1/2/3 2//3 3\n"
+                                       "f -1 -2 -3\n"
+                                       "f 1 2 9\n"
+                                       "f 1 2 3 4\n"
+                                       "f\t1 2 3\n"
+                                       "v 1 2 3\n"
+                                       "v 2 4 6\n"
+                                       "v 3 6 9\n"
+                                       "f 6 7 8\n");
+        DecodedMesh mesh;
+        QString error;
+        QVERIFY(readObjFile(path, mesh, error));
+        QCOMPARE(mesh.vertexCount(), 12);
+        const QByteArray& d = mesh.vertexData;
+        // Face 1: positions 1, 2, 3 with the counter-clockwise normal.
+        QCOMPARE(vertexPosition(d, 1), QVector3D(1, 0, 0));
+        QCOMPARE(vertexNormal(d, 0), QVector3D(0, 0, 1));
+        // The quad as the fan (1, 2, 3), (1, 3, 4).
+        QCOMPARE(vertexPosition(d, 3), QVector3D(0, 0, 0));
+        QCOMPARE(vertexPosition(d, 5), QVector3D(1, 1, 0));
+        QCOMPARE(vertexPosition(d, 6), QVector3D(0, 0, 0));
+        QCOMPARE(vertexPosition(d, 7), QVector3D(1, 1, 0));
+        QCOMPARE(vertexPosition(d, 8), QVector3D(0, 1, 0));
+        // Collinear corners get the up normal.
+        QCOMPARE(vertexPosition(d, 9), QVector3D(1, 2, 3));
+        QCOMPARE(vertexNormal(d, 9), QVector3D(0, 1, 0));
+        // Bounds cover every position read, used or not.
+        QCOMPARE(mesh.boundsMin, QVector3D(0, -9, 0));
+        QCOMPARE(mesh.boundsMax, QVector3D(9, 6, 9));
+
+        QVERIFY(!readObjFile(writeFile(dir, "none.obj", "v 0 0 0\nf 1 1\n"), mesh, error));
+        QCOMPARE(error, QStringLiteral("OBJ sin triángulos"));
+    }
+
+    void suffixChoosesTheReader() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "mesh.bk3d.txt", bk3dBytes(1, 3, {}, {}, triangles(1)));
+        ObjGeometry geometry;
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("[Native] ObjGeometry parse failed: \"%1\" \"OBJ sin triángulos\"")
+                           .arg(path)));
+        geometry.setSource(QUrl::fromLocalFile(path));
+        QVERIFY(geometry.vertexData().isEmpty());
+    }
+
+    void revisionsReloadFromTheCache() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "m_mat002.bk3d", bk3dBytes(1, 3, {}, {1, 1, 1}, triangles(1)));
+        ObjGeometry geometry;
+        QSignalSpy spy(&geometry, &ObjGeometry::sourceChanged);
+        QUrl url = QUrl::fromLocalFile(path);
+        url.setQuery("rev=1");
+        geometry.setSource(url);
+        geometry.setSource(url);
+        QCOMPARE(spy.count(), 1);
+        const QByteArray first = geometry.vertexData();
+        QVERIFY(QFile::remove(path));
+        url.setQuery("rev=2");
+        geometry.setSource(url);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(geometry.vertexData(), first);
+        // A second instance shares the cached bytes themselves.
+        ObjGeometry other;
+        other.setSource(url);
+        QCOMPARE(other.vertexData().constData(), first.constData());
+    }
+
+    void leastRecentlyUsedGoesFirst() {
+        const QByteArray mesh(100, 'x');
+        MeshCache cache(250);
+        cache.insert("a", mesh, {}, {});
+        cache.insert("b", mesh, {}, {});
+        cache.insert("c", mesh, {}, {});
+        QVERIFY(!cache.contains("a") && cache.contains("b") && cache.contains("c"));
+        QCOMPARE(cache.totalBytes(), 200);
+
+        MeshCache touched(250);
+        touched.insert("a", mesh, {}, {});
+        touched.insert("b", mesh, {}, {});
+        QVERIFY(touched.take("a"));
+        touched.insert("c", mesh, {}, {});
+        QVERIFY(touched.contains("a") && !touched.contains("b") && touched.contains("c"));
+
+        // Exactly the budget stays and pushes out everything else; more is not kept.
+        touched.insert("full", QByteArray(250, 'y'), {}, {});
+        QCOMPARE(touched.totalBytes(), 250);
+        QVERIFY(touched.contains("full") && !touched.contains("a") && !touched.contains("c"));
+        QVERIFY(!touched.insert("huge", QByteArray(251, 'z'), {}, {}));
+        QVERIFY(!touched.contains("huge") && touched.contains("full"));
+        // Replacing an entry counts its size once.
+        touched.insert("full", QByteArray(50, 'y'), {}, {});
+        QCOMPARE(touched.totalBytes(), 50);
+    }
+
+    void sharedCacheEvictsWithALowerBudget() {
+        QTemporaryDir dir;
+        MeshCache::shared().setBudget(2 * 72);
+        QStringList paths;
+        for (const char* name : {"a.bk3d", "b.bk3d", "c.bk3d"})
+            paths << writeFile(dir, name, bk3dBytes(1, 3, {}, {}, triangles(1)));
+        ObjGeometry geometry;
+        for (const QString& path : paths)
+            geometry.setSource(QUrl::fromLocalFile(path));
+        QVERIFY(!MeshCache::shared().contains(paths[0]));
+        QVERIFY(MeshCache::shared().contains(paths[1]) && MeshCache::shared().contains(paths[2]));
+        // The evicted file is read again: gone from disk, it now fails.
+        QVERIFY(QFile::remove(paths[0]));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ObjGeometry parse failed"));
+        geometry.setSource(QUrl::fromLocalFile(paths[0]));
+        QVERIFY(geometry.vertexData().isEmpty());
+    }
+};
+
+QTEST_MAIN(MeshGeometry)
+#include "tst_obj_geometry.moc"

@@ -1,0 +1,151 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &std::free);
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+QByteArray windowName(xcb_connection_t* c, xcb_window_t window) {
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr),
+        &std::free);
+    if (!reply)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// The viewable top-level window with that title, or none.
+xcb_window_t findShownWindow(xcb_connection_t* c, const QByteArray& title) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr),
+                                          &std::free);
+    if (!tree)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr),
+            &std::free);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            windowName(c, children[i]) == title)
+            return children[i];
+    }
+    return XCB_WINDOW_NONE;
+}
+
+// What a window manager sends when the user clicks the close button.
+void askToClose(xcb_connection_t* c, xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, "WM_PROTOCOLS");
+    event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+QProcessEnvironment programEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Without a console Qt may log to the journal; the test reads the program's lines.
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    return env;
+}
+} // namespace
+
+class Startup : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        // TMPDIR holds the display's authority file: made, never emptied here.
+        for (const char* name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = qEnvironmentVariable(name);
+            QVERIFY(!folder.isEmpty());
+            if (qstrcmp(name, "TMPDIR") != 0)
+                QDir(folder).removeRecursively();
+            QVERIFY(QDir().mkpath(folder));
+        }
+        QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("help") << "--help"
+                              << "--version";
+        QTest::newRow("short help") << "-h"
+                                    << "Tarsquell";
+        QTest::newRow("version") << "--version"
+                                 << "Tarsquell 1.20";
+    }
+
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        QProcess program;
+        QProcessEnvironment env = programEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(BRAKMOR_EXECUTABLE), {option});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(out.contains(expected), qPrintable(out));
+        // Nothing of the engine or the window came up.
+        QVERIFY(!QString::fromUtf8(program.readAllStandardError()).contains("[Native] app version"));
+    }
+
+    void showsItsWindowAndClosesCleanly() {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        QVERIFY2(connection && !xcb_connection_has_error(connection), "no X display");
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(connection, &xcb_disconnect);
+
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.start(QStringLiteral(BRAKMOR_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted(10000));
+
+        xcb_window_t window = XCB_WINDOW_NONE;
+        QElapsedTimer clock;
+        clock.start();
+        while (window == XCB_WINDOW_NONE && clock.elapsed() < 30000 && program.state() == QProcess::Running) {
+            program.waitForFinished(100);
+            window = findShownWindow(connection, "Tarsquell");
+        }
+        QByteArray log = program.readAllStandardError();
+        if (window == XCB_WINDOW_NONE)
+            program.kill();
+        QVERIFY2(window != XCB_WINDOW_NONE, log.constData());
+
+        askToClose(connection, window);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        log += program.readAllStandardError();
+        QVERIFY2(log.contains("[Native] app version \"1.20\""), log.constData());
+        QVERIFY2(!log.contains("qrc:/qt/qml/Brakmor/qml/Main.qml:"), log.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(Startup)
+#include "tst_startup.moc"

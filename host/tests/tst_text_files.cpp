@@ -1,0 +1,126 @@
+#include "app_controller.h"
+#include "temp_folder.h"
+#include "test_environment.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QStringList logLines(const AppController& c) {
+    QFile file(c.diagLogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TextFiles : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+
+    void readsPathsAndUrls() {
+        AppController c;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a b%c.txt");
+        QVERIFY(c.writeTextFile(path, QStringLiteral("línea 1\nñandú ✓\n")));
+        QCOMPARE(bytesOf(path), QByteArray("l\xc3\xadnea 1\n\xc3\xb1"
+                                           "and\xc3\xba \xe2\x9c\x93\n"));
+        const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        QVERIFY(url.contains("%20") && url.contains("%25"));
+        QCOMPARE(c.readTextFile(url), QStringLiteral("línea 1\nñandú ✓\n"));
+        QCOMPARE(c.readTextFile(path), QStringLiteral("línea 1\nñandú ✓\n"));
+        QVERIFY(logLines(c).last().contains(
+            QRegularExpression("^\\d+ readTextFile open=\\d+ms read=\\d+ms total=\\d+ms$")));
+    }
+
+    void missingAndEmptyFiles() {
+        AppController c;
+        QTemporaryDir dir;
+        const qsizetype before = logLines(c).size();
+        QCOMPARE(c.readTextFile(dir.filePath("missing.txt")), QString());
+        QStringList lines = logLines(c);
+        QCOMPARE(lines.size(), before + 1);
+        QVERIFY(lines.last().contains(QRegularExpression("^\\d+ readTextFile open_fail at=\\d+ms$")));
+
+        QVERIFY(c.writeTextFile(dir.filePath("empty.txt"), QString()));
+        QCOMPARE(c.readTextFile(dir.filePath("empty.txt")), QString());
+        QVERIFY(logLines(c).last().contains(" readTextFile open="));
+    }
+
+    void writesReplaceWholeFilesOrNothing() {
+        AppController c;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("doc.txt");
+        QVERIFY(c.writeTextFile(QUrl::fromLocalFile(path).toString(),
+                                QStringLiteral("a long first content\r\n")));
+        QVERIFY(c.writeTextFile(path, QStringLiteral("short")));
+        QCOMPARE(bytesOf(path), QByteArray("short"));
+
+        QVERIFY(!c.writeTextFile(dir.filePath("no/such/folder/x.txt"), QStringLiteral("x")));
+        // A target that cannot be replaced leaves everything as it was, with no stray temporary file.
+        QDir().mkpath(dir.filePath("folder"));
+        QVERIFY(!c.writeTextFile(dir.filePath("folder"), QStringLiteral("x")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"doc.txt"});
+    }
+
+    void diagLogAppendsInOrder() {
+        AppController c;
+        const qsizetype before = logLines(c).size();
+        c.diagLog(QStringLiteral("first"));
+        c.diagLog(QStringLiteral("second ✓"));
+        const QStringList lines = logLines(c);
+        QCOMPARE(lines.size(), before + 2);
+        const QRegularExpression first("^(\\d+) first$");
+        const QRegularExpression second("^(\\d+) second ✓$");
+        const auto m1 = first.match(lines.at(before));
+        const auto m2 = second.match(lines.at(before + 1));
+        QVERIFY(m1.hasMatch() && m2.hasMatch());
+        QVERIFY(m1.captured(1).toLongLong() <= m2.captured(1).toLongLong());
+    }
+
+    void logLivesInAPrivateFolderOfTheUser() {
+        AppController c;
+        const QString folder = c.tempFolder();
+        QCOMPARE(QFileInfo(folder).path(), QDir::tempPath());
+        QCOMPARE(c.diagLogPath(), folder + "/brakmor_diag.log");
+        struct stat info {};
+        QCOMPARE(lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, getuid());
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+
+    void foreignOrLinkedFolderIsNotUsed() {
+        const QString fixed = QDir::tempPath() + QStringLiteral("/brakmor-%1").arg(getuid());
+        QDir(fixed).removeRecursively();
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), fixed));
+        const QString folder = privateTempFolder();
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(folder != fixed);
+        QVERIFY(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
+        QVERIFY(QFile::remove(fixed));
+
+        // A folder of ours with open rights is closed again.
+        QVERIFY(QDir().mkpath(fixed));
+        QVERIFY(QFile::setPermissions(fixed, QFile::Permissions(0x7777)));
+        QCOMPARE(privateTempFolder(), fixed);
+        struct stat info {};
+        QCOMPARE(lstat(QFile::encodeName(fixed).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+};
+
+QTEST_GUILESS_MAIN(TextFiles)
+#include "tst_text_files.moc"

@@ -1,0 +1,53 @@
+#include "translation_table.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+bool isPlainLanguageCode(QStringView code) {
+    if (code.isEmpty())
+        return false;
+    for (QChar c : code) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+TranslationTable TranslationTable::load(const QString& code) {
+    TranslationTable table;
+    if (!isPlainLanguageCode(code))
+        return table;
+    const QString rel = QStringLiteral("i18n/%1.json").arg(code);
+    // The "qrc:" form never opens with QFile; it stays in the list so the order of candidates is the
+    // documented one.
+    const QStringList candidates{QStringLiteral(":/qt/qml/Brakmor/") + rel,
+                                 QStringLiteral("qrc:/qt/qml/Brakmor/") + rel,
+                                 QStringLiteral(":/Brakmor/") + rel, rel};
+    for (const QString& candidate : candidates) {
+        QFile file(candidate);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString text = it.value().toString();
+            table.texts_.insert(it.key(), text.isEmpty() ? it.key() : text);
+        }
+        break;
+    }
+    return table;
+}
+
+QString TranslationTable::tr(const QString& key) const {
+    return texts_.value(key, key);
+}
+
+QString TranslationTable::trf(const QString& key, const QVariantList& args) const {
+    QString text = tr(key);
+    for (qsizetype i = 0; i < args.size(); ++i)
+        text.replace(QLatin1Char('%') + QString::number(i + 1), args.at(i).toString());
+    return text;
+}
