@@ -1,18 +1,14 @@
 // engine_save_recipe and engine_load_recipe: the project document of the current step.
 #include "c_boundary.h"
+#include "file_io.h"
 #include "json_reader.h"
 #include "operation_road.h"
 #include "recipe_json.h"
 #include "voxelize.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace brakmor;
 
@@ -21,81 +17,6 @@ namespace {
 // A layer stack without explicit layers builds one record per layer; beyond this a document is
 // refused instead of building billions of them.
 constexpr uint32_t max_generated_layers = 1'000'000;
-
-std::string os_error_text(int code) {
-    return std::system_category().message(code);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Writes into a new file beside the target and renames it over the target, so that a failed save
-// never leaves the previous document damaged. Returns the system's error text on failure.
-std::optional<std::string> write_file_replacing(const std::string& path, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return os_error_text(errno);
-    }
-    if (fd < 0)
-        return os_error_text(EEXIST);
-    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    int code = written ? 0 : errno;
-    if (::close(fd) != 0 && code == 0)
-        code = errno;
-    if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
-        code = errno;
-    if (code != 0) {
-        ::unlink(temp.c_str());
-        return os_error_text(code);
-    }
-    return std::nullopt;
-}
-
-// The whole file, or the system's error text.
-std::optional<std::string> read_file(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return os_error_text(errno);
-    char buf[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int code = errno;
-            ::close(fd);
-            return os_error_text(code);
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return std::nullopt;
-}
-
-uint64_t physical_memory_bytes() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0)
-        return UINT64_MAX;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-}
 
 void op_dims(const RecipeOp& op, uint32_t& nx, uint32_t& ny, uint32_t& nz) {
     std::visit(
@@ -192,7 +113,7 @@ bool engine_load_recipe(Engine* engine, const char* path) {
             return false;
         }
         std::string text;
-        if (auto failure = read_file(*source, text)) {
+        if (auto failure = read_whole_file(*source, text)) {
             e.set_error_formatted("error leyendo recipe: ", *failure);
             return false;
         }
