@@ -56,11 +56,34 @@ VoxelGrid downsample(const GridView& crop, uint32_t limit) {
             const uint32_t ys = std::min(sy * y + sy / 2, crop.ny - 1);
             const uint8_t* src = crop.row(ys, zs);
             uint8_t* dst = out.data() + out.index(0, y, z);
+            if (sx == 1) {
+                std::memcpy(dst, src, out.nx); // every column is kept
+                continue;
+            }
             for (uint32_t x = 0; x < out.nx; ++x)
                 dst[x] = src[columns[x]];
         }
     });
     return out;
+}
+
+// Marks the material of every byte of a row; a word equal to the last byte marked repeats it and is
+// skipped whole, so long runs of one material cost one compare per eight bytes.
+void mark_row(const uint8_t* row, uint32_t n, std::array<uint8_t, 256>& flags) {
+    uint8_t last = row[0];
+    flags[last] = 1;
+    uint32_t x = 1;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (word == last * 0x0101010101010101ull)
+            continue;
+        for (uint32_t k = 0; k < 8; ++k)
+            flags[row[x + k]] = 1;
+        last = row[x + 7];
+    }
+    for (; x < n; ++x)
+        flags[row[x]] = 1;
 }
 
 std::vector<uint8_t> present_materials(const GridView& g) {
@@ -69,11 +92,8 @@ std::vector<uint8_t> present_materials(const GridView& g) {
         tbb::blocked_range<uint32_t>(0, g.nz), Flags{},
         [&](const tbb::blocked_range<uint32_t>& r, Flags f) {
             for (uint32_t z = r.begin(); z != r.end(); ++z)
-                for (uint32_t y = 0; y < g.ny; ++y) {
-                    const uint8_t* row = g.row(y, z);
-                    for (uint32_t x = 0; x < g.nx; ++x)
-                        f[row[x]] = 1;
-                }
+                for (uint32_t y = 0; y < g.ny; ++y)
+                    mark_row(g.row(y, z), g.nx, f);
             return f;
         },
         [](Flags a, const Flags& b) {
