@@ -135,11 +135,7 @@ std::vector<MeshManifestEntry> export_general(const VoxelGrid& grid, const std::
     const double preparation_ms = preparation.elapsed_ms();
 
     const std::vector<uint8_t> ids = view.has_zero_count() ? std::vector<uint8_t>{} : present_materials(view);
-    std::vector<MaterialMeshResult> results(ids.size());
-    // One task per material; each also spreads its planes over the pool. A failure cancels the tasks
-    // not yet started and the first exception recorded reaches the caller.
-    tbb::parallel_for(size_t{0}, ids.size(),
-                      [&](size_t i) { results[i] = write_material_mesh(dir, prefix, view, ids[i]); });
+    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, ids);
 
     std::vector<MeshManifestEntry> entries;
     uint64_t faces = 0, verts = 0;
