@@ -56,11 +56,34 @@ VoxelGrid downsample(const GridView& crop, uint32_t limit) {
             const uint32_t ys = std::min(sy * y + sy / 2, crop.ny - 1);
             const uint8_t* src = crop.row(ys, zs);
             uint8_t* dst = out.data() + out.index(0, y, z);
+            if (sx == 1) {
+                std::memcpy(dst, src, out.nx); // every column is kept
+                continue;
+            }
             for (uint32_t x = 0; x < out.nx; ++x)
                 dst[x] = src[columns[x]];
         }
     });
     return out;
+}
+
+// Marks the material of every byte of a row; a word equal to the last byte marked repeats it and is
+// skipped whole, so long runs of one material cost one compare per eight bytes.
+void mark_row(const uint8_t* row, uint32_t n, std::array<uint8_t, 256>& flags) {
+    uint8_t last = row[0];
+    flags[last] = 1;
+    uint32_t x = 1;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (word == last * 0x0101010101010101ull)
+            continue;
+        for (uint32_t k = 0; k < 8; ++k)
+            flags[row[x + k]] = 1;
+        last = row[x + 7];
+    }
+    for (; x < n; ++x)
+        flags[row[x]] = 1;
 }
 
 std::vector<uint8_t> present_materials(const GridView& g) {
@@ -69,11 +92,8 @@ std::vector<uint8_t> present_materials(const GridView& g) {
         tbb::blocked_range<uint32_t>(0, g.nz), Flags{},
         [&](const tbb::blocked_range<uint32_t>& r, Flags f) {
             for (uint32_t z = r.begin(); z != r.end(); ++z)
-                for (uint32_t y = 0; y < g.ny; ++y) {
-                    const uint8_t* row = g.row(y, z);
-                    for (uint32_t x = 0; x < g.nx; ++x)
-                        f[row[x]] = 1;
-                }
+                for (uint32_t y = 0; y < g.ny; ++y)
+                    mark_row(g.row(y, z), g.nx, f);
             return f;
         },
         [](Flags a, const Flags& b) {
@@ -115,11 +135,7 @@ std::vector<MeshManifestEntry> export_general(const VoxelGrid& grid, const std::
     const double preparation_ms = preparation.elapsed_ms();
 
     const std::vector<uint8_t> ids = view.has_zero_count() ? std::vector<uint8_t>{} : present_materials(view);
-    std::vector<MaterialMeshResult> results(ids.size());
-    // One task per material; each also spreads its planes over the pool. A failure cancels the tasks
-    // not yet started and the first exception recorded reaches the caller.
-    tbb::parallel_for(size_t{0}, ids.size(),
-                      [&](size_t i) { results[i] = write_material_mesh(dir, prefix, view, ids[i]); });
+    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, ids);
 
     std::vector<MeshManifestEntry> entries;
     uint64_t faces = 0, verts = 0;

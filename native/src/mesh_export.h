@@ -5,6 +5,7 @@
 #include "voxel_grid.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ void create_mesh_directory(const std::string& dir);
 // Compact JSON: [{"material_id":1,"obj_path":"..."},...].
 std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
 
+// Greedy meshes of the faces between each listed material and empty space, found in one pass over the
+// grid; one file and one result per id, in the order of ids. Throws MeshFileError.
+std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
+                                                      const GridView& grid, std::span<const uint8_t> ids);
 // Greedy mesh of the faces between material m and empty space. Throws MeshFileError.
 MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
                                        uint8_t material_id);

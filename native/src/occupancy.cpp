@@ -10,9 +10,19 @@
 
 namespace brakmor {
 
-// First non-empty byte of a row, or n; eight bytes at a time across the empty stretch.
+// Whether the 64 bytes at p are all zero: one OR over eight words, so long empty stretches run at
+// memory speed.
+static bool zero_block(const uint8_t* p) {
+    uint64_t w[8];
+    std::memcpy(w, p, sizeof w);
+    return ((w[0] | w[1]) | (w[2] | w[3]) | (w[4] | w[5]) | (w[6] | w[7])) == 0;
+}
+
+// First non-empty byte of a row, or n; 64 and then eight bytes at a time across the empty stretch.
 static size_t first_filled(const uint8_t* row, size_t n) {
     size_t i = 0;
+    while (i + 64 <= n && zero_block(row + i))
+        i += 64;
     for (; i + 8 <= n; i += 8) {
         uint64_t word;
         std::memcpy(&word, row + i, 8);
@@ -27,6 +37,8 @@ static size_t first_filled(const uint8_t* row, size_t n) {
 
 static size_t last_filled(const uint8_t* row, size_t n) {
     size_t i = n;
+    while (i >= 64 && zero_block(row + i - 64))
+        i -= 64;
     for (; i >= 8; i -= 8) {
         uint64_t word;
         std::memcpy(&word, row + i - 8, 8);
