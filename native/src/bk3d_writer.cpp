@@ -1,19 +1,11 @@
 #include "bk3d_writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <system_error>
-#include <unistd.h>
 
 namespace brakmor {
-
-static std::string os_text(int code) {
-    return std::system_category().message(code);
-}
 
 static void put_f32(char*& p, float v) {
     std::memcpy(p, &v, 4); // the engine only targets little-endian machines
@@ -64,10 +56,9 @@ void QuadBytes::append(std::vector<char>& out, const Point3& p0, const Point3& p
 
 Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes)
     : material_id_(material_id), buffer_(buffer_bytes) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
+    if (auto failure = file_.open(path))
         throw MeshFileError("no se pudo crear BK3D material " + std::to_string(material_id) + " en " + path +
-                            ": " + os_text(errno));
+                            ": " + *failure);
     const float inf = std::numeric_limits<float>::infinity();
     for (int k = 0; k < 3; ++k) {
         lo_[k] = inf;
@@ -77,22 +68,11 @@ Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buff
     put(zeros, sizeof zeros, "error escribiendo quad BK3D: ");
 }
 
-Bk3dWriter::~Bk3dWriter() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+Bk3dWriter::~Bk3dWriter() = default;
 
 void Bk3dWriter::flush(const char* failure_prefix) {
-    size_t done = 0;
-    while (done < used_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw MeshFileError(failure_prefix + os_text(errno));
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (auto failure = file_.write(std::string_view(buffer_.data(), used_)))
+        throw MeshFileError(failure_prefix + *failure);
     used_ = 0;
 }
 
@@ -141,8 +121,8 @@ void Bk3dWriter::finish() {
     }
     const std::string id = std::to_string(material_id_);
     flush(("error al cerrar BK3D material " + id + ": ").c_str());
-    if (::lseek(fd_, 0, SEEK_SET) != 0)
-        throw MeshFileError("error reposicionando cabecera BK3D: " + os_text(errno));
+    if (auto failure = file_.rewind())
+        throw MeshFileError("error reposicionando cabecera BK3D: " + *failure);
     const uint32_t version = 1;
     const auto count = static_cast<uint32_t>(vertices_);
     put("BK3D", 4, "error escribiendo magic BK3D: ");
@@ -151,10 +131,8 @@ void Bk3dWriter::finish() {
     put(lo_, 12, "error escribiendo min bounds BK3D: ");
     put(hi_, 12, "error escribiendo max bounds BK3D: ");
     flush("error finalizando cabecera BK3D: ");
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        throw MeshFileError("error finalizando cabecera BK3D: " + os_text(errno));
+    if (auto failure = file_.close())
+        throw MeshFileError("error finalizando cabecera BK3D: " + *failure);
 }
 
 } // namespace brakmor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_io.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +51,7 @@ class Bk3dWriter {
     void put(const void* bytes, size_t n, const char* failure_prefix);
     void flush(const char* failure_prefix);
 
-    int fd_ = -1;
+    OutputFile file_;
     uint8_t material_id_;
     std::vector<char> buffer_;
     size_t used_ = 0;

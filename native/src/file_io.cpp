@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <system_error>
 
 #ifdef _WIN32
@@ -88,6 +89,46 @@ std::optional<std::string> read_whole_file(const std::string& path, std::string&
     return std::nullopt;
 }
 
+OutputFile::~OutputFile() {
+    if (handle_ != invalid)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::optional<std::string> OutputFile::open(const std::string& path) {
+    HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return last_error_text();
+    handle_ = reinterpret_cast<intptr_t>(file);
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr) == 0)
+            return last_error_text();
+        bytes.remove_prefix(written);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::rewind() {
+    LARGE_INTEGER zero{};
+    if (SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), zero, nullptr, FILE_BEGIN) == 0)
+        return last_error_text();
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::close() {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    handle_ = invalid;
+    if (CloseHandle(file) == 0)
+        return last_error_text();
+    return std::nullopt;
+}
+
 uint64_t physical_memory_bytes() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
@@ -153,6 +194,39 @@ std::optional<std::string> read_whole_file(const std::string& path, std::string&
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
+    return std::nullopt;
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != invalid)
+        ::close(static_cast<int>(handle_));
+}
+
+std::optional<std::string> OutputFile::open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return system_error_text(errno);
+    handle_ = fd;
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::write(std::string_view bytes) {
+    if (!write_all(static_cast<int>(handle_), bytes))
+        return system_error_text(errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::rewind() {
+    if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0)
+        return system_error_text(errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::close() {
+    const int fd = static_cast<int>(handle_);
+    handle_ = invalid;
+    if (::close(fd) != 0)
+        return system_error_text(errno);
     return std::nullopt;
 }
 
