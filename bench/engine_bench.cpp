@@ -1,6 +1,7 @@
 // Engine benchmark: the core operations on the grids of resolutions 55, 100 and 200, on one thread and
 // on all threads, each beside a parallel memcpy of a grid of the same size; then the peak memory of one
 // operation at resolution 200, measured in a child process before anything else is allocated.
+#include "bench_billet.h"
 #include "brakmor_engine.h"
 #include "kernels.h"
 #include "occupancy.h"
@@ -31,26 +32,11 @@ namespace {
 
 using namespace brakmor;
 
-struct Resolution {
-    int level;
-    uint32_t nx, ny, nz;
-};
-constexpr Resolution resolutions[] = {{55, 142, 178, 570}, {100, 240, 300, 959}, {200, 512, 640, 2048}};
+using bench::Resolution;
+using bench::resolutions;
 
-// Six materials in a 6 x 8 matrix, as a smith would paint a billet.
 StackRecipe billet(const Resolution& r) {
-    StackRecipe recipe;
-    recipe.width_mm = 40.0;
-    recipe.length_mm = 200.0;
-    recipe.nx = r.nx;
-    recipe.ny = r.ny;
-    recipe.nz = r.nz;
-    recipe.matrix_cols = 6;
-    recipe.matrix_rows = 8;
-    recipe.cell_thickness_mm = 1.5;
-    for (uint32_t i = 0; i < 48; ++i)
-        recipe.cells.push_back(static_cast<uint8_t>(1 + (i * 5 + i / 6) % 6));
-    return recipe;
+    return bench::billet_recipe(r);
 }
 
 // One base grid per resolution, made on first use and kept for the whole run.

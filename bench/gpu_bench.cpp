@@ -1,5 +1,6 @@
 // Each operation on the GPU road and on the CPU road at the interface's resolutions 55, 100 and 200,
 // in one run, with the GPU/CPU time ratio printed at the end. Runs on the machine's Vulkan device.
+#include "bench_billet.h"
 #include "gpu/gpu_context.h"
 #include "operation_road.h"
 #include "voxelize.h"
@@ -16,35 +17,20 @@ using namespace brakmor;
 
 namespace {
 
-struct Resolution {
-    int value;
-    uint32_t nx, ny, nz;
-};
-constexpr Resolution resolutions[] = {{55, 142, 178, 570}, {100, 240, 300, 959}, {200, 512, 640, 2048}};
+using bench::Resolution;
+using bench::resolutions;
 
 gpu::GpuContext* device() {
     static gpu::GpuContextPtr context = gpu::create_gpu_context().context;
     return context.get();
 }
 
-// A 40 x 10 x 200 mm billet of an 8 x 8 matrix, voxelized once per resolution.
+// The benchmark billet, voxelized once per resolution.
 const VoxelGrid& billet(const Resolution& r) {
     static std::map<int, std::unique_ptr<VoxelGrid>> grids;
-    auto& slot = grids[r.value];
-    if (!slot) {
-        StackRecipe recipe;
-        recipe.width_mm = 40.0;
-        recipe.length_mm = 200.0;
-        recipe.nx = r.nx;
-        recipe.ny = r.ny;
-        recipe.nz = r.nz;
-        recipe.matrix_cols = 8;
-        recipe.matrix_rows = 8;
-        recipe.cell_thickness_mm = 1.25;
-        for (uint32_t i = 0; i < 64; ++i)
-            recipe.cells.push_back(static_cast<uint8_t>(1 + (i * 5 + i / 8) % 6));
-        slot = std::make_unique<VoxelGrid>(voxelize_stack(recipe));
-    }
+    auto& slot = grids[r.level];
+    if (!slot)
+        slot = std::make_unique<VoxelGrid>(voxelize_stack(bench::billet_recipe(r)));
     return *slot;
 }
 
@@ -89,12 +75,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("%-8s %5s %12s %12s %8s\n", "op", "res", "gpu_ms", "cpu_ms", "gpu/cpu");
         for (const char* op : {"twist", "sand", "bevel"})
             for (const Resolution& r : resolutions) {
-                const std::string base = std::string(op) + "/" + std::to_string(r.value);
+                const std::string base = std::string(op) + "/" + std::to_string(r.level);
                 const auto g = times_.find(base + "/gpu/iterations:1/real_time");
                 const auto c = times_.find(base + "/cpu/iterations:1/real_time");
                 if (g == times_.end() || c == times_.end())
                     continue;
-                std::printf("%-8s %5d %12.1f %12.1f %8.2f\n", op, r.value, g->second, c->second,
+                std::printf("%-8s %5d %12.1f %12.1f %8.2f\n", op, r.level, g->second, c->second,
                             g->second / c->second);
             }
     }
@@ -110,7 +96,7 @@ int main(int argc, char** argv) {
         for (const Resolution& r : resolutions)
             for (bool on_gpu : {true, false}) {
                 const std::string name =
-                    std::string(op) + "/" + std::to_string(r.value) + (on_gpu ? "/gpu" : "/cpu");
+                    std::string(op) + "/" + std::to_string(r.level) + (on_gpu ? "/gpu" : "/cpu");
                 benchmark::RegisterBenchmark(name.c_str(), run, std::string(op), r, on_gpu)
                     ->Iterations(1)
                     ->UseRealTime()
