@@ -94,8 +94,8 @@ inline size_t index_of(float v) {
 // Source column and row of every voxel of one output row as whole floats, the column -1 where the
 // voxel stays empty. Both sides of each step are computed and then selected: every voxel still gets
 // exactly the arithmetic of the branch it takes, and the loop runs in vector lanes.
-void twist_row(const TwistFrame& frame, const float* __restrict xs, float y, float c, float s, float ridge,
-               float* __restrict src_x, float* __restrict src_y) {
+void twist_row(const TwistFrame& frame, uint32_t begin, uint32_t end, const float* __restrict xs, float y,
+               float c, float s, float ridge, float* __restrict src_x, float* __restrict src_y) {
     const TwistFrame f = frame; // a local copy: the stores below cannot alias it
     const float hw_div = max_f(f.hw, 0.000001f);
     const float hh_div = max_f(f.hh, 0.000001f);
@@ -106,7 +106,7 @@ void twist_row(const TwistFrame& frame, const float* __restrict xs, float y, flo
     const auto nx_f = static_cast<float>(f.nx);
     const auto ny_f = static_cast<float>(f.ny);
     const bool pull_corners = f.corner_excess_max > 0.0f;
-    for (uint32_t i = 0; i < f.nx; ++i) {
+    for (uint32_t i = begin; i < end; ++i) {
         const float x = xs[i];
         // Rotate back to the source.
         const float src_y_rot = s * x + c * y;
@@ -143,6 +143,35 @@ void twist_row(const TwistFrame& frame, const float* __restrict xs, float y, flo
     }
 }
 
+// The columns of one row that the outline may keep.
+struct ColumnSpan {
+    uint32_t begin = 0, end = 0;
+};
+
+// The outline's radius is at most about 1.05 rb: the ridge sine S / r_out cannot exceed 1 by more
+// than rounding, since |S| <= sqrt(c^2 + s^2) r_out. A centre beyond 1.1 rb is therefore cut in every
+// slice, and only the columns within that radius need the per-slice arithmetic. Without a sound
+// radius (tiny, negative or NaN) every column is kept.
+std::vector<ColumnSpan> outline_spans(const TwistFrame& f, const std::vector<float>& xs,
+                                      const std::vector<float>& ys) {
+    std::vector<ColumnSpan> spans(f.ny, ColumnSpan{0, f.nx});
+    const float limit = f.rb * 1.1f;
+    if (!(limit > 0.00001f) || std::isinf(limit))
+        return spans;
+    for (uint32_t j = 0; j < f.ny; ++j) {
+        const float y = ys[j];
+        ColumnSpan span{f.nx, 0};
+        for (uint32_t i = 0; i < f.nx; ++i) {
+            if (!(std::sqrt(xs[i] * xs[i] + y * y) <= limit))
+                continue;
+            span.begin = std::min(span.begin, i);
+            span.end = i + 1;
+        }
+        spans[j] = span.begin < span.end ? span : ColumnSpan{};
+    }
+    return spans;
+}
+
 } // namespace
 
 VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
@@ -155,6 +184,7 @@ VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
             xs[i] = centred_coordinate(i, f.nx, f.w, f.hw);
         for (uint32_t j = 0; j < f.ny; ++j)
             ys[j] = centred_coordinate(j, f.ny, f.h, f.hh);
+        const std::vector<ColumnSpan> spans = outline_spans(f, xs, ys);
         const uint8_t* in = grid.data();
         uint8_t* dst = out.data();
         parallel_for_slices(f.nz, [&](uint32_t k) {
@@ -168,10 +198,11 @@ VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
             uint8_t* out_slice = dst + size_t{k} * grid.slice_size();
             std::vector<float> src_x(f.nx), src_y(f.nx);
             for (uint32_t j = 0; j < f.ny; ++j) {
-                twist_row(f, xs.data(), ys[j], slice.cos_phi, slice.neg_sin_phi, slice.ridge, src_x.data(),
-                          src_y.data());
+                const ColumnSpan span = spans[j];
+                twist_row(f, span.begin, span.end, xs.data(), ys[j], slice.cos_phi, slice.neg_sin_phi,
+                          slice.ridge, src_x.data(), src_y.data());
                 uint8_t* row = out_slice + size_t{j} * f.nx;
-                for (uint32_t i = 0; i < f.nx; ++i)
+                for (uint32_t i = span.begin; i < span.end; ++i)
                     if (src_x[i] >= 0.0f)
                         row[i] = src_slice[index_of(src_y[i]) * f.nx + index_of(src_x[i])];
             }
