@@ -66,7 +66,7 @@ std::vector<Case> cases() {
         {"memcpy",
          [](Fixtures& f, const Resolution& r) {
              const VoxelGrid& g = f.base(r);
-             VoxelGrid out(g.nx, g.ny, g.nz, g.width_mm, g.height_mm, g.length_mm);
+             VoxelGrid out = VoxelGrid::for_overwrite(g.nx, g.ny, g.nz, g.width_mm, g.height_mm, g.length_mm);
              parallel_for_blocks(g.voxel_count(), [&](size_t b, size_t e) {
                  std::memcpy(out.data() + b, g.data() + b, e - b);
              });

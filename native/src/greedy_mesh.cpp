@@ -198,9 +198,9 @@ std::vector<std::vector<FaceCells>> x_plane_cells(const GridView& g, const Slots
 
 // Every listed material's quads along axis d: [plane][material slot], each in scan order.
 std::vector<std::vector<PlaneOutput>> mesh_axis(const GridView& g, const Slots& slots, size_t materials,
-                                                   const AxisMap map[3], int d,
-                                                   tbb::enumerable_thread_specific<Scratch>& scratch,
-                                                   const uint8_t* zeros) {
+                                                const AxisMap map[3], int d,
+                                                tbb::enumerable_thread_specific<Scratch>& scratch,
+                                                const uint8_t* zeros) {
     const uint32_t n[3] = {g.nx, g.ny, g.nz};
     const int u = (d + 1) % 3, v = (d + 2) % 3;
     const uint32_t planes = n[d] + 1;

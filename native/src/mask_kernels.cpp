@@ -10,7 +10,9 @@
 namespace brakmor {
 
 static VoxelGrid apply_slice_mask(const VoxelGrid& grid, const std::vector<uint8_t>& mask) {
-    VoxelGrid out(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
+    // Every byte is written below.
+    VoxelGrid out =
+        VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
     if (out.voxel_count() == 0)
         return out;
     const size_t n = grid.slice_size();

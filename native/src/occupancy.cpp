@@ -108,7 +108,8 @@ VoxelGrid crop_to_occupied(const VoxelGrid& grid) {
     if (!box.any || is_whole(grid, box))
         return grid.clone();
     const Extents e = occupied_extents(grid);
-    VoxelGrid out(box.count_x(), box.count_y(), box.count_z(), e.width_mm, e.height_mm, e.length_mm);
+    VoxelGrid out = VoxelGrid::for_overwrite(box.count_x(), box.count_y(), box.count_z(), e.width_mm,
+                                             e.height_mm, e.length_mm);
     parallel_for_slices(out.nz, [&](uint32_t k) {
         for (uint32_t j = 0; j < out.ny; ++j)
             std::memcpy(out.data() + out.index(0, j, k),

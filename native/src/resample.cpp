@@ -36,8 +36,11 @@ static std::vector<uint32_t> index_table(uint32_t n_out, uint32_t n_in, double e
 }
 
 static VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz) {
-    VoxelGrid out(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
-    if (out.voxel_count() == 0 || src.has_zero_count())
+    if (src.has_zero_count())
+        return VoxelGrid(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
+    // Every output byte takes a source byte.
+    VoxelGrid out = VoxelGrid::for_overwrite(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
+    if (out.voxel_count() == 0)
         return out;
 
     // Each axis depends on its own index only, so the per-axis source indices are tabled once.

@@ -23,6 +23,10 @@ class VoxelGrid {
     // std::bad_alloc when they cannot be obtained.
     VoxelGrid(uint32_t nx, uint32_t ny, uint32_t nz, double width_mm, double height_mm, double length_mm);
 
+    // A grid whose bytes are left unset: for callers that write every byte, which saves a pass.
+    static VoxelGrid for_overwrite(uint32_t nx, uint32_t ny, uint32_t nz, double width_mm, double height_mm,
+                                   double length_mm);
+
     VoxelGrid(VoxelGrid&&) noexcept = default;
     VoxelGrid& operator=(VoxelGrid&&) noexcept = default;
     VoxelGrid(const VoxelGrid&) = delete;
@@ -44,6 +48,8 @@ class VoxelGrid {
     size_t index(uint32_t x, uint32_t y, uint32_t z) const { return (size_t{z} * ny + y) * nx + x; }
 
   private:
+    void allocate(bool zeroed);
+
     std::unique_ptr<uint8_t[]> bytes_;
     size_t size_ = 0;
 };

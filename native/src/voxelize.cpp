@@ -8,7 +8,8 @@
 
 namespace brakmor {
 
-// Every voxel of a stack depends on x and y only, so one slice is built and repeated along Z.
+// Every voxel of a stack depends on x and y only, so one slice is built and repeated along Z; this
+// writes every byte of the grid.
 static void repeat_slice(VoxelGrid& grid, const std::vector<uint8_t>& slice) {
     const size_t n = grid.slice_size();
     uint8_t* out = grid.data();
@@ -19,7 +20,7 @@ static VoxelGrid voxelize_matrix(const StackRecipe& r) {
     const uint32_t cols = r.matrix_cols;
     const uint32_t rows = r.matrix_rows;
     const double height = std::fmax(r.cell_thickness_mm, 0.1) * rows;
-    VoxelGrid grid(r.nx, r.ny, r.nz, r.width_mm, height, r.length_mm);
+    VoxelGrid grid = VoxelGrid::for_overwrite(r.nx, r.ny, r.nz, r.width_mm, height, r.length_mm);
     if (grid.voxel_count() == 0)
         return grid;
 
@@ -55,7 +56,7 @@ static VoxelGrid voxelize_layers(const StackRecipe& r) {
         tops.push_back(sum);
     }
     const double h = sum;
-    VoxelGrid grid(r.nx, r.ny, r.nz, r.width_mm, h, r.length_mm);
+    VoxelGrid grid = VoxelGrid::for_overwrite(r.nx, r.ny, r.nz, r.width_mm, h, r.length_mm);
     if (grid.voxel_count() == 0)
         return grid;
 
