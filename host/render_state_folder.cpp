@@ -59,6 +59,9 @@ QString storedFileInFolder(const QString& folder, const QString& name) {
     const QString text = name.trimmed();
     if (text.isEmpty() || text.contains(QLatin1String("://")) || !QDir::isRelativePath(text))
         return {};
+    const QStringList parts = QDir::fromNativeSeparators(text).split(QLatin1Char('/'));
+    if (parts.contains(QStringLiteral("..")))
+        return {};
     const QString path = resolvePath(folder, text);
     const QFileInfo info(path);
     if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(folder))
