@@ -65,8 +65,8 @@ static double engineShowMs(Engine* engine, const QString& folder, int meshDim, i
 static void report(const char* step, double hostMs, double engineOpMs, double engineShowMsValue) {
     const double engineMs = engineOpMs + engineShowMsValue;
     std::printf(
-        "  %-7s host %9.1f ms | engine op %9.1f ms + png/mesh %8.1f ms = %9.1f ms | host/engine %.2f\n", step,
-        hostMs, engineOpMs, engineShowMsValue, engineMs, engineMs > 0 ? hostMs / engineMs : 0.0);
+        "  %-7s host %10.3f ms | engine op %10.3f ms + png/mesh %9.1f ms = %10.3f ms | host/engine %.2f\n",
+        step, hostMs, engineOpMs, engineShowMsValue, engineMs, engineMs > 0 ? hostMs / engineMs : 0.0);
 }
 
 static void benchResolution(int resolution, const QString& scratch) {
