@@ -1,9 +1,12 @@
 #pragma once
 
 #include "history_step_record.h"
+#include "preview_cache.h"
 #include "translation_table.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,11 +14,13 @@
 #include <QVariantList>
 
 #include <memory>
+#include <utility>
 
 struct Engine;
 
 // The object QML sees as `appController`. Its members are implemented in files named after their
-// concern: properties, settings, translations, history lists, text files.
+// concern: properties, settings, translations, history lists, text files, engine operations, previews,
+// documents and their render-state folders.
 class AppController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewPathChanged)
@@ -138,6 +143,62 @@ class AppController : public QObject {
     Q_INVOKABLE QString helpHtmlUrl(const QString& language) const;
     Q_INVOKABLE QString licenseHtmlUrl(const QString& language) const;
 
+    // Engine operations: each returns whether the engine took it and its preview is on show.
+    Q_INVOKABLE bool createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
+                                           const QString& cellsJson, int widthMm, int lengthMm);
+    Q_INVOKABLE bool createStackFromConfig();
+    Q_INVOKABLE bool applyTwist();
+    Q_INVOKABLE bool applySandCore();
+    Q_INVOKABLE bool applyBevel();
+    Q_INVOKABLE bool undo();
+    Q_INVOKABLE bool redo();
+    Q_INVOKABLE bool jumpToHistoryIndex(int index);
+    Q_INVOKABLE bool discardCurrentStack();
+
+    // Project documents.
+    Q_INVOKABLE bool saveRecipeAsPath(const QString& path);
+    Q_INVOKABLE bool saveRecipe();
+    Q_INVOKABLE bool loadRecipeFromPath(const QString& path);
+    Q_INVOKABLE bool loadRecipe();
+
+    bool applyTwistWith(double turns);
+    bool applySandCoreWith(double coreX, double coreY);
+    bool applyBevelWith(int axis, double sideA, double sideB);
+    bool createStackFromConfigValues(double widthMm, double lengthMm, int layers, double layerThicknessMm);
+    bool createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
+                           const QList<int>& materialIds, const QString& label);
+    QString backendName(int execMode) const;
+
+    // Preview refresh and its cache, keyed "<state id>|<resolution>".
+    bool renderPreview();
+    bool export3DPreview();
+    int previewMaxDim() const;
+    bool syncMaterialStats();
+    void setCurrentDimensions(double width, double height, double length);
+    void setMaterialStats(double volumeMm3, double fillRatio);
+    QString stateKey() const;
+    bool restoreFromCache(const QString& key);
+    bool applyCacheEntry(const QString& key, PreviewCacheEntry entry);
+    void storeCacheEntry(const QString& key);
+    const PreviewCache& previewCache() const { return previewCache_; }
+    quint64 previewCounter() const { return previewCounter_; }
+
+    // Documents: the history walk (stepKeys: per step, the cache key whose preview showed it), the
+    // host's "ui" object and the default texts of a document's steps.
+    bool cacheHistoryRenderStates(QStringList* stepKeys = nullptr);
+    bool ensurePreview();
+    bool saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys);
+    std::pair<QStringList, QStringList> loadRecipeUiMetadata(const QString& path);
+    QStringList defaultLabels(const QJsonArray& ops) const;
+    QStringList defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const;
+    QString opLabel(const QString& type) const;
+    QString opDescription(const QJsonObject& op) const;
+
+    // Render-state folder beside a document.
+    bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys);
+    void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
+    void loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount);
+
     // Used by the engine operations, previews and documents built on top of this class.
     Engine* engineHandle() const { return engine_.get(); }
     void loadSettings();
@@ -187,6 +248,12 @@ class AppController : public QObject {
     void applyBevelRule(double sideA, double sideB);
     void applyResolution(int value);
     void loadTranslations(const QString& code);
+    void logOperationMetrics(const char* computeLine) const;
+    QString restoreKeyFromCache(const QString& key);
+    void setPreviewPath(const QString& value);
+    void setMaterialMeshesJson(const QString& value);
+    void setSingleMeshPaths(const QString& light, const QString& dark);
+    void withdrawPreview();
 
     std::unique_ptr<Engine, EngineDeleter> engine_;
     QString previewPath_;
@@ -217,7 +284,8 @@ class AppController : public QObject {
     int bevelAxis_ = 0;
     double bevelSideAThicknessMm_ = 8.0;
     double bevelSideBThicknessMm_ = 4.0;
-    qint64 previewCounter_ = 0;
+    quint64 previewCounter_ = 0;
+    PreviewCache previewCache_;
     int historyCurrentIndex_ = 0;
     int historyStepCount_ = 0;
     QStringList historyStepLabels_;

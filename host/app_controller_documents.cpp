@@ -1,0 +1,420 @@
+#include "app_controller.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <brakmor_engine.h>
+
+#include <algorithm>
+#include <cmath>
+
+// Trimmed; a lower-case "file://" text is a URL (percent escapes decoded), anything else a path.
+static QString documentPathOf(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QStringLiteral("file://")))
+        return QUrl(trimmed, QUrl::TolerantMode).toLocalFile();
+    return trimmed;
+}
+
+static QString withDocumentSuffix(const QString& path) {
+    if (path.endsWith(QStringLiteral(".kelm"), Qt::CaseInsensitive) ||
+        path.endsWith(QStringLiteral(".stack"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".kelm");
+}
+
+static std::optional<QJsonObject> readJsonObject(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+static QString opType(const QJsonObject& op) {
+    return op.value(QStringLiteral("type")).toString().trimmed().toLower();
+}
+
+// The saved texts, or nothing as soon as one is empty or not a text.
+static QStringList savedTexts(const QJsonValue& value) {
+    QStringList texts;
+    for (const QJsonValue& item : value.toArray()) {
+        const QString text = item.toString().trimmed();
+        if (text.isEmpty())
+            return {};
+        texts.append(text);
+    }
+    return texts;
+}
+
+static int wholeNumber(const QJsonValue& value, int fallback) {
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number)
+        return fallback;
+    return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
+}
+
+QString AppController::opLabel(const QString& type) const {
+    if (type == QLatin1String("twist"))
+        return tr(QStringLiteral("hist.twist"));
+    if (type == QLatin1String("sandcore"))
+        return tr(QStringLiteral("hist.sand"));
+    if (type == QLatin1String("bevel"))
+        return tr(QStringLiteral("hist.bevel"));
+    return tr(QStringLiteral("hist.operation"));
+}
+
+QString AppController::opDescription(const QJsonObject& op) const {
+    const QString type = opType(op);
+    if (type == QLatin1String("twist"))
+        return trf(QStringLiteral("desc.twist"),
+                   {QString::number(op.value(QStringLiteral("turns")).toDouble(), 'f', 2)});
+    if (type == QLatin1String("sandcore"))
+        return trf(QStringLiteral("desc.sandcore"),
+                   {formatLength(op.value(QStringLiteral("core_x_mm")).toDouble(), 1),
+                    formatLength(op.value(QStringLiteral("core_y_mm")).toDouble(), 1)});
+    if (type == QLatin1String("bevel"))
+        return trf(QStringLiteral("desc.bevel"),
+                   {op.value(QStringLiteral("axis")).toInt() == 0 ? QStringLiteral("X") : QStringLiteral("Y"),
+                    formatLength(op.value(QStringLiteral("side_a_thickness_mm")).toDouble(), 1),
+                    formatLength(op.value(QStringLiteral("side_b_thickness_mm")).toDouble(), 1)});
+    return trf(QStringLiteral("desc.default"), {});
+}
+
+QStringList AppController::defaultLabels(const QJsonArray& ops) const {
+    QStringList labels{tr(QStringLiteral("desc.seed"))};
+    for (const QJsonValue& value : ops) {
+        const int step = static_cast<int>(labels.size());
+        QString label = value.isObject() ? opLabel(opType(value.toObject())) : QString();
+        if (label.isEmpty())
+            label = trf(QStringLiteral("desc.step_n"), {step});
+        labels.append(label);
+    }
+    return labels;
+}
+
+QStringList AppController::defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const {
+    const int layers = stack.value(QStringLiteral("layers")).toInt();
+    const double height = std::max(layers, 0) * stack.value(QStringLiteral("layer_thickness_mm")).toDouble();
+    QStringList descriptions{
+        trf(QStringLiteral("desc.stack_seed"),
+            {formatLength(stack.value(QStringLiteral("width_mm")).toDouble(), 1), formatLength(height, 1),
+             formatLength(stack.value(QStringLiteral("length_mm")).toDouble(), 1), layers})};
+    for (const QJsonValue& value : ops)
+        descriptions.append(value.isObject() ? opDescription(value.toObject())
+                                             : trf(QStringLiteral("desc.default"), {}));
+    return descriptions;
+}
+
+bool AppController::ensurePreview() {
+    const QString key = stateKey();
+    if (key.isEmpty())
+        return false;
+    return restoreFromCache(key) || renderPreview();
+}
+
+bool AppController::cacheHistoryRenderStates(QStringList* stepKeys) {
+    QElapsedTimer timer;
+    timer.start();
+    uint32_t cursor = 0;
+    uint32_t count = 0;
+    if (!engine_ || !engine_history_cursor(engine_.get(), &cursor, &count) || count == 0)
+        return false;
+    const int start = static_cast<int>(cursor);
+    const int n = static_cast<int>(count);
+    QStringList keys(n);
+    int generated = 0;
+    int i = start;
+
+    // Shows step i from the cache or renders it, and notes under which key its preview is cached.
+    const auto cacheCurrent = [&]() {
+        const QString key = stateKey();
+        if (key.isEmpty())
+            return false;
+        const bool wasCached = previewCache_.contains(key);
+        QString shown = restoreKeyFromCache(key);
+        if (shown.isEmpty()) {
+            if (!renderPreview())
+                return false;
+            shown = previewCache_.contains(key) ? key : QString();
+        }
+        if (!wasCached)
+            ++generated;
+        keys[i] = shown;
+        return true;
+    };
+
+    bool ok = cacheCurrent();
+    while (ok && i > 0) {
+        if (!engine_undo(engine_.get())) {
+            reportError(QStringLiteral("op.rs_save_undo"));
+            ok = false;
+            break;
+        }
+        --i;
+        ok = cacheCurrent();
+    }
+    while (ok && i < n - 1) {
+        if (!engine_redo(engine_.get())) {
+            reportError(QStringLiteral("op.rs_save_redo"));
+            ok = false;
+            break;
+        }
+        ++i;
+        ok = cacheCurrent();
+    }
+    bool back = true;
+    while (back && i > start) {
+        back = engine_undo(engine_.get());
+        if (!back)
+            reportError(QStringLiteral("op.rs_restore_undo"));
+        else
+            --i;
+    }
+    while (back && i < start) {
+        back = engine_redo(engine_.get());
+        if (!back)
+            reportError(QStringLiteral("op.rs_restore_redo"));
+        else
+            ++i;
+    }
+    // Whatever happened, the view and the lists show the step the engine now stands on.
+    const bool shown = ensurePreview();
+    syncHistory(QString(), QString());
+    if (!ok || !back || !shown)
+        return false;
+    qInfo() << "[Native] renderState history cached"
+            << "steps" << n << "generated" << generated << "elapsedMs" << timer.elapsed();
+    if (stepKeys != nullptr)
+        *stepKeys = keys;
+    return true;
+}
+
+bool AppController::saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "[Native] recipe ui metadata: no se pudo leer" << path;
+        return false;
+    }
+    const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    if (!parsed.isObject()) {
+        qWarning() << "[Native] recipe ui metadata: json invalido" << path;
+        return false;
+    }
+    QJsonObject document = parsed.object();
+    const QJsonObject stack = document.value(QStringLiteral("stack")).toObject();
+    const QJsonArray ops = document.value(QStringLiteral("ops")).toArray();
+    QStringList labels = defaultLabels(ops);
+    QStringList descriptions = defaultDescriptions(stack, ops);
+    for (qsizetype i = 0; i < std::min(labels.size(), historyStepLabels_.size()); ++i) {
+        const QString label = historyStepLabels_.at(i).trimmed();
+        if (!label.isEmpty())
+            labels[i] = label;
+    }
+    for (qsizetype i = 0; i < std::min(descriptions.size(), historyStepDescriptions_.size()); ++i) {
+        const QString description = historyStepDescriptions_.at(i).trimmed();
+        if (!description.isEmpty())
+            descriptions[i] = description;
+    }
+
+    QJsonObject ui = document.value(QStringLiteral("ui")).toObject();
+    QJsonObject featureTree = ui.value(QStringLiteral("featureTree")).toObject();
+    featureTree.insert(QStringLiteral("labels"), QJsonArray::fromStringList(labels));
+    featureTree.insert(QStringLiteral("details"), QJsonArray::fromStringList(descriptions));
+    featureTree.insert(QStringLiteral("currentIndex"),
+                       std::max(0, std::min(historyCurrentIndex_, static_cast<int>(labels.size()) - 1)));
+    ui.insert(QStringLiteral("featureTree"), featureTree);
+    // Only the saved steps (the engine saves up to the cursor) take their previews along.
+    if (!saveRenderState(path, ui, stepKeys.mid(0, labels.size())))
+        qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
+    ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    document.insert(QStringLiteral("ui"), ui);
+
+    QSaveFile output(path);
+    if (!output.open(QIODevice::WriteOnly)) {
+        qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << path;
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    if (output.write(bytes) != bytes.size()) {
+        output.cancelWriting();
+        qWarning() << "[Native] recipe ui metadata: error escribiendo" << path;
+        return false;
+    }
+    if (!output.commit()) {
+        qWarning() << "[Native] recipe ui metadata: commit fallido" << path;
+        return false;
+    }
+    // Only once the new description is on disk may the files the old one named go.
+    pruneRenderState(path, ui);
+    return true;
+}
+
+bool AppController::saveRecipeAsPath(const QString& path) {
+    if (!engine_)
+        return false;
+    QString local = documentPathOf(path);
+    if (local.isEmpty())
+        return false;
+    local = withDocumentSuffix(local);
+    QStringList stepKeys;
+    // A walk that could not show every state, or could not come back, leaves nothing sound to save.
+    if (!cacheHistoryRenderStates(&stepKeys)) {
+        qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
+        return false;
+    }
+    if (!engine_save_recipe(engine_.get(), local.toUtf8().constData())) {
+        reportError(QStringLiteral("op.save_stack"));
+        return false;
+    }
+    saveRecipeUiMetadata(local, stepKeys);
+    if (defaultRecipePath_ != local) {
+        defaultRecipePath_ = local;
+        emit defaultRecipePathChanged();
+        saveSettings();
+    }
+    return true;
+}
+
+bool AppController::saveRecipe() {
+    return saveRecipeAsPath(defaultRecipePath_);
+}
+
+std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QString& path) {
+    const std::optional<QJsonObject> document = readJsonObject(path);
+    if (!document) {
+        // The records of the previous history would relabel steps of another one.
+        historyRecords_.clear();
+        return {};
+    }
+    const QJsonObject stack = document->value(QStringLiteral("stack")).toObject();
+    const QJsonArray ops = document->value(QStringLiteral("ops")).toArray();
+
+    const auto number = [&](const char* key, const char* otherKey) {
+        const QJsonValue value = stack.value(QLatin1String(key));
+        return value.isDouble() ? value : stack.value(QLatin1String(otherKey));
+    };
+    const int cols = number("matrix_cols", "matrixCols").toInt();
+    const int rows = number("matrix_rows", "matrixRows").toInt();
+    const QJsonArray cells = stack.value(QStringLiteral("cells")).toArray();
+    if (cols >= 2 && rows >= 2 && cells.size() == qsizetype(cols) * rows) {
+        matrixCols_ = cols;
+        matrixRows_ = rows;
+        cellThicknessMm_ = stack.contains(QStringLiteral("cell_thickness_mm"))
+                               ? stack.value(QStringLiteral("cell_thickness_mm")).toDouble()
+                               : stack.value(QStringLiteral("cellThicknessMm")).toDouble();
+        cells_.clear();
+        for (const QJsonValue& cell : cells)
+            cells_.append(std::max(1, std::min(wholeNumber(cell, 1), 255)));
+        emit stackMatrixJsonChanged();
+    }
+
+    historyRecords_.clear();
+    HistoryStepRecord seed;
+    seed.kind = QStringLiteral("seed");
+    seed.widthMm = stack.value(QStringLiteral("width_mm")).toDouble();
+    seed.lengthMm = stack.value(QStringLiteral("length_mm")).toDouble();
+    seed.layers = stack.value(QStringLiteral("layers")).toInt();
+    seed.heightMm = std::max(seed.layers, 0) * stack.value(QStringLiteral("layer_thickness_mm")).toDouble();
+    storeHistoryRecord(0, seed);
+    for (qsizetype k = 0; k < ops.size(); ++k) {
+        if (!ops.at(k).isObject())
+            continue;
+        const QJsonObject op = ops.at(k).toObject();
+        const QString type = opType(op);
+        HistoryStepRecord record;
+        if (type == QLatin1String("twist")) {
+            record.kind = QStringLiteral("twist");
+            record.turns = op.value(QStringLiteral("turns")).toDouble();
+        } else if (type == QLatin1String("sandcore")) {
+            record.kind = QStringLiteral("sand");
+            record.coreX = op.value(QStringLiteral("core_x_mm")).toDouble();
+            record.coreY = op.value(QStringLiteral("core_y_mm")).toDouble();
+        } else if (type == QLatin1String("bevel")) {
+            record.kind = QStringLiteral("bevel");
+            record.axis = op.value(QStringLiteral("axis")).toInt();
+            record.sideA = op.value(QStringLiteral("side_a_thickness_mm")).toDouble();
+            record.sideB = op.value(QStringLiteral("side_b_thickness_mm")).toDouble();
+        } else {
+            continue;
+        }
+        storeHistoryRecord(static_cast<int>(k) + 1, record);
+    }
+
+    const QJsonObject ui = document->value(QStringLiteral("ui")).toObject();
+    loadRenderState(path, ui, static_cast<int>(ops.size()) + 1);
+
+    const QStringList labels = defaultLabels(ops);
+    const QStringList descriptions = defaultDescriptions(stack, ops);
+    const QJsonObject featureTree = ui.value(QStringLiteral("featureTree")).toObject();
+    const QStringList savedLabels = savedTexts(featureTree.value(QStringLiteral("labels")));
+    const QStringList savedDescriptions = savedTexts(featureTree.value(QStringLiteral("details")));
+    return {savedLabels.size() == labels.size() ? savedLabels : labels,
+            savedDescriptions.size() == descriptions.size() ? savedDescriptions : descriptions};
+}
+
+bool AppController::loadRecipeFromPath(const QString& path) {
+    if (!engine_)
+        return false;
+    const QString local = documentPathOf(path);
+    if (local.isEmpty())
+        return false;
+    const QFileInfo info(local);
+    qInfo() << "[Native] load stack file"
+            << "path" << local << "exists" << info.exists() << "bytes"
+            << (info.exists() ? info.size() : qint64(-1)) << "lastModified"
+            << (info.exists() ? info.lastModified().toString(Qt::ISODateWithMs) : QStringLiteral("n/a"));
+    if (!engine_load_recipe(engine_.get(), local.toUtf8().constData())) {
+        reportError(QStringLiteral("op.load_stack"));
+        return false;
+    }
+    uint32_t nx = 0, ny = 0, nz = 0;
+    qint64 gx = -1, gy = -1, gz = -1;
+    if (engine_grid_dims(engine_.get(), &nx, &ny, &nz) && nx > 0 && ny > 0 && nz > 0) {
+        gx = nx;
+        gy = ny;
+        gz = nz;
+    }
+    double w = -1.0, h = -1.0, l = -1.0;
+    if (!engine_current_dimensions_mm(engine_.get(), &w, &h, &l))
+        w = h = l = -1.0;
+    qInfo() << "[Native] load stack dims"
+            << "path" << local << "grid" << gx << gy << gz << "dimsMm" << w << h << l;
+    if (defaultRecipePath_ != local) {
+        defaultRecipePath_ = local;
+        emit defaultRecipePathChanged();
+        saveSettings();
+    }
+    previewCache_.clear();
+    const auto [labels, descriptions] = loadRecipeUiMetadata(local);
+    emit stackConfigChanged();
+    emit stackLayersJsonChanged();
+    const bool ok = renderPreview();
+    // The engine holds the opened history whatever the preview gave; the lists follow it.
+    const QStringList newDescriptions = labels.isEmpty() ? QStringList() : descriptions;
+    const bool listsChanged = historyStepLabels_ != labels || historyStepDescriptions_ != newDescriptions;
+    historyStepLabels_ = labels;
+    historyStepDescriptions_ = newDescriptions;
+    if (listsChanged)
+        emit historyChanged();
+    retranslateHistoryLabels();
+    syncHistory(QString(), QString());
+    return ok;
+}
+
+bool AppController::loadRecipe() {
+    return loadRecipeFromPath(defaultRecipePath_);
+}

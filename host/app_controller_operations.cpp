@@ -1,0 +1,451 @@
+#include "app_controller.h"
+
+#include "grid_size.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <brakmor_engine.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+static QString timestamp() {
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+static double limited(double value, double low, double high) {
+    if (std::isnan(value))
+        return low;
+    return std::max(low, std::min(value, high));
+}
+
+// A cell that is not a whole JSON number reads as 1; every cell is a material 1..255.
+static qint32 cellMaterial(const QJsonValue& value) {
+    if (!value.isDouble())
+        return 1;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number)
+        return 1;
+    return static_cast<qint32>(std::max(1.0, std::min(number, 255.0)));
+}
+
+static QString axisLetter(int axis) {
+    return axis == 0 ? QStringLiteral("X") : QStringLiteral("Y");
+}
+
+void AppController::logOperationMetrics(const char* computeLine) const {
+    OpMetrics metrics{};
+    if (!engine_last_metrics(engine_.get(), &metrics))
+        return;
+    qInfo() << computeLine << "backend" << backendName(static_cast<int>(metrics.exec_mode)) << "opMs"
+            << metrics.op_ms << "totalMs" << metrics.total_ms << "grid" << metrics.nx << metrics.ny
+            << metrics.nz;
+}
+
+QString AppController::backendName(int execMode) const {
+    switch (execMode) {
+    case 1:
+        return tr(QStringLiteral("backend.cpu"));
+    case 2:
+        return tr(QStringLiteral("backend.gpu"));
+    case 3:
+        return tr(QStringLiteral("backend.fallback"));
+    default:
+        return tr(QStringLiteral("backend.unknown"));
+    }
+}
+
+bool AppController::applyTwist() {
+    return applyTwistWith(twistTurns_);
+}
+
+bool AppController::applySandCore() {
+    return applySandCoreWith(sandCoreX_, sandCoreY_);
+}
+
+bool AppController::applyBevel() {
+    return applyBevelWith(bevelAxis_, bevelSideAThicknessMm_, bevelSideBThicknessMm_);
+}
+
+bool AppController::applyTwistWith(double turns) {
+    if (!engine_)
+        return false;
+    const GridSize grid = resolutionToGrid(resolution_);
+    QElapsedTimer timer;
+    timer.start();
+    qWarning() << "[Native] twist start"
+               << "ts" << timestamp() << "turns" << turns << "grid" << grid.nx << grid.ny << grid.nz;
+    if (!engine_apply_twist(engine_.get(), turns, grid.nx, grid.ny, grid.nz)) {
+        reportError(QStringLiteral("hist.twist"));
+        return false;
+    }
+    logOperationMetrics("[Native] twist compute");
+    QElapsedTimer previewTimer;
+    previewTimer.start();
+    const bool ok = renderPreview();
+    const qint64 previewMs = previewTimer.elapsed();
+    syncHistory(tr(QStringLiteral("hist.twist")),
+                trf(QStringLiteral("hist.twist_turns"), {QString::number(turns, 'f', 2)}));
+    HistoryStepRecord record;
+    record.kind = QStringLiteral("twist");
+    record.turns = turns;
+    storeHistoryRecord(historyStepCount_ - 1, record);
+    qInfo() << "[Native] twist preview"
+            << "elapsedMs" << previewMs << "meshMaxDim" << previewMaxDim();
+    qWarning() << "[Native] twist end"
+               << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok << "opOk" << true;
+    return ok;
+}
+
+bool AppController::applySandCoreWith(double coreX, double coreY) {
+    if (!engine_)
+        return false;
+    const double x =
+        std::isnan(coreX) ? 0.0 : std::max(0.0, std::min(coreX, std::max(0.0, currentWidthMm_ / 2.0)));
+    const double y =
+        std::isnan(coreY) ? 0.0 : std::max(0.0, std::min(coreY, std::max(0.0, currentHeightMm_ / 2.0)));
+    const GridSize grid = resolutionToGrid(resolution_);
+    QElapsedTimer timer;
+    timer.start();
+    qWarning() << "[Native] sandCore start"
+               << "ts" << timestamp() << x << y << "grid" << grid.nx << grid.ny << grid.nz;
+    if (!engine_apply_sand_core(engine_.get(), x, y, grid.nx, grid.ny, grid.nz)) {
+        qWarning() << "[Native] sandCore end"
+                   << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
+        reportError(QStringLiteral("hist.sand"));
+        return false;
+    }
+    logOperationMetrics("[Native] sandCore compute");
+    const bool ok = renderPreview();
+    syncHistory(tr(QStringLiteral("hist.sand")),
+                trf(QStringLiteral("desc.sandcore"), {formatLength(x, 2), formatLength(y, 2)}));
+    HistoryStepRecord record;
+    record.kind = QStringLiteral("sand");
+    record.coreX = x;
+    record.coreY = y;
+    storeHistoryRecord(historyStepCount_ - 1, record);
+    qWarning() << "[Native] sandCore end"
+               << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
+    return ok;
+}
+
+bool AppController::applyBevelWith(int axis, double sideA, double sideB) {
+    if (!engine_)
+        return false;
+    axis = axis < 1 ? 0 : 1;
+    const double limit = std::max(0.0, axis == 1 ? currentWidthMm_ : currentHeightMm_);
+    const double a = limited(sideA, 0.0, limit);
+    const double b = limited(sideB, 0.0, limit);
+    const double first = std::min(a, b);
+    const double second = std::max(a, b);
+    const GridSize grid = resolutionToGrid(resolution_);
+    QElapsedTimer timer;
+    timer.start();
+    qWarning() << "[Native] bevel start"
+               << "ts" << timestamp() << "axis" << qPrintable(axisLetter(axis)) << "probableSide"
+               << "A(tip)"
+               << "sideA" << first << "sideB" << second << "grid" << grid.nx << grid.ny << grid.nz;
+    if (!engine_apply_bevel(engine_.get(), static_cast<uint32_t>(axis), first, second, grid.nx, grid.ny,
+                            grid.nz)) {
+        qWarning() << "[Native] bevel end"
+                   << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
+        reportError(QStringLiteral("hist.bevel"));
+        return false;
+    }
+    logOperationMetrics("[Native] bevel compute");
+    const bool ok = renderPreview();
+    syncHistory(tr(QStringLiteral("hist.bevel")),
+                trf(QStringLiteral("desc.bevel"),
+                    {axisLetter(axis), formatLength(first, 2), formatLength(second, 2)}));
+    HistoryStepRecord record;
+    record.kind = QStringLiteral("bevel");
+    record.axis = axis;
+    record.sideA = first;
+    record.sideB = second;
+    storeHistoryRecord(historyStepCount_ - 1, record);
+    qWarning() << "[Native] bevel end"
+               << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
+    return ok;
+}
+
+bool AppController::createStackFromConfig() {
+    return createStackFromConfigValues(stackWidthMm_, stackLengthMm_, stackLayers_, stackLayerThicknessMm_);
+}
+
+bool AppController::createStackFromConfigValues(double widthMm, double lengthMm, int layers,
+                                                double layerThicknessMm) {
+    QList<double> thicknesses;
+    QList<int> materialIds;
+    for (int i = 0; i < layers; ++i) {
+        thicknesses.append(layerThicknessMm);
+        materialIds.append(i % 2 == 0 ? 2 : 1);
+    }
+    return createStackCustom(widthMm, lengthMm, thicknesses, materialIds, tr(QStringLiteral("hist.stack")));
+}
+
+bool AppController::createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
+                                      const QList<int>& materialIds, const QString& label) {
+    if (!engine_ || thicknesses.size() < 2 || materialIds.size() != thicknesses.size())
+        return false;
+    const int count = static_cast<int>(thicknesses.size());
+    std::vector<double> clampedThicknesses;
+    std::vector<uint8_t> ids;
+    double height = 0.0;
+    for (int i = 0; i < count; ++i) {
+        clampedThicknesses.push_back(limited(thicknesses.at(i), 0.1, 20.0));
+        ids.push_back(static_cast<uint8_t>(std::max(1, std::min(materialIds.at(i), 255))));
+        height += clampedThicknesses.back();
+    }
+    const GridSize grid = resolutionToGrid(resolution_);
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer profile;
+    profile.start();
+    qWarning() << "[Native] createStackCustom start"
+               << "ts" << timestamp() << widthMm << lengthMm << "layers" << count << "grid" << grid.nx
+               << grid.ny << grid.nz;
+    if (!engine_create_stack_layers(engine_.get(), widthMm, lengthMm, static_cast<uint32_t>(count),
+                                    clampedThicknesses.data(), ids.data(), grid.nx, grid.ny, grid.nz)) {
+        qWarning() << "[Native] createStackCustom end"
+                   << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
+        reportError(QStringLiteral("op.create_stack"));
+        return false;
+    }
+    const qint64 createMs = profile.elapsed();
+    stackWidthMm_ = widthMm;
+    stackLengthMm_ = lengthMm;
+    stackLayers_ = count;
+    stackLayerThicknessMm_ = height / count;
+    layerThicknessesMm_ = QList<double>(clampedThicknesses.begin(), clampedThicknesses.end());
+    layerMaterialIds_.clear();
+    for (uint8_t id : ids)
+        layerMaterialIds_.append(id);
+    setCurrentDimensions(widthMm, height, lengthMm);
+    emit stackConfigChanged();
+    emit stackLayersJsonChanged();
+    previewCache_.clear();
+    defaultWidthMm_ = stackWidthMm_;
+    defaultLengthMm_ = stackLengthMm_;
+    defaultLayers_ = stackLayers_;
+    defaultLayerThicknessMm_ = stackLayerThicknessMm_;
+    saveSettings();
+    const qint64 prepMs = profile.elapsed() - createMs;
+
+    QElapsedTimer previewTimer;
+    previewTimer.start();
+    const bool ok = renderPreview();
+    const qint64 previewMs = previewTimer.elapsed();
+
+    // The engine holds the new stack whatever the preview gave, so the lists describe it in any case.
+    QElapsedTimer historyTimer;
+    historyTimer.start();
+    const QString description =
+        trf(QStringLiteral("desc.stack_seed"),
+            {formatLength(widthMm, 1), formatLength(height, 1), formatLength(lengthMm, 1), count});
+    resetHistoryLabels(label, description);
+    syncHistory(label, description);
+    HistoryStepRecord seed;
+    seed.kind = QStringLiteral("seed");
+    seed.widthMm = widthMm;
+    seed.heightMm = height;
+    seed.lengthMm = lengthMm;
+    seed.layers = count;
+    HistoryStepRecord stack = seed;
+    stack.kind = QStringLiteral("stack");
+    storeHistoryRecord(0, seed);
+    storeHistoryRecord(1, stack);
+    const qint64 historyMs = historyTimer.elapsed();
+
+    qInfo() << "[Native] createStackCustom profile"
+            << "createMs" << createMs << "prepMs" << prepMs << "previewMs" << previewMs << "metricsMs" << 0
+            << "historyMs" << historyMs << "totalMs" << profile.elapsed();
+    qWarning() << "[Native] createStackCustom end"
+               << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
+    return ok;
+}
+
+bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
+                                          const QString& cellsJson, int widthMm, int lengthMm) {
+    if (!engine_)
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(cellsJson.toUtf8());
+    if (!document.isArray())
+        return false;
+    const int cols = std::max(2, std::min(matrixCols, 256));
+    const int rows = std::max(2, std::min(matrixRows, 256));
+    const double thickness = limited(cellThicknessMm, 0.1, 50.0);
+    const QJsonArray array = document.array();
+    if (array.size() != qsizetype(cols) * rows)
+        return false;
+    QList<qint32> cells;
+    std::vector<uint8_t> bytes;
+    for (const QJsonValue& value : array) {
+        cells.append(cellMaterial(value));
+        bytes.push_back(static_cast<uint8_t>(cells.back()));
+    }
+    const int width = std::max(1, std::min(widthMm, 2000));
+    const int length = std::max(1, std::min(lengthMm, 5000));
+    const GridSize grid = resolutionToGrid(resolution_);
+    qWarning() << "[Native] createStackMatrix start"
+               << "matrixCols" << cols << "matrixRows" << rows << "cellThicknessMm" << thickness << "widthMm"
+               << width << "lengthMm" << length << "grid" << grid.nx << grid.ny << grid.nz;
+    // A refused stack changes nothing, so width and length are stored only once the engine took it.
+    if (!engine_create_stack_matrix(engine_.get(), width, length, static_cast<uint32_t>(cols),
+                                    static_cast<uint32_t>(rows), thickness, bytes.data(), grid.nx, grid.ny,
+                                    grid.nz)) {
+        reportError(QStringLiteral("op.create_stack"));
+        return false;
+    }
+    stackWidthMm_ = width;
+    stackLengthMm_ = length;
+    stackLayers_ = rows;
+    stackLayerThicknessMm_ = thickness;
+    matrixCols_ = cols;
+    matrixRows_ = rows;
+    cellThicknessMm_ = thickness;
+    cells_ = cells;
+    const double height = rows * thickness;
+    setCurrentDimensions(width, height, length);
+    emit stackConfigChanged();
+    emit stackMatrixJsonChanged();
+    previewCache_.clear();
+    defaultWidthMm_ = width;
+    defaultLengthMm_ = length;
+    saveSettings();
+
+    const bool ok = renderPreview();
+    const QString description =
+        trf(QStringLiteral("desc.stack_matrix_seed"),
+            {formatLength(width, 1), formatLength(height, 1), formatLength(length, 1), cols, rows});
+    const QString label = tr(QStringLiteral("hist.stack"));
+    resetHistoryLabels(label, description);
+    syncHistory(label, description);
+    HistoryStepRecord seed;
+    seed.kind = QStringLiteral("seed");
+    seed.widthMm = width;
+    seed.heightMm = height;
+    seed.lengthMm = length;
+    seed.matrixCols = cols;
+    seed.matrixRows = rows;
+    HistoryStepRecord stack = seed;
+    stack.kind = QStringLiteral("stack");
+    storeHistoryRecord(0, seed);
+    storeHistoryRecord(1, stack);
+    return ok;
+}
+
+bool AppController::undo() {
+    if (!engine_)
+        return false;
+    if (!engine_undo(engine_.get())) {
+        reportError(QStringLiteral("hist.undo"));
+        return false;
+    }
+    const bool ok = renderPreview();
+    syncHistory(QString(), QString());
+    return ok;
+}
+
+bool AppController::redo() {
+    if (!engine_)
+        return false;
+    if (!engine_redo(engine_.get())) {
+        reportError(QStringLiteral("hist.redo"));
+        return false;
+    }
+    const bool ok = renderPreview();
+    syncHistory(QString(), QString());
+    return ok;
+}
+
+bool AppController::jumpToHistoryIndex(int index) {
+    if (!engine_)
+        return false;
+    uint32_t cursor = 0;
+    uint32_t count = 0;
+    if (!engine_history_cursor(engine_.get(), &cursor, &count)) {
+        reportError(QStringLiteral("op.read_history"));
+        return false;
+    }
+    if (count == 0)
+        return false;
+    const int target = std::max(0, std::min(index, static_cast<int>(count) - 1));
+    int current = static_cast<int>(cursor);
+    bool moved = false;
+    while (current != target) {
+        const bool back = current > target;
+        if (!(back ? engine_undo(engine_.get()) : engine_redo(engine_.get()))) {
+            reportError(QStringLiteral("op.goto_step"));
+            // Show the step the engine stopped on, so operations never act on a state not on show.
+            if (moved) {
+                renderPreview();
+                syncHistory(QString(), QString());
+            }
+            return false;
+        }
+        current += back ? -1 : 1;
+        moved = true;
+    }
+    if (!moved) {
+        syncHistory(QString(), QString());
+        return true;
+    }
+    const bool ok = renderPreview();
+    syncHistory(QString(), QString());
+    return ok;
+}
+
+bool AppController::discardCurrentStack() {
+    engine_.reset();
+    engine_.reset(engine_new());
+    if (!engine_)
+        return false;
+
+    const bool oldAvailable = gpuAvailable_;
+    const QString oldBackend = gpuBackend_;
+    const QString oldAdapter = gpuAdapter_;
+    const bool oldEnabled = gpuForVoxelsEnabled_;
+    uint8_t available = 0;
+    std::array<char, 128> backend{};
+    std::array<char, 256> adapter{};
+    if (engine_gpu_info(engine_.get(), &available, backend.data(), backend.size(), adapter.data(),
+                        adapter.size())) {
+        gpuAvailable_ = available != 0;
+        gpuBackend_ = QString::fromUtf8(backend.data(), qstrnlen(backend.data(), backend.size()));
+        gpuAdapter_ = QString::fromUtf8(adapter.data(), qstrnlen(adapter.data(), adapter.size()));
+    } else {
+        gpuAvailable_ = false;
+        gpuBackend_ = QStringLiteral("Unknown");
+        gpuAdapter_ = QStringLiteral("Unknown");
+    }
+    if (gpuAvailable_ != oldAvailable || gpuBackend_ != oldBackend || gpuAdapter_ != oldAdapter)
+        emit gpuInfoChanged();
+    const bool wanted = oldEnabled && gpuAvailable_;
+    gpuForVoxelsEnabled_ =
+        engine_set_gpu_enabled(engine_.get(), wanted) ? engine_gpu_enabled(engine_.get()) : false;
+    if (gpuForVoxelsEnabled_ != oldEnabled)
+        emit gpuForVoxelsEnabledChanged();
+
+    previewCache_.clear();
+    setPreviewPath(QString());
+    setSingleMeshPaths(QString(), QString());
+    setMaterialMeshesJson(QStringLiteral("[]"));
+    setMaterialStats(0.0, 0.0);
+
+    const bool historyWasShown = historyStepCount_ != 0 || !historyStepLabels_.isEmpty() ||
+                                 !historyStepDescriptions_.isEmpty() || historyCurrentIndex_ != 0;
+    historyStepLabels_.clear();
+    historyStepDescriptions_.clear();
+    historyRecords_.clear();
+    historyCurrentIndex_ = 0;
+    historyStepCount_ = 0;
+    if (historyWasShown)
+        emit historyChanged();
+    return true;
+}

@@ -1,0 +1,344 @@
+#include "app_controller.h"
+
+#include "grid_size.h"
+#include "preview_cache.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <brakmor_engine.h>
+
+#include <algorithm>
+#include <cmath>
+
+static constexpr int kManifestBytes = 1048576;
+
+static QString fileUrl(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+static double limitedTo(double value, double low, double high) {
+    return std::max(low, std::min(value, high));
+}
+
+static bool fuzzyEqualShifted(double a, double b) {
+    return qFuzzyCompare(a + 1.0, b + 1.0);
+}
+
+// A whole JSON number, or the fallback.
+static int wholeNumber(const QJsonValue& value, int fallback) {
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || !std::isfinite(number))
+        return fallback;
+    return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
+}
+
+// The mesh list of a manifest: only files that exist, ids limited to 1..255; nullopt when the manifest
+// does not parse as an array.
+static std::optional<QJsonArray> meshListOfManifest(const QByteArray& manifest, QString* parseError) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(manifest, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        *parseError =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array");
+        return std::nullopt;
+    }
+    QJsonArray list;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject item = value.toObject();
+        const int id = wholeNumber(item.value(QStringLiteral("material_id")), 1);
+        const QString path = item.value(QStringLiteral("obj_path")).toString();
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        list.append(QJsonObject{{QStringLiteral("materialId"), std::max(1, std::min(id, 255))},
+                                {QStringLiteral("meshPath"), fileUrl(path)}});
+    }
+    return list;
+}
+
+QString AppController::stateKey() const {
+    uint64_t id = 0;
+    if (!engine_ || !engine_state_id(engine_.get(), &id))
+        return {};
+    return previewCacheKey(id, resolution_);
+}
+
+int AppController::previewMaxDim() const {
+    return previewMeshResolution(resolution_);
+}
+
+void AppController::setPreviewPath(const QString& value) {
+    if (previewPath_ == value)
+        return;
+    previewPath_ = value;
+    emit previewPathChanged();
+}
+
+void AppController::setMaterialMeshesJson(const QString& value) {
+    if (materialMeshesJson_ == value)
+        return;
+    materialMeshesJson_ = value;
+    emit materialMeshesJsonChanged();
+}
+
+void AppController::setSingleMeshPaths(const QString& light, const QString& dark) {
+    if (lightMeshPath_ != light) {
+        lightMeshPath_ = light;
+        emit lightMeshPathChanged();
+    }
+    if (darkMeshPath_ != dark) {
+        darkMeshPath_ = dark;
+        emit darkMeshPathChanged();
+    }
+}
+
+// After a failed refresh nothing of the previous state stays on show: the view goes blank and the
+// measurements are those of the state the engine now holds.
+void AppController::withdrawPreview() {
+    setPreviewPath(QString());
+    setSingleMeshPaths(QString(), QString());
+    setMaterialMeshesJson(QStringLiteral("[]"));
+    syncMaterialStats();
+}
+
+bool AppController::renderPreview() {
+    if (!engine_)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    const QString key = stateKey();
+    if (restoreFromCache(key)) {
+        qInfo() << "[Native] preview cache hit key=" << key;
+        qInfo() << "[Native] previewProfile"
+                << "cacheHit" << true << "syncDimsMs" << 0 << "totalMs" << timer.elapsed();
+        return true;
+    }
+
+    ++previewCounter_;
+    if (tempFolder_.isEmpty()) {
+        qWarning() << "[Native] preview: no hay carpeta temporal privada";
+        withdrawPreview();
+        return false;
+    }
+    const QString path = tempFolder_ + QStringLiteral("/tarsquell_xy_%1_%2.png")
+                                           .arg(QDateTime::currentMSecsSinceEpoch())
+                                           .arg(previewCounter_);
+    const qint64 t1 = timer.elapsed();
+    if (!engine_render_preview_png(engine_.get(), path.toUtf8().constData())) {
+        reportError(QStringLiteral("op.render_preview"));
+        withdrawPreview();
+        return false;
+    }
+    const qint64 t2 = timer.elapsed();
+    previewPath_ = fileUrl(path);
+    emit previewPathChanged();
+    const qint64 t3 = timer.elapsed();
+    if (!export3DPreview()) {
+        withdrawPreview();
+        return false;
+    }
+    const qint64 t4 = timer.elapsed();
+    syncMaterialStats();
+    const qint64 t5 = timer.elapsed();
+    storeCacheEntry(key);
+    const qint64 t6 = timer.elapsed();
+    qInfo() << "[Native] previewProfile"
+            << "cacheHit" << false << "pngMs" << (t2 - t1) << "meshMs" << (t4 - t3) << "syncDimsMs"
+            << (t5 - t4) << "storeMs" << (t6 - t5) << "totalMs" << timer.elapsed();
+    return true;
+}
+
+bool AppController::export3DPreview() {
+    if (!engine_ || tempFolder_.isEmpty())
+        return false;
+    const QByteArray dir = tempFolder_.toUtf8();
+    const QByteArray prefix = QStringLiteral("tarsquell_mat_%1_%2")
+                                  .arg(QDateTime::currentMSecsSinceEpoch())
+                                  .arg(previewCounter_)
+                                  .toUtf8();
+    const int requested = previewMaxDim();
+    for (int size : meshExportSizes(requested)) {
+        QByteArray buffer(kManifestBytes, '\0');
+        if (!engine_export_material_meshes(engine_.get(), dir.constData(), prefix.constData(),
+                                           static_cast<uint32_t>(size), buffer.data(),
+                                           static_cast<uint32_t>(buffer.size())))
+            continue;
+        const qsizetype end = buffer.indexOf('\0');
+        const QByteArray manifest = end < 0 ? buffer : buffer.left(end);
+        QString parseError;
+        const std::optional<QJsonArray> list = meshListOfManifest(manifest, &parseError);
+        if (!list) {
+            qWarning() << "[Native] material mesh manifest parse failed:" << parseError;
+            continue;
+        }
+        // The engine lists no material only for a grid that holds none (a bevel can empty the bar):
+        // that is this state's own, empty, mesh list. A list whose files all miss is a failed size.
+        const bool stateIsEmpty = QJsonDocument::fromJson(manifest).array().isEmpty();
+        if (list->isEmpty() && !stateIsEmpty) {
+            qWarning() << "[Native] material mesh manifest empty for dim" << size;
+            continue;
+        }
+        if (size != requested)
+            qWarning() << "[Native] 3D preview fallback maxDim" << size << "(requested" << requested << ")";
+        setMaterialMeshesJson(QString::fromUtf8(QJsonDocument(*list).toJson(QJsonDocument::Compact)));
+        setSingleMeshPaths(QString(), QString());
+        qInfo() << "[Native] meshPreview updated"
+                << "requested=" << requested << "used=" << size << "materials=" << list->size();
+        return true;
+    }
+    qWarning() << "[Native] 3D preview export failed for all dimensions. requested=" << requested;
+    reportError(QStringLiteral("op.render_3d"));
+    return false;
+}
+
+bool AppController::syncMaterialStats() {
+    if (!engine_)
+        return false;
+    double w = 0.0, h = 0.0, l = 0.0;
+    if (!engine_occupied_dimensions_mm(engine_.get(), &w, &h, &l)) {
+        qWarning() << "[Native] no se pudieron leer las dimensiones ocupadas actuales del motor";
+        return false;
+    }
+    setCurrentDimensions(w, h, l);
+    double volume = 0.0, fill = 0.0;
+    if (!engine_material_volume(engine_.get(), &volume, &fill)) {
+        qWarning() << "[Native] no se pudo leer el volumen de material actual del motor";
+        return true;
+    }
+    setMaterialStats(volume, fill);
+    double gw = 0.0, gh = 0.0, gl = 0.0;
+    if (!engine_current_dimensions_mm(engine_.get(), &gw, &gh, &gl))
+        gw = gh = gl = 0.0;
+    qInfo() << "[Native] materialStats sync"
+            << "dimsMm" << currentWidthMm_ << currentHeightMm_ << currentLengthMm_ << "domainDimsMm" << gw
+            << gh << gl << "materialVolMm3" << volume << "fillRatio" << fill;
+    return true;
+}
+
+void AppController::setCurrentDimensions(double width, double height, double length) {
+    // NaN fails every comparison, so it lands on the floor as well.
+    const auto floorOf = [](double v) { return v >= 0.001 ? v : 0.001; };
+    width = floorOf(width);
+    height = floorOf(height);
+    length = floorOf(length);
+    if (std::abs(width - currentWidthMm_) <= 0.0005 && std::abs(height - currentHeightMm_) <= 0.0005 &&
+        std::abs(length - currentLengthMm_) <= 0.0005)
+        return;
+    currentWidthMm_ = width;
+    currentHeightMm_ = height;
+    currentLengthMm_ = length;
+    emit currentDimensionsChanged();
+
+    bool written = false;
+    const double coreX = limitedTo(sandCoreX_, 0.0, std::max(0.0, currentWidthMm_ / 2.0));
+    if (!fuzzyEqualShifted(sandCoreX_, coreX)) {
+        sandCoreX_ = coreX;
+        emit sandCoreXChanged();
+        written = true;
+    }
+    const double coreY = limitedTo(sandCoreY_, 0.0, std::max(0.0, currentHeightMm_ / 2.0));
+    if (!fuzzyEqualShifted(sandCoreY_, coreY)) {
+        sandCoreY_ = coreY;
+        emit sandCoreYChanged();
+        written = true;
+    }
+    const double limit = std::max(0.0, bevelAxis_ != 0 ? currentWidthMm_ : currentHeightMm_);
+    const double a = limitedTo(bevelSideAThicknessMm_, 0.0, limit);
+    const double b = limitedTo(bevelSideBThicknessMm_, 0.0, limit);
+    if (!fuzzyEqualShifted(bevelSideAThicknessMm_, std::min(a, b))) {
+        bevelSideAThicknessMm_ = std::min(a, b);
+        emit bevelSideAThicknessMmChanged();
+        written = true;
+    }
+    if (!fuzzyEqualShifted(bevelSideBThicknessMm_, std::max(a, b))) {
+        bevelSideBThicknessMm_ = std::max(a, b);
+        emit bevelSideBThicknessMmChanged();
+        written = true;
+    }
+    if (written)
+        saveSettings();
+}
+
+void AppController::setMaterialStats(double volumeMm3, double fillRatio) {
+    const double cap = std::max(currentWidthMm_ * currentHeightMm_ * currentLengthMm_, 0.001);
+    const double v = std::isnan(volumeMm3) ? 0.0 : std::max(0.0, std::min(volumeMm3, cap));
+    const double f = std::isnan(fillRatio) ? 0.0 : std::max(0.0, std::min(fillRatio, 1.0));
+    if (std::abs(v - currentMaterialVolumeMm3_) <= 0.01 && std::abs(f - currentMaterialFillRatio_) <= 0.0005)
+        return;
+    currentMaterialVolumeMm3_ = v;
+    currentMaterialFillRatio_ = f;
+    emit currentMaterialStatsChanged();
+}
+
+bool AppController::restoreFromCache(const QString& key) {
+    return !restoreKeyFromCache(key).isEmpty();
+}
+
+QString AppController::restoreKeyFromCache(const QString& key) {
+    if (key.isEmpty())
+        return {};
+    if (const auto exact = previewCache_.constFind(key); exact != previewCache_.cend())
+        return applyCacheEntry(key, *exact) ? key : QString();
+    for (const QString& candidate : sameStateKeysByDistance(previewCache_, key)) {
+        const auto found = previewCache_.constFind(candidate);
+        if (found != previewCache_.cend() && applyCacheEntry(candidate, *found))
+            return candidate;
+    }
+    return {};
+}
+
+bool AppController::applyCacheEntry(const QString& key, PreviewCacheEntry entry) {
+    if (!previewFilesExist(entry)) {
+        previewCache_.remove(key);
+        return false;
+    }
+    setPreviewPath(entry.previewPath);
+    if (lightMeshPath_ != entry.lightMeshPath) {
+        lightMeshPath_ = entry.lightMeshPath;
+        emit lightMeshPathChanged();
+    }
+    if (darkMeshPath_ != entry.darkMeshPath) {
+        darkMeshPath_ = entry.darkMeshPath;
+        emit darkMeshPathChanged();
+    }
+    setMaterialMeshesJson(entry.materialMeshesJson);
+    if (entry.hasDimensions)
+        setCurrentDimensions(entry.widthMm, entry.heightMm, entry.lengthMm);
+    if (entry.hasMaterialStats)
+        setMaterialStats(entry.materialVolumeMm3, entry.materialFillRatio);
+    return true;
+}
+
+void AppController::storeCacheEntry(const QString& key) {
+    if (key.isEmpty() || previewPath_.isEmpty() || materialMeshesJson_.isEmpty())
+        return;
+    const std::optional<QStringList> meshFiles = meshFilesOfList(materialMeshesJson_);
+    if (!meshFiles)
+        return;
+    if (meshFiles->isEmpty() && !isEmptyMeshList(materialMeshesJson_))
+        return;
+    PreviewCacheEntry entry;
+    entry.previewPath = previewPath_;
+    entry.lightMeshPath = lightMeshPath_;
+    entry.darkMeshPath = darkMeshPath_;
+    entry.materialMeshesJson = materialMeshesJson_;
+    entry.meshFiles = *meshFiles;
+    entry.widthMm = currentWidthMm_;
+    entry.heightMm = currentHeightMm_;
+    entry.lengthMm = currentLengthMm_;
+    entry.materialVolumeMm3 = currentMaterialVolumeMm3_;
+    entry.materialFillRatio = currentMaterialFillRatio_;
+    entry.hasDimensions = true;
+    entry.hasMaterialStats = true;
+    previewCache_.insert(key, entry);
+}

@@ -1,0 +1,270 @@
+#include "app_controller.h"
+
+#include "preview_cache.h"
+#include "render_state_folder.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+static const QLatin1String kFormat("tarsquell-render-state");
+static const QLatin1String kAppVersion("1.20");
+
+static QString fileUrl(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+static int wholeNumber(const QJsonValue& value, int fallback) {
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number)
+        return fallback;
+    return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
+}
+
+static QString relativeTo(const QString& folder, const QString& path) {
+    return QDir(folder).relativeFilePath(path);
+}
+
+// Every file a description names, as cleaned absolute paths directly inside folder.
+static QSet<QString> namedFiles(const QString& folder, const QJsonObject& renderState) {
+    QSet<QString> kept;
+    const auto keep = [&](const QJsonValue& name) {
+        const QString path = resolvePath(folder, name.toString());
+        if (!path.isEmpty() && QDir::cleanPath(QFileInfo(path).absolutePath()) == folder)
+            kept.insert(path);
+    };
+    for (const QJsonValue& value : renderState.value(QStringLiteral("entries")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        keep(entry.value(QStringLiteral("previewFile")));
+        keep(entry.value(QStringLiteral("lightMeshFile")));
+        keep(entry.value(QStringLiteral("darkMeshFile")));
+        for (const QJsonValue& mesh : entry.value(QStringLiteral("meshes")).toArray())
+            keep(mesh.toObject().value(QStringLiteral("file")));
+    }
+    return kept;
+}
+
+bool AppController::saveRenderState(const QString& documentPath, QJsonObject& ui,
+                                    const QStringList& stepKeys) {
+    ui.remove(QStringLiteral("renderState"));
+    // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
+    // with state id k + 1, whatever id it had in this run.
+    QList<std::tuple<QString, QString, int>> stored; // document key, cache key, step
+    for (qsizetype step = 0; step < stepKeys.size(); ++step) {
+        const QString& key = stepKeys.at(step);
+        const std::optional<int> resolution = resolutionOfKey(key);
+        if (resolution && previewCache_.contains(key))
+            stored.append({previewCacheKey(quint64(step) + 1, *resolution), key, static_cast<int>(step)});
+    }
+    if (stored.isEmpty())
+        return true;
+
+    const QString folder = renderStatePath(documentPath);
+    const QFileInfo folderInfo(folder);
+    if ((folderInfo.exists() && !isPlainFolder(folder)) || !QDir().mkpath(folder)) {
+        qWarning() << "[Native] renderState: no se pudo crear carpeta" << folder;
+        return false;
+    }
+    std::sort(stored.begin(), stored.end());
+
+    QJsonArray entries;
+    for (const auto& [documentKey, cacheKey, step] : stored) {
+        const PreviewCacheEntry entry = previewCache_.value(cacheKey);
+        const QString preview = QUrl(entry.previewPath).toLocalFile();
+        if (preview.isEmpty() || !QFileInfo::exists(preview))
+            continue;
+        const QJsonDocument meshList = QJsonDocument::fromJson(entry.materialMeshesJson.toUtf8());
+        if (!meshList.isArray())
+            continue;
+        const QString stem = renderStateNameStem(documentKey);
+        const QString previewCopy = copyIntoDir(preview, folder, stem + QStringLiteral("_preview"));
+        if (previewCopy.isEmpty())
+            continue;
+        QString lightCopy;
+        QString darkCopy;
+        const QString light = QUrl(entry.lightMeshPath).toLocalFile();
+        if (!light.isEmpty() && QFileInfo::exists(light))
+            lightCopy = copyIntoDir(light, folder, stem + QStringLiteral("_light"));
+        const QString dark = QUrl(entry.darkMeshPath).toLocalFile();
+        if (!dark.isEmpty() && QFileInfo::exists(dark))
+            darkCopy = copyIntoDir(dark, folder, stem + QStringLiteral("_dark"));
+
+        QJsonArray meshes;
+        int index = 0;
+        for (const QJsonValue& value : meshList.array()) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject mesh = value.toObject();
+            const int id = wholeNumber(mesh.value(QStringLiteral("materialId")), 1);
+            const QString file = QUrl(mesh.value(QStringLiteral("meshPath")).toString()).toLocalFile();
+            if (file.isEmpty() || !QFileInfo::exists(file))
+                continue;
+            const QString copy = copyIntoDir(file, folder, QStringLiteral("%1_mesh_%2").arg(stem).arg(index));
+            ++index;
+            if (!copy.isEmpty())
+                meshes.append(QJsonObject{{QStringLiteral("materialId"), std::max(1, std::min(id, 255))},
+                                          {QStringLiteral("file"), relativeTo(folder, copy)}});
+        }
+        // A state without material is stored with its empty list; one whose meshes are gone is not.
+        if (meshes.isEmpty() && !meshList.array().isEmpty())
+            continue;
+
+        QJsonObject object{{QStringLiteral("cacheKey"), documentKey},
+                           {QStringLiteral("step"), step},
+                           {QStringLiteral("previewFile"), relativeTo(folder, previewCopy)},
+                           {QStringLiteral("meshes"), meshes},
+                           {QStringLiteral("widthMm"), entry.widthMm},
+                           {QStringLiteral("heightMm"), entry.heightMm},
+                           {QStringLiteral("lengthMm"), entry.lengthMm},
+                           {QStringLiteral("materialVolumeMm3"), entry.materialVolumeMm3},
+                           {QStringLiteral("materialFillRatio"), entry.materialFillRatio},
+                           {QStringLiteral("hasDimensions"), entry.hasDimensions},
+                           {QStringLiteral("hasMaterialStats"), entry.hasMaterialStats}};
+        if (!lightCopy.isEmpty())
+            object.insert(QStringLiteral("lightMeshFile"), relativeTo(folder, lightCopy));
+        if (!darkCopy.isEmpty())
+            object.insert(QStringLiteral("darkMeshFile"), relativeTo(folder, darkCopy));
+        entries.append(object);
+    }
+    if (entries.isEmpty())
+        return true;
+
+    const QString documentFolder = QFileInfo(documentPath).absolutePath();
+    ui.insert(
+        QStringLiteral("renderState"),
+        QJsonObject{{QStringLiteral("format"), kFormat},
+                    {QStringLiteral("version"), 1},
+                    {QStringLiteral("appVersion"), kAppVersion},
+                    {QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
+                    {QStringLiteral("cacheDir"), QDir(documentFolder).relativeFilePath(folder)},
+                    {QStringLiteral("entries"), entries}});
+    qInfo() << "[Native] renderState guardado:" << entries.size() << "entries" << folder;
+    return true;
+}
+
+// Deletes only copies this program made (by their names) that the new description does not name; the
+// folder itself goes when nothing is left in it.
+void AppController::pruneRenderState(const QString& documentPath, const QJsonObject& ui) {
+    const QString folder = renderStatePath(documentPath);
+    if (!isPlainFolder(folder))
+        return;
+    const QSet<QString> kept = namedFiles(folder, ui.value(QStringLiteral("renderState")).toObject());
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files) {
+        if (file.isSymLink() || !file.isFile() || !isRenderStateFileName(file.fileName()))
+            continue;
+        const QString path = QDir::cleanPath(file.absoluteFilePath());
+        if (kept.contains(path))
+            continue;
+        if (!QFile::remove(path))
+            qWarning() << "[Native] renderState prune: no se pudo borrar" << path;
+    }
+    if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+        !QDir().rmdir(folder))
+        qWarning() << "[Native] renderState prune: no se pudo limpiar carpeta" << folder;
+}
+
+void AppController::loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount) {
+    const QJsonObject renderState = ui.value(QStringLiteral("renderState")).toObject();
+    if (renderState.isEmpty())
+        return;
+    if (renderState.value(QStringLiteral("format")).toString().trimmed() != kFormat) {
+        qInfo() << "[Native] renderState ignorado: formato no compatible";
+        return;
+    }
+    const int version = wholeNumber(renderState.value(QStringLiteral("version")), -1);
+    if (version != 1) {
+        qInfo() << "[Native] renderState ignorado: version" << version << "(esperada" << 1 << ")";
+        return;
+    }
+    const QString appVersion = renderState.value(QStringLiteral("appVersion")).toString().trimmed();
+    if (!appVersion.isEmpty() && appVersion != kAppVersion) {
+        qInfo() << "[Native] renderState ignorado: appVersion" << appVersion << "(actual" << kAppVersion
+                << ")";
+        return;
+    }
+    // Only the document's own folder is read, whatever the description names.
+    const QString folder = renderStatePath(documentPath);
+    const QString cacheDir = renderState.value(QStringLiteral("cacheDir")).toString();
+    if (!cacheDir.trimmed().isEmpty() &&
+        resolvePath(QFileInfo(documentPath).absolutePath(), cacheDir) != folder) {
+        qInfo() << "[Native] renderState ignorado: carpeta ajena" << cacheDir;
+        return;
+    }
+    if (!isPlainFolder(folder))
+        return;
+
+    int loaded = 0;
+    for (const QJsonValue& value : renderState.value(QStringLiteral("entries")).toArray()) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject stored = value.toObject();
+        // The step places the entry on the reopened state; an entry without one cannot be placed.
+        const int step = wholeNumber(stored.value(QStringLiteral("step")), -1);
+        const std::optional<int> resolution =
+            resolutionOfKey(stored.value(QStringLiteral("cacheKey")).toString().trimmed());
+        if (step < 0 || step >= stepCount || !resolution)
+            continue;
+        const QString preview =
+            storedFileInFolder(folder, stored.value(QStringLiteral("previewFile")).toString());
+        if (preview.isEmpty())
+            continue;
+        PreviewCacheEntry entry;
+        const QJsonArray storedMeshes = stored.value(QStringLiteral("meshes")).toArray();
+        QJsonArray meshes;
+        for (const QJsonValue& meshValue : storedMeshes) {
+            if (!meshValue.isObject())
+                continue;
+            const QJsonObject mesh = meshValue.toObject();
+            const QString file = storedFileInFolder(folder, mesh.value(QStringLiteral("file")).toString());
+            if (file.isEmpty())
+                continue;
+            const int id = wholeNumber(mesh.value(QStringLiteral("materialId")), 1);
+            entry.meshFiles.append(file);
+            meshes.append(QJsonObject{{QStringLiteral("materialId"), std::max(1, std::min(id, 255))},
+                                      {QStringLiteral("meshPath"), fileUrl(file)}});
+        }
+        if (meshes.isEmpty() && !storedMeshes.isEmpty())
+            continue;
+        entry.previewPath = fileUrl(preview);
+        const QString light =
+            storedFileInFolder(folder, stored.value(QStringLiteral("lightMeshFile")).toString());
+        const QString dark =
+            storedFileInFolder(folder, stored.value(QStringLiteral("darkMeshFile")).toString());
+        entry.lightMeshPath = light.isEmpty() ? QString() : fileUrl(light);
+        entry.darkMeshPath = dark.isEmpty() ? QString() : fileUrl(dark);
+        entry.materialMeshesJson = QString::fromUtf8(QJsonDocument(meshes).toJson(QJsonDocument::Compact));
+        entry.widthMm = stored.value(QStringLiteral("widthMm")).toDouble();
+        entry.heightMm = stored.value(QStringLiteral("heightMm")).toDouble();
+        entry.lengthMm = stored.value(QStringLiteral("lengthMm")).toDouble();
+        entry.materialVolumeMm3 = stored.value(QStringLiteral("materialVolumeMm3")).toDouble();
+        entry.materialFillRatio = stored.value(QStringLiteral("materialFillRatio")).toDouble();
+        const QJsonValue hasDimensions = stored.value(QStringLiteral("hasDimensions"));
+        entry.hasDimensions = hasDimensions.isBool() ? hasDimensions.toBool()
+                                                     : stored.contains(QStringLiteral("widthMm")) &&
+                                                           stored.contains(QStringLiteral("heightMm")) &&
+                                                           stored.contains(QStringLiteral("lengthMm"));
+        const QJsonValue hasStats = stored.value(QStringLiteral("hasMaterialStats"));
+        entry.hasMaterialStats = hasStats.isBool() ? hasStats.toBool()
+                                                   : stored.contains(QStringLiteral("materialVolumeMm3")) &&
+                                                         stored.contains(QStringLiteral("materialFillRatio"));
+        previewCache_.insert(previewCacheKey(quint64(step) + 1, *resolution), entry);
+        ++loaded;
+    }
+    if (loaded > 0)
+        qInfo() << "[Native] renderState cargado:" << loaded << "entries" << folder;
+}

@@ -1,0 +1,81 @@
+#include "render_state_folder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+static QString copySuffix(const QString& sourceFile) {
+    const QString suffix = QFileInfo(sourceFile).suffix().toLower();
+    return suffix.isEmpty() ? QStringLiteral("bin") : suffix;
+}
+
+QString renderStatePath(const QString& documentPath) {
+    const QFileInfo info(documentPath);
+    QString base = info.completeBaseName();
+    if (base.trimmed().isEmpty())
+        base = info.fileName();
+    return QDir::cleanPath(info.absoluteDir().absoluteFilePath(base + QStringLiteral(".renderstate")));
+}
+
+QString resolvePath(const QString& baseFolder, const QString& text) {
+    QString path = text.trimmed();
+    if (path.startsWith(QStringLiteral("file://")))
+        path = QUrl(path).toLocalFile();
+    if (path.isEmpty())
+        return {};
+    if (QDir::isRelativePath(path))
+        path = QDir(baseFolder).absoluteFilePath(path);
+    return QDir::cleanPath(path);
+}
+
+QString renderStateNameStem(const QString& cacheKey) {
+    const QByteArray digest = QCryptographicHash::hash(cacheKey.toUtf8(), QCryptographicHash::Sha1);
+    return QString::fromLatin1(digest.toHex().left(16));
+}
+
+QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem) {
+    const QString source = sourceFile.trimmed();
+    if (source.isEmpty())
+        return {};
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists() || !sourceInfo.isFile())
+        return {};
+    const QString target = QDir(folder).absoluteFilePath(nameStem + QLatin1Char('.') + copySuffix(source));
+    if (QFileInfo(target).absoluteFilePath() == sourceInfo.absoluteFilePath())
+        return target;
+    QFile::remove(target);
+    return QFile::copy(source, target) ? target : QString();
+}
+
+bool isPlainFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.exists() && info.isDir() && !info.isSymLink();
+}
+
+QString storedFileInFolder(const QString& folder, const QString& name) {
+    const QString text = name.trimmed();
+    if (text.isEmpty() || text.contains(QLatin1String("://")) || !QDir::isRelativePath(text))
+        return {};
+    const QStringList parts = QDir::fromNativeSeparators(text).split(QLatin1Char('/'));
+    if (parts.contains(QStringLiteral("..")))
+        return {};
+    const QString path = resolvePath(folder, text);
+    const QFileInfo info(path);
+    if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(folder))
+        return {};
+    if (info.fileName() == QLatin1String(".") || info.fileName() == QLatin1String(".."))
+        return {};
+    // QFileInfo::isFile is true only for regular files (and links to them, refused first).
+    if (info.isSymLink() || !info.isFile())
+        return {};
+    return path;
+}
+
+bool isRenderStateFileName(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{16}_(preview|light|dark|mesh_[0-9]+)\\.[^./\\\\]+$"));
+    return pattern.match(fileName).hasMatch();
+}

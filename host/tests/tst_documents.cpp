@@ -1,0 +1,312 @@
+#include "app_controller.h"
+#include "controller_fixture.h"
+#include "log_capture.h"
+#include "render_state_folder.h"
+#include "test_environment.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <brakmor_engine.h>
+
+namespace {
+QJsonObject documentAt(const QString& path) {
+    return QJsonDocument::fromJson(fileBytes(path)).object();
+}
+
+// Builds five states and leaves the cursor on the given step.
+void fiveStates(AppController& c, int cursor) {
+    QVERIFY(createSmallStack(c));
+    for (int turns = 1; turns <= 4; ++turns)
+        QVERIFY(c.applyTwistWith(turns));
+    QVERIFY(c.jumpToHistoryIndex(cursor));
+}
+
+int generatedOf(const LogCapture& log) {
+    const QStringList lines = log.linesStartingWith(QStringLiteral("[Native] renderState history cached"));
+    if (lines.size() != 1)
+        return -1;
+    return lines.first().section(QLatin1Char(' '), 7, 7).toInt();
+}
+} // namespace
+
+class Documents : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+    void init() {
+        clearStores();
+        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
+    }
+
+    void documentNamesGetTheirSuffix_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("bare") << "bar"
+                              << "bar.kelm";
+        QTest::newRow("json") << "bar.json"
+                              << "bar.json.kelm";
+        QTest::newRow("STACK") << "bar.STACK"
+                               << "bar.STACK";
+        QTest::newRow("Kelm") << "bar.Kelm"
+                              << "bar.Kelm";
+        QTest::newRow("url") << "file://%1/my%20work.kelm"
+                             << "my work.kelm";
+    }
+    void documentNamesGetTheirSuffix() {
+        QFETCH(QString, given);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString text =
+            given.contains(QLatin1String("%1")) ? given.arg(dir.path()) : dir.filePath(given);
+        QVERIFY(c.saveRecipeAsPath(QStringLiteral("  ") + text + QStringLiteral(" ")));
+        QCOMPARE(c.defaultRecipePath(), dir.filePath(saved));
+        QVERIFY(QFileInfo::exists(dir.filePath(saved)));
+    }
+
+    void theWalkVisitsEveryStateAndComesBack() {
+        QTemporaryDir dir;
+        AppController c;
+        fiveStates(c, 2);
+        QStringList shown;
+        QObject::connect(&c, &AppController::materialMeshesJsonChanged,
+                         [&] { shown.append(c.materialMeshesJson()); });
+        QStringList stepMeshes;
+        for (int step = 0; step < 5; ++step) {
+            QVERIFY(c.jumpToHistoryIndex(step));
+            stepMeshes.append(c.materialMeshesJson());
+        }
+        QVERIFY(c.jumpToHistoryIndex(2));
+        shown.clear();
+        LogCapture log;
+        QVERIFY(c.saveRecipeAsPath(dir.filePath("bar.kelm")));
+        QStringList order;
+        for (const QString& meshes : shown)
+            order.append(QString::number(stepMeshes.indexOf(meshes)));
+        QCOMPARE(order, (QStringList{"1", "0", "1", "2", "3", "4", "2"}));
+        QCOMPARE(generatedOf(log), 0);
+        QCOMPARE(c.historyCurrentIndex(), 2);
+
+        const QJsonObject document = documentAt(dir.filePath("bar.kelm"));
+        QCOMPARE(document.value("ops").toArray().size(), 2);
+        const QJsonObject tree = document.value("ui").toObject().value("featureTree").toObject();
+        QCOMPARE(tree.value("labels").toArray().size(), 3);
+        QCOMPARE(tree.value("details").toArray().size(), 3);
+        QCOMPARE(tree.value("currentIndex").toInt(), 2);
+    }
+
+    void theSavedFileIsQtIndentedJsonWithUi() {
+        QTemporaryDir dir;
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwistWith(1.5));
+        const QString path = dir.filePath("bar.kelm");
+        QVERIFY(c.saveRecipeAsPath(path));
+        const QByteArray bytes = fileBytes(path);
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        // Sorted keys, four blanks, final line feed: the file is its own Qt indented form.
+        QCOMPARE(bytes, document.toJson(QJsonDocument::Indented));
+        QVERIFY(bytes.startsWith("{\n    \"ops\": [\n        {\n"));
+        QCOMPARE(document.object().keys(), (QStringList{"ops", "stack", "ui", "version"}));
+        const QJsonObject ui = document.object().value("ui").toObject();
+        QCOMPARE(ui.keys(), (QStringList{"featureTree", "renderState", "savedAt"}));
+        QVERIFY(QDateTime::fromString(ui.value("savedAt").toString(), Qt::ISODateWithMs).isValid());
+        QCOMPARE(ui.value("featureTree").toObject().value("labels").toArray(),
+                 QJsonArray({"Semilla", "Torsión"}));
+        QCOMPARE(ui.value("featureTree").toObject().value("details").toArray(),
+                 QJsonArray({"Paquete 40.0 mm x 4.0 mm x 100.0 mm · matriz 2x2", "Torsión · 1.50 vueltas"}));
+        const QJsonObject renderState = ui.value("renderState").toObject();
+        QCOMPARE(renderState.value("cacheDir").toString(), QStringLiteral("bar.renderstate"));
+        QCOMPARE(renderState.value("entries").toArray().size(), 2);
+    }
+
+    // The reopened engine numbers the steps 1..n: each step must still get its own picture.
+    void everyStepReopensWithItsOwnPreview() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        QList<QByteArray> savedMeshes;
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            QVERIFY(c.applyTwistWith(1.0));
+            QVERIFY(c.undo());
+            QVERIFY(c.applySandCoreWith(5.0, 1.0));
+            QVERIFY(c.undo());
+            savedMeshes.append(fileBytes(meshFilesOf(c.materialMeshesJson()).first()));
+            QVERIFY(c.redo());
+            savedMeshes.append(fileBytes(meshFilesOf(c.materialMeshesJson()).first()));
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const quint64 counter = c.previewCounter();
+        QSignalSpy history(&c, &AppController::historyChanged);
+        QVERIFY(c.loadRecipeFromPath(QUrl::fromLocalFile(path).toString()));
+        QVERIFY(history.count() >= 1);
+        QCOMPARE(c.defaultRecipePath(), path);
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "Mecanizado"}));
+        QCOMPARE(c.historyCurrentIndex(), 1);
+        QCOMPARE(c.previewCounter(), counter);
+        QVERIFY(QUrl(c.previewPath()).toLocalFile().startsWith(renderStatePath(path)));
+        QCOMPARE(fileBytes(meshFilesOf(c.materialMeshesJson()).first()), savedMeshes.at(1));
+        QVERIFY(c.undo());
+        QCOMPARE(fileBytes(meshFilesOf(c.materialMeshesJson()).first()), savedMeshes.at(0));
+        QCOMPARE(c.previewCounter(), counter);
+
+        // Saving again finds every copy in place.
+        QVERIFY(c.redo());
+        const QDateTime stamp = QFileInfo(QUrl(c.previewPath()).toLocalFile()).lastModified();
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(QFileInfo(QUrl(c.previewPath()).toLocalFile()).lastModified(), stamp);
+        QCOMPARE(QDir(renderStatePath(path)).entryList(QDir::Files).size(), 6);
+    }
+
+    void anOpenedDocumentWithoutItsFolderRendersOnlyWhatItShows() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        {
+            AppController c;
+            fiveStates(c, 4);
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        QVERIFY(QDir(renderStatePath(path)).removeRecursively());
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.previewCounter(), quint64(1));
+        QCOMPARE(c.historyStepCount(), 5);
+        {
+            LogCapture log;
+            QVERIFY(c.saveRecipeAsPath(path));
+            QCOMPARE(generatedOf(log), 4);
+        }
+        LogCapture log;
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(generatedOf(log), 0);
+        QCOMPARE(c.historyCurrentIndex(), 4);
+    }
+
+    void failedSavesReportFalse() {
+        QTemporaryDir dir;
+        AppController c;
+        QVERIFY(!c.saveRecipeAsPath(dir.filePath("none.kelm")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("none.kelm")));
+        QVERIFY(createSmallStack(c));
+        const QString before = c.defaultRecipePath();
+        QVERIFY(!c.saveRecipeAsPath(dir.filePath("missing/folder/bar.kelm")));
+        QVERIFY(!c.saveRecipeAsPath(QStringLiteral("   ")));
+        QCOMPARE(c.defaultRecipePath(), before);
+
+        // A state whose preview cannot be made stops the save: nothing is written.
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(dir.filePath("bar.kelm")));
+        const QByteArray saved = fileBytes(dir.filePath("bar.kelm"));
+        QVERIFY(c.applyTwist());
+        {
+            BlockedTempFolder blocked(c.tempFolder());
+            QVERIFY(!c.saveRecipeAsPath(dir.filePath("bar.kelm")));
+        }
+        QCOMPARE(fileBytes(dir.filePath("bar.kelm")), saved);
+        QCOMPARE(c.historyCurrentIndex(), 2);
+    }
+
+    void defaultTextsOfADocument_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::newRow("es") << "es"
+                            << QStringList{"Semilla", "Torsión", "Mecanizado", "Bisel", "Operación", "Paso 5"}
+                            << QStringList{"Paquete 40.0 mm x 9.6 mm x 200.0 mm · 12 capas",
+                                           "Torsión · 2.50 vueltas",
+                                           "Lateral X 3.0 mm · arriba/abajo 0.0 mm",
+                                           "Eje Y · lado A 1.0 mm · lado B 2.0 mm",
+                                           "Sin detalles",
+                                           "Sin detalles"};
+        QTest::newRow("en") << "en"
+                            << QStringList{"Seed", "Twist", "Sand Core", "Bevel", "Operation", "Step 5"}
+                            << QStringList{};
+    }
+    void defaultTextsOfADocument() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, descriptions);
+        AppController c;
+        c.setLanguage(language);
+        const QJsonObject stack{
+            {"width_mm", 40}, {"length_mm", 200}, {"layers", 12}, {"layer_thickness_mm", 0.8}};
+        const QJsonArray ops{
+            QJsonObject{{"type", "twist"}, {"turns", 2.5}},
+            QJsonObject{{"type", " SandCore "}, {"core_x_mm", 3}},
+            QJsonObject{
+                {"type", "bevel"}, {"axis", 1}, {"side_a_thickness_mm", 1}, {"side_b_thickness_mm", 2}},
+            QJsonObject{{"type", "weld"}}, QJsonValue(7)};
+        QCOMPARE(c.defaultLabels(ops), labels);
+        if (!descriptions.isEmpty())
+            QCOMPARE(c.defaultDescriptions(stack, ops), descriptions);
+    }
+
+    void savedLabelsAreUsedOnlyWhenComplete() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            QVERIFY(c.applyTwistWith(1.0));
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        QJsonObject document = documentAt(path);
+        QJsonObject ui = document.value("ui").toObject();
+        QJsonObject tree = ui.value("featureTree").toObject();
+        tree.insert("labels", QJsonArray{"Base", "Mi torsión"});
+        ui.insert("featureTree", tree);
+        document.insert("ui", ui);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(document).toJson());
+        file.close();
+
+        AppController c;
+        c.setLanguage(QStringLiteral("en"));
+        QVERIFY(c.loadRecipeFromPath(path));
+        // Steps with a record are relabelled in the current language.
+        QCOMPARE(c.historyStepLabels(), (QStringList{"Seed", "Twist"}));
+        const auto [labels, details] = c.loadRecipeUiMetadata(path);
+        QCOMPARE(labels, (QStringList{"Base", "Mi torsión"}));
+        tree.insert("labels", QJsonArray{"Base", " "});
+        ui.insert("featureTree", tree);
+        document.insert("ui", ui);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(document).toJson());
+        file.close();
+        QCOMPARE(c.loadRecipeUiMetadata(path).first, (QStringList{"Seed", "Twist"}));
+        QCOMPARE(
+            c.stackMatrixJson(),
+            QStringLiteral("{\"cellThicknessMm\":2,\"cells\":[1,2,2,1],\"matrixCols\":2,\"matrixRows\":2}"));
+    }
+
+    void aRefusedOpenChangesNothing() {
+        QTemporaryDir dir;
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        const QString meshes = c.materialMeshesJson();
+        const QString before = c.defaultRecipePath();
+        LogCapture log;
+        QVERIFY(!c.loadRecipeFromPath(dir.filePath("nothing.kelm")));
+        QVERIFY(log.linesStartingWith("[Native] load stack file")
+                    .first()
+                    .endsWith("exists false bytes -1 lastModified \"n/a\""));
+        QCOMPARE(c.historyStepCount(), 2);
+        QCOMPARE(c.materialMeshesJson(), meshes);
+        QCOMPARE(c.previewCache().size(), 2);
+        QCOMPARE(c.defaultRecipePath(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(Documents)
+#include "tst_documents.moc"

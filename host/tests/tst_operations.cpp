@@ -1,0 +1,271 @@
+#include "app_controller.h"
+#include "controller_fixture.h"
+#include "log_capture.h"
+#include "preview_cache.h"
+#include "test_environment.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <brakmor_engine.h>
+
+class Operations : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+    void init() {
+        clearStores();
+        // Every case runs at resolution 0: 64 x 80 x 256 voxels, meshes of 96.
+        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
+    }
+
+    void exportSizesFollowTheRequestedResolution_data() {
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("0") << 0 << QList<int>{96, 96, 80, 64, 48, 36};
+        QTest::newRow("55") << 55 << QList<int>{303, 280, 224, 192, 160, 132, 112, 96, 80, 64, 48, 36};
+        QTest::newRow("200") << 200 << QList<int>{1280, 1024, 896, 768, 640, 512, 448, 384, 320, 280,
+                                                  224,  192,  160, 132, 112, 96,  80,  64,  48,  36};
+    }
+    void exportSizesFollowTheRequestedResolution() {
+        QFETCH(int, resolution);
+        QFETCH(QList<int>, sizes);
+        AppController c;
+        c.setResolution(resolution);
+        QCOMPARE(meshExportSizes(c.previewMaxDim()), sizes);
+    }
+
+    void createTwistUndoRedoKeepListsAndCache() {
+        AppController c;
+        QCOMPARE(c.resolution(), 0);
+        QSignalSpy history(&c, &AppController::historyChanged);
+        QSignalSpy config(&c, &AppController::stackConfigChanged);
+        QVERIFY(createSmallStack(c));
+        QCOMPARE(config.count(), 1);
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(c.historyStepCount(), 1);
+        QCOMPARE(c.historyStepLabels(), QStringList{"Semilla"});
+        QCOMPARE(c.historyStepDescriptions(),
+                 QStringList{"Paquete 40.0 mm x 4.0 mm x 100.0 mm · matriz 2x2"});
+        QCOMPARE(c.currentHeightMm(), 4.0);
+        const QString seedMeshes = c.materialMeshesJson();
+        QCOMPARE(meshFilesOf(seedMeshes).size(), 2);
+        for (const QString& file : meshFilesOf(seedMeshes))
+            QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(QFileInfo(QUrl(c.previewPath()).toLocalFile()).isFile());
+        QVERIFY(seedMeshes.startsWith(QStringLiteral("[{\"materialId\":1,\"meshPath\":\"file:///")));
+
+        c.setTwistTurns(0.0);
+        QVERIFY(c.applyTwist());
+        QCOMPARE(c.historyStepCount(), 2);
+        QCOMPARE(c.historyStepLabels().at(1), QStringLiteral("Torsión"));
+        QCOMPARE(c.historyStepDescriptions().at(1), QStringLiteral("Torsión · 0.00 vueltas"));
+        const QString twistMeshes = c.materialMeshesJson();
+        QVERIFY(twistMeshes != seedMeshes);
+        QCOMPARE(c.previewCache().size(), 2);
+
+        // Going back and forth shows the cached states again without rendering.
+        const quint64 counter = c.previewCounter();
+        history.clear();
+        QVERIFY(c.undo());
+        QCOMPARE(c.materialMeshesJson(), seedMeshes);
+        QCOMPARE(c.historyCurrentIndex(), 0);
+        QCOMPARE(history.count(), 1);
+        QVERIFY(c.redo());
+        QCOMPARE(c.materialMeshesJson(), twistMeshes);
+        QCOMPARE(c.previewCounter(), counter);
+        QVERIFY(!c.redo());
+        QCOMPARE(c.historyCurrentIndex(), 1);
+    }
+
+    void jumpsClampAndRefreshOnce() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(c.applyTwist());
+        QVERIFY(c.jumpToHistoryIndex(1));
+        QCOMPARE(c.historyCurrentIndex(), 1);
+
+        QSignalSpy history(&c, &AppController::historyChanged);
+        QSignalSpy meshes(&c, &AppController::materialMeshesJsonChanged);
+        QVERIFY(c.jumpToHistoryIndex(99));
+        QCOMPARE(c.historyCurrentIndex(), 3);
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(meshes.count(), 1);
+
+        history.clear();
+        meshes.clear();
+        QVERIFY(c.jumpToHistoryIndex(3));
+        QCOMPARE(history.count(), 0);
+        QCOMPARE(meshes.count(), 0);
+        QVERIFY(c.jumpToHistoryIndex(-1));
+        QCOMPARE(c.historyCurrentIndex(), 0);
+        QCOMPARE(c.historyStepLabels().size(), 4);
+    }
+
+    void aDeletedCachedImageIsRenderedAgain() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString seedImage = QUrl(c.previewPath()).toLocalFile();
+        QVERIFY(c.applyTwist());
+        QVERIFY(QFile::remove(seedImage));
+        const quint64 counter = c.previewCounter();
+        QVERIFY(c.undo());
+        QCOMPARE(c.previewCounter(), counter + 1);
+        QVERIFY(QUrl(c.previewPath()).toLocalFile() != seedImage);
+        QVERIFY(QFileInfo::exists(QUrl(c.previewPath()).toLocalFile()));
+    }
+
+    void anotherResolutionTakesTheNearestCachedOne() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString key = c.stateKey();
+        QVERIFY(key.endsWith(QStringLiteral("|0")));
+        const QString meshes = c.materialMeshesJson();
+        const quint64 counter = c.previewCounter();
+        c.setResolutionForNewStack(5);
+        QVERIFY(c.renderPreview());
+        QCOMPARE(c.previewCounter(), counter);
+        QCOMPARE(c.materialMeshesJson(), meshes);
+        QCOMPARE(c.previewCache().keys(), QStringList{key});
+    }
+
+    void workersClampTheirValuesAndLogTheirSteps() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        LogCapture log;
+        // Values read before any re-clamp may exceed the bar; the worker passes the limit.
+        QVERIFY(c.applySandCoreWith(30.0, 1.0));
+        QCOMPARE(c.historyStepDescriptions().last(),
+                 QStringLiteral("Lateral X 20.00 mm · arriba/abajo 1.00 mm"));
+        QVERIFY(c.applyBevelWith(-3, 8.0, 1.0));
+        QCOMPARE(c.historyStepDescriptions().last(),
+                 QStringLiteral("Eje X · lado A 1.00 mm · lado B 2.00 mm"));
+        QVERIFY(c.applyTwistWith(1.0));
+        const QStringList compute = log.linesStartingWith(QStringLiteral("[Native] twist compute"));
+        QCOMPARE(compute.size(), 1);
+        QVERIFY(compute.first().startsWith(QStringLiteral("[Native] twist compute backend \"CPU\" opMs ")));
+        QVERIFY(compute.first().endsWith(QStringLiteral(" grid 64 80 256")));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[Native] twist end")).size(), 1);
+        QVERIFY(log.linesStartingWith(QStringLiteral("[Native] twist end"))
+                    .first()
+                    .endsWith(QStringLiteral("ok true opOk true")));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[Native] sandCore end")).size(), 1);
+
+        c.setLanguage(QStringLiteral("en"));
+        QVERIFY(c.applyTwistWith(0.5));
+        QCOMPARE(c.historyStepLabels().last(), QStringLiteral("Twist"));
+        QCOMPARE(c.backendName(3), QStringLiteral("GPU->CPU fallback"));
+        QCOMPARE(c.backendName(7), QStringLiteral("Unknown"));
+    }
+
+    void refusedCreationsChangeNothing() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString matrix = c.stackMatrixJson();
+        QSignalSpy config(&c, &AppController::stackConfigChanged);
+        QVERIFY(!c.createStackFromMatrix(300, 2, 1.0, QStringLiteral("[1,1,1,1]"), 10, 10));
+        QVERIFY(!c.createStackFromMatrix(2, 2, 1.0, QStringLiteral("{}"), 10, 10));
+        QVERIFY(!c.createStackCustom(qQNaN(), 10.0, {1.0, 1.0}, {1, 2}, QStringLiteral("x")));
+        QVERIFY(!c.createStackCustom(10.0, 10.0, {1.0}, {1}, QStringLiteral("x")));
+        QCOMPARE(config.count(), 0);
+        QCOMPARE(c.stackWidthMm(), 40.0);
+        QCOMPARE(c.stackLengthMm(), 100.0);
+        QCOMPARE(c.stackMatrixJson(), matrix);
+        QCOMPARE(c.historyStepCount(), 1);
+    }
+
+    void matrixCellsAreClampedToMaterials() {
+        AppController c;
+        QVERIFY(c.createStackFromMatrix(2, 2, 60.0, QStringLiteral("[\"a\", 2.5, 0, 300]"), 5000, 9000));
+        QCOMPARE(c.stackMatrixJson(),
+                 QStringLiteral(
+                     "{\"cellThicknessMm\":50,\"cells\":[1,1,1,255],\"matrixCols\":2,\"matrixRows\":2}"));
+        QCOMPARE(c.stackWidthMm(), 2000.0);
+        QCOMPARE(c.stackLengthMm(), 5000.0);
+        QCOMPARE(c.stackLayerThicknessMm(), 50.0);
+    }
+
+    void anEmptiedBarIsAStateOfItsOwn() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString before = c.materialMeshesJson();
+        // A core of a hair's width removes every voxel of this grid.
+        QVERIFY(c.applySandCoreWith(0.01, 0.01));
+        QCOMPARE(c.currentMaterialVolumeMm3(), 0.0);
+        QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
+        QCOMPARE(c.currentWidthMm(), 40.0);
+        QCOMPARE(c.historyStepCount(), 2);
+        QVERIFY(c.undo());
+        QCOMPARE(c.materialMeshesJson(), before);
+        const quint64 counter = c.previewCounter();
+        QVERIFY(c.redo());
+        QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
+        QCOMPARE(c.previewCounter(), counter);
+    }
+
+    void aFailedPreviewShowsNothingOfThePreviousState() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        {
+            BlockedTempFolder blocked(c.tempFolder());
+            QVERIFY(blocked.blocked());
+            QVERIFY(!c.applyTwist());
+            QCOMPARE(c.historyStepCount(), 3);
+            QCOMPARE(c.historyCurrentIndex(), 2);
+            QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
+            QCOMPARE(c.previewPath(), QString());
+
+            // The engine holds the new stack, so the lists describe it even without a preview.
+            QVERIFY(!c.createStackFromMatrix(3, 2, 1.0, QStringLiteral("[1,2,1,2,1,2]"), 30, 60));
+            QCOMPARE(c.historyStepCount(), 1);
+            QCOMPARE(c.historyStepDescriptions().first(),
+                     QStringLiteral("Paquete 30.0 mm x 2.0 mm x 60.0 mm · matriz 3x2"));
+            QCOMPARE(c.currentHeightMm(), 2.0);
+        }
+        QVERIFY(c.renderPreview());
+        QCOMPARE(meshFilesOf(c.materialMeshesJson()).size(), 2);
+    }
+
+    void layerStacksStoreTheirDefaults() {
+        AppController c;
+        QVERIFY(c.createStackCustom(30.0, 80.0, {1.0, 50.0, qQNaN()}, {0, 2, 400}, c.tr("hist.stack")));
+        QCOMPARE(c.stackLayers(), 3);
+        QCOMPARE(c.stackLayersJson(),
+                 QStringLiteral("[{\"index\":0,\"materialId\":1,\"thicknessMm\":1},"
+                                "{\"index\":1,\"materialId\":2,\"thicknessMm\":20},"
+                                "{\"index\":2,\"materialId\":255,\"thicknessMm\":0.1}]"));
+        QCOMPARE(c.historyStepDescriptions(), QStringList{"Paquete 30.0 mm x 21.1 mm x 80.0 mm · 3 capas"});
+        QCOMPARE(QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native"))
+                     .value("stack/defaultLayers")
+                     .toInt(),
+                 3);
+    }
+
+    void discardLeavesAFreshEngine() {
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QSignalSpy history(&c, &AppController::historyChanged);
+        QSignalSpy meshes(&c, &AppController::materialMeshesJsonChanged);
+        QVERIFY(c.discardCurrentStack());
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(meshes.count(), 1);
+        QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
+        QCOMPARE(c.previewPath(), QString());
+        QCOMPARE(c.historyStepCount(), 0);
+        QCOMPARE(c.currentMaterialVolumeMm3(), 0.0);
+        QCOMPARE(c.previewCache().size(), 0);
+        QCOMPARE(c.currentWidthMm(), 40.0);
+        QVERIFY(c.discardCurrentStack());
+        QCOMPARE(history.count(), 1);
+        QVERIFY(!c.undo());
+        QVERIFY(!c.applyTwist());
+        QVERIFY(!c.jumpToHistoryIndex(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(Operations)
+#include "tst_operations.moc"

@@ -1,0 +1,254 @@
+#include "app_controller.h"
+#include "controller_fixture.h"
+#include "log_capture.h"
+#include "render_state_folder.h"
+#include "test_environment.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes = "x") {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void writeDocument(const QString& path, const QJsonObject& document) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(document).toJson());
+}
+
+QJsonObject renderStateOf(const QJsonArray& entries) {
+    return {{"format", "tarsquell-render-state"},
+            {"version", 1},
+            {"appVersion", "1.20"},
+            {"cacheDir", "bar.renderstate"},
+            {"entries", entries}};
+}
+
+QJsonObject storedEntry(const QJsonArray& meshes) {
+    return {{"cacheKey", "1|0"}, {"step", 0},     {"previewFile", "p.png"}, {"meshes", meshes},
+            {"widthMm", 4},      {"heightMm", 5}, {"lengthMm", 6}};
+}
+} // namespace
+
+class RenderState : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+    void init() {
+        clearStores();
+        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
+    }
+
+    void namesFollowTheDocumentAndTheKey() {
+        QCOMPARE(renderStatePath("/work/bar.kelm"), QStringLiteral("/work/bar.renderstate"));
+        QCOMPARE(renderStatePath("/work/bar.old.kelm"), QStringLiteral("/work/bar.old.renderstate"));
+        QCOMPARE(renderStatePath("/work/.kelm"), QStringLiteral("/work/.kelm.renderstate"));
+        QCOMPARE(renderStateNameStem("1|55"), QStringLiteral("505b4ab68bb95542"));
+        QCOMPARE(resolvePath("/work", "a/../b.png"), QStringLiteral("/work/b.png"));
+        QCOMPARE(resolvePath("/work", "file:///x%20y/z.png"), QStringLiteral("/x y/z.png"));
+        QVERIFY(isRenderStateFileName("505b4ab68bb95542_mesh_12.bk3d"));
+        QVERIFY(!isRenderStateFileName("notes.txt"));
+        QVERIFY(!isRenderStateFileName("505b4ab68bb95542_preview"));
+    }
+
+    void copiesTakeTheSourceSuffix() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("image.PNG"));
+        writeFile(dir.filePath("raw"));
+        QDir().mkpath(dir.filePath("out"));
+        QCOMPARE(copyIntoDir(dir.filePath("image.PNG"), dir.filePath("out"), "h_preview"),
+                 dir.filePath("out/h_preview.png"));
+        QCOMPARE(copyIntoDir(dir.filePath("raw"), dir.filePath("out"), "h_mesh_0"),
+                 dir.filePath("out/h_mesh_0.bin"));
+        QCOMPARE(copyIntoDir(dir.filePath("out/h_mesh_0.bin"), dir.filePath("out"), "h_mesh_0"),
+                 dir.filePath("out/h_mesh_0.bin"));
+        QCOMPARE(copyIntoDir(dir.filePath("gone"), dir.filePath("out"), "h"), QString());
+        QCOMPARE(copyIntoDir(dir.filePath("out"), dir.filePath("out"), "h"), QString());
+    }
+
+    void onlyPlainFilesInsideTheFolderAreAccepted_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "p.png" << true;
+        QTest::newRow("dot slash") << "./p.png" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("climb") << "../secret.png" << false;
+        QTest::newRow("climb back in") << "../bar.renderstate/p.png" << false;
+        QTest::newRow("absolute") << "%1/secret.png" << false;
+        QTest::newRow("url") << "file://%1/secret.png" << false;
+        QTest::newRow("subfolder") << "sub/p.png" << false;
+        QTest::newRow("folder") << "sub" << false;
+        QTest::newRow("link") << "link.png" << false;
+        QTest::newRow("pipe") << "pipe.png" << false;
+        QTest::newRow("device") << "null.png" << false;
+    }
+    void onlyPlainFilesInsideTheFolderAreAccepted() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("bar.renderstate");
+        QDir().mkpath(folder + "/sub");
+        writeFile(dir.filePath("secret.png"));
+        writeFile(folder + "/p.png");
+        writeFile(folder + "/sub/p.png");
+        QVERIFY(QFile::link(dir.filePath("secret.png"), folder + "/link.png"));
+        QCOMPARE(mkfifo(QFile::encodeName(folder + "/pipe.png").constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/null", folder + "/null.png"));
+        const QString text = name.contains("%1") ? name.arg(dir.path()) : name;
+        QCOMPARE(!storedFileInFolder(folder, text).isEmpty(), accepted);
+    }
+
+    void aDocumentCannotPointOutsideItsFolder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QDir().mkpath(dir.filePath("elsewhere"));
+        writeFile(dir.filePath("elsewhere/p.png"));
+        writeFile(dir.filePath("elsewhere/m.bk3d"));
+        writeFile(dir.filePath("bar.renderstate/p.png"));
+
+        const QJsonArray outside{QJsonObject{{"file", "../elsewhere/m.bk3d"}}};
+        QJsonObject foreignFolder = renderStateOf({storedEntry(outside)});
+        foreignFolder.insert("cacheDir", "elsewhere");
+        const QList<QJsonObject> cases{
+            renderStateOf({storedEntry(outside)}), foreignFolder,
+            renderStateOf({QJsonObject{{"cacheKey", "1|0"},
+                                       {"step", 0},
+                                       {"previewFile", dir.filePath("elsewhere/p.png")},
+                                       {"meshes", QJsonArray{}}}})};
+        for (const QJsonObject& renderState : cases) {
+            AppController other;
+            other.loadRenderState(path, QJsonObject{{"renderState", renderState}}, 1);
+            QCOMPARE(other.previewCache().size(), 0);
+        }
+    }
+
+    void descriptionsOfOtherVersionsAreIgnored_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("version 2") << "version" << QJsonValue(2) << 0;
+        QTest::newRow("app 1.19") << "appVersion" << QJsonValue("1.19") << 0;
+        QTest::newRow("no app") << "appVersion" << QJsonValue(QJsonValue::Undefined) << 1;
+        QTest::newRow("format") << "format" << QJsonValue("other") << 0;
+    }
+    void descriptionsOfOtherVersionsAreIgnored() {
+        QFETCH(QString, field);
+        QFETCH(QJsonValue, value);
+        QFETCH(int, loaded);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("bar.renderstate");
+        QDir().mkpath(folder);
+        writeFile(folder + "/p.png");
+        writeFile(folder + "/m.bk3d");
+        QJsonObject renderState = renderStateOf({storedEntry({QJsonObject{{"file", "m.bk3d"}}})});
+        if (value.isUndefined())
+            renderState.remove(field);
+        else
+            renderState.insert(field, value);
+        AppController c;
+        c.loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, 1);
+        QCOMPARE(c.previewCache().size(), loaded);
+    }
+
+    void storedEntriesReadBackWithTheirValues() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("bar.renderstate");
+        QDir().mkpath(folder);
+        for (const char* name : {"p.png", "a.bk3d", "b.bk3d"})
+            writeFile(folder + "/" + name);
+        QJsonObject withoutFlags = storedEntry({QJsonObject{{"file", "a.bk3d"}, {"materialId", 0}},
+                                                QJsonObject{{"file", "gone.bk3d"}},
+                                                QJsonObject{{"file", "b.bk3d"}, {"materialId", 300}}});
+        QJsonObject withoutHeight = withoutFlags;
+        withoutHeight.insert("step", 1);
+        withoutHeight.remove("heightMm");
+        QJsonObject noStep = withoutFlags;
+        noStep.remove("step");
+        QJsonObject missingMeshes = storedEntry({QJsonObject{{"file", "gone.bk3d"}}});
+        missingMeshes.insert("step", 2);
+        QJsonObject emptyState = storedEntry({});
+        emptyState.insert("step", 3);
+        AppController c;
+        c.loadRenderState(dir.filePath("bar.kelm"),
+                          {{"renderState",
+                            renderStateOf({withoutFlags, withoutHeight, noStep, missingMeshes, emptyState})}},
+                          5);
+        QCOMPARE(c.previewCache().size(), 3);
+        const PreviewCacheEntry first = c.previewCache().value("1|0");
+        QVERIFY(first.hasDimensions);
+        QVERIFY(!first.hasMaterialStats);
+        QCOMPARE(first.heightMm, 5.0);
+        QCOMPARE(first.meshFiles, (QStringList{folder + "/a.bk3d", folder + "/b.bk3d"}));
+        QCOMPARE(meshFilesOf(first.materialMeshesJson), first.meshFiles);
+        QVERIFY(first.materialMeshesJson.startsWith("[{\"materialId\":1,"));
+        QVERIFY(first.materialMeshesJson.contains("{\"materialId\":255,"));
+        QVERIFY(!c.previewCache().value("2|0").hasDimensions);
+        QCOMPARE(c.previewCache().value("4|0").materialMeshesJson, QStringLiteral("[]"));
+    }
+
+    void pruningDeletesOnlyOurOwnUnnamedCopies() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("bar.renderstate");
+        QDir().mkpath(folder);
+        writeFile(folder + "/0123456789abcdef_preview.png");
+        writeFile(folder + "/0123456789abcdef_mesh_0.bk3d");
+        writeFile(folder + "/notes.txt");
+        const QJsonObject ui{
+            {"renderState", renderStateOf({QJsonObject{{"previewFile", "0123456789abcdef_preview.png"},
+                                                       {"meshes", QJsonArray{}}}})}};
+        AppController c;
+        c.pruneRenderState(dir.filePath("bar.kelm"), ui);
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 (QStringList{"0123456789abcdef_preview.png", "notes.txt"}));
+        c.pruneRenderState(dir.filePath("bar.kelm"), {});
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"notes.txt"});
+        QVERIFY(QFile::remove(folder + "/notes.txt"));
+        writeFile(folder + "/0123456789abcdef_dark.bk3d");
+        c.pruneRenderState(dir.filePath("bar.kelm"), {});
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void meshNumbersWithAGapAreRenumberedOnTheNextSave() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        const QString folder = renderStatePath(path);
+        const QString stem = renderStateNameStem("1|0");
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 (QStringList{stem + "_mesh_0.bk3d", stem + "_mesh_1.bk3d", stem + "_preview.png"}));
+        const QByteArray second = fileBytes(folder + "/" + stem + "_mesh_1.bk3d");
+        QVERIFY(QFile::rename(folder + "/" + stem + "_mesh_1.bk3d", folder + "/" + stem + "_mesh_2.bk3d"));
+        QByteArray text = fileBytes(path);
+        text.replace(stem.toUtf8() + "_mesh_1", stem.toUtf8() + "_mesh_2");
+        writeDocument(path, QJsonDocument::fromJson(text).object());
+        writeFile(folder + "/notes.txt");
+
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.previewCounter(), quint64(0));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::Files),
+            (QStringList{stem + "_mesh_0.bk3d", stem + "_mesh_1.bk3d", stem + "_preview.png", "notes.txt"}));
+        QCOMPARE(fileBytes(folder + "/" + stem + "_mesh_1.bk3d"), second);
+    }
+};
+
+QTEST_GUILESS_MAIN(RenderState)
+#include "tst_render_state.moc"
