@@ -1,4 +1,5 @@
 #include "app_controller.h"
+#include "json_numbers.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -55,15 +56,6 @@ static QStringList savedTexts(const QJsonValue& value) {
         texts.append(text);
     }
     return texts;
-}
-
-static int wholeNumber(const QJsonValue& value, int fallback) {
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number)
-        return fallback;
-    return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
 }
 
 QString AppController::opLabel(const QString& type) const {

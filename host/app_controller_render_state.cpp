@@ -1,4 +1,5 @@
 #include "app_controller.h"
+#include "json_numbers.h"
 
 #include "preview_cache.h"
 #include "render_state_folder.h"
@@ -23,15 +24,6 @@ static const QLatin1String kAppVersion("1.20");
 
 static QString fileUrl(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
-
-static int wholeNumber(const QJsonValue& value, int fallback) {
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number)
-        return fallback;
-    return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
 }
 
 static QString relativeTo(const QString& folder, const QString& path) {
