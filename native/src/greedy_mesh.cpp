@@ -78,6 +78,8 @@ inline void add_run(FaceRuns& runs, uint32_t j, uint32_t i, uint32_t n, uint16_t
 // equal bytes hold no face; a word of one material against empty space is one face code.
 template <class Emit>
 void row_faces(const uint8_t* a, const uint8_t* b, uint32_t n, const Slots& slots, Emit emit) {
+    if (std::memcmp(a, b, n) == 0)
+        return;
     uint32_t x = 0;
     for (; x + 8 <= n; x += 8) {
         uint64_t wa, wb;
@@ -360,7 +362,12 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
     std::vector<MaterialMeshResult> results(ids.size());
     tbb::parallel_for(size_t{0}, ids.size(), [&](size_t k) {
         const std::string path = mesh_file_path(dir, prefix, ids[k]);
-        Bk3dWriter writer(path, ids[k], mesh_buffer_bytes);
+        // A small mesh gets a buffer of its own size: only the number of writes depends on it.
+        size_t bytes = 36;
+        for (const auto& axis : axes)
+            for (const auto& plane : axis)
+                bytes += plane[k].records.size();
+        Bk3dWriter writer(path, ids[k], std::min(bytes, mesh_buffer_bytes));
         for (auto& axis : axes)
             for (auto& plane : axis) {
                 PlaneOutput& o = plane[k];
