@@ -48,12 +48,6 @@ using Slots = std::array<int16_t, 256>;
 
 constexpr uint64_t byte_lanes = 0x0101010101010101ull;
 
-// The high bit of every zero byte of w.
-inline uint64_t zero_bytes(uint64_t w) {
-    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
-    return ~(((w & low7) + low7) | w | low7);
-}
-
 // The code of the face between before and after, 0 when there is none or its material is not meshed.
 inline uint16_t face_code(uint8_t before, uint8_t after, const Slots& slots) {
     if ((before == 0) == (after == 0))
@@ -124,14 +118,23 @@ template <class Emit> void across_row_faces(const uint8_t* r, uint32_t n, const 
         emit(n, c);
 }
 
+// One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
+// it has held since slice opened[x].
+struct YPlane {
+    FaceRuns runs;
+    std::vector<uint16_t> previous;
+    std::vector<uint32_t> opened;
+    std::vector<uint32_t> seen;            // the last slice in which column x had a face
+    std::vector<uint32_t> open, next_open; // the columns with a face in the last slice read
+};
+
 // Per-thread scratch: a plane mask that is all zero between planes (the merge clears every cell it
-// covers), the face runs of the plane at hand and the y planes' column state.
+// covers), the face runs of the plane at hand and the y planes being found.
 struct Scratch {
     std::vector<uint16_t> mask;
     FaceRuns runs, sorted;
     std::vector<uint32_t> row_starts;
-    std::vector<uint16_t> previous;
-    std::vector<uint32_t> opened;
+    std::vector<YPlane> y_planes;
 };
 
 // The first column in [i, end) whose cell is not zero, else end; four cells are tested at a time.
@@ -209,58 +212,74 @@ void z_plane_runs(const GridView& g, uint32_t s, const Slots& slots, const uint8
     }
 }
 
-// Face runs of y plane s (mask rows x, columns z). Slice by slice, each column x keeps the code it has
-// held since slice opened[x] and a run ends where the code changes; words whose bytes repeat those of
-// the slice before are skipped whole. A stable counting sort on x then puts the runs in row order.
-void y_plane_runs(const GridView& g, uint32_t s, const Slots& slots, const uint8_t* zeros, Scratch& t) {
+inline void update_column(YPlane& p, uint32_t x, uint32_t z, uint16_t now) {
+    const uint16_t was = p.previous[x];
+    if (was == now)
+        return;
+    if (was != 0)
+        p.runs.push_back({x, p.opened[x], z - p.opened[x], was});
+    p.opened[x] = z;
+    p.previous[x] = now;
+}
+
+constexpr uint32_t y_planes_per_batch = 8;
+
+// Face runs of y planes s0 to s0 + count - 1, found slice by slice with the slice's rows read side by
+// side. A run ends where a column's code changes. A slice whose two rows repeat those of the slice
+// before changes nothing; otherwise only the columns with a face now or in the last slice are visited.
+// Each plane's runs come in column (z) order for every x.
+void y_plane_runs(const GridView& g, uint32_t s0, uint32_t count, const Slots& slots, const uint8_t* zeros,
+                  std::vector<YPlane>& planes) {
     const uint32_t nx = g.nx;
-    t.runs.clear();
-    t.previous.assign(nx, 0);
-    t.opened.resize(nx);
-    const auto update = [&](uint32_t x, uint32_t z, uint16_t now) {
-        const uint16_t was = t.previous[x];
-        if (was == now)
-            return;
-        if (was != 0)
-            t.runs.push_back({x, t.opened[x], z - t.opened[x], was});
-        t.opened[x] = z;
-        t.previous[x] = now;
-    };
-    const uint8_t* last_before = zeros;
-    const uint8_t* last_after = zeros;
-    for (uint32_t z = 0; z < g.nz; ++z) {
-        const uint8_t* before = s > 0 ? g.row(s - 1, z) : zeros;
-        const uint8_t* after = s < g.ny ? g.row(s, z) : zeros;
-        if (std::memcmp(before, last_before, nx) == 0 && std::memcmp(after, last_after, nx) == 0)
-            continue;
-        uint32_t x = 0;
-        for (; x + 8 <= nx; x += 8) {
-            uint64_t b0, b1, a0, a1;
-            std::memcpy(&b0, before + x, 8);
-            std::memcpy(&b1, last_before + x, 8);
-            std::memcpy(&a0, after + x, 8);
-            std::memcpy(&a1, last_after + x, 8);
-            if ((b0 == b1 && a0 == a1) ||
-                (zero_bytes(b0) == zero_bytes(a0) && zero_bytes(b1) == zero_bytes(a1)))
-                continue;
-            for (uint32_t k = x; k < x + 8; ++k)
-                update(k, z, face_code(before[k], after[k], slots));
-        }
-        for (; x < nx; ++x)
-            update(x, z, face_code(before[x], after[x], slots));
-        last_before = before;
-        last_after = after;
+    if (planes.size() < count)
+        planes.resize(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        planes[k].runs.clear();
+        planes[k].previous.assign(nx, 0);
+        planes[k].opened.resize(nx);
+        planes[k].seen.assign(nx, std::numeric_limits<uint32_t>::max());
+        planes[k].open.clear();
     }
-    for (uint32_t x = 0; x < nx; ++x)
-        if (t.previous[x] != 0)
-            t.runs.push_back({x, t.opened[x], g.nz - t.opened[x], t.previous[x]});
-    t.row_starts.assign(size_t{nx} + 1, 0);
-    for (const FaceRun& r : t.runs)
+    for (uint32_t z = 0; z < g.nz; ++z)
+        for (uint32_t k = 0; k < count; ++k) {
+            YPlane& p = planes[k];
+            const uint32_t s = s0 + k;
+            const uint8_t* before = s > 0 ? g.row(s - 1, z) : zeros;
+            const uint8_t* after = s < g.ny ? g.row(s, z) : zeros;
+            const uint8_t* last_before = s > 0 && z > 0 ? g.row(s - 1, z - 1) : zeros;
+            const uint8_t* last_after = s < g.ny && z > 0 ? g.row(s, z - 1) : zeros;
+            if (std::memcmp(before, last_before, nx) == 0 && std::memcmp(after, last_after, nx) == 0)
+                continue;
+            p.next_open.clear();
+            row_faces(before, after, nx, slots, [&](uint32_t x0, uint32_t n, uint16_t c) {
+                for (uint32_t x = x0; x < x0 + n; ++x) {
+                    p.seen[x] = z;
+                    update_column(p, x, z, c);
+                    p.next_open.push_back(x);
+                }
+            });
+            for (const uint32_t x : p.open)
+                if (p.seen[x] != z)
+                    update_column(p, x, z, 0);
+            p.open.swap(p.next_open);
+        }
+    for (uint32_t k = 0; k < count; ++k) {
+        YPlane& p = planes[k];
+        for (uint32_t x = 0; x < nx; ++x)
+            if (p.previous[x] != 0)
+                p.runs.push_back({x, p.opened[x], g.nz - p.opened[x], p.previous[x]});
+    }
+}
+
+// runs put in row order by a stable counting sort on their row.
+void sort_by_row(const FaceRuns& runs, uint32_t rows, Scratch& t) {
+    t.row_starts.assign(size_t{rows} + 1, 0);
+    for (const FaceRun& r : runs)
         ++t.row_starts[r.j + 1];
-    for (uint32_t x = 0; x < nx; ++x)
-        t.row_starts[x + 1] += t.row_starts[x];
-    t.sorted.resize(t.runs.size());
-    for (const FaceRun& r : t.runs)
+    for (uint32_t j = 0; j < rows; ++j)
+        t.row_starts[j + 1] += t.row_starts[j];
+    t.sorted.resize(runs.size());
+    for (const FaceRun& r : runs)
         t.sorted[t.row_starts[r.j]++] = r;
 }
 
@@ -309,13 +328,22 @@ std::vector<std::vector<PlaneOutput>> mesh_axis(const GridView& g, const Slots& 
         x_runs = x_plane_runs(g, slots);
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, planes), [&](const tbb::blocked_range<uint32_t>& r) {
         Scratch& t = scratch.local();
+        if (d == 1) {
+            for (uint32_t s0 = r.begin(); s0 < r.end(); s0 += y_planes_per_batch) {
+                const uint32_t count = std::min(y_planes_per_batch, r.end() - s0);
+                y_plane_runs(g, s0, count, slots, zeros, t.y_planes);
+                for (uint32_t k = 0; k < count; ++k) {
+                    sort_by_row(t.y_planes[k].runs, g.nx, t);
+                    merge_plane(t.sorted, t.mask.data(), n[u], n[v], d, s0 + k, map, slots,
+                                out[s0 + k].data());
+                }
+            }
+            return;
+        }
         for (uint32_t s = r.begin(); s != r.end(); ++s) {
             const FaceRuns* runs = &t.runs;
             if (d == 2) {
                 z_plane_runs(g, s, slots, zeros, t.runs);
-            } else if (d == 1) {
-                y_plane_runs(g, s, slots, zeros, t);
-                runs = &t.sorted;
             } else {
                 t.runs.clear();
                 for (const std::vector<FaceRuns>& chunk : x_runs)
