@@ -49,8 +49,25 @@ class Fixtures {
         return *slot;
     }
 
+    // An engine holding the freshly created matrix stack, as the host has it after a create.
+    Engine* matrix_engine(const Resolution& r) {
+        auto& slot = engines_[r.level];
+        if (!slot) {
+            slot.reset(engine_new());
+            const StackRecipe recipe = billet(r);
+            engine_create_stack_matrix(slot.get(), recipe.width_mm, recipe.length_mm, recipe.matrix_cols,
+                                       recipe.matrix_rows, recipe.cell_thickness_mm, recipe.cells.data(),
+                                       r.nx, r.ny, r.nz);
+        }
+        return slot.get();
+    }
+
   private:
+    struct EngineFree {
+        void operator()(Engine* e) const { engine_free(e); }
+    };
     std::map<int, std::unique_ptr<VoxelGrid>> grids_;
+    std::map<int, std::unique_ptr<Engine, EngineFree>> engines_;
 };
 
 using Operation = std::function<void(Fixtures&, const Resolution&)>;
@@ -58,10 +75,12 @@ using Operation = std::function<void(Fixtures&, const Resolution&)>;
 struct Case {
     const char* name;
     Operation run;
+    Operation prepare = [](Fixtures&, const Resolution&) {}; // outside the timed loop
 };
 
 std::vector<Case> cases() {
     const auto preview_path = (std::filesystem::temp_directory_path() / "brakmor_bench_preview.png").string();
+    const auto export_dir = (std::filesystem::temp_directory_path() / "brakmor_bench_meshes").string();
     return {
         {"memcpy",
          [](Fixtures& f, const Resolution& r) {
@@ -72,6 +91,13 @@ std::vector<Case> cases() {
              });
              benchmark::DoNotOptimize(out.data());
          }},
+        {"mesh_export",
+         [export_dir](Fixtures& f, const Resolution& r) {
+             char manifest[1 << 14];
+             engine_export_material_meshes(f.matrix_engine(r), export_dir.c_str(), "bench", 1280, manifest,
+                                           sizeof manifest);
+         },
+         [](Fixtures& f, const Resolution& r) { f.matrix_engine(r); }},
         {"create_stack",
          [](Fixtures&, const Resolution& r) { benchmark::DoNotOptimize(voxelize_stack(billet(r)).data()); }},
         {"resample",
@@ -182,6 +208,7 @@ int main(int argc, char** argv) {
                 auto* b = benchmark::RegisterBenchmark(
                     name.c_str(), [&fixtures, c, r, threads](benchmark::State& state) {
                         fixtures.base(r); // built outside the timed loop
+                        c.prepare(fixtures, r);
                         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
                         for (auto _ : state)
                             c.run(fixtures, r);

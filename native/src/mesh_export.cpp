@@ -67,6 +67,25 @@ VoxelGrid downsample(const GridView& crop, uint32_t limit) {
     return out;
 }
 
+// The same voxels as downsample when every column is kept and no row or slice index is clamped: a view
+// of every sy-th row and sz-th slice of crop, so that nothing is copied.
+std::optional<GridView> strided_sample(const GridView& crop, uint32_t limit) {
+    const uint32_t sx = std::max(ceil_div(crop.nx, limit), 1u);
+    const uint32_t sy = std::max(ceil_div(crop.ny, limit), 1u);
+    const uint32_t sz = std::max(ceil_div(crop.nz, limit), 1u);
+    const uint32_t ny = std::max(ceil_div(crop.ny, sy), 1u);
+    const uint32_t nz = std::max(ceil_div(crop.nz, sz), 1u);
+    if (sx != 1 || sy * (ny - 1) + sy / 2 > crop.ny - 1 || sz * (nz - 1) + sz / 2 > crop.nz - 1)
+        return std::nullopt;
+    GridView view = crop;
+    view.origin = crop.row(sy / 2, sz / 2);
+    view.ny = ny;
+    view.nz = nz;
+    view.row_stride = crop.row_stride * sy;
+    view.slice_stride = crop.slice_stride * sz;
+    return view;
+}
+
 // Marks the material of every byte of a row; a word equal to the last byte marked repeats it and is
 // skipped whole, so long runs of one material cost one compare per eight bytes.
 void mark_row(const uint8_t* row, uint32_t n, std::array<uint8_t, 256>& flags) {
@@ -129,8 +148,12 @@ std::vector<MeshManifestEntry> export_general(const VoxelGrid& grid, const std::
     std::optional<VoxelGrid> reduced;
     GridView view = crop;
     if (!crop.has_zero_count() && (crop.nx > limit || crop.ny > limit || crop.nz > limit)) {
-        reduced = downsample(crop, limit);
-        view = GridView::whole(*reduced);
+        if (const std::optional<GridView> strided = strided_sample(crop, limit)) {
+            view = *strided;
+        } else {
+            reduced = downsample(crop, limit);
+            view = GridView::whole(*reduced);
+        }
     }
     const double preparation_ms = preparation.elapsed_ms();
 

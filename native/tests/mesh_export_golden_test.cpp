@@ -46,6 +46,16 @@ EnginePtr twisted_billet(uint32_t nx, uint32_t ny, uint32_t nz) {
     return e;
 }
 
+// The same matrix left untwisted: long flat faces at the cell borders, few large quads.
+EnginePtr plain_billet(uint32_t nx, uint32_t ny, uint32_t nz) {
+    EnginePtr e(engine_new());
+    std::vector<uint8_t> cells(6 * 8);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = static_cast<uint8_t>(1 + (i * 5 + i / 6) % 6);
+    EXPECT_TRUE(engine_create_stack_matrix(e.get(), 40.0, 150.0, 6, 8, 1.5, cells.data(), nx, ny, nz));
+    return e;
+}
+
 EnginePtr patterned_engine() {
     EnginePtr e(engine_new());
     e->history.set_base(std::make_shared<const VoxelGrid>(patterned_grid(37, 29, 70, 37.0, 29.0, 70.0)));
@@ -74,15 +84,17 @@ std::string export_fingerprint(Engine* e, const TempDir& dir, uint32_t max_dim) 
     return out;
 }
 
+enum class Source { twisted, plain, patterned };
+
 struct GoldenCase {
     const char* name;
-    bool twisted; // else the patterned grid
+    Source source;
     uint32_t max_dim;
     const char* expected;
 };
 
 const GoldenCase golden_cases[] = {
-    {"twisted, full resolution", true, 300,
+    {"twisted, full resolution", Source::twisted, 300,
      "[Native] meshExportMat grid 18x38x90 maxDim 300 mats 6 downsampleMs _ exportMs _ totalMs _ faces 7520 "
      "verts 22560\n"
      "[Native] twistSection mesh middleZ widthMm=24.00 heightMm=24.00 ratio=1.000 filled=553\n"
@@ -93,7 +105,7 @@ const GoldenCase golden_cases[] = {
      "4 5836d375a49c3fc8\n"
      "5 540a2bf9392cc0bc\n"
      "6 f9d0c53d60e595f4"},
-    {"twisted, rows kept whole", true, 32,
+    {"twisted, rows kept whole", Source::twisted, 32,
      "[Native] meshExportMat grid 18x19x30 maxDim 32 mats 6 downsampleMs _ exportMs _ totalMs _ faces 3202 "
      "verts 9606\n"
      "[Native] twistSection mesh middleZ widthMm=24.00 heightMm=24.00 ratio=1.000 filled=276\n"
@@ -104,7 +116,7 @@ const GoldenCase golden_cases[] = {
      "4 9593cedfac134781\n"
      "5 9dcb4a4661ef9768\n"
      "6 ec410c003e5e8fee"},
-    {"twisted, every axis reduced", true, 8,
+    {"twisted, every axis reduced", Source::twisted, 8,
      "[Native] meshExportMat grid 6x8x8 maxDim 8 mats 6 downsampleMs _ exportMs _ totalMs _ faces 454 verts "
      "1362\n"
      "[Native] twistSection mesh middleZ widthMm=24.00 heightMm=24.00 ratio=1.000 filled=38\n"
@@ -115,7 +127,7 @@ const GoldenCase golden_cases[] = {
      "4 254f320d1a6765f4\n"
      "5 042e726e2425daa3\n"
      "6 2cdd25a0a4b0d7bf"},
-    {"patterned, full resolution", false, 300,
+    {"patterned, full resolution", Source::patterned, 300,
      "[Native] meshExportMat grid 37x29x70 maxDim 300 mats 8 downsampleMs _ exportMs _ totalMs _ faces "
      "117852 verts 353556\n"
      "[Native] twistSection mesh middleZ widthMm=37.00 heightMm=29.00 ratio=1.276 filled=954\n"
@@ -128,7 +140,7 @@ const GoldenCase golden_cases[] = {
      "6 ea0252244df4f663\n"
      "7 d7940921776e3f2e\n"
      "8 cf4d8a0cc7c83075"},
-    {"patterned, reduced", false, 20,
+    {"patterned, reduced", Source::patterned, 20,
      "[Native] meshExportMat grid 19x15x18 maxDim 20 mats 8 downsampleMs _ exportMs _ totalMs _ faces 9184 "
      "verts 27552\n"
      "[Native] twistSection mesh middleZ widthMm=37.00 heightMm=29.00 ratio=1.276 filled=253\n"
@@ -141,20 +153,43 @@ const GoldenCase golden_cases[] = {
      "6 5fe46b8065026d9e\n"
      "7 aab470d213c9f47c\n"
      "8 74fd66a2c354186b"},
+    {"plain matrix, full resolution", Source::plain, 300,
+     "[Native] meshExportMat grid 30x38x90 maxDim 300 mats 6 downsampleMs _ exportMs _ totalMs _ faces 248 "
+     "verts 744\n"
+     "[Native] twistSection mesh middleZ widthMm=40.00 heightMm=12.00 ratio=3.333 filled=1140\n"
+     "manifest 99e06d05143f4fbb\n"
+     "1 b10c477319c57808\n"
+     "2 04a338f63ad712fc\n"
+     "3 ff26f8a3dd46a550\n"
+     "4 cfe905fed7b4f3df\n"
+     "5 68ae2c493ceed25c\n"
+     "6 49e6f61fc7dac477"},
+    {"plain matrix, reduced", Source::plain, 32,
+     "[Native] meshExportMat grid 30x19x30 maxDim 32 mats 6 downsampleMs _ exportMs _ totalMs _ faces 248 "
+     "verts 744\n"
+     "[Native] twistSection mesh middleZ widthMm=40.00 heightMm=12.00 ratio=3.333 filled=570\n"
+     "manifest 99e06d05143f4fbb\n"
+     "1 c28607f7750f683d\n"
+     "2 f3b37ea589cdd835\n"
+     "3 5ce215ad2f0e6ae9\n"
+     "4 29ba63bc9405f29d\n"
+     "5 4c69c39f8225855c\n"
+     "6 9d2cd2f45979bf8c"},
 };
 
 } // namespace
 
 TEST(MeshExportGolden, BytesMatchWithOneThreadAndWithAll) {
     EnginePtr twisted = twisted_billet(30, 38, 90);
+    EnginePtr plain = plain_billet(30, 38, 90);
     EnginePtr patterned = patterned_engine();
+    Engine* const engines[] = {twisted.get(), plain.get(), patterned.get()};
     const int all = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
     for (const int threads : {1, all}) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
         for (const GoldenCase& c : golden_cases) {
             TempDir dir;
-            EXPECT_EQ(export_fingerprint(c.twisted ? twisted.get() : patterned.get(), dir, c.max_dim),
-                      c.expected)
+            EXPECT_EQ(export_fingerprint(engines[static_cast<int>(c.source)], dir, c.max_dim), c.expected)
                 << c.name << ", " << threads << " threads";
         }
     }
