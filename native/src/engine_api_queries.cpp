@@ -103,7 +103,7 @@ bool engine_material_volume(Engine* engine, double* volume_mm3, double* fill_rat
         const VoxelGrid* grid = current_or_fail(e, "no hay estado actual para leer volumen de material");
         if (grid == nullptr)
             return false;
-        const MaterialStats stats = material_stats(*grid);
+        const MaterialStats stats = stats_from_count(*grid, e.current_facts().filled);
         *volume_mm3 = stats.volume_mm3;
         *fill_ratio = stats.fill_ratio;
         return true;
@@ -119,7 +119,7 @@ bool engine_occupied_dimensions_mm(Engine* engine, double* width, double* height
         const VoxelGrid* grid = current_or_fail(e, "no hay estado actual para leer dimensiones ocupadas");
         if (grid == nullptr)
             return false;
-        const Extents extents = occupied_extents(*grid);
+        const Extents extents = box_extents(*grid, e.current_facts().box);
         *width = at_least_micron(extents.width_mm);
         *height = at_least_micron(extents.height_mm);
         *length = at_least_micron(extents.length_mm);

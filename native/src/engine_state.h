@@ -3,6 +3,7 @@
 #include "brakmor_engine.h"
 #include "gpu/gpu_backend.h"
 #include "history.h"
+#include "occupancy.h"
 #include "stack_recipe.h"
 
 #include <optional>
@@ -22,10 +23,19 @@ struct Engine {
     bool gpu_available = false;
     bool gpu_enabled = false;
 
+  private:
+    std::weak_ptr<const brakmor::VoxelGrid> facts_grid_;
+    brakmor::GridFacts facts_;
+
+  public:
     void clear_error() { last_error.reset(); }
     // NUL bytes become spaces so the stored text is never cut short.
     void set_error(std::string_view message);
     void set_error_formatted(std::string_view prefix, std::string_view cause);
+
+    // Box and filled count of the current grid, kept for the snapshot they were found in: a preview
+    // refresh asks for statistics, dimensions and meshes of one state, and each would scan it again.
+    const brakmor::GridFacts& current_facts();
 
     // The context an operation may use right now, or null.
     brakmor::gpu::GpuContext* active_gpu() const { return gpu_enabled && gpu ? gpu.get() : nullptr; }

@@ -19,9 +19,8 @@ using namespace brakmor;
 namespace {
 
 // The occupied box of the grid as a view of the grid's own bytes, with the crop's extents.
-GridView occupied_view(const VoxelGrid& grid) {
+GridView occupied_view(const VoxelGrid& grid, const OccupiedBox& box) {
     GridView view = GridView::whole(grid);
-    const OccupiedBox box = occupied_box(grid);
     if (!box.any)
         return view;
     view.origin = grid.data() + grid.index(box.x0, box.y0, box.z0);
@@ -137,14 +136,15 @@ void log_export_section(const GridView& g) {
     log_twist_section(slice, "mesh");
 }
 
-std::vector<MeshManifestEntry> export_general(const VoxelGrid& grid, const std::string& dir,
-                                              std::string_view raw_prefix, uint32_t max_dim) {
+std::vector<MeshManifestEntry> export_general(const VoxelGrid& grid, const OccupiedBox& box,
+                                              const std::string& dir, std::string_view raw_prefix,
+                                              uint32_t max_dim) {
     create_mesh_directory(dir);
     const std::string prefix = sanitize_mesh_prefix(raw_prefix);
     const Stopwatch total;
     const Stopwatch preparation;
     const uint32_t limit = std::max<uint32_t>(max_dim, 8);
-    const GridView crop = occupied_view(grid);
+    const GridView crop = occupied_view(grid, box);
     std::optional<VoxelGrid> reduced;
     GridView view = crop;
     if (!crop.has_zero_count() && (crop.nx > limit || crop.ny > limit || crop.nz > limit)) {
@@ -207,7 +207,7 @@ bool engine_export_material_meshes(Engine* engine, const char* dir, const char* 
         try {
             entries = seed_layers_apply(e, *grid)
                           ? export_seed_layer_meshes(*e.base_recipe, *directory, *name_prefix, max_dim)
-                          : export_general(*grid, *directory, *name_prefix, max_dim);
+                          : export_general(*grid, e.current_facts().box, *directory, *name_prefix, max_dim);
         } catch (const MeshFileError& failure) {
             e.set_error(failure.what());
             return false;

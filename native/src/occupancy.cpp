@@ -119,7 +119,10 @@ VoxelGrid crop_to_occupied(const VoxelGrid& grid) {
 }
 
 Extents occupied_extents(const VoxelGrid& grid) {
-    const OccupiedBox box = occupied_box(grid);
+    return box_extents(grid, occupied_box(grid));
+}
+
+Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box) {
     if (!box.any || is_whole(grid, box))
         return {grid.width_mm, grid.height_mm, grid.length_mm};
     return {box.count_x() * (grid.width_mm / grid.nx), box.count_y() * (grid.height_mm / grid.ny),
@@ -145,8 +148,56 @@ size_t count_filled(const VoxelGrid& grid) {
 }
 
 MaterialStats material_stats(const VoxelGrid& grid) {
+    return stats_from_count(grid, count_filled(grid));
+}
+
+// Narrow counters keep the comparison loop vectorised.
+static size_t count_row(const uint8_t* p, size_t n) {
+    size_t total = 0;
+    for (size_t begin = 0; begin < n; begin += 4096) {
+        const size_t end = std::min(begin + 4096, n);
+        uint32_t local = 0;
+        for (size_t i = begin; i < end; ++i)
+            local += p[i] != 0;
+        total += local;
+    }
+    return total;
+}
+
+static GridFacts merge_facts(GridFacts a, const GridFacts& b) {
+    a.box = merge(a.box, b.box);
+    a.filled += b.filled;
+    return a;
+}
+
+GridFacts grid_facts(const VoxelGrid& grid) {
+    if (grid.has_zero_count())
+        return {};
+    return tbb::parallel_reduce(
+        tbb::blocked_range<uint32_t>(0, grid.nz), GridFacts{},
+        [&](const tbb::blocked_range<uint32_t>& r, GridFacts facts) {
+            for (uint32_t z = r.begin(); z != r.end(); ++z) {
+                GridFacts slice;
+                for (uint32_t y = 0; y < grid.ny; ++y) {
+                    const uint8_t* row = grid.data() + grid.index(0, y, z);
+                    const size_t n = count_row(row, grid.nx);
+                    if (n == 0)
+                        continue;
+                    slice.filled += n;
+                    const auto first = static_cast<uint32_t>(first_filled(row, grid.nx));
+                    const auto last = static_cast<uint32_t>(last_filled(row, grid.nx));
+                    slice.box = merge(slice.box, OccupiedBox{true, first, last, y, y, z, z});
+                }
+                facts = merge_facts(facts, slice);
+            }
+            return facts;
+        },
+        merge_facts);
+}
+
+MaterialStats stats_from_count(const VoxelGrid& grid, size_t filled) {
     const size_t all = grid.voxel_count();
-    const double fill = all == 0 ? 0.0 : static_cast<double>(count_filled(grid)) / static_cast<double>(all);
+    const double fill = all == 0 ? 0.0 : static_cast<double>(filled) / static_cast<double>(all);
     const double box =
         std::fmax(grid.length_mm, 0.0) * (std::fmax(grid.height_mm, 0.0) * std::fmax(grid.width_mm, 0.0));
     return {std::fmax(box, 0.0) * fill, fill};

@@ -30,10 +30,20 @@ Extents occupied_extents(const VoxelGrid& grid);
 
 size_t count_filled(const VoxelGrid& grid);
 
+// The occupied box and the count of non-empty voxels, found together in one pass over the grid.
+struct GridFacts {
+    OccupiedBox box;
+    size_t filled = 0;
+};
+GridFacts grid_facts(const VoxelGrid& grid);
+
+Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box);
+
 struct MaterialStats {
     double volume_mm3 = 0.0;
     double fill_ratio = 0.0;
 };
 MaterialStats material_stats(const VoxelGrid& grid);
+MaterialStats stats_from_count(const VoxelGrid& grid, size_t filled);
 
 } // namespace brakmor

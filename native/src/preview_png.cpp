@@ -90,6 +90,8 @@ bool write_preview_png(const PreviewImage& image, const std::string& path, std::
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGBA;
+    // The preview is written on every refresh and read back at once: speed matters more than size.
+    png.flags = PNG_IMAGE_FLAG_FAST;
     const bool written = png_image_write_to_stdio(&png, file.get(), 0, image.rgba.data(),
                                                   static_cast<png_int_32>(image.width * 4), nullptr) != 0;
     const std::string message = png.message;

@@ -360,3 +360,31 @@ TEST(CInterface, GridTooLargeForMemoryIsRefused) {
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(metrics(e.get()).op_code, 1u);
 }
+
+TEST(CInterface, StatisticsFollowTheCurrentStepThroughUndoAndRedo) {
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(create_matrix(e.get()));
+    auto fill = [&] {
+        double vol = -1, f = -1;
+        EXPECT_TRUE(engine_material_volume(e.get(), &vol, &f));
+        return f;
+    };
+    auto occupied_width = [&] {
+        double w = -1, h, l;
+        EXPECT_TRUE(engine_occupied_dimensions_mm(e.get(), &w, &h, &l));
+        return w;
+    };
+    EXPECT_EQ(fill(), 1.0);
+    ASSERT_TRUE(engine_apply_sand_core(e.get(), 5.0, 0.0, 16, 12, 20));
+    EXPECT_DOUBLE_EQ(fill(), 0.25);
+    EXPECT_DOUBLE_EQ(occupied_width(), 10.0);
+    ASSERT_TRUE(engine_undo(e.get()));
+    EXPECT_EQ(fill(), 1.0);
+    EXPECT_DOUBLE_EQ(occupied_width(), 40.0);
+    ASSERT_TRUE(engine_redo(e.get()));
+    EXPECT_DOUBLE_EQ(occupied_width(), 10.0);
+    EXPECT_DOUBLE_EQ(fill(), 0.25);
+    ASSERT_TRUE(create_matrix(e.get())); // a new base at the same counts
+    EXPECT_EQ(fill(), 1.0);
+    EXPECT_DOUBLE_EQ(occupied_width(), 40.0);
+}
