@@ -1,13 +1,22 @@
 #pragma once
 
 #include "app_controller.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSettings>
 #include <QStringList>
 #include <QUrl>
+
+// Fresh stores with the resolution at 0 (64 x 80 x 256 voxels, meshes of 96), so every case runs on
+// the smallest grid.
+inline void startAtResolutionZero() {
+    clearStores();
+    QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
+}
 
 // A 2 x 2 matrix of two materials at resolution 0: the smallest grid the host makes.
 inline bool createSmallStack(AppController& c) {

@@ -38,10 +38,7 @@ class Documents : public QObject {
 
   private slots:
     void initTestCase() { prepareTestEnvironment(); }
-    void init() {
-        clearStores();
-        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
-    }
+    void init() { startAtResolutionZero(); }
 
     void documentNamesGetTheirSuffix_data() {
         QTest::addColumn<QString>("given");

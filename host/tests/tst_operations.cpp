@@ -15,11 +15,7 @@ class Operations : public QObject {
 
   private slots:
     void initTestCase() { prepareTestEnvironment(); }
-    void init() {
-        clearStores();
-        // Every case runs at resolution 0: 64 x 80 x 256 voxels, meshes of 96.
-        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
-    }
+    void init() { startAtResolutionZero(); }
 
     void exportSizesFollowTheRequestedResolution_data() {
         QTest::addColumn<int>("resolution");

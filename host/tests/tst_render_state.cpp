@@ -43,10 +43,7 @@ class RenderState : public QObject {
 
   private slots:
     void initTestCase() { prepareTestEnvironment(); }
-    void init() {
-        clearStores();
-        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
-    }
+    void init() { startAtResolutionZero(); }
 
     void namesFollowTheDocumentAndTheKey() {
         QCOMPARE(renderStatePath("/work/bar.kelm"), QStringLiteral("/work/bar.renderstate"));

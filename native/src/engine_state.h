@@ -23,11 +23,6 @@ struct Engine {
     bool gpu_available = false;
     bool gpu_enabled = false;
 
-  private:
-    std::weak_ptr<const brakmor::VoxelGrid> facts_grid_;
-    brakmor::GridFacts facts_;
-
-  public:
     void clear_error() { last_error.reset(); }
     // NUL bytes become spaces so the stored text is never cut short.
     void set_error(std::string_view message);
@@ -39,4 +34,8 @@ struct Engine {
 
     // The context an operation may use right now, or null.
     brakmor::gpu::GpuContext* active_gpu() const { return gpu_enabled && gpu ? gpu.get() : nullptr; }
+
+  private:
+    std::weak_ptr<const brakmor::VoxelGrid> facts_grid_;
+    brakmor::GridFacts facts_;
 };
