@@ -10,6 +10,9 @@ class EscapeEventFilter : public QObject {
   public:
     explicit EscapeEventFilter(QObject* target) : target_(target) {}
 
+    // The interface tests point the filter at the window they create.
+    void setTarget(QObject* target) { target_ = target; }
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -1,0 +1,92 @@
+// Numbers as the interface writes and reads them: fixed decimals with a point whatever the locale,
+// and user input read with the system locale first, then as a plain decimal with a comma allowed.
+
+const MM_PER_INCH = 25.4
+const MM3_PER_IN3 = 16387.064
+
+// toFixed rounds the exact binary value and takes the larger magnitude on a tie, which is the rule
+// the read-outs need (0.125 -> "0.13", 1.005 -> "1.00").
+export function fixed(value, decimals) {
+    const d = decimals === undefined ? 1 : Math.max(0, Math.min(20, Math.round(Number(decimals))))
+    return Number(value).toFixed(d)
+}
+
+export function isImperialUnits(units) {
+    return units === "imperial"
+}
+
+export function mmToLen(mm, units) {
+    const v = Number(mm)
+    return isImperialUnits(units) ? v / MM_PER_INCH : v
+}
+
+export function lenToMm(value, units) {
+    const v = Number(value)
+    return isImperialUnits(units) ? v * MM_PER_INCH : v
+}
+
+export function lenSuffix(units) {
+    return isImperialUnits(units) ? "in" : "mm"
+}
+
+export function fmtLen(mm, decimals, units) {
+    return fixed(mmToLen(mm, units), decimals === undefined ? 1 : decimals) + " " + lenSuffix(units)
+}
+
+export function fmtLenInput(mm, metricDecimals, units) {
+    if (isImperialUnits(units))
+        return fixed(Number(mm) / MM_PER_INCH, 4)
+    return fixed(Number(mm), metricDecimals === undefined ? 1 : metricDecimals)
+}
+
+export function fmtVol(mm3, units) {
+    if (isImperialUnits(units))
+        return fixed(Number(mm3) / MM3_PER_IN3, 2) + " in³"
+    return fixed(Number(mm3) / 1000, 1) + " cm³"
+}
+
+const PLAIN_DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/
+
+// Reads what the user typed: the locale's own form first (a failure there is not an error), then
+// the text without blanks and with its first comma as the point. NaN when neither gives a number.
+export function parseLocaleNumber(text, locale) {
+    if (text === undefined || text === null)
+        return NaN
+    const trimmed = String(text).trim()
+    if (trimmed.length === 0)
+        return NaN
+    if (locale) {
+        try {
+            const v = Number.fromLocaleString(locale, trimmed)
+            if (isFinite(v))
+                return v
+        } catch (e) {
+            // not in the locale's form; the plain reading below decides
+        }
+    }
+    const plain = trimmed.replace(/\s+/g, "").replace(",", ".")
+    if (!PLAIN_DECIMAL.test(plain))
+        return NaN
+    const v = Number(plain)
+    return isFinite(v) ? v : NaN
+}
+
+function clamp(v, lo, hi) {
+    return Math.min(Math.max(v, lo), hi)
+}
+
+export function parseBoundedNumber(text, fallback, minValue, maxValue, locale) {
+    const v = parseLocaleNumber(text, locale)
+    return isFinite(v) ? clamp(v, minValue, maxValue) : fallback
+}
+
+export function parseLenBounded(text, fallback, minValue, maxValue, units, locale) {
+    const v = parseLocaleNumber(text, locale)
+    return isFinite(v) ? clamp(lenToMm(v, units), minValue, maxValue) : fallback
+}
+
+// Halves go towards plus infinity (2.5 -> 3, -2.5 -> -2), as Math.round does.
+export function parseBoundedInt(text, fallback, minValue, maxValue, locale) {
+    const v = parseLocaleNumber(text, locale)
+    return isFinite(v) ? clamp(Math.round(v), minValue, maxValue) : fallback
+}

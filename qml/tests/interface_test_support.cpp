@@ -1,0 +1,68 @@
+#include "interface_test_support.h"
+
+#include "escape_event_filter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+
+static QString localPath(const QString& pathOrUrl) {
+    return pathOrUrl.startsWith(QStringLiteral("file:")) ? QUrl(pathOrUrl).toLocalFile() : pathOrUrl;
+}
+
+InterfaceTestSupport::InterfaceTestSupport(EscapeEventFilter& escapeFilter, QObject* parent)
+    : QObject(parent), escapeFilter_(escapeFilter) {}
+
+void InterfaceTestSupport::clearOpenedUrls() {
+    openedUrls_.clear();
+    emit openedUrlsChanged();
+}
+
+void InterfaceTestSupport::setEscapeTarget(QObject* window) { escapeFilter_.setTarget(window); }
+
+QString InterfaceTestSupport::scratchFolder() const {
+    const QString folder = qEnvironmentVariable("BRAKMOR_TEST_RUN") + QStringLiteral("/scratch");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString InterfaceTestSupport::scratchUrl(const QString& name) const {
+    return QUrl::fromLocalFile(scratchFolder() + QLatin1Char('/') + name).toString();
+}
+
+bool InterfaceTestSupport::fileExists(const QString& pathOrUrl) const {
+    return QFile::exists(localPath(pathOrUrl));
+}
+
+QString InterfaceTestSupport::readFile(const QString& pathOrUrl) const {
+    QFile file(localPath(pathOrUrl));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool InterfaceTestSupport::writeFile(const QString& pathOrUrl, const QString& text) const {
+    QSaveFile file(localPath(pathOrUrl));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+bool InterfaceTestSupport::removeFile(const QString& pathOrUrl) const {
+    return QFile::remove(localPath(pathOrUrl));
+}
+
+void InterfaceTestSupport::clearSettings() const {
+    QSettings().clear();
+    QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).clear();
+}
+
+double InterfaceTestSupport::nowMs() const { return double(QDateTime::currentMSecsSinceEpoch()); }
+
+void InterfaceTestSupport::openUrl(const QUrl& url) {
+    openedUrls_.append(url.toString());
+    emit openedUrlsChanged();
+}

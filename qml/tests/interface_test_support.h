@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class EscapeEventFilter;
+
+// What the interface tests need beyond the window: the URLs the interface asked the system to open,
+// the Escape filter aimed at the window under test, and the private folders of the run.
+class InterfaceTestSupport : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+
+  public:
+    explicit InterfaceTestSupport(EscapeEventFilter& escapeFilter, QObject* parent = nullptr);
+
+    QStringList openedUrls() const { return openedUrls_; }
+
+    Q_INVOKABLE void clearOpenedUrls();
+    Q_INVOKABLE void setEscapeTarget(QObject* window);
+    // A folder of this run that tests may fill; created on demand.
+    Q_INVOKABLE QString scratchFolder() const;
+    Q_INVOKABLE QString scratchUrl(const QString& name) const;
+    Q_INVOKABLE bool fileExists(const QString& pathOrUrl) const;
+    Q_INVOKABLE QString readFile(const QString& pathOrUrl) const;
+    Q_INVOKABLE bool writeFile(const QString& pathOrUrl, const QString& text) const;
+    Q_INVOKABLE bool removeFile(const QString& pathOrUrl) const;
+    // Both settings stores emptied, for cases that need a first start.
+    Q_INVOKABLE void clearSettings() const;
+    Q_INVOKABLE double nowMs() const;
+
+  public slots:
+    void openUrl(const QUrl& url);
+
+  signals:
+    void openedUrlsChanged();
+
+  private:
+    EscapeEventFilter& escapeFilter_;
+    QStringList openedUrls_;
+};

@@ -1,0 +1,74 @@
+// The interface tests run with the program's own set-up: the real controller on the CPU road, private
+// settings and temporary folders, ObjGeometry, the module's resources and import paths, and the Escape
+// filter on the window under test. URLs the interface opens are captured instead of launched.
+#include "app_controller.h"
+#include "escape_event_filter.h"
+#include "interface_test_support.h"
+#include "obj_geometry.h"
+#include "settings_location.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQml/qqml.h>
+#include <QtQuickTest/quicktest.h>
+
+#include <memory>
+
+class Setup : public QObject {
+    Q_OBJECT
+
+  public slots:
+    void applicationAvailable() {
+        for (const char* name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = qEnvironmentVariable(name);
+            if (folder.isEmpty())
+                continue;
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("brakmor.local"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.20"));
+        configureSettingsLocation();
+        qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
+
+        controller_ = std::make_unique<AppController>();
+        escapeFilter_ = std::make_unique<EscapeEventFilter>(nullptr);
+        qApp->installEventFilter(escapeFilter_.get());
+        support_ = std::make_unique<InterfaceTestSupport>(*escapeFilter_);
+        for (const char* scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), support_.get(), "openUrl");
+    }
+
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->rootContext()->setContextProperty(QStringLiteral("appController"), controller_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), support_.get());
+    }
+
+    void cleanupTestCase() {
+        for (const char* scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        qApp->removeEventFilter(escapeFilter_.get());
+        // Every test document's engine is gone by now; the controller goes before the application.
+        controller_.reset();
+    }
+
+  private:
+    std::unique_ptr<AppController> controller_;
+    std::unique_ptr<EscapeEventFilter> escapeFilter_;
+    std::unique_ptr<InterfaceTestSupport> support_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(brakmor_interface, Setup)
+
+#include "tst_interface.moc"
