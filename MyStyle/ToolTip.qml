@@ -18,7 +18,7 @@ T.ToolTip {
     padding: 8
     horizontalPadding: padding + 8
 
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
+    closePolicy: T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
 
     Material.theme: Material.Dark
 

@@ -64,7 +64,7 @@ class AppController : public QObject {
     Q_PROPERTY(QStringList historyStepDescriptions READ historyStepDescriptions NOTIFY historyChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(QString units READ units WRITE setUnits NOTIFY unitsChanged)
-    Q_PROPERTY(QString devVersion READ devVersion)
+    Q_PROPERTY(QString devVersion READ devVersion CONSTANT)
     Q_PROPERTY(bool releaseBuild READ releaseBuild CONSTANT)
 
   public:

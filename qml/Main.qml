@@ -1,41 +1,307 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
 import QtQuick.Window
+import Qt.labs.settings
+import Brakmor
+import "logic/numbers.mjs" as Numbers
 
-// Root window of the interface: start-up needs the controller guard and the Escape pulse.
-Window {
+// The main window: the root script interface every band, card, dialog and view reaches through
+// `root`, the window's bands, the busy runner, the shortcuts and the Escape road. Each area keeps its
+// own state logic in its folder; the root functions hand the work over in a line or two.
+ApplicationWindow {
     id: root
 
-    readonly property var controller: typeof appController !== "undefined" ? appController : null
-    readonly property bool controllerReady: controller !== null
-    property int escapePulse: 0
-
-    function tr(key, args) {
-        if (!controllerReady)
-            return key
-        return controller.language, controller.trf(key, args === undefined ? [] : args)
-    }
-
-    width: 1280
-    height: 800
+    width: 1660
+    height: 940
     visible: true
     title: "Tarsquell"
-    color: "#0f1824"
+    color: "#090f19"
+    palette.toolTipBase: "#172433"
+    palette.toolTipText: "#e7efff"
+    Material.theme: Material.Dark
+    Material.accent: Material.Blue
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 8
+    // controller
+    readonly property var controller: (typeof appController !== "undefined" && appController) ? appController : null
+    readonly property bool controllerReady: controller !== null
+    readonly property string appLanguage: controllerReady ? controller.language : "es"
+    readonly property string appUnits: controllerReady ? controller.units : "metric"
+    readonly property string softwareVersion: controllerReady ? controller.softwareVersion : "1.20"
+    readonly property string devVersion: controllerReady ? controller.devVersion : "1.30"
+    readonly property bool releaseBuild: controllerReady ? controller.releaseBuild : false
+    readonly property string displayVersion: releaseBuild ? softwareVersion : devVersion
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "#e7efff"
-            font.pixelSize: 28
-            text: "Tarsquell v" + (root.controllerReady ? root.controller.softwareVersion : "")
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "#9fb3cc"
-            font.pixelSize: 14
-            text: root.tr("app.subtitle")
+    // theme
+    readonly property color panelBg: Theme.panelBg
+    readonly property color panelStroke: Theme.panelStroke
+    readonly property color textPrimary: Theme.textPrimary
+    readonly property color textSecondary: Theme.textSecondary
+    readonly property color overlaySurface: Theme.overlaySurface
+    readonly property color overlayBorder: Theme.overlayBorder
+    readonly property int featurePanelWidth: 336
+    readonly property var headerActions: [
+        { id: "files:new", titleKey: "action.new.title", subtitleKey: "action.new.subtitle", tipKey: "tip.action.new", enabled: true, overlayCard: "stack" },
+        { id: "deform:twist", titleKey: "action.twist.title", subtitleKey: "action.twist.subtitle", tipKey: "tip.action.twist", enabled: true, overlayCard: "twist" },
+        { id: "machining:sand", titleKey: "action.sand.title", subtitleKey: "action.sand.subtitle", tipKey: "tip.action.sand", enabled: true, overlayCard: "sand" },
+        { id: "machining:bevel", titleKey: "action.bevel.title", subtitleKey: "action.bevel.subtitle", tipKey: "tip.action.bevel", enabled: true, overlayCard: "bevel" },
+        { id: "worksheet", titleKey: "action.worksheet.title", subtitleKey: "action.worksheet.subtitle", tipKey: "tip.action.worksheet", enabled: true, overlayCard: "worksheet" }
+    ]
+
+    // busy runner and Escape
+    property bool operationBusy: false
+    property string operationBusyLabel: ""
+    property int operationBusyMinVisibleMs: 220
+    property var pendingBusyOperationFn: null
+    property real operationBusyStartedAtMs: 0
+    property int escapePulse: 0
+    property bool escapeActionDebounce: false
+
+    // cards and guides
+    property var activeOverlayAction: null
+    property string activeOverlayActionId: ""
+    property bool matrixGuideVisible: false
+    property string matrixGuideMode: ""
+    property int matrixGuideAxis: 0
+    property real matrixGuideSandXMm: 0
+    property real matrixGuideSandYMm: 0
+    property real matrixGuideBevelSideAMm: 4
+    property real matrixGuideBevelSideBMm: 8
+
+    // feature tree
+    property int pendingFeatureSeparatorIndex: -1
+    property int pendingFeatureJumpIndex: -1
+    readonly property var featureTreeList: leftPanel.featureTreeList
+
+    // stack editor
+    property int pendingStackResolutionValue: 55
+    property string stackWidthInput: ""
+    property string stackLengthInput: ""
+    property string stackMatrixCellThicknessInput: "1.0"
+    property string stackMatrixColsInput: "40"
+    property string stackMatrixRowsInput: "40"
+    property var stackMatrixCells: []
+    property int stackMatrixEditTick: 0
+    property bool stackEditorDirty: false
+    property bool stackClearConfirm: false
+    readonly property var stackMatrixEditorScreen: viewport.stackMatrixEditorScreen
+    readonly property var matrixEditorCanvas: viewport.matrixEditorCanvas
+
+    // viewer
+    property bool viewerOrthographic: false
+    property bool showReferencePlanes: false
+    readonly property var viewerLoader: viewport.viewerLoader
+
+    // documents
+    property string currentMatrixFileName: "untitled.kelm"
+    property bool currentMatrixFileSaved: false
+    property bool bypassNewFilePrompt: false
+    property bool newFilePendingAfterSave: false
+    property bool pendingAppExitAfterSave: false
+    property real dialogClosedT: 0
+    property real _openDialogRequestedMs: 0
+    property real loadTelemetryUntil: 0
+    readonly property var newFileConfirmDialog: documentFlows.newFileConfirmDialog
+    readonly property var exitAppConfirmDialog: documentFlows.exitAppConfirmDialog
+    readonly property var saveMatrixDialog: documentFlows.saveMatrixDialog
+    readonly property var openMatrixDialog: documentFlows.openMatrixDialog
+    readonly property var rebuildDialog: documentFlows.rebuildDialog
+
+    // worksheet and update check
+    property string pendingWorksheetPdf: ""
+    property string worksheetNotice: ""
+    property bool worksheetNoticeVisible: false
+    readonly property var saveWorksheetDialog: worksheetFlow.saveWorksheetDialog
+    readonly property var updateMessageDialog: updateCheck.updateMessageDialog
+
+    // help
+    property bool helpModalVisible: false
+    readonly property var helpDialog: helpLayer.helpDialog
+
+    // language, units and numbers
+    function tr(key, args) {
+        const language = appLanguage
+        if (!controllerReady || typeof controller.trf !== "function")
+            return key
+        return controller.trf(key, args === undefined || args === null ? [] : args)
+    }
+    function isImperial() { return Numbers.isImperialUnits(appUnits) }
+    function mmToLen(mm) { return Numbers.mmToLen(mm, appUnits) }
+    function lenToMm(v) { return Numbers.lenToMm(v, appUnits) }
+    function lenSuffix() { return Numbers.lenSuffix(appUnits) }
+    function fmtLen(mm, d) { return Numbers.fmtLen(mm, d, appUnits) }
+    function fmtLenInput(mm, metricDec, unit) {
+        return Numbers.fmtLenInput(mm, metricDec, unit !== undefined && unit !== "" ? unit : appUnits)
+    }
+    function fmtVol(mm3) { return Numbers.fmtVol(mm3, appUnits) }
+    function parseLocaleNumberSafe(text) { return Numbers.parseLocaleNumber(text, Qt.locale()) }
+    function parseBoundedNumber(text, fallback, minValue, maxValue) {
+        return Numbers.parseBoundedNumber(text, fallback, minValue, maxValue, Qt.locale())
+    }
+    function parseLenBounded(text, fallback, minValue, maxValue) {
+        return Numbers.parseLenBounded(text, fallback, minValue, maxValue, appUnits, Qt.locale())
+    }
+    function parseBoundedInt(text, fallback, minValue, maxValue) {
+        return Numbers.parseBoundedInt(text, fallback, minValue, maxValue, Qt.locale())
+    }
+
+    // busy runner
+    function runBusyOperation(label, workFn, minVisibleMs) { busyRunner.request(label, workFn, minVisibleMs) }
+    function finishBusyOperation() { busyRunner.finish() }
+    readonly property var busyOperationRunTimer: busyRunner.busyOperationRunTimer
+    readonly property var busyOperationHideTimer: busyRunner.busyOperationHideTimer
+
+    // shortcuts and Escape
+    function canUseViewerHotkeys() { return keyboard.canUseViewerHotkeys() }
+    function handleEscapeAction() { keyboard.handleEscapeAction() }
+    function modalPopupOpen() { return keyboard.modalPopupOpen() }
+    onEscapePulseChanged: handleEscapeAction()
+
+    // cards and guides
+    function toggleRibbonOverlay(action) { cards.toggleRibbonOverlay(action) }
+    function closeRibbonOverlay() { cards.closeRibbonOverlay() }
+    function clearMatrixGuide() { cards.clearMatrixGuide() }
+    function applyMatrixGuideForCurrentAction() { cards.applyMatrixGuideForCurrentAction() }
+    function createStackFromInspector() { cards.createStackFromInspector() }
+
+    // feature tree
+    function cancelPendingFeatureSeparator() {
+        if (pendingFeatureSeparatorIndex >= 0)
+            pendingFeatureSeparatorIndex = -1
+    }
+    function historyEngineToViewIndex(engineIndex) {
+        const n = Math.round(Number(engineIndex))
+        return isFinite(n) ? Math.max(0, n) : 0
+    }
+    function jumpToFeatureIndex(targetIndex) { featureJumps.jumpToFeatureIndex(targetIndex) }
+    readonly property var featureJumpDebounceTimer: featureJumps.featureJumpDebounceTimer
+
+    // stack editor
+    function stackMatrixCols() { return editor.stackMatrixCols() }
+    function stackMatrixRows() { return editor.stackMatrixRows() }
+    function initStackMatrixCells() { editor.initStackMatrixCells() }
+    function syncStackInputsFromController() { editor.syncStackInputsFromController() }
+    function restoreStackEditorDraftIfAny() { editor.restoreStackEditorDraftIfAny() }
+    function persistStackEditorDraft() { editor.persistStackEditorDraft() }
+    function resetStackEditorToDefaults() { editor.resetStackEditorToDefaults() }
+    function stackMatrixUndo() { editor.stackMatrixUndo() }
+    function stackMatrixRedo() { editor.stackMatrixRedo() }
+    function loadControllerMatrixIntoEditor() { editor.loadControllerMatrix() }
+
+    // viewer
+    function alignViewerAxis(axisCode) { viewport.alignViewerAxis(axisCode) }
+    function resetViewerDefaultZoom() { viewport.resetViewerDefaultZoom() }
+    function toggleReferencePlanes() { showReferencePlanes = !showReferencePlanes }
+    onViewerOrthographicChanged: viewerSettingsStore.orthographic = viewerOrthographic
+
+    // documents
+    function hasActiveStackState() { return controllerReady && controller.historyStepCount > 0 }
+    function matrixFileNameFromPath(path) { return documentFlows.matrixFileNameFromPath(path) }
+    function resetCurrentFileState() { documentFlows.resetCurrentFileState() }
+    function openSaveMatrixDialog() { documentFlows.openSaveMatrixDialog() }
+    function discardCurrentStackForNewFile() { return documentFlows.discardCurrentStackForNewFile() }
+    function openNewFileOverlayWithoutPrompt() {
+        bypassNewFilePrompt = true
+        toggleRibbonOverlay(headerActions[0])
+    }
+    function replayPendingRebuild() { documentFlows.replayPendingRebuild() }
+    onStackMatrixColsInputChanged: currentMatrixFileSaved = false
+    onStackMatrixRowsInputChanged: currentMatrixFileSaved = false
+    onStackMatrixCellThicknessInputChanged: currentMatrixFileSaved = false
+    onStackWidthInputChanged: currentMatrixFileSaved = false
+    onStackLengthInputChanged: currentMatrixFileSaved = false
+    onStackMatrixCellsChanged: currentMatrixFileSaved = false
+    onClosing: function (close) { documentFlows.handleClosing(close) }
+
+    // worksheet and update check
+    function generateWorksheetPdf() { worksheetFlow.generateWorksheetPdf() }
+    function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
+    function checkForUpdate() { updateCheck.checkForUpdate() }
+
+    // help
+    function openHelpDialog() { helpLayer.openHelpDialog() }
+    function openHelpTopic(topic) { helpLayer.openHelpTopic(topic) }
+    function showRichTip(item, key, args) { helpLayer.showRichTip(item, key, args) }
+    function hideRichTip() { helpLayer.hideRichTip() }
+    function tooltipVisible(v) {
+        if (v && helpModalVisible)
+            helpModalVisible = false
+        return v
+    }
+
+    Settings {
+        id: viewerSettingsStore
+        category: "viewer"
+        property bool orthographic: false
+        property string dismissedUpdateVersion: ""
+    }
+    property alias viewerSettings: viewerSettingsStore
+
+    BusyRunner { id: busyRunner; app: root }
+    KeyboardShortcuts { id: keyboard; app: root }
+    CardsLogic { id: cards; app: root }
+    FeatureJumps { id: featureJumps; app: root }
+    EditorLogic { id: editor; app: root }
+    ControllerSignals { app: root }
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#0a1321" }
+            GradientStop { position: 1.0; color: "#080e17" }
         }
     }
+
+    TapHandler {
+        id: globalTapToCancelSeparator
+        objectName: "globalTapToCancelSeparator"
+        acceptedButtons: Qt.LeftButton
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: root.cancelPendingFeatureSeparator()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        HeaderBar { id: headerBar; app: root; Layout.fillWidth: true; Layout.preferredHeight: 58 }
+        RibbonBar { id: ribbonBar; app: root; Layout.fillWidth: true; Layout.preferredHeight: 88 }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 8
+
+            LeftPanel {
+                id: leftPanel
+                app: root
+                Layout.preferredWidth: root.featurePanelWidth
+                Layout.fillHeight: true
+                Layout.leftMargin: 10
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+            }
+            ViewportArea {
+                id: viewport
+                app: root
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.rightMargin: 10
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+            }
+        }
+
+        StatusBar { id: statusBar; app: root; Layout.fillWidth: true; Layout.preferredHeight: 32 }
+    }
+    readonly property var viewportArea: viewport
+
+    DocumentFlows { id: documentFlows; app: root }
+    WorksheetFlow { id: worksheetFlow; app: root; anchors.fill: parent; ribbonCenterY: 58 + 44 }
+    UpdateCheck { id: updateCheck; app: root }
+    HelpLayer { id: helpLayer; app: root; anchors.fill: parent }
+
+    Startup { id: startup; app: root }
+    Component.onCompleted: startup.run()
 }

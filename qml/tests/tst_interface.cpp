@@ -24,11 +24,13 @@ class Setup : public QObject {
 
   public slots:
     void applicationAvailable() {
-        for (const char* name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "XDG_RUNTIME_DIR"}) {
+        // The temporary folder also holds the virtual display's authority file: kept, not emptied.
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
             const QString folder = qEnvironmentVariable(name);
             if (folder.isEmpty())
                 continue;
-            QDir(folder).removeRecursively();
+            if (qstrcmp(name, "TMPDIR") != 0)
+                QDir(folder).removeRecursively();
             QDir().mkpath(folder);
         }
         QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),

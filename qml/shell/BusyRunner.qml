@@ -1,0 +1,80 @@
+import QtQuick
+
+// One operation at a time under the busy badge: the request returns to the event loop so the badge
+// is drawn, the work runs from a 1 ms timer, and the busy state lasts at least the minimum time
+// counted from the request.
+Item {
+    id: runner
+
+    required property var app
+    readonly property alias busyOperationRunTimer: runTimer
+    readonly property alias busyOperationHideTimer: hideTimer
+    // A work that reports failure (returns false) leaves its card open, so the smith sees that
+    // nothing happened and can change the values.
+    property bool keepCardAfterRun: false
+
+    function minimumFrom(value) {
+        if (value === undefined || value === null || (typeof value === "string" && value.trim() === ""))
+            return 220
+        const v = Number(value)
+        return isFinite(v) ? Math.max(0, Math.round(v)) : 220
+    }
+
+    function request(label, workFn, minVisibleMs) {
+        if (app.operationBusy || app.pendingBusyOperationFn !== null)
+            return
+        app.operationBusy = true
+        app.operationBusyLabel = label === undefined || label === null ? "" : String(label)
+        app.operationBusyMinVisibleMs = minimumFrom(minVisibleMs)
+        app.operationBusyStartedAtMs = Date.now()
+        app.pendingBusyOperationFn = workFn
+        keepCardAfterRun = false
+        runTimer.start()
+    }
+
+    function finish() {
+        hideTimer.stop()
+        const keepCard = keepCardAfterRun
+        keepCardAfterRun = false
+        app.operationBusy = false
+        app.operationBusyLabel = ""
+        app.operationBusyMinVisibleMs = 220
+        if (!keepCard)
+            Qt.callLater(app.closeRibbonOverlay)
+    }
+
+    function endRun() {
+        const remaining = Math.max(0, app.operationBusyMinVisibleMs - (Date.now() - app.operationBusyStartedAtMs))
+        if (remaining > 0) {
+            hideTimer.interval = remaining
+            hideTimer.start()
+        } else {
+            finish()
+        }
+    }
+
+    Timer {
+        id: runTimer
+        interval: 1
+        repeat: false
+        onTriggered: {
+            const work = app.pendingBusyOperationFn
+            app.pendingBusyOperationFn = null
+            if (typeof work !== "function") {
+                runner.finish()
+                return
+            }
+            try {
+                runner.keepCardAfterRun = work() === false
+            } finally {
+                runner.endRun()
+            }
+        }
+    }
+
+    Timer {
+        id: hideTimer
+        repeat: false
+        onTriggered: runner.finish()
+    }
+}

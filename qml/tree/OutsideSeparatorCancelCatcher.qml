@@ -1,0 +1,17 @@
+import QtQuick
+
+// Placed last over a band: a press there disarms the tree's armed separator and still reaches the
+// controls below.
+MouseArea {
+    required property var app
+
+    anchors.fill: parent
+    acceptedButtons: Qt.LeftButton | Qt.RightButton
+    hoverEnabled: false
+    propagateComposedEvents: true
+    onPressed: function (mouse) {
+        if (app.pendingFeatureSeparatorIndex >= 0)
+            app.cancelPendingFeatureSeparator()
+        mouse.accepted = false
+    }
+}
