@@ -188,6 +188,7 @@ ApplicationWindow {
     function stackMatrixUndo() { editor.stackMatrixUndo() }
     function stackMatrixRedo() { editor.stackMatrixRedo() }
     function loadControllerMatrixIntoEditor() { editor.loadControllerMatrix() }
+    function stackMatrixRecordUndo() { editor.recordUndo() }
 
     // viewer
     function alignViewerAxis(axisCode) { viewport.alignViewerAxis(axisCode) }

@@ -3,8 +3,12 @@
 #include "escape_event_filter.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSaveFile>
 #include <QSettings>
 
@@ -60,7 +64,33 @@ void InterfaceTestSupport::clearSettings() const {
     QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).clear();
 }
 
+void InterfaceTestSupport::setAppSetting(const QString& key, const QVariant& value) const {
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QVariant InterfaceTestSupport::appSetting(const QString& key) const { return QSettings().value(key); }
+
 double InterfaceTestSupport::nowMs() const { return double(QDateTime::currentMSecsSinceEpoch()); }
+
+QObject* InterfaceTestSupport::createWithoutController(QObject* anchor, const QString& url) {
+    QQmlEngine* engine = qmlEngine(anchor);
+    if (engine == nullptr)
+        return nullptr;
+    auto* context = new QQmlContext(engine->rootContext(), engine);
+    context->setContextProperty(QStringLiteral("appController"), QVariant::fromValue<QObject*>(nullptr));
+    QQmlComponent component(engine, QUrl(url));
+    QObject* object = component.create(context);
+    if (object == nullptr) {
+        qWarning() << component.errorString();
+        delete context;
+        return nullptr;
+    }
+    context->setParent(object);
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
+    return object;
+}
 
 void InterfaceTestSupport::openUrl(const QUrl& url) {
     openedUrls_.append(url.toString());

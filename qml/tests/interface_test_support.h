@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 
 class EscapeEventFilter;
 
@@ -28,7 +29,13 @@ class InterfaceTestSupport : public QObject {
     Q_INVOKABLE bool removeFile(const QString& pathOrUrl) const;
     // Both settings stores emptied, for cases that need a first start.
     Q_INVOKABLE void clearSettings() const;
+    // Written to the application's settings file at once (the QML Settings type writes later).
+    Q_INVOKABLE void setAppSetting(const QString& key, const QVariant& value) const;
+    Q_INVOKABLE QVariant appSetting(const QString& key) const;
     Q_INVOKABLE double nowMs() const;
+    // Creates the document at url in a context whose appController is null: the window as it runs
+    // without a host. `anchor` is any object of the test's engine.
+    Q_INVOKABLE QObject* createWithoutController(QObject* anchor, const QString& url);
 
   public slots:
     void openUrl(const QUrl& url);
