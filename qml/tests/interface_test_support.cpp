@@ -24,7 +24,9 @@ void InterfaceTestSupport::clearOpenedUrls() {
     emit openedUrlsChanged();
 }
 
-void InterfaceTestSupport::setEscapeTarget(QObject* window) { escapeFilter_.setTarget(window); }
+void InterfaceTestSupport::setEscapeTarget(QObject* window) {
+    escapeFilter_.setTarget(window);
+}
 
 QString InterfaceTestSupport::scratchFolder() const {
     const QString folder = qEnvironmentVariable("BRAKMOR_TEST_RUN") + QStringLiteral("/scratch");
@@ -70,9 +72,13 @@ void InterfaceTestSupport::setAppSetting(const QString& key, const QVariant& val
     settings.sync();
 }
 
-QVariant InterfaceTestSupport::appSetting(const QString& key) const { return QSettings().value(key); }
+QVariant InterfaceTestSupport::appSetting(const QString& key) const {
+    return QSettings().value(key);
+}
 
-double InterfaceTestSupport::nowMs() const { return double(QDateTime::currentMSecsSinceEpoch()); }
+double InterfaceTestSupport::nowMs() const {
+    return double(QDateTime::currentMSecsSinceEpoch());
+}
 
 QObject* InterfaceTestSupport::createWithoutController(QObject* anchor, const QString& url) {
     QQmlEngine* engine = qmlEngine(anchor);
