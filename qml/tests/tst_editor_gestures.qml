@@ -136,6 +136,8 @@ TestCase {
         for (let y = 0; y < 8; ++y)
             ids.push(cell(0, y))
         compare(ids, [2, 2, 2, 1, 2, 1, 2, 1])
+        waitForRendering(canvas)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/editor-row-pattern.png")
     }
 
     function test_selection_pushes_nothing_and_move_by_zero_changes_nothing() {
