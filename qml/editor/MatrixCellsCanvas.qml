@@ -78,7 +78,10 @@ Canvas {
 
     function telemetryOn() { return app.loadTelemetryUntil > 0 }
 
-    onPaint: {
+    onPaint: paintPending()
+
+    // Draws what is pending: everything, or only the cells a brush touched.
+    function paintPending() {
         const ctx = getContext("2d")
         if (!ctx || !visible)
             return
