@@ -85,6 +85,19 @@ ApplicationWindow {
     property int stackMatrixEditTick: 0
     property bool stackEditorDirty: false
     property bool stackClearConfirm: false
+    property int stackMatrixActiveMaterial: 1
+    property string stackMatrixTool: "brush"
+    property string stackMatrixBrushSize: "2"
+    property string stackMatrixPatternInput: ""
+    property var stackMatrixUndoStack: []
+    property var stackMatrixRedoStack: []
+    property var stackMatrixMoveArea: []
+    property var stackMatrixTouched: null
+    property int stackMatrixBrushLast: -1
+    property int stackMatrixDragStart: -1
+    property int stackMatrixDragCurrent: -1
+    property int stackMatrixMoveDragStart: -1
+    readonly property var layerPaletteModel: editor.layerPaletteModel
     readonly property var stackMatrixEditorScreen: viewport.stackMatrixEditorScreen
     readonly property var matrixEditorCanvas: viewport.matrixEditorCanvas
 
@@ -188,7 +201,37 @@ ApplicationWindow {
     function stackMatrixUndo() { editor.stackMatrixUndo() }
     function stackMatrixRedo() { editor.stackMatrixRedo() }
     function loadControllerMatrixIntoEditor() { editor.loadControllerMatrix() }
-    function stackMatrixRecordUndo() { editor.recordUndo() }
+    function restoreStackMatrixFromController() { editor.restoreStackMatrixFromController() }
+    function fmtCellThicknessInput(mm) { return editor.fmtCellThicknessInput(mm) }
+    function stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) { return editor.stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) }
+    function stackMatrixEditCount(isColumns, text) { editor.stackMatrixEditCount(isColumns, text) }
+    function stackMatrixFinishCountEdit(isColumns) { return editor.finishCountEdit(isColumns) }
+    function stackMatrixPayloadJson() { return editor.stackMatrixPayloadJson() }
+    function stackMatrixCellColor(materialId) { return editor.stackMatrixCellColor(materialId) }
+    function stackMatrixCellLuminance(materialId) { return editor.stackMatrixCellLuminance(materialId) }
+    function stackMatrixDominantCell(q) { return editor.stackMatrixDominantCell(q) }
+    function stackMatrixSnapshot() { return editor.stackMatrixSnapshot() }
+    function stackMatrixApplyCells(cells) { editor.stackMatrixApplyCells(cells) }
+    function stackMatrixPushUndo() { editor.stackMatrixPushUndo() }
+    function stackMatrixRecordUndo() { editor.stackMatrixPushUndo() }
+    function beginStackMatrixEdit(copy) { editor.beginEdit(copy) }
+    function endStackMatrixEdit() { editor.endEdit() }
+    function stackMatrixEnlarge2x() { editor.stackMatrixEnlarge2x() }
+    function stackMatrixShrink2x() { editor.stackMatrixShrink2x() }
+    function stackMatrixBrushLine(fromIdx, toIdx) { editor.stackMatrixBrushLine(fromIdx, toIdx) }
+    function stackMatrixPaintRect(c0, c1) { editor.stackMatrixPaintRect(c0, c1) }
+    function stackMatrixPaintCircle(c0, c1) { editor.stackMatrixPaintCircle(c0, c1) }
+    function stackMatrixSelectMoveArea(c0, c1) { editor.stackMatrixSelectMoveArea(c0, c1) }
+    function stackMatrixMoveSelected(fromCell, toCell) { editor.stackMatrixMoveSelected(fromCell, toCell) }
+    function stackMatrixCopySelected(fromCell, toCell) { editor.stackMatrixCopySelected(fromCell, toCell) }
+    function stackMatrixMirrorArea(dir) { editor.stackMatrixMirrorArea(dir) }
+    function stackMatrixRotateArea() { editor.stackMatrixRotateArea() }
+    function stackMatrixPaintRow(y) { editor.stackMatrixPaintRow(y) }
+    function stackMatrixPaintCol(x) { editor.stackMatrixPaintCol(x) }
+    function stackMatrixPatternMaterialIds() { return editor.stackMatrixPatternMaterialIds() }
+    function stackMatrixPaintPatternRow(cx, cy, ids) { editor.stackMatrixPaintPatternRow(cx, cy, ids) }
+    function stackMatrixPaintPatternCol(cx, cy, ids) { editor.stackMatrixPaintPatternCol(cx, cy, ids) }
+    function stackMatrixFill(startIndex) { editor.stackMatrixFill(startIndex) }
 
     // viewer
     function alignViewerAxis(axisCode) { viewport.alignViewerAxis(axisCode) }

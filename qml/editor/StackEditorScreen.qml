@@ -1,19 +1,281 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Brakmor
 
-// The stack editor over the viewport while the stack card is open.
+// The stack editor over the viewport while the stack card is open: the tool column (palette, tools,
+// pattern, brush sizes, enlarge and shrink, undo and redo, size readout) and the framed canvas.
 Rectangle {
     id: screen
 
     required property var app
     readonly property alias matrixEditorCanvas: canvas
+    readonly property alias matrixEditorFrame: frame
+    readonly property alias patternFieldHover: patternHover
 
-    color: "#0a111d"
+    readonly property int cols: app.stackMatrixCols(app.stackMatrixColsInput)
+    readonly property int rows: app.stackMatrixRows(app.stackMatrixRowsInput)
 
-    Canvas {
-        id: canvas
-        objectName: "matrixEditorCanvas"
+    objectName: "stackMatrixEditorScreen"
+    color: "#0b1422"
+
+    readonly property var tools: [
+        { value: "brush", key: "tool.brush", tip: "tip.tool.brush" },
+        { value: "fill", key: "tool.fill", tip: "tip.tool.fill" },
+        { value: "rect", key: "tool.rect", tip: "tip.tool.rect" },
+        { value: "circle", key: "tool.circle", tip: "tip.tool.circle" },
+        { value: "copy", key: "tool.copy", tip: "tip.tool.copy" },
+        { value: "move", key: "tool.move", tip: "tip.tool.move" },
+        { value: "mirror", key: "tool.mirror", tip: "tip.tool.mirror" },
+        { value: "rotate", key: "tool.rotate", tip: "tip.tool.rotate" }
+    ]
+    readonly property var lineTools: [
+        { value: "row", key: "tool.row", tip: "tip.tool.row" },
+        { value: "col", key: "tool.col", tip: "tip.tool.col" }
+    ]
+
+    component SectionLabel: Text {
+        color: screen.app.textSecondary
+        font.pixelSize: 11
+        font.bold: true
+    }
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: screen.app.panelStroke
+    }
+
+    RowLayout {
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.margins: 14
+        spacing: 14
+
+        ColumnLayout {
+            objectName: "matrixToolColumn"
+            Layout.minimumWidth: screen.app.featurePanelWidth
+            Layout.preferredWidth: screen.app.featurePanelWidth
+            Layout.maximumWidth: screen.app.featurePanelWidth * 1.05
+            Layout.fillHeight: true
+            spacing: 8
+
+            RowLayout {
+                spacing: 6
+                Text { text: screen.app.tr("matrix.tools"); color: "#e8e2d0"; font.pixelSize: 13; font.bold: true }
+                // The help badge of topic "matrix_tools" (size 14) goes here.
+                Item { id: helpBadgeSlot; objectName: "matrixToolsHelpBadgeSlot"; implicitWidth: 14; implicitHeight: 14 }
+                Item { Layout.fillWidth: true }
+            }
+
+            SectionLabel { text: screen.app.tr("matrix.material") }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 2
+                rowSpacing: 6
+                columnSpacing: 6
+                Repeater {
+                    model: screen.app.layerPaletteModel
+                    delegate: Rectangle {
+                        required property string key
+                        required property string i18n
+                        required property string swatch
+                        required property int materialId
+                        readonly property bool active: screen.app.stackMatrixActiveMaterial === materialId
+                        objectName: "paletteSwatch_" + key
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 30
+                        radius: 3
+                        color: swatch
+                        border.width: active ? 2 : 1
+                        border.color: active ? "#e8c15a" : "#3a4a61"
+                        Text {
+                            anchors.centerIn: parent
+                            text: screen.app.tr(parent.i18n) + " (" + parent.key + ")"
+                            font.pixelSize: 10
+                            font.bold: true
+                            color: parent.key === "A" || parent.key === "N" ? "#1b1f24" : "#f1f5fb"
+                        }
+                        TapHandler { onTapped: screen.app.stackMatrixActiveMaterial = parent.materialId }
+                    }
+                }
+            }
+
+            Divider {}
+            SectionLabel { text: screen.app.tr("matrix.paint") }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 2
+                rowSpacing: 6
+                columnSpacing: 6
+                Repeater {
+                    model: screen.tools
+                    delegate: EditorToolButton {
+                        required property var modelData
+                        objectName: "toolButton_" + modelData.value
+                        app: screen.app
+                        text: screen.app.tr(modelData.key)
+                        tipKey: modelData.tip
+                        checked: screen.app.stackMatrixTool === modelData.value
+                        onClicked: screen.app.stackMatrixTool = modelData.value
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: screen.lineTools
+                    delegate: EditorToolButton {
+                        required property var modelData
+                        objectName: "toolButton_" + modelData.value
+                        app: screen.app
+                        text: screen.app.tr(modelData.key)
+                        tipKey: modelData.tip
+                        checked: screen.app.stackMatrixTool === modelData.value
+                        onClicked: screen.app.stackMatrixTool = modelData.value
+                    }
+                }
+            }
+
+            CompactTextField {
+                id: patternField
+                objectName: "patternField"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 28
+                enabled: screen.app.controllerReady
+                text: screen.app.stackMatrixPatternInput
+                placeholderText: screen.app.tr("matrix.pattern_placeholder")
+                onTextEdited: {
+                    // The binding then shows the stored upper-case text.
+                    screen.app.stackMatrixPatternInput = text.toUpperCase()
+                    screen.app.stackEditorDirty = true
+                }
+                HoverHandler {
+                    id: patternHover
+                    objectName: "patternFieldHover"
+                    onHoveredChanged: {
+                        if (hovered)
+                            screen.app.showRichTip(patternField, "tip.matrix.pattern", 360)
+                        else
+                            screen.app.hideRichTip()
+                    }
+                }
+            }
+
+            SectionLabel { text: screen.app.tr("matrix.brush_size") }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 3
+                rowSpacing: 4
+                columnSpacing: 4
+                Repeater {
+                    model: ["1", "2", "4", "6", "8", "12"]
+                    delegate: CompactButton {
+                        required property string modelData
+                        objectName: "brushSize_" + modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 10
+                        Layout.preferredHeight: 28
+                        font.bold: true
+                        text: modelData
+                        checked: screen.app.stackMatrixBrushSize === modelData
+                        onClicked: screen.app.stackMatrixBrushSize = modelData
+                    }
+                }
+            }
+
+            Divider {}
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                EditorToolButton {
+                    objectName: "enlargeButton"
+                    app: screen.app
+                    text: screen.app.tr("matrix.enlarge")
+                    tipKey: "matrix.enlarge_tip"
+                    tipDelay: 500
+                    enabled: screen.cols * 2 <= 256 && screen.rows * 2 <= 256
+                    onClicked: screen.app.stackMatrixEnlarge2x()
+                }
+                EditorToolButton {
+                    objectName: "shrinkButton"
+                    app: screen.app
+                    text: screen.app.tr("matrix.shrink")
+                    tipKey: "tip.matrix.shrink"
+                    enabled: screen.cols >= 4 && screen.rows >= 4
+                    onClicked: screen.app.stackMatrixShrink2x()
+                }
+            }
+
+            Text {
+                objectName: "limitNote"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.app.tr("matrix.limit_reached")
+                color: "#93a6c2"
+                font.pixelSize: 10
+                visible: (screen.cols * 2 > 256 || screen.rows * 2 > 256) && !(screen.cols === 256 && screen.rows === 256)
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                EditorToolButton {
+                    objectName: "editorUndoButton"
+                    app: screen.app
+                    text: screen.app.tr("common.undo")
+                    tipKey: "tip.action.undo"
+                    enabled: screen.app.stackMatrixUndoStack.length > 0
+                    onClicked: screen.app.stackMatrixUndo()
+                }
+                EditorToolButton {
+                    objectName: "editorRedoButton"
+                    app: screen.app
+                    text: screen.app.tr("common.redo")
+                    tipKey: "tip.action.redo"
+                    enabled: screen.app.stackMatrixRedoStack.length > 0
+                    onClicked: screen.app.stackMatrixRedo()
+                }
+            }
+
+            Text {
+                objectName: "matrixSizeReadout"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.cols + "x" + screen.rows + " · " + (screen.cols * screen.rows) + " pixels"
+                color: screen.app.textSecondary
+                font.pixelSize: 11
+            }
+
+            Item { Layout.fillHeight: true }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 8
+
+            Rectangle {
+                id: frame
+                objectName: "matrixEditorFrame"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 240
+                color: "#0f1a2a"
+                border.color: screen.app.panelStroke
+
+                MatrixEditorCanvas {
+                    id: canvas
+                    objectName: "matrixEditorCanvas"
+                    app: screen.app
+                    anchors.fill: parent
+                    anchors.margins: 4
+                }
+            }
+        }
     }
 }

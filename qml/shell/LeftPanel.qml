@@ -16,6 +16,17 @@ Rectangle {
         app: panel.app
         anchors.fill: parent
         anchors.margins: 1
+        anchors.bottomMargin: miniGrid.height + 1
+        visible: panel.app.activeOverlayAction === null
+    }
+
+    MatrixMiniGrid {
+        id: miniGrid
+        app: panel.app
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 160
         visible: panel.app.activeOverlayAction === null
     }
 

@@ -171,10 +171,12 @@ TestCase {
     function test_zero_minimum_ends_with_the_work_and_closes_the_card() {
         window.toggleRibbonOverlay(window.headerActions[1])
         compare(window.activeOverlayActionId, "deform:twist")
+        let finishedWithTheWork = false
         window.runBusyOperation("jump", function () { return true }, 0)
-        wait(20)
-        compare(window.operationBusy, false)
-        compare(window.activeOverlayActionId, "")
+        window.operationBusyChanged.connect(function () { finishedWithTheWork = finishedWithTheWork || !window.operationBusy })
+        tryCompare(window, "operationBusy", false)
+        verify(finishedWithTheWork)
+        tryCompare(window, "activeOverlayActionId", "")
     }
 
     function test_throwing_work_still_ends_and_closes_the_card() {

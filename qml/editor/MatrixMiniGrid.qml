@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Layouts
+import Brakmor
+
+// The left panel's small preview of the editor matrix, shown while no card is open.
+Rectangle {
+    id: panel
+
+    required property var app
+    readonly property alias miniGridCanvas: mini
+
+    objectName: "matrixMiniGrid"
+    color: "#0f1a2a"
+    border.color: app.panelStroke
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 6
+        spacing: 4
+
+        Text {
+            objectName: "matrixMiniGridLabel"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: panel.app.tr("matrix.label") + panel.app.stackMatrixCols() + "×" + panel.app.stackMatrixRows()
+            color: panel.app.textPrimary
+            font.pixelSize: 12
+            font.bold: true
+        }
+
+        MatrixCellsCanvas {
+            id: mini
+            objectName: "matrixMiniGridCanvas"
+            app: panel.app
+            telemetryName: "mini"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}
