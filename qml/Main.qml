@@ -115,11 +115,17 @@ ApplicationWindow {
     property real dialogClosedT: 0
     property real _openDialogRequestedMs: 0
     property real loadTelemetryUntil: 0
+    property string pendingRebuildPath: ""
+    property var pendingRebuildStack: null
     readonly property var newFileConfirmDialog: documentFlows.newFileConfirmDialog
     readonly property var exitAppConfirmDialog: documentFlows.exitAppConfirmDialog
+    readonly property var openFileConfirmDialog: documentFlows.openFileConfirmDialog
+    readonly property var replaceFileConfirmDialog: documentFlows.replaceFileConfirmDialog
     readonly property var saveMatrixDialog: documentFlows.saveMatrixDialog
     readonly property var openMatrixDialog: documentFlows.openMatrixDialog
     readonly property var rebuildDialog: documentFlows.rebuildDialog
+    readonly property var rebuildFeatureTreeDialog: documentFlows.rebuildDialog
+    readonly property var loadDiagTickTimer: documentFlows.loadDiagTickTimer
 
     // worksheet and update check
     property string pendingWorksheetPdf: ""
@@ -249,6 +255,7 @@ ApplicationWindow {
         bypassNewFilePrompt = true
         toggleRibbonOverlay(headerActions[0])
     }
+    function loadMatrixFromStackObject(stack) { documentFlows.loadMatrixFromStackObject(stack) }
     function replayPendingRebuild() { documentFlows.replayPendingRebuild() }
     onStackMatrixColsInputChanged: currentMatrixFileSaved = false
     onStackMatrixRowsInputChanged: currentMatrixFileSaved = false

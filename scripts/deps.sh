@@ -11,6 +11,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qt-labs-settings qml6-module-qttest
+    qml6-module-qt-labs-folderlistmodel
     libgl-dev libxkbcommon-dev xvfb xauth
 )
 

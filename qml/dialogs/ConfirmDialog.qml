@@ -3,23 +3,30 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
 
-// A modal question answered only by its buttons: save, discard or cancel.
+// The form every document question shares: a modal question over the window, answered only by its
+// buttons (Escape is the window's), which share the row's width equally.
 Dialog {
     id: dialog
 
     required property var app
     property string message: ""
-    signal saveChosen()
-    signal discardChosen()
-    signal cancelChosen()
+    default property alias buttons: buttonRow.data
 
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    x: Math.round((parent ? parent.width - width : 0) / 2)
+    y: Math.round((parent ? parent.height - height : 0) / 2)
     modal: true
+    dim: false
+    focus: true
     closePolicy: Popup.NoAutoClose
+    standardButtons: Dialog.NoButton
+    // Shown and gone at once: the window's shortcuts test whether a question is up.
+    enter: null
+    exit: null
     padding: 16
+    topPadding: 10
 
-    background: Rectangle { color: "#111c2c"; border.color: dialog.app.overlayBorder; radius: 0 }
+    background: Rectangle { color: dialog.app.overlaySurface; border.color: dialog.app.overlayBorder; radius: 0 }
     header: Text {
         text: dialog.title
         color: dialog.app.textPrimary
@@ -29,33 +36,21 @@ Dialog {
         bottomPadding: 0
     }
 
-    contentItem: Text {
-        text: dialog.message
-        color: dialog.app.textSecondary
-        font.pixelSize: 13
-        wrapMode: Text.Wrap
-    }
-
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        CompactButton {
-            objectName: "confirmSave"
-            text: dialog.app.tr("common.save")
-            enabled: dialog.app.controllerReady
-            onClicked: dialog.saveChosen()
+    contentItem: ColumnLayout {
+        spacing: 10
+        Text {
+            objectName: "questionText"
+            Layout.fillWidth: true
+            Layout.preferredWidth: dialog.availableWidth
+            text: dialog.message
+            color: dialog.app.textPrimary
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
         }
-        CompactButton {
-            objectName: "confirmDiscard"
-            text: dialog.app.tr("common.discard")
-            onClicked: dialog.discardChosen()
-        }
-        CompactButton {
-            objectName: "confirmCancel"
-            text: dialog.app.tr("common.cancel")
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
-            onClicked: dialog.cancelChosen()
+        RowLayout {
+            id: buttonRow
+            Layout.fillWidth: true
+            spacing: 8
         }
     }
 }

@@ -2,36 +2,227 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Brakmor
+import "../logic/matrix_file.mjs" as MatrixFile
+import "../logic/document_names.mjs" as Names
 
-// The document questions and file dialogs, and the window's record of the current file.
+// The user's files as the window handles them: saving (a project document with a stack, a matrix
+// file without), opening (into the editor, or rebuilding a document's history), the questions asked
+// before unsaved work is replaced, the close request, and the record of the current file.
 Item {
     id: flows
 
     required property var app
     readonly property alias newFileConfirmDialog: newFileConfirm
     readonly property alias exitAppConfirmDialog: exitAppConfirm
+    readonly property alias openFileConfirmDialog: openFileConfirm
+    readonly property alias replaceFileConfirmDialog: replaceFileConfirm
+    readonly property alias rebuildDialog: rebuild
     readonly property alias saveMatrixDialog: saveMatrix
     readonly property alias openMatrixDialog: openMatrix
-    readonly property var rebuildDialog: null
+    readonly property alias loadDiagTickTimer: heartbeat
 
-    function matrixFileNameFromPath(path) {
-        let text = path === undefined || path === null ? "" : String(path).trim()
-        if (text.toLowerCase().startsWith("file://"))
-            text = text.substring(7)
-        text = text.substring(text.lastIndexOf("/") + 1)
-        text = text.substring(text.lastIndexOf("\\") + 1)
-        return text.length > 0 ? text : "untitled.kelm"
-    }
+    // The file the open question is about, and an open to carry out once the save it asked for is done.
+    property string openAwaitingAnswer: ""
+    property string openAfterSave: ""
+    // The path the host will write, waiting behind the replace question.
+    property string saveAwaitingReplace: ""
+    property bool closingQuietly: false
+
+    function matrixFileNameFromPath(path) { return Names.fileNameFromPath(path) }
 
     function resetCurrentFileState() {
-        app.currentMatrixFileName = "untitled.kelm"
+        app.currentMatrixFileName = Names.UNTITLED
         app.currentMatrixFileSaved = false
     }
 
+    function markOpened(path) {
+        app.currentMatrixFileName = Names.fileNameFromPath(path)
+        app.currentMatrixFileSaved = true
+    }
+
+    function clearContinuations() {
+        app.newFilePendingAfterSave = false
+        app.pendingAppExitAfterSave = false
+        openAfterSave = ""
+        saveAwaitingReplace = ""
+    }
+
+    // A dialog driven to its answer (the tests, and the flows' own hand-over) closes without cancelling.
+    function closeQuietly(dialog) {
+        closingQuietly = true
+        if (dialog.visible)
+            dialog.close()
+        closingQuietly = false
+    }
+
+    // ---- saving
+
     function openSaveMatrixDialog() {
+        openAfterSave = ""
         if (app.controllerReady)
             saveMatrix.open()
     }
+
+    // The path the host really writes: the dialog's default suffix, and for a project document the
+    // host's own naming rule, are applied before the name is shown, asked about or used.
+    function savePathFor(url) {
+        const typed = Names.withDefaultSuffix(url, Names.DOCUMENT_SUFFIX)
+        return app.hasActiveStackState() ? Names.projectDocumentPath(typed) : typed
+    }
+
+    // An empty file holds nothing to lose and is replaced without asking.
+    function fileHoldsContent(path) {
+        return app.controller.readTextFile(path).length > 0
+    }
+
+    function saveChosenFile(url) {
+        const text = url === undefined || url === null ? "" : String(url).trim()
+        if (text.length === 0 || !app.controllerReady) {
+            clearContinuations()
+            return
+        }
+        const target = savePathFor(text)
+        if (fileHoldsContent(target)) {
+            saveAwaitingReplace = target
+            replaceFileConfirm.fileName = Names.fileNameFromPath(target)
+            replaceFileConfirm.open()
+            return
+        }
+        writeSave(target)
+    }
+
+    function editorMatrixRecord() {
+        return MatrixFile.matrixRecord(app.stackMatrixCols(), app.stackMatrixRows(),
+                                       app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50),
+                                       app.parseLenBounded(app.stackWidthInput, 40, 1, 2000),
+                                       app.parseLenBounded(app.stackLengthInput, 200, 1, 5000),
+                                       app.stackMatrixCells)
+    }
+
+    function writeSave(target) {
+        app.initStackMatrixCells()
+        let ok = false
+        if (app.hasActiveStackState()) {
+            ok = app.controller.saveRecipeAsPath(target)
+            if (!ok)
+                console.warn("No se pudo grabar el proyecto")
+        } else {
+            ok = app.controller.writeTextFile(target, MatrixFile.matrixFileText(editorMatrixRecord()))
+            if (!ok)
+                console.warn("No se pudo grabar la matriz")
+        }
+        if (!ok) {
+            clearContinuations()
+            return
+        }
+        const exitPending = app.pendingAppExitAfterSave
+        const newPending = app.newFilePendingAfterSave
+        const openPending = openAfterSave
+        clearContinuations()
+        markOpened(target)
+        app.stackEditorDirty = false
+        if (exitPending) {
+            app.bypassNewFilePrompt = true
+            app.close()
+        } else if (newPending) {
+            discardCurrentStackForNewFile()
+        } else if (openPending !== "") {
+            openFile(openPending, false)
+        }
+    }
+
+    // ---- opening
+
+    function openFile(url, askFirst) {
+        if (!app.controllerReady)
+            return
+        const c = app.controller
+        const started = Date.now()
+        c.diagLog("onAccepted start")
+        const text = c.readTextFile(url)
+        if (text.length === 0) {
+            console.warn("[Open] Archivo vacio o ilegible")
+            return
+        }
+        const opened = MatrixFile.classifyOpenedText(text)
+        const parsed = Date.now()
+        if (opened.kind === "json") {
+            console.warn("[Open] JSON invalido: " + opened.error)
+            return
+        }
+        if (opened.kind !== "document" && opened.kind !== "matrix") {
+            console.warn("[Open] Matriz invalida (faltan cols/rows)")
+            return
+        }
+        // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
+        if (askFirst && (app.stackEditorDirty || app.hasActiveStackState())) {
+            openAwaitingAnswer = url
+            openFileConfirm.open()
+            return
+        }
+        if (opened.kind === "document" && opened.hasOps) {
+            app.pendingRebuildPath = url
+            app.pendingRebuildStack = opened.stack
+            rebuild.open()
+            return
+        }
+        fillEditor(opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix)
+        markOpened(url)
+        const done = Date.now()
+        console.log("[Open] parse=" + (parsed - started) + "ms state=" + (done - parsed) + "ms total=" + (done - started) + "ms")
+        c.diagLog("onAccepted end elapsed=" + (done - started) + "ms")
+    }
+
+    // Inputs first, the saved marker is set by the caller last.
+    function fillEditor(matrix) {
+        app.stackMatrixColsInput = String(matrix.cols)
+        app.stackMatrixRowsInput = String(matrix.rows)
+        app.stackMatrixCellThicknessInput = app.fmtLenInput(matrix.cellThicknessMm, 2)
+        app.stackWidthInput = app.fmtLenInput(matrix.widthMm, 2)
+        app.stackLengthInput = app.fmtLenInput(matrix.lengthMm, 2)
+        app.stackMatrixCells = matrix.cells !== null ? matrix.cells : []
+        app.initStackMatrixCells()
+        app.loadTelemetryUntil = Date.now() + 15000
+        app.stackMatrixEditTick += 1
+    }
+
+    function loadMatrixFromStackObject(stack) {
+        const matrix = MatrixFile.readStackValue(stack)
+        if (matrix !== null)
+            fillEditor(matrix)
+    }
+
+    function takePendingRebuild() {
+        const pending = { url: app.pendingRebuildPath, stack: app.pendingRebuildStack }
+        app.pendingRebuildPath = ""
+        app.pendingRebuildStack = null
+        rebuild.close()
+        return pending
+    }
+
+    function editPendingOnly() {
+        const pending = takePendingRebuild()
+        loadMatrixFromStackObject(pending.stack)
+        markOpened(pending.url)
+        app.stackEditorDirty = false
+    }
+
+    // A rebuild that fails leaves the file state as it was: nothing of that document was opened.
+    function replayPendingRebuild() {
+        const pending = takePendingRebuild()
+        if (!app.controllerReady)
+            return
+        if (!app.controller.loadRecipeFromPath(pending.url)) {
+            console.warn("[Open] No se pudo reconstruir el feature tree")
+            return
+        }
+        markOpened(pending.url)
+        app.stackEditorDirty = false
+        app.closeRibbonOverlay()
+        Qt.callLater(app.resetViewerDefaultZoom)
+    }
+
+    // ---- new stack and closing
 
     function discardCurrentStackForNewFile() {
         if (!app.controllerReady)
@@ -46,13 +237,12 @@ Item {
         return true
     }
 
-    function replayPendingRebuild() {}
-
     function handleClosing(close) {
         if (app.bypassNewFilePrompt)
             return
         if (app.hasActiveStackState()) {
             close.accepted = false
+            clearContinuations()
             exitAppConfirm.open()
             return
         }
@@ -60,64 +250,163 @@ Item {
             app.persistStackEditorDraft()
     }
 
-    ConfirmDialog {
+    DocumentQuestion {
         id: newFileConfirm
         objectName: "newFileConfirmDialog"
         app: flows.app
         width: 420
-        title: flows.app.tr("dialog.new_stack_title")
-        message: flows.app.hasActiveStackState() ? flows.app.tr("dialog.active_stack_new") : flows.app.tr("dialog.editor_matrix_new")
+        title: app.tr("dialog.new_stack_title")
+        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_new") : app.tr("dialog.editor_matrix_new")
         onSaveChosen: {
             close()
-            flows.app.closeRibbonOverlay()
-            flows.app.newFilePendingAfterSave = true
+            app.closeRibbonOverlay()
             flows.openSaveMatrixDialog()
+            app.newFilePendingAfterSave = true
         }
         onDiscardChosen: {
             close()
-            flows.app.newFilePendingAfterSave = false
-            flows.app.closeRibbonOverlay()
+            app.newFilePendingAfterSave = false
+            app.closeRibbonOverlay()
             flows.discardCurrentStackForNewFile()
         }
         onCancelChosen: {
             close()
-            flows.app.newFilePendingAfterSave = false
+            app.newFilePendingAfterSave = false
         }
     }
 
-    ConfirmDialog {
+    DocumentQuestion {
         id: exitAppConfirm
         objectName: "exitAppConfirmDialog"
         app: flows.app
         width: 440
-        title: flows.app.tr("dialog.close_app_title")
-        message: flows.app.hasActiveStackState() ? flows.app.tr("dialog.active_stack_close") : flows.app.tr("dialog.unsaved_matrix_close")
+        title: app.tr("dialog.close_app_title")
+        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_close") : app.tr("dialog.unsaved_matrix_close")
         onSaveChosen: {
             close()
-            flows.app.pendingAppExitAfterSave = true
             flows.openSaveMatrixDialog()
+            app.pendingAppExitAfterSave = true
         }
         onDiscardChosen: {
             close()
-            flows.app.pendingAppExitAfterSave = false
-            flows.app.bypassNewFilePrompt = true
-            flows.app.close()
+            app.pendingAppExitAfterSave = false
+            app.bypassNewFilePrompt = true
+            app.close()
         }
         onCancelChosen: {
             close()
-            flows.app.pendingAppExitAfterSave = false
+            app.pendingAppExitAfterSave = false
         }
     }
 
+    DocumentQuestion {
+        id: openFileConfirm
+        objectName: "openFileConfirmDialog"
+        app: flows.app
+        width: 420
+        title: app.tr("inspector.open_matrix")
+        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_open") : app.tr("dialog.editor_matrix_open")
+        onSaveChosen: {
+            close()
+            const url = flows.openAwaitingAnswer
+            flows.openAwaitingAnswer = ""
+            flows.openSaveMatrixDialog()
+            flows.openAfterSave = url
+        }
+        onDiscardChosen: {
+            close()
+            const url = flows.openAwaitingAnswer
+            flows.openAwaitingAnswer = ""
+            flows.openFile(url, false)
+        }
+        onCancelChosen: {
+            close()
+            flows.openAwaitingAnswer = ""
+        }
+    }
+
+    ReplaceFileDialog {
+        id: replaceFileConfirm
+        objectName: "replaceFileConfirmDialog"
+        app: flows.app
+        width: 420
+        onReplaceChosen: {
+            close()
+            const target = flows.saveAwaitingReplace
+            flows.saveAwaitingReplace = ""
+            flows.writeSave(target)
+        }
+        onCancelChosen: {
+            close()
+            flows.clearContinuations()
+        }
+    }
+
+    RebuildDialog {
+        id: rebuild
+        objectName: "rebuildFeatureTreeDialog"
+        app: flows.app
+        width: 460
+        onEditOnlyChosen: flows.editPendingOnly()
+        onRebuildChosen: flows.replayPendingRebuild()
+    }
+
+    // The window makes its own overwrite question, about the name the host will write.
     FileDialog {
         id: saveMatrix
         objectName: "saveMatrixDialog"
+        title: flows.app.tr("inspector.save_matrix")
         fileMode: FileDialog.SaveFile
+        defaultSuffix: Names.DOCUMENT_SUFFIX
+        nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
+        options: FileDialog.DontConfirmOverwrite
+
+        function acceptWithFile(url) {
+            flows.closeQuietly(saveMatrix)
+            flows.saveChosenFile(url)
+        }
+        onAccepted: flows.saveChosenFile(selectedFile)
+        onRejected: {
+            if (!flows.closingQuietly)
+                flows.clearContinuations()
+        }
     }
 
     FileDialog {
         id: openMatrix
         objectName: "openMatrixDialog"
+        title: flows.app.tr("inspector.open_matrix")
         fileMode: FileDialog.OpenFile
+        nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
+
+        function acceptWithFile(url) {
+            flows.closeQuietly(openMatrix)
+            flows.openFile(String(url), true)
+        }
+        onAccepted: flows.openFile(String(selectedFile), true)
+        onVisibleChanged: {
+            const now = Date.now()
+            if (!visible) {
+                flows.app.dialogClosedT = now
+                console.log("[Open] dialog closed at t=" + now)
+            } else if (flows.app._openDialogRequestedMs > 0) {
+                console.log("[Open] dialog visible after " + (now - flows.app._openDialogRequestedMs) + "ms")
+                flows.app._openDialogRequestedMs = 0
+            }
+        }
+        onCurrentFolderChanged: {
+            const requested = flows.app._openDialogRequestedMs
+            if (requested <= 0)
+                return
+            const now = Date.now()
+            console.log("[Open] dialog folder=" + currentFolder + " t=" + now + " (" + (now - requested) + "ms desde request)")
+            flows.app._openDialogRequestedMs = 0
+        }
+    }
+
+    LoadHeartbeat {
+        id: heartbeat
+        objectName: "loadDiagTickTimer"
+        app: flows.app
     }
 }

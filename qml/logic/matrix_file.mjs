@@ -1,0 +1,138 @@
+// The matrix record (cols, rows, cellThicknessMm, widthMm, lengthMm, cells) and the matrix file that
+// holds it, and how an opened file is told apart: matrix file, project document, or neither.
+// Readers return { ok, ... } values; a rejected file names its reason and changes nothing.
+
+const MIN_COUNT = 2
+const MAX_COUNT = 256
+
+const DEFAULT_THICKNESS_MM = 1.0
+const DEFAULT_WIDTH_MM = 40
+const DEFAULT_LENGTH_MM = 100
+
+function clamp(v, lo, hi) {
+    return Math.max(lo, Math.min(hi, v))
+}
+
+function isObject(value) {
+    return value !== null && typeof value === "object" && !Array.isArray(value)
+}
+
+// 0, false, null, "" and a missing member all mean "not given".
+function given(value) {
+    return value !== undefined && value !== null && value !== false && value !== 0 && value !== ""
+}
+
+// Numbers and numeric texts; anything else (true, [5], {}) is no number.
+function numberOf(value) {
+    if (typeof value === "number")
+        return value
+    if (typeof value === "string" && value.trim().length > 0)
+        return Number(value)
+    return NaN
+}
+
+// A count as written (whole, 2..256), or 0 when it is not given or not a number.
+function countOf(value) {
+    if (!given(value))
+        return 0
+    const n = Math.round(numberOf(value))
+    return isFinite(n) ? clamp(n, MIN_COUNT, MAX_COUNT) : 0
+}
+
+// A length in mm; a missing, zero or non-numeric value reads as the default. Not clamped here: the
+// editor clamps when it reads its fields.
+function lengthOf(value, fallback) {
+    const v = numberOf(value)
+    return isFinite(v) && v !== 0 ? v : fallback
+}
+
+// One material id: rounded, 0 or a non-number becomes 1, then 1..255.
+export function materialOf(value) {
+    const n = Math.round(numberOf(value))
+    return isFinite(n) && n !== 0 ? clamp(n, 1, 255) : 1
+}
+
+// Cells kept only when there are exactly cols x rows of them; null lets the editor refill.
+function cellsOf(cells, cols, rows) {
+    if (!Array.isArray(cells) || cells.length !== cols * rows)
+        return null
+    return cells.map(materialOf)
+}
+
+// The record in its written member order. Width and length are whole millimetres.
+export function matrixRecord(cols, rows, cellThicknessMm, widthMm, lengthMm, cells) {
+    return {
+        cols: cols,
+        rows: rows,
+        cellThicknessMm: cellThicknessMm,
+        widthMm: Math.round(widthMm),
+        lengthMm: Math.round(lengthMm),
+        cells: cells
+    }
+}
+
+// The file's bytes: two-space indent, one member and one cell per line, no final line feed.
+export function matrixFileText(record) {
+    return JSON.stringify(record, null, 2)
+}
+
+// A matrix file's value read into editor values, or { ok: false, reason: "counts" }.
+export function readMatrixValue(value) {
+    const source = isObject(value) ? value : {}
+    const cols = countOf(source.cols)
+    const rows = countOf(source.rows)
+    if (cols === 0 || rows === 0)
+        return { ok: false, reason: "counts" }
+    return {
+        ok: true,
+        matrix: {
+            cols: cols,
+            rows: rows,
+            cellThicknessMm: lengthOf(source.cellThicknessMm, DEFAULT_THICKNESS_MM),
+            widthMm: lengthOf(source.widthMm, DEFAULT_WIDTH_MM),
+            lengthMm: lengthOf(source.lengthMm, DEFAULT_LENGTH_MM),
+            cells: cellsOf(source.cells, cols, rows)
+        }
+    }
+}
+
+// The first key's value unless it is missing, zero or empty, then the second's.
+function either(stack, first, second) {
+    return given(stack[first]) ? stack[first] : stack[second]
+}
+
+// A project document's stack object as editor values. Never rejected: a stack built from layers
+// (no matrix) reads as 2 x 2 with the document's width and length.
+export function readStackValue(stack) {
+    if (!isObject(stack))
+        return null
+    const cols = countOf(either(stack, "matrix_cols", "matrixCols")) || MIN_COUNT
+    const rows = countOf(either(stack, "matrix_rows", "matrixRows")) || MIN_COUNT
+    return {
+        cols: cols,
+        rows: rows,
+        cellThicknessMm: lengthOf(either(stack, "cell_thickness_mm", "cellThicknessMm"), DEFAULT_THICKNESS_MM),
+        widthMm: lengthOf(either(stack, "width_mm", "widthMm"), DEFAULT_WIDTH_MM),
+        lengthMm: lengthOf(either(stack, "length_mm", "lengthMm"), DEFAULT_LENGTH_MM),
+        cells: cellsOf(stack.cells, cols, rows)
+    }
+}
+
+// What an opened file's text holds:
+//   { kind: "empty" } | { kind: "json", error } | { kind: "invalid" }  (nothing to load)
+//   { kind: "document", stack, hasOps }                                 (project document)
+//   { kind: "matrix", matrix }                                          (matrix file)
+export function classifyOpenedText(text) {
+    if (text === undefined || text === null || String(text).length === 0)
+        return { kind: "empty" }
+    let value = null
+    try {
+        value = JSON.parse(String(text))
+    } catch (e) {
+        return { kind: "json", error: String(e && e.message ? e.message : e) }
+    }
+    if (isObject(value) && isObject(value.stack))
+        return { kind: "document", stack: value.stack, hasOps: Array.isArray(value.ops) && value.ops.length > 0 }
+    const read = readMatrixValue(value)
+    return read.ok ? { kind: "matrix", matrix: read.matrix } : { kind: "invalid" }
+}

@@ -1,0 +1,295 @@
+import QtQuick
+import QtTest
+
+// Saving and opening: the matrix file on disk and back, project documents, the rebuild dialog,
+// the names the host really writes, and the file state after each outcome.
+DocumentsTestCase {
+    name: "Documents"
+
+    function test_matrix_file_written_and_read_back() {
+        setEditor(3, 2, [1, 2, 3, 4, 5, 6], "40", "120.4", "1.0")
+        window.stackEditorDirty = true
+        window.openSaveMatrixDialog()
+        saveAs(fresh("three-by-two.kelm"))
+        compare(testSupport.readFile(url("three-by-two.kelm")),
+                "{\n  \"cols\": 3,\n  \"rows\": 2,\n  \"cellThicknessMm\": 1,\n  \"widthMm\": 40,\n  \"lengthMm\": 120,\n"
+                + "  \"cells\": [\n    1,\n    2,\n    3,\n    4,\n    5,\n    6\n  ]\n}")
+        compare(window.currentMatrixFileName, "three-by-two.kelm")
+        compare(window.currentMatrixFileSaved, true)
+        compare(window.stackEditorDirty, false)
+
+        setEditor(5, 5, [], "10", "10", "3")
+        openFile(url("three-by-two.kelm"))
+        compare(window.stackMatrixColsInput, "3")
+        compare(window.stackMatrixRowsInput, "2")
+        compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
+        compare(window.stackWidthInput, "40.00")
+        compare(window.stackLengthInput, "120.00")
+        compare(window.stackMatrixCellThicknessInput, "1.00")
+        compare(window.currentMatrixFileName, "three-by-two.kelm")
+        compare(window.currentMatrixFileSaved, true)
+        verify(window.loadTelemetryUntil > testSupport.nowMs() + 10000)
+    }
+
+    function test_matrix_file_cases_data() {
+        return [
+            { tag: "counts clamped", text: "{\"cols\": 300, \"rows\": 1}", cols: "256", rows: "2", cells: null },
+            { tag: "one cell too few", text: "{\"cols\": 2, \"rows\": 2, \"cells\": [1, 1, 1]}", cols: "2", rows: "2", cells: [2, 2, 2, 2] },
+            { tag: "cell values", text: "{\"cols\": 2, \"rows\": 2, \"cells\": [0, 300, 2.6, \"x\"]}", cols: "2", rows: "2", cells: [1, 255, 3, 1] },
+            { tag: "no length", text: "{\"cols\": 2, \"rows\": 2, \"widthMm\": 25}", cols: "2", rows: "2", width: "25.00", length: "100.00" }
+        ]
+    }
+    function test_matrix_file_cases(data) {
+        testSupport.writeFile(url("case.kelm"), data.text)
+        openFile(url("case.kelm"))
+        compare(window.stackMatrixColsInput, data.cols)
+        compare(window.stackMatrixRowsInput, data.rows)
+        compare(window.stackMatrixCells.length, Number(data.cols) * Number(data.rows))
+        if (data.cells)
+            compare(window.stackMatrixCells, data.cells)
+        if (data.width) {
+            compare(window.stackWidthInput, data.width)
+            compare(window.stackLengthInput, data.length)
+        }
+        compare(window.currentMatrixFileSaved, true)
+    }
+
+    function test_unusable_files_change_nothing_data() {
+        return [
+            { tag: "missing", text: null },
+            { tag: "empty", text: "" },
+            { tag: "not JSON", text: "{\"cols\": 2," },
+            { tag: "array", text: "[1, 2, 3]" },
+            { tag: "null", text: "null" },
+            { tag: "no cols", text: "{\"rows\": 4, \"cells\": [1, 1, 1, 1, 1, 1, 1, 1]}" },
+            { tag: "cols zero", text: "{\"cols\": 0, \"rows\": 4}" },
+            { tag: "cols not a number", text: "{\"cols\": \"wide\", \"rows\": 4}" }
+        ]
+    }
+    function test_unusable_files_change_nothing(data) {
+        setEditor(2, 3, [4, 4, 4, 4, 4, 4], "33.0", "44.0", "1.50")
+        window.currentMatrixFileName = "before.kelm"
+        window.currentMatrixFileSaved = true
+        const before = editorState()
+        const target = fresh("unusable.kelm")
+        if (data.text !== null)
+            testSupport.writeFile(target, data.text)
+        openFile(target)
+        compare(editorState(), before)
+        compare(window.openFileConfirmDialog.visible, false)
+        compare(window.rebuildDialog.visible, false)
+        compare(window.loadTelemetryUntil, 0)
+    }
+
+    function test_document_without_operations_goes_into_the_editor() {
+        testSupport.writeFile(url("plain.kelm"), JSON.stringify({
+            version: 1, ops: [],
+            stack: { matrix_cols: 3, matrix_rows: 2, cell_thickness_mm: 0.5, width_mm: 30, length_mm: 80, cells: [6, 5, 4, 3, 2, 1] }
+        }))
+        window.stackEditorDirty = false
+        openFile(url("plain.kelm"))
+        compare(window.rebuildDialog.visible, false)
+        compare(window.stackMatrixColsInput, "3")
+        compare(window.stackMatrixCells, [6, 5, 4, 3, 2, 1])
+        compare(window.stackMatrixCellThicknessInput, "0.50")
+        compare(window.stackWidthInput, "30.00")
+        compare(window.currentMatrixFileName, "plain.kelm")
+        compare(window.currentMatrixFileSaved, true)
+        compare(window.stackEditorDirty, false)
+        compare(window.hasActiveStackState(), false)
+    }
+
+    function test_layered_document_opens_as_two_by_two() {
+        testSupport.writeFile(url("layers.kelm"), JSON.stringify({
+            version: 1, stack: { layers: 4, layer_thickness_mm: 1.5, width_mm: 35, length_mm: 90 }
+        }))
+        openFile(url("layers.kelm"))
+        compare(window.stackMatrixColsInput, "2")
+        compare(window.stackMatrixRowsInput, "2")
+        compare(window.stackMatrixCells, [2, 2, 2, 2])
+        compare(window.stackWidthInput, "35.00")
+        compare(window.stackLengthInput, "90.00")
+    }
+
+    function test_document_with_operations_edit_only() {
+        const doc = writeDocumentWithOps("twisted.kelm")
+        window.requestActivate()
+        tryVerify(function () { return window.active })
+        openFile(doc)
+        verify(window.rebuildFeatureTreeDialog.visible)
+        compare(window.pendingRebuildPath, doc)
+        compare(window.currentMatrixFileName, "untitled.kelm")
+        tryVerify(function () { return window.rebuildDialog.editOnlyButton.activeFocus })
+
+        // Neither Escape nor a click outside takes the question away.
+        window.handleEscapeAction()
+        mouseClick(window.contentItem, 5, window.height - 5)
+        verify(window.rebuildDialog.visible)
+
+        window.stackEditorDirty = true
+        answer(window.rebuildDialog, "editOnlyButton")
+        compare(window.rebuildDialog.visible, false)
+        compare(window.pendingRebuildPath, "")
+        compare(window.pendingRebuildStack, null)
+        compare(window.stackMatrixColsInput, "3")
+        compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
+        compare(window.currentMatrixFileName, "twisted.kelm")
+        compare(window.currentMatrixFileSaved, true)
+        compare(window.stackEditorDirty, false)
+        compare(window.hasActiveStackState(), false)
+    }
+
+    function test_document_with_operations_rebuilt() {
+        const doc = writeDocumentWithOps("rebuilt.kelm")
+        openFile(doc)
+        answer(window.rebuildDialog, "rebuildReplayButton")
+        compare(window.rebuildDialog.visible, false)
+        compare(appController.historyStepCount, 2)
+        compare(window.currentMatrixFileName, "rebuilt.kelm")
+        compare(window.currentMatrixFileSaved, true)
+        compare(window.stackEditorDirty, false)
+        compare(window.activeOverlayActionId, "")
+        compare(window.pendingRebuildPath, "")
+    }
+
+    // The file is gone by the time the user chooses: the failed rebuild opened nothing.
+    function test_failed_rebuild_leaves_the_file_state() {
+        const doc = writeDocumentWithOps("vanishing.kelm")
+        window.currentMatrixFileName = "before.kelm"
+        window.currentMatrixFileSaved = false
+        window.stackEditorDirty = true
+        openFile(doc)
+        answer(window.openFileConfirmDialog, "questionDiscard")
+        verify(window.rebuildDialog.visible)
+        testSupport.removeFile(doc)
+        ignoreWarning("[Open] No se pudo reconstruir el feature tree")
+        answer(window.rebuildDialog, "rebuildReplayButton")
+        compare(window.rebuildDialog.visible, false)
+        compare(window.currentMatrixFileName, "before.kelm")
+        compare(window.currentMatrixFileSaved, false)
+        compare(window.stackEditorDirty, true)
+        compare(window.activeOverlayActionId, "files:new")
+        compare(appController.historyStepCount, 0)
+    }
+
+    // The name shown and written is the host's: a project document always ends in .kelm or .stack.
+    function test_saved_names_data() {
+        return [
+            { tag: "matrix without suffix", stack: false, chosen: "plain", written: "plain.kelm" },
+            { tag: "matrix with another suffix", stack: false, chosen: "grid.json", written: "grid.json" },
+            { tag: "document without suffix", stack: true, chosen: "bar", written: "bar.kelm" },
+            { tag: "document as json", stack: true, chosen: "bar.json", written: "bar.json.kelm" },
+            { tag: "document as STACK", stack: true, chosen: "old.STACK", written: "old.STACK" },
+            { tag: "blank and accent", stack: false, chosen: "mi%20matr%C3%ADz", written: "mi matríz.kelm" },
+            { tag: "percent sign", stack: true, chosen: "al%20100%25", written: "al 100%.kelm" }
+        ]
+    }
+    function test_saved_names(data) {
+        testSupport.removeFile(testSupport.scratchFolder() + "/" + data.written)
+        testSupport.removeFile(testSupport.scratchFolder() + "/" + decodeURIComponent(data.chosen))
+        if (data.stack)
+            makeStack()
+        window.openSaveMatrixDialog()
+        saveAs(testSupport.scratchUrl("") + data.chosen)
+        compare(window.currentMatrixFileName, data.written)
+        compare(window.currentMatrixFileSaved, true)
+        verify(testSupport.fileExists(testSupport.scratchFolder() + "/" + data.written))
+        if (data.written !== decodeURIComponent(data.chosen))
+            verify(!testSupport.fileExists(testSupport.scratchFolder() + "/" + decodeURIComponent(data.chosen)))
+    }
+
+    function test_replace_question_names_the_written_file() {
+        makeStack()
+        testSupport.writeFile(url("taken.json"), "{}")
+        testSupport.writeFile(url("taken.json.kelm"), "{\"old\": true}")
+
+        window.openSaveMatrixDialog()
+        saveAs(url("taken.json"))
+        verify(window.replaceFileConfirmDialog.visible)
+        compare(window.replaceFileConfirmDialog.fileName, "taken.json.kelm")
+        answer(window.replaceFileConfirmDialog, "replaceCancel")
+        compare(testSupport.readFile(url("taken.json.kelm")), "{\"old\": true}")
+        compare(window.currentMatrixFileSaved, false)
+
+        window.openSaveMatrixDialog()
+        saveAs(url("taken.json"))
+        answer(window.replaceFileConfirmDialog, "replaceConfirm")
+        verify(testSupport.readFile(url("taken.json.kelm")).indexOf("\"ops\"") >= 0)
+        compare(testSupport.readFile(url("taken.json")), "{}")
+        compare(window.currentMatrixFileName, "taken.json.kelm")
+        compare(window.currentMatrixFileSaved, true)
+    }
+
+    // Only the file the host writes counts: "free.json" exists, "free.json.kelm" does not.
+    function test_no_question_about_another_file() {
+        makeStack()
+        testSupport.writeFile(url("free.json"), "{}")
+        testSupport.removeFile(url("free.json.kelm"))
+        window.openSaveMatrixDialog()
+        saveAs(url("free.json"))
+        compare(window.replaceFileConfirmDialog.visible, false)
+        compare(window.currentMatrixFileName, "free.json.kelm")
+    }
+
+    function test_failed_save_is_not_saved_data() {
+        return [
+            { tag: "matrix file", stack: false, warning: "No se pudo grabar la matriz" },
+            { tag: "project document", stack: true, warning: "No se pudo grabar el proyecto" }
+        ]
+    }
+    function test_failed_save_is_not_saved(data) {
+        if (data.stack)
+            makeStack()
+        window.currentMatrixFileName = "kept.kelm"
+        window.currentMatrixFileSaved = false
+        window.stackEditorDirty = true
+        window.openSaveMatrixDialog()
+        window.newFilePendingAfterSave = true
+        ignoreWarning(data.warning)
+        saveAs(url("no-such-folder/x.kelm"))
+        compare(window.currentMatrixFileName, "kept.kelm")
+        compare(window.currentMatrixFileSaved, false)
+        compare(window.stackEditorDirty, true)
+        compare(window.newFilePendingAfterSave, false)
+        compare(window.hasActiveStackState(), data.stack)
+    }
+
+    function test_unsaved_marker_after_each_edit_data() {
+        return [
+            { tag: "columns", edit: function (w) { w.stackMatrixColsInput = "3" } },
+            { tag: "rows", edit: function (w) { w.stackMatrixRowsInput = "3" } },
+            { tag: "cell thickness", edit: function (w) { w.stackMatrixCellThicknessInput = "2.00" } },
+            { tag: "width", edit: function (w) { w.stackWidthInput = "41.0" } },
+            { tag: "length", edit: function (w) { w.stackLengthInput = "99.0" } },
+            { tag: "cells", edit: function (w) { w.stackMatrixCells = [3, 2, 2, 2] } }
+        ]
+    }
+    function test_unsaved_marker_after_each_edit(data) {
+        setEditor(2, 2, [2, 2, 2, 2])
+        window.openSaveMatrixDialog()
+        saveAs(fresh("marker.kelm"))
+        compare(window.currentMatrixFileSaved, true)
+        data.edit(window)
+        compare(window.currentMatrixFileSaved, false)
+        compare(window.currentMatrixFileName, "marker.kelm")
+    }
+
+    function test_cancelled_save_keeps_everything() {
+        setEditor(2, 2, [2, 2, 2, 2])
+        window.currentMatrixFileName = "kept.kelm"
+        window.openSaveMatrixDialog()
+        window.pendingAppExitAfterSave = true
+        window.saveMatrixDialog.reject()
+        compare(window.pendingAppExitAfterSave, false)
+        compare(window.currentMatrixFileName, "kept.kelm")
+        compare(window.currentMatrixFileSaved, false)
+    }
+
+    function test_open_dialog_timing_marks() {
+        window._openDialogRequestedMs = testSupport.nowMs()
+        window.openMatrixDialog.open()
+        compare(window._openDialogRequestedMs, 0)
+        window.openMatrixDialog.reject()
+        verify(window.dialogClosedT > 0)
+    }
+}

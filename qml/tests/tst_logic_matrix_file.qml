@@ -1,0 +1,159 @@
+import QtQuick
+import QtTest
+import "qrc:/qt/qml/Brakmor/qml/logic/matrix_file.mjs" as MatrixFile
+import "qrc:/qt/qml/Brakmor/qml/logic/document_names.mjs" as Names
+
+// The matrix file's bytes and read-back, how an opened text is told apart, and the file names.
+TestCase {
+    name: "LogicMatrixFile"
+
+    function test_file_bytes() {
+        const record = MatrixFile.matrixRecord(3, 2, 1.5, 40, 120.4, [1, 2, 3, 4, 5, 6])
+        compare(Object.keys(record).join(","), "cols,rows,cellThicknessMm,widthMm,lengthMm,cells")
+        compare(MatrixFile.matrixFileText(record),
+                "{\n  \"cols\": 3,\n  \"rows\": 2,\n  \"cellThicknessMm\": 1.5,\n  \"widthMm\": 40,\n"
+                + "  \"lengthMm\": 120,\n  \"cells\": [\n    1,\n    2,\n    3,\n    4,\n    5,\n    6\n  ]\n}")
+        compare(MatrixFile.matrixFileText(MatrixFile.matrixRecord(2, 2, 1.0, 39.5, 200, [2, 2, 2, 2])).indexOf("1.0"), -1)
+    }
+
+    function test_read_back() {
+        const text = MatrixFile.matrixFileText(MatrixFile.matrixRecord(3, 2, 0.25, 40, 120, [1, 2, 3, 4, 5, 6]))
+        const opened = MatrixFile.classifyOpenedText(text)
+        compare(opened.kind, "matrix")
+        compare(opened.matrix, { cols: 3, rows: 2, cellThicknessMm: 0.25, widthMm: 40, lengthMm: 120, cells: [1, 2, 3, 4, 5, 6] })
+    }
+
+    function test_matrix_values_data() {
+        return [
+            { tag: "counts clamped", value: { cols: 300, rows: 1 }, cols: 256, rows: 2 },
+            { tag: "counts rounded", value: { cols: 2.6, rows: "4" }, cols: 3, rows: 4 },
+            { tag: "defaults", value: { cols: 2, rows: 2 }, thickness: 1.0, width: 40, length: 100 },
+            { tag: "zero lengths read as defaults", value: { cols: 2, rows: 2, cellThicknessMm: 0, widthMm: 0, lengthMm: "" },
+              thickness: 1.0, width: 40, length: 100 },
+            { tag: "non-numeric lengths read as defaults", value: { cols: 2, rows: 2, cellThicknessMm: "x", widthMm: true, lengthMm: [7] },
+              thickness: 1.0, width: 40, length: 100 },
+            { tag: "lengths not clamped", value: { cols: 2, rows: 2, cellThicknessMm: 99, widthMm: 9000, lengthMm: -3 },
+              thickness: 99, width: 9000, length: -3 },
+            { tag: "cells normalised", value: { cols: 2, rows: 2, cells: [0, 300, 2.6, "steel"] }, cells: [1, 255, 3, 1] },
+            { tag: "odd cells", value: { cols: 2, rows: 2, cells: [null, -4, 0.4, "6"] }, cells: [1, 1, 1, 6] },
+            { tag: "one cell too few", value: { cols: 2, rows: 2, cells: [1, 1, 1] }, cells: null },
+            { tag: "one cell too many", value: { cols: 2, rows: 2, cells: [1, 1, 1, 1, 1] }, cells: null },
+            { tag: "cells not an array", value: { cols: 2, rows: 2, cells: "1,1,1,1" }, cells: null }
+        ]
+    }
+    function test_matrix_values(data) {
+        const opened = MatrixFile.classifyOpenedText(JSON.stringify(data.value))
+        compare(opened.kind, "matrix")
+        const m = opened.matrix
+        if (data.cols !== undefined) {
+            compare(m.cols, data.cols)
+            compare(m.rows, data.rows)
+        }
+        if (data.thickness !== undefined) {
+            compare(m.cellThicknessMm, data.thickness)
+            compare(m.widthMm, data.width)
+            compare(m.lengthMm, data.length)
+        }
+        if (data.cells !== undefined)
+            compare(m.cells, data.cells)
+    }
+
+    function test_rejected_data() {
+        return [
+            { tag: "empty", text: "", kind: "empty" },
+            { tag: "not JSON", text: "{ cols: 2", kind: "json" },
+            { tag: "null", text: "null", kind: "invalid" },
+            { tag: "number", text: "12", kind: "invalid" },
+            { tag: "array", text: "[2, 2]", kind: "invalid" },
+            { tag: "no cols", text: "{\"rows\": 2}", kind: "invalid" },
+            { tag: "cols zero", text: "{\"cols\": 0, \"rows\": 2}", kind: "invalid" },
+            { tag: "cols false", text: "{\"cols\": false, \"rows\": 2}", kind: "invalid" },
+            { tag: "cols empty text", text: "{\"cols\": \"\", \"rows\": 2}", kind: "invalid" },
+            { tag: "cols not a number", text: "{\"cols\": \"many\", \"rows\": 2}", kind: "invalid" },
+            { tag: "rows null", text: "{\"cols\": 2, \"rows\": null}", kind: "invalid" },
+            { tag: "stack not an object", text: "{\"stack\": 5}", kind: "invalid" }
+        ]
+    }
+    function test_rejected(data) {
+        const opened = MatrixFile.classifyOpenedText(data.text)
+        compare(opened.kind, data.kind)
+        if (data.kind === "json")
+            verify(opened.error.length > 0)
+    }
+
+    function test_documents_data() {
+        return [
+            { tag: "no ops", text: "{\"stack\": {\"width_mm\": 30}}", hasOps: false },
+            { tag: "empty ops", text: "{\"stack\": {}, \"ops\": []}", hasOps: false },
+            { tag: "ops not an array", text: "{\"stack\": {}, \"ops\": {\"type\": \"twist\"}}", hasOps: false },
+            { tag: "with ops", text: "{\"ops\": [{\"type\": \"twist\"}], \"stack\": {}, \"version\": 1}", hasOps: true }
+        ]
+    }
+    function test_documents(data) {
+        const opened = MatrixFile.classifyOpenedText(data.text)
+        compare(opened.kind, "document")
+        compare(opened.hasOps, data.hasOps)
+    }
+
+    function test_stack_values_data() {
+        return [
+            { tag: "engine keys", stack: { matrix_cols: 3, matrix_rows: 2, cell_thickness_mm: 0.5, width_mm: 30, length_mm: 150,
+                                           cells: [1, 2, 3, 4, 5, 6] },
+              expected: { cols: 3, rows: 2, cellThicknessMm: 0.5, widthMm: 30, lengthMm: 150, cells: [1, 2, 3, 4, 5, 6] } },
+            { tag: "second keys when first is zero", stack: { matrix_cols: 0, matrixCols: 4, matrixRows: 2, cellThicknessMm: 2,
+                                                              widthMm: 25, lengthMm: 90 },
+              expected: { cols: 4, rows: 2, cellThicknessMm: 2, widthMm: 25, lengthMm: 90, cells: null } },
+            { tag: "layered stack", stack: { layers: 5, layer_thickness_mm: 1, width_mm: 35, length_mm: 180 },
+              expected: { cols: 2, rows: 2, cellThicknessMm: 1.0, widthMm: 35, lengthMm: 180, cells: null } },
+            { tag: "nothing given", stack: {},
+              expected: { cols: 2, rows: 2, cellThicknessMm: 1.0, widthMm: 40, lengthMm: 100, cells: null } },
+            { tag: "counts clamped", stack: { matrix_cols: 999, matrix_rows: 1 },
+              expected: { cols: 256, rows: 2, cellThicknessMm: 1.0, widthMm: 40, lengthMm: 100, cells: null } }
+        ]
+    }
+    function test_stack_values(data) {
+        compare(MatrixFile.readStackValue(data.stack), data.expected)
+    }
+
+    function test_no_stack() {
+        compare(MatrixFile.readStackValue(null), null)
+        compare(MatrixFile.readStackValue(undefined), null)
+    }
+
+    function test_file_names_data() {
+        return [
+            { tag: "url with three slashes", path: "file:///C:/work/bar.kelm", name: "bar.kelm" },
+            { tag: "windows path", path: "C:\\work\\sub\\bar.kelm", name: "bar.kelm" },
+            { tag: "mixed separators", path: "C:/work\\bar.kelm", name: "bar.kelm" },
+            { tag: "capital scheme", path: "  FILE:///tmp/x.kelm ", name: "x.kelm" },
+            { tag: "empty", path: "", name: "untitled.kelm" },
+            { tag: "blanks only", path: "   ", name: "untitled.kelm" },
+            { tag: "folder only", path: "file:///tmp/", name: "untitled.kelm" },
+            { tag: "undefined", path: undefined, name: "untitled.kelm" },
+            { tag: "escaped blank and accent", path: "file:///tmp/mi%20matr%C3%ADz.kelm", name: "mi matríz.kelm" },
+            { tag: "escaped percent", path: "file:///tmp/100%25.kelm", name: "100%.kelm" },
+            { tag: "decoded url", path: "file:///tmp/a b/é.kelm", name: "é.kelm" },
+            { tag: "broken escape kept", path: "file:///tmp/50%.kelm", name: "50%.kelm" },
+            { tag: "plain path not decoded", path: "/tmp/a%20b.kelm", name: "a%20b.kelm" }
+        ]
+    }
+    function test_file_names(data) {
+        compare(Names.fileNameFromPath(data.path), data.name)
+    }
+
+    function test_saved_paths_data() {
+        return [
+            { tag: "no suffix", path: "file:///w/bar", typed: "file:///w/bar.kelm", document: "file:///w/bar.kelm" },
+            { tag: "json", path: "file:///w/bar.json", typed: "file:///w/bar.json", document: "file:///w/bar.json.kelm" },
+            { tag: "stack any case", path: "file:///w/bar.STACK", typed: "file:///w/bar.STACK", document: "file:///w/bar.STACK" },
+            { tag: "kelm any case", path: "file:///w/bar.Kelm", typed: "file:///w/bar.Kelm", document: "file:///w/bar.Kelm" },
+            { tag: "dot in folder", path: "file:///w.v2/bar", typed: "file:///w.v2/bar.kelm", document: "file:///w.v2/bar.kelm" },
+            { tag: "trailing dot", path: "file:///w/bar.", typed: "file:///w/bar..kelm", document: "file:///w/bar..kelm" }
+        ]
+    }
+    function test_saved_paths(data) {
+        const typed = Names.withDefaultSuffix(data.path, "kelm")
+        compare(typed, data.typed)
+        compare(Names.projectDocumentPath(typed), data.document)
+    }
+}
