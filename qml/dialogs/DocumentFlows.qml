@@ -177,7 +177,7 @@ Item {
     function fillEditor(matrix) {
         app.stackMatrixColsInput = String(matrix.cols)
         app.stackMatrixRowsInput = String(matrix.rows)
-        app.stackMatrixCellThicknessInput = app.fmtLenInput(matrix.cellThicknessMm, 2)
+        app.stackMatrixCellThicknessInput = app.fmtCellThicknessInput(matrix.cellThicknessMm)
         app.stackWidthInput = app.fmtLenInput(matrix.widthMm, 2)
         app.stackLengthInput = app.fmtLenInput(matrix.lengthMm, 2)
         app.stackMatrixCells = matrix.cells !== null ? matrix.cells : []

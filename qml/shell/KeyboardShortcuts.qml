@@ -14,7 +14,8 @@ Item {
     function modalPopupOpen() {
         if (app.helpModalVisible)
             return true
-        const popups = [app.newFileConfirmDialog, app.exitAppConfirmDialog, app.rebuildDialog,
+        const popups = [app.newFileConfirmDialog, app.exitAppConfirmDialog, app.openFileConfirmDialog,
+                        app.replaceFileConfirmDialog, app.rebuildDialog,
                         app.updateMessageDialog, app.helpDialog, app.saveMatrixDialog,
                         app.openMatrixDialog, app.saveWorksheetDialog]
         for (let i = 0; i < popups.length; ++i)
@@ -74,6 +75,11 @@ Item {
         } else if (popupShown(app.newFileConfirmDialog)) {
             app.newFilePendingAfterSave = false
             app.newFileConfirmDialog.close()
+        } else if (popupShown(app.replaceFileConfirmDialog)) {
+            // the questions asked before opening or overwriting a file: Escape is their Cancel
+            app.replaceFileConfirmDialog.cancelChosen()
+        } else if (popupShown(app.openFileConfirmDialog)) {
+            app.openFileConfirmDialog.cancelChosen()
         } else if (popupShown(app.saveMatrixDialog)) {
             app.newFilePendingAfterSave = false
             app.pendingAppExitAfterSave = false

@@ -327,7 +327,9 @@ TestCase {
         return [
             { tag: "new-file question before the card", dialog: "newFileConfirmDialog", flag: "newFilePendingAfterSave" },
             { tag: "exit question before the card", dialog: "exitAppConfirmDialog", flag: "pendingAppExitAfterSave" },
-            { tag: "update notice before the card", dialog: "updateMessageDialog", flag: "" }
+            { tag: "update notice before the card", dialog: "updateMessageDialog", flag: "" },
+            { tag: "open question before the card", dialog: "openFileConfirmDialog", flag: "" },
+            { tag: "replace question before the card", dialog: "replaceFileConfirmDialog", flag: "pendingAppExitAfterSave" }
         ]
     }
     function test_escape_order(row) {
