@@ -6,6 +6,7 @@
 #include "interface_test_support.h"
 #include "obj_geometry.h"
 #include "settings_location.h"
+#include "test_run_folders.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -24,17 +25,7 @@ class Setup : public QObject {
 
   public slots:
     void applicationAvailable() {
-        // The temporary folder also holds the virtual display's authority file: kept, not emptied.
-        for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const QString folder = qEnvironmentVariable(name);
-            if (folder.isEmpty())
-                continue;
-            if (qstrcmp(name, "TMPDIR") != 0)
-                QDir(folder).removeRecursively();
-            QDir().mkpath(folder);
-        }
-        QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        prepareRunFolders();
         QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("brakmor.local"));
         QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
