@@ -37,6 +37,8 @@ Item {
     readonly property alias axesLabels: axesLabels
     readonly property alias zoomBadge: zoomBadge
     readonly property alias axisSnapRow: axisSnapRow
+    readonly property alias planesToggle: planesToggle
+    readonly property alias projectionToggle: projectionToggle
 
     function tr(key, args) {
         if (typeof appController === "undefined" || !appController || typeof appController.trf !== "function")
