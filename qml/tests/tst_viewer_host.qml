@@ -218,4 +218,42 @@ TestCase {
         const centre = image.pixel(rect.x + rect.width / 2, rect.y + rect.height / 2)
         verify(!Qt.colorEqual(centre, "#050913"), "the billet is at the centre")
     }
+
+    function test_overlay_tooltip_closes_the_help_modal() {
+        verify(createStack())
+        window.helpModalVisible = true
+        compare(overlay().tooltipVisible(false), false)
+        compare(window.helpModalVisible, true)
+        compare(overlay().tooltipVisible(true), true)
+        compare(window.helpModalVisible, false)
+    }
+
+    // Pictures to look at: a twisted bar, the sand and bevel guides over it, the planes.
+    function test_pictures_of_guides_and_planes() {
+        const cells = "[1,2,1,2,2,1,2,1,1,2,1,2,2,1,2,1]"
+        verify(runBusy(function () { return appController.createStackFromMatrix(4, 4, 2.0, cells, 30, 120) }))
+        verify(runBusy(function () { return appController.applyTwist() }))
+        window.resetViewerDefaultZoom()
+        const folder = testSupport.scratchFolder()
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(folder + "/viewer-twisted.png")
+        window.matrixGuideMode = "sand"
+        window.matrixGuideSandXMm = 4
+        window.matrixGuideSandYMm = 2
+        window.matrixGuideVisible = true
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(folder + "/viewer-sand-guide.png")
+        window.matrixGuideMode = "bevel"
+        window.matrixGuideAxis = 0
+        window.matrixGuideBevelSideAMm = 2
+        window.matrixGuideBevelSideBMm = 6
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(folder + "/viewer-bevel-guide.png")
+        window.matrixGuideVisible = false
+        window.showReferencePlanes = true
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(folder + "/viewer-planes.png")
+        verify(scene().guidesLoader.item === null)
+        verify(scene().planesLoader.item !== null)
+    }
 }
