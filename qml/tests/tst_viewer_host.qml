@@ -256,4 +256,46 @@ TestCase {
         verify(scene().guidesLoader.item === null)
         verify(scene().planesLoader.item !== null)
     }
+
+    function cellsOf(count) {
+        const cells = []
+        for (let i = 0; i < count; ++i)
+            cells.push(1 + i % 2)
+        return JSON.stringify(cells)
+    }
+
+    // 256 rows of 50 mm on a 5000 mm bar: the fit frames it whole and the Z view stands outside it,
+    // with the far plane behind it.
+    function test_largest_stack_is_framed_from_outside() {
+        verify(runBusy(function () { return appController.createStackFromMatrix(2, 256, 50, cellsOf(512), 2000, 5000) }))
+        window.resetViewerDefaultZoom()
+        const s = scene()
+        compare(s.stackHeightMm, 12800)
+        const radius = Camera.stackDiagonal(2000, 12800, 5000) / 2
+        verify(s.distance > radius, "fit outside the bounding sphere: " + s.distance)
+        window.alignViewerAxis(2)
+        const camera = s.sceneView.camera
+        verify(camera.position.z > 2500)
+        verify(camera.clipFar >= camera.position.z + 2500)
+        window.viewerOrthographic = true
+        verify(s.sceneView.camera.position.z - s.sceneView.camera.clipNear >= radius)
+        fuzzyCompare(s.zoomDisplayValue, s.distance, 1e-6)
+        window.viewerOrthographic = false
+    }
+
+    // A 0.2 mm high stack: a core of half its height removes nothing, so no band shows.
+    function test_guides_on_a_stack_under_a_millimetre() {
+        verify(runBusy(function () { return appController.createStackFromMatrix(2, 2, 0.1, "[1,2,2,1]", 40, 100) }))
+        const s = scene()
+        fuzzyCompare(s.guideHeightMm, 0.2, 1e-6)
+        compare(s.stackHeightMm, 1)
+        window.matrixGuideMode = "sand"
+        window.matrixGuideSandXMm = 0
+        window.matrixGuideSandYMm = 0.1
+        window.matrixGuideVisible = true
+        compare(s.guidesLoader.item.sandRepeater.count, 0)
+        window.matrixGuideSandYMm = 0.05
+        compare(s.guidesLoader.item.sandRepeater.count, 2)
+        fuzzyCompare(s.guidesLoader.item.sandRepeater.objectAt(1).position.y, 0.075, 1e-6)
+    }
 }
