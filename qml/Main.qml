@@ -104,6 +104,7 @@ ApplicationWindow {
     // viewer
     property bool viewerOrthographic: false
     property bool showReferencePlanes: false
+    readonly property bool showAxes: true
     readonly property var viewerLoader: viewport.viewerLoader
 
     // documents

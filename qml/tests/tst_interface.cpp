@@ -13,12 +13,31 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
+
+// The system's QML modules less one, as links in a folder of the run: a runtime without that module.
+static QStringList importPathsWithout(const QStringList& paths, const QString& hidden) {
+    const QString system = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    const QString folder = qEnvironmentVariable("BRAKMOR_TEST_RUN") + QStringLiteral("/imports");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QStringList names = QDir(system).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (name != hidden)
+            QFile::link(system + QLatin1Char('/') + name, folder + QLatin1Char('/') + name);
+    QStringList kept;
+    for (const QString& path : paths)
+        if (QDir(path) != QDir(system))
+            kept.append(path);
+    kept.append(folder);
+    return kept;
+}
 
 class Setup : public QObject {
     Q_OBJECT
@@ -44,6 +63,9 @@ class Setup : public QObject {
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QString hidden = qEnvironmentVariable("BRAKMOR_TEST_HIDE_QML_MODULE");
+        if (!hidden.isEmpty())
+            engine->setImportPathList(importPathsWithout(engine->importPathList(), hidden));
         engine->rootContext()->setContextProperty(QStringLiteral("appController"), controller_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), support_.get());
     }

@@ -1,33 +1,94 @@
 import QtQuick
 import Brakmor
 
-// The 3D view area: the viewer is loaded while a stack exists or an operation runs.
+// The 3D view area. The viewer is wanted while a stack exists or an operation runs. Once built it
+// is kept for the window's life and only hidden (its meshes emptied by the controller) when the
+// stack goes: making and dropping a View3D over and over in a live window has corrupted the heap
+// on some GL drivers. Showing it again starts its camera as a new viewer would.
 Rectangle {
     id: host
 
     required property var app
     readonly property alias viewerLoader: loader
+    readonly property bool viewerWanted: app.controllerReady && (app.controller.historyStepCount > 0 || app.operationBusy)
+    readonly property bool viewerReady: loader.status === Loader.Ready && loader.item !== null
+    property bool viewerBuilt: false
+
+    function itemOffers(name) {
+        return viewerReady && typeof loader.item[name] === "function"
+    }
 
     function alignViewerAxis(axisCode) {
-        if (loader.status === Loader.Ready && loader.item && typeof loader.item.alignToAxis === "function")
+        if (itemOffers("alignToAxis"))
             loader.item.alignToAxis(axisCode)
     }
+
     function resetViewerDefaultZoom() {
-        if (loader.status !== Loader.Ready || !loader.item)
-            return
-        if (typeof loader.item.fitDistanceForStack === "function")
+        if (itemOffers("fitDistanceForStack"))
             loader.item.fitDistanceForStack(true)
-        else if (typeof loader.item.setDefaultZoomAndCenter === "function")
+        else if (itemOffers("setDefaultZoomAndCenter"))
             loader.item.setDefaultZoomAndCenter(160)
     }
 
     color: "#060c15"
 
+    onViewerWantedChanged: {
+        if (!viewerWanted)
+            return
+        if (viewerBuilt && itemOffers("resetToStartState"))
+            loader.item.resetToStartState()
+        viewerBuilt = true
+    }
+
     Loader {
         id: loader
         objectName: "viewerLoader"
         anchors.fill: parent
-        active: host.app.controllerReady && (host.app.controller.historyStepCount > 0 || host.app.operationBusy)
-        sourceComponent: Item {}
+        active: host.viewerWanted || host.viewerBuilt
+        visible: host.viewerWanted
+        asynchronous: false
+        source: "../Viewer3D.qml"
+    }
+
+    Binding { target: loader.item; property: "showReferencePlanes"; value: host.app.showReferencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "showAxes"; value: host.app.showAxes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "orthographicView"; value: host.app.viewerOrthographic; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "showMatrixGuides"; value: host.app.matrixGuideVisible && !host.app.operationBusy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "matrixGuideMode"; value: host.app.matrixGuideMode; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "matrixGuideAxis"; value: host.app.matrixGuideAxis; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "matrixGuideSandXMm"; value: host.app.matrixGuideSandXMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "matrixGuideSandYMm"; value: host.app.matrixGuideSandYMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "matrixGuideBevelSideAMm"; value: host.app.matrixGuideBevelSideAMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: loader.item; property: "matrixGuideBevelSideBMm"; value: host.app.matrixGuideBevelSideBMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+
+    Connections {
+        target: loader.item
+        ignoreUnknownSignals: true
+        function onTogglePlanesRequested() { host.app.toggleReferencePlanes() }
+        function onToggleProjectionRequested() { host.app.viewerOrthographic = !host.app.viewerOrthographic }
+    }
+
+    Rectangle {
+        objectName: "viewerErrorPanel"
+        anchors.fill: parent
+        visible: loader.status === Loader.Error && host.viewerWanted
+        color: "#152235"
+        border.color: host.app.panelStroke
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: host.app.tr("viewer.qt3d_unavailable")
+                color: host.app.textPrimary
+                font.pixelSize: 14
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: host.app.tr("viewer.qt3d_install")
+                color: host.app.textSecondary
+                font.pixelSize: 12
+            }
+        }
     }
 }
