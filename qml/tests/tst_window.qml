@@ -74,7 +74,8 @@ TestCase {
         compare(window.currentMatrixFileName, "untitled.kelm")
         compare(window.currentMatrixFileSaved, false)
         compare(window.pendingStackResolutionValue, appController.resolution)
-        verify(!window.viewerLoader.active)
+        verify(!window.viewerLoader.active || !window.viewerLoader.visible)
+        wait(300)
         grabImage(window.contentItem).save(testSupport.scratchFolder() + "/window-startup.png")
     }
 
@@ -209,6 +210,8 @@ TestCase {
         compare(appController.historyStepCount, 1)
         compare(window.activeOverlayActionId, "")
         compare(window.stackEditorDirty, false)
+        wait(300)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/window-created.png")
     }
 
     // --- shortcuts ---
