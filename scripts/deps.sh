@@ -12,6 +12,7 @@ packages=(
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qt-labs-settings qml6-module-qttest
     libgl-dev libxkbcommon-dev xvfb xauth
+    qpdf poppler-utils
 )
 
 sudo_cmd=()

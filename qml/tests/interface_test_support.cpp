@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
 
@@ -20,7 +21,9 @@ void InterfaceTestSupport::clearOpenedUrls() {
     emit openedUrlsChanged();
 }
 
-void InterfaceTestSupport::setEscapeTarget(QObject* window) { escapeFilter_.setTarget(window); }
+void InterfaceTestSupport::setEscapeTarget(QObject* window) {
+    escapeFilter_.setTarget(window);
+}
 
 QString InterfaceTestSupport::scratchFolder() const {
     const QString folder = qEnvironmentVariable("BRAKMOR_TEST_RUN") + QStringLiteral("/scratch");
@@ -60,7 +63,33 @@ void InterfaceTestSupport::clearSettings() const {
     QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).clear();
 }
 
-double InterfaceTestSupport::nowMs() const { return double(QDateTime::currentMSecsSinceEpoch()); }
+double InterfaceTestSupport::nowMs() const {
+    return double(QDateTime::currentMSecsSinceEpoch());
+}
+
+void InterfaceTestSupport::setAppSetting(const QString& key, const QVariant& value) const {
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QVariantMap InterfaceTestSupport::runProgram(const QString& program, const QStringList& arguments) const {
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = process.waitForStarted(5000) && process.waitForFinished(30000);
+    const bool normal = finished && process.exitStatus() == QProcess::NormalExit;
+    return {{QStringLiteral("exitCode"), normal ? process.exitCode() : -1},
+            {QStringLiteral("stdout"), QString::fromUtf8(process.readAllStandardOutput())},
+            {QStringLiteral("stderr"), QString::fromUtf8(process.readAllStandardError())}};
+}
+
+int InterfaceTestSupport::startHttpServer() {
+    return httpServer_.start();
+}
+
+void InterfaceTestSupport::setHttpReply(int status, const QString& body, bool answer, bool sendLength) {
+    httpServer_.setReply(status, body.toUtf8(), answer, sendLength);
+}
 
 void InterfaceTestSupport::openUrl(const QUrl& url) {
     openedUrls_.append(url.toString());

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "loopback_http_server.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
 
 class EscapeEventFilter;
 
@@ -29,6 +33,17 @@ class InterfaceTestSupport : public QObject {
     // Both settings stores emptied, for cases that need a first start.
     Q_INVOKABLE void clearSettings() const;
     Q_INVOKABLE double nowMs() const;
+    // One value of the application's settings file, written through at once.
+    Q_INVOKABLE void setAppSetting(const QString& key, const QVariant& value) const;
+    // Runs a program to its end (at most 30 s): {exitCode, stdout, stderr}; exitCode -1 when it
+    // could not start or did not finish.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments) const;
+    // The loopback HTTP server: its port once listening, the reply every request gets, what came in.
+    Q_INVOKABLE int startHttpServer();
+    Q_INVOKABLE void setHttpReply(int status, const QString& body, bool answer = true,
+                                  bool sendLength = true);
+    Q_INVOKABLE int httpRequestCount() const { return httpServer_.requestCount(); }
+    Q_INVOKABLE QString httpLastPath() const { return httpServer_.lastPath(); }
 
   public slots:
     void openUrl(const QUrl& url);
@@ -39,4 +54,5 @@ class InterfaceTestSupport : public QObject {
   private:
     EscapeEventFilter& escapeFilter_;
     QStringList openedUrls_;
+    LoopbackHttpServer httpServer_;
 };
