@@ -48,11 +48,13 @@ Item {
         sizeWatch.stop()
     }
 
+    // Later callbacks of the request are ignored at once; the abort itself waits for the next turn
+    // of the event loop, since aborting inside the request's own callback pulls the reply from under it.
     function abandonRequest() {
         const request = activeRequest
         stopWatching()
         if (request)
-            request.abort()
+            Qt.callLater(function () { request.abort() })
     }
 
     function requestStateChanged(request) {
@@ -171,6 +173,8 @@ Item {
                     objectName: "updateDownloadButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: update.app.tr("update.button", [update.app.updateAvailableVersion])
                     contentItem: Text {
                         text: downloadButton.text
@@ -190,6 +194,8 @@ Item {
                     objectName: "updateDismissButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: update.app.tr("dialog.update_dismiss")
                     onClicked: {
                         update.dismissVersion()
@@ -200,6 +206,8 @@ Item {
                     objectName: "updateLaterButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: update.app.tr("dialog.update_later")
                     onClicked: messageDialog.close()
                 }
