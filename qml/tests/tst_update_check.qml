@@ -151,6 +151,13 @@ TestCase {
         tryCompare(window.updateMessageDialog, "visible", false)
         compare(testSupport.openedUrls.length, 0)
 
+        // Escape answers "not now".
+        window.updateMessageDialog.open()
+        waitForRendering(window.contentItem)
+        keyClick(Qt.Key_Escape)
+        tryCompare(window.updateMessageDialog, "visible", false)
+        compare(testSupport.openedUrls.length, 0)
+
         window.updateMessageDialog.open()
         const download = findChild(window.updateMessageDialog.contentItem, "updateDownloadButton")
         waitForRendering(window.contentItem)
