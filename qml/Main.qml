@@ -132,7 +132,12 @@ ApplicationWindow {
     property string pendingWorksheetPdf: ""
     property string worksheetNotice: ""
     property bool worksheetNoticeVisible: false
+    property var worksheetStackSource: null
     readonly property var saveWorksheetDialog: worksheetFlow.saveWorksheetDialog
+    readonly property var worksheetNoticeTimer: worksheetFlow.worksheetNoticeTimer
+    property string updateAvailableVersion: ""
+    property string updateDownloadUrl: ""
+    property string updateMessage: ""
     readonly property var updateMessageDialog: updateCheck.updateMessageDialog
 
     // help
@@ -269,7 +274,10 @@ ApplicationWindow {
     // worksheet and update check
     function generateWorksheetPdf() { worksheetFlow.generateWorksheetPdf() }
     function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
+    function collectWorksheetData() { return worksheetFlow.collectWorksheetData() }
+    function buildWorksheetPdf(data) { return worksheetFlow.buildWorksheetPdf(data) }
     function checkForUpdate() { updateCheck.checkForUpdate() }
+    function versionLessThan(a, b) { return updateCheck.versionLessThan(a, b) }
 
     // help
     function openHelpDialog() { helpLayer.openHelpDialog() }

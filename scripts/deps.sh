@@ -13,6 +13,7 @@ packages=(
     qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qt-labs-settings qml6-module-qttest
     qml6-module-qt-labs-folderlistmodel
     libgl-dev libxkbcommon-dev xvfb xauth
+    qpdf poppler-utils
 )
 
 sudo_cmd=()

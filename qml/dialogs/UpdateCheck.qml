@@ -1,23 +1,217 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Qt.labs.settings
 import Brakmor
+import "../logic/version_order.mjs" as VersionOrder
+import "../logic/update_reply.mjs" as UpdateReply
 
-// The start-up update check and its message dialog.
+// The start-up update check and its message dialog. The endpoint's host is the application setting
+// "update/host"; without one nothing is asked. A request that has not finished after 6 s is aborted,
+// and a reply that grows past its cap is aborted as it arrives; callbacks of an abandoned request are
+// ignored. Every failure is silent but a reply that is not JSON.
 Item {
     id: update
 
     required property var app
     readonly property alias updateMessageDialog: messageDialog
+    property var activeRequest: null
 
-    function checkForUpdate() {}
+    function versionLessThan(a, b) {
+        return VersionOrder.versionLessThan(a, b)
+    }
+
+    function checkForUpdate() {
+        const url = UpdateReply.endpointUrl(updateConfig.host)
+        if (url.length === 0)
+            return
+        const request = new XMLHttpRequest()
+        try {
+            request.open("GET", url)
+        } catch (e) {
+            return
+        }
+        request.onreadystatechange = function () { update.requestStateChanged(request) }
+        activeRequest = request
+        timeoutTimer.restart()
+        sizeWatch.start()
+        try {
+            request.send()
+        } catch (e) {
+            stopWatching()
+        }
+    }
+
+    function stopWatching() {
+        activeRequest = null
+        timeoutTimer.stop()
+        sizeWatch.stop()
+    }
+
+    // Later callbacks of the request are ignored at once; the abort itself waits for the next turn
+    // of the event loop, since aborting inside the request's own callback pulls the reply from under it.
+    function abandonRequest() {
+        const request = activeRequest
+        stopWatching()
+        if (request)
+            Qt.callLater(function () { request.abort() })
+    }
+
+    function requestStateChanged(request) {
+        if (request !== activeRequest)
+            return
+        if (request.readyState === XMLHttpRequest.HEADERS_RECEIVED) {
+            if (Number(request.getResponseHeader("Content-Length")) > UpdateReply.MAX_REPLY_CHARS)
+                abandonRequest()
+            return
+        }
+        if (request.readyState !== XMLHttpRequest.DONE)
+            return
+        stopWatching()
+        if (request.status === 200)
+            handleReply(request.responseText)
+    }
+
+    function handleReply(body) {
+        const reply = UpdateReply.readUpdateReply(body, app.softwareVersion)
+        if (reply.kind === "invalid") {
+            console.warn("[update] version.php devolvio JSON invalido")
+            return
+        }
+        if (reply.kind !== "update")
+            return
+        app.updateAvailableVersion = reply.version
+        app.updateDownloadUrl = reply.url
+        app.updateMessage = reply.message
+        if (reply.message.length > 0 && String(app.viewerSettings.dismissedUpdateVersion) !== reply.version)
+            messageDialog.open()
+    }
+
+    // Hands the download link to the desktop, only ever an https address.
+    function openDownload() {
+        if (app.updateDownloadUrl.length > 0 && UpdateReply.isSafeDownloadUrl(app.updateDownloadUrl))
+            Qt.openUrlExternally(app.updateDownloadUrl)
+    }
+
+    function dismissVersion() {
+        app.viewerSettings.dismissedUpdateVersion = app.updateAvailableVersion
+        app.viewerSettings.setValue("dismissedUpdateVersion", app.updateAvailableVersion)
+    }
+
+    Settings {
+        id: updateConfig
+        category: "update"
+        property string host: ""
+    }
+
+    Timer {
+        id: timeoutTimer
+        interval: 6000
+        onTriggered: update.abandonRequest()
+    }
+
+    Timer {
+        id: sizeWatch
+        interval: 100
+        repeat: true
+        onTriggered: {
+            const request = update.activeRequest
+            if (request && request.readyState === XMLHttpRequest.LOADING
+                    && request.responseText.length > UpdateReply.MAX_REPLY_CHARS)
+                update.abandonRequest()
+        }
+    }
 
     Dialog {
         id: messageDialog
         objectName: "updateMessageDialog"
         parent: Overlay.overlay
-        anchors.centerIn: parent
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
         width: 460
         modal: true
+        dim: false
+        focus: true
         closePolicy: Popup.NoAutoClose
+        standardButtons: Dialog.NoButton
+        title: update.app.tr("dialog.update_title")
+
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 12
+
+            // However long the message, the buttons stay on screen: the text scrolls.
+            Flickable {
+                id: messageView
+                objectName: "updateMessageView"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(messageText.implicitHeight,
+                                                 Math.max(60, messageDialog.parent.height - 220))
+                contentHeight: messageText.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: messageView.contentHeight > messageView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+                Text {
+                    id: messageText
+                    objectName: "updateMessageText"
+                    width: messageView.width
+                    text: update.app.updateMessage
+                    textFormat: Text.PlainText
+                    color: update.app.textPrimary
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                CompactButton {
+                    id: downloadButton
+                    objectName: "updateDownloadButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
+                    text: update.app.tr("update.button", [update.app.updateAvailableVersion])
+                    contentItem: Text {
+                        text: downloadButton.text
+                        textFormat: Text.PlainText
+                        font: downloadButton.font
+                        color: downloadButton.contentColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    onClicked: {
+                        messageDialog.close()
+                        update.openDownload()
+                    }
+                }
+                CompactButton {
+                    objectName: "updateDismissButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
+                    text: update.app.tr("dialog.update_dismiss")
+                    onClicked: {
+                        update.dismissVersion()
+                        messageDialog.close()
+                    }
+                }
+                CompactButton {
+                    objectName: "updateLaterButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
+                    text: update.app.tr("dialog.update_later")
+                    onClicked: messageDialog.close()
+                }
+            }
+        }
     }
 }

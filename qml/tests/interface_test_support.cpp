@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -96,6 +97,24 @@ QObject* InterfaceTestSupport::createWithoutController(QObject* anchor, const QS
     context->setParent(object);
     QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
     return object;
+}
+
+QVariantMap InterfaceTestSupport::runProgram(const QString& program, const QStringList& arguments) const {
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = process.waitForStarted(5000) && process.waitForFinished(30000);
+    const bool normal = finished && process.exitStatus() == QProcess::NormalExit;
+    return {{QStringLiteral("exitCode"), normal ? process.exitCode() : -1},
+            {QStringLiteral("stdout"), QString::fromUtf8(process.readAllStandardOutput())},
+            {QStringLiteral("stderr"), QString::fromUtf8(process.readAllStandardError())}};
+}
+
+int InterfaceTestSupport::startHttpServer() {
+    return httpServer_.start();
+}
+
+void InterfaceTestSupport::setHttpReply(int status, const QString& body, bool answer, bool sendLength) {
+    httpServer_.setReply(status, body.toUtf8(), answer, sendLength);
 }
 
 void InterfaceTestSupport::openUrl(const QUrl& url) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "loopback_http_server.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 
 class EscapeEventFilter;
 
@@ -36,6 +39,15 @@ class InterfaceTestSupport : public QObject {
     // Creates the document at url in a context whose appController is null: the window as it runs
     // without a host. `anchor` is any object of the test's engine.
     Q_INVOKABLE QObject* createWithoutController(QObject* anchor, const QString& url);
+    // Runs a program to its end (at most 30 s): {exitCode, stdout, stderr}; exitCode -1 when it
+    // could not start or did not finish.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments) const;
+    // The loopback HTTP server: its port once listening, the reply every request gets, what came in.
+    Q_INVOKABLE int startHttpServer();
+    Q_INVOKABLE void setHttpReply(int status, const QString& body, bool answer = true,
+                                  bool sendLength = true);
+    Q_INVOKABLE int httpRequestCount() const { return httpServer_.requestCount(); }
+    Q_INVOKABLE QString httpLastPath() const { return httpServer_.lastPath(); }
 
   public slots:
     void openUrl(const QUrl& url);
@@ -46,4 +58,5 @@ class InterfaceTestSupport : public QObject {
   private:
     EscapeEventFilter& escapeFilter_;
     QStringList openedUrls_;
+    LoopbackHttpServer httpServer_;
 };

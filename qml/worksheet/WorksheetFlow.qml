@@ -1,14 +1,22 @@
 import QtQuick
 import QtQuick.Dialogs
+import QtCore
 import Brakmor
+import "../logic/worksheet_data.mjs" as WorksheetData
+import "../logic/worksheet_pdf.mjs" as WorksheetPdf
 
-// The worksheet action: the report's save dialog and the notice banner.
+// The worksheet action: the report of the current stack built as a PDF text, held until the user
+// names the file, stored through the host; a notice over the ribbon tells how it went.
 Item {
     id: flow
 
     required property var app
     property real ribbonCenterY: 102
     readonly property alias saveWorksheetDialog: saveWorksheet
+    readonly property alias worksheetNoticeTimer: noticeTimer
+
+    objectName: "worksheetFlow"
+    z: 300
 
     function showWorksheetNotice(message) {
         app.worksheetNotice = message
@@ -16,23 +24,161 @@ Item {
         noticeTimer.restart()
     }
 
+    function listOf(sequence) {
+        const out = []
+        if (sequence)
+            for (let i = 0; i < sequence.length; ++i)
+                out.push(sequence[i])
+        return out
+    }
+
+    function collectWorksheetData() {
+        const c = app.controller
+        const ready = app.controllerReady
+        return WorksheetData.collectWorksheetData({
+            tr: function (key, args) { return app.tr(key, args) },
+            units: app.appUnits,
+            locale: Qt.locale(),
+            localeName: Qt.locale().name,
+            date: new Date().toLocaleString(Qt.locale(), Locale.ShortFormat),
+            version: app.softwareVersion,
+            fileName: app.currentMatrixFileName,
+            source: app.worksheetStackSource,
+            stackMatrixJson: ready ? c.stackMatrixJson : "",
+            stackLayersJson: ready ? c.stackLayersJson : "",
+            stackWidthMm: ready ? c.stackWidthMm : 0,
+            stackLengthMm: ready ? c.stackLengthMm : 0,
+            stackLayers: ready ? c.stackLayers : 0,
+            stackHeightMm: ready ? c.stackHeightMm : 0,
+            editor: {
+                cols: app.stackMatrixCols(),
+                rows: app.stackMatrixRows(),
+                cells: listOf(app.stackMatrixCells),
+                cellThicknessMm: app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50)
+            },
+            current: {
+                widthMm: ready ? c.currentWidthMm : 0,
+                lengthMm: ready ? c.currentLengthMm : 0,
+                heightMm: ready ? c.currentHeightMm : 0,
+                volumeMm3: ready ? c.currentMaterialVolumeMm3 : 0
+            },
+            history: {
+                labels: ready ? listOf(c.historyStepLabels) : [],
+                descriptions: ready ? listOf(c.historyStepDescriptions) : [],
+                currentIndex: ready ? c.historyCurrentIndex : 0
+            }
+        })
+    }
+
+    function buildWorksheetPdf(data) {
+        return WorksheetPdf.buildWorksheetPdf(data)
+    }
+
+    function proposedFileName() {
+        const name = app.currentMatrixFileName.length > 0 ? app.currentMatrixFileName : "stack"
+        return name.replace(/\.kelm$/i, "") + "-hoja.pdf"
+    }
+
     function generateWorksheetPdf() {
         if (!app.controllerReady) {
             showWorksheetNotice(app.tr("worksheet.notice_controller"))
             return
         }
-        if (!app.hasActiveStackState()) {
+        if (app.controller.historyStepCount <= 0) {
             showWorksheetNotice(app.tr("worksheet.notice_no_stack"))
             return
         }
+        const data = collectWorksheetData()
+        if (!WorksheetData.hasDrawableMatrix(data)) {
+            showWorksheetNotice(app.tr("worksheet.notice_no_matrix"))
+            return
+        }
+        app.pendingWorksheetPdf = buildWorksheetPdf(data)
+        let folder = saveWorksheet.currentFolder.toString()
+        if (folder.length === 0)
+            folder = StandardPaths.writableLocation(StandardPaths.DocumentsLocation).toString()
+        saveWorksheet.selectedFile = folder.replace(/\/$/, "") + "/" + encodeURIComponent(proposedFileName())
+        saveWorksheet.open()
     }
 
-    z: 300
+    // The chosen file gets the report held since the action; either way the held text is dropped.
+    function saveWorksheetTo(fileUrl) {
+        if (app.pendingWorksheetPdf.length === 0)
+            return
+        const url = fileUrl.toString()
+        const written = app.controllerReady && app.controller.writeTextFile(url, app.pendingWorksheetPdf)
+        app.pendingWorksheetPdf = ""
+        if (written)
+            showWorksheetNotice(app.tr("worksheet.notice_saved", [app.matrixFileNameFromPath(url)]))
+        else
+            showWorksheetNotice(app.tr("worksheet.notice_save_failed"))
+    }
+
+    // The stack the report describes. The host keeps its stack configuration when a document is
+    // opened, so its width and length may still be the previous stack's: the source is recorded when
+    // a stack is created (the values the host was given) or a document rebuilt (the document's own
+    // stack). A create or an opening emits its configuration and history signals in one call, so the
+    // record is settled once that call is over.
+    property bool sawConfig: false
+    property bool sawLayers: false
+    property bool sawHistory: false
+
+    function noteStackSignal() {
+        Qt.callLater(flow.settleStackSource)
+    }
+
+    function rebuiltDocumentSource() {
+        const c = app.controller
+        let document = null
+        try {
+            document = JSON.parse(c.readTextFile(c.defaultRecipePath))
+        } catch (e) {
+            return null
+        }
+        if (!document || typeof document !== "object" || !Array.isArray(document.ops))
+            return null
+        if (document.ops.length !== c.historyStepCount - 1)
+            return null
+        return WorksheetData.sourceFromDocumentStack(document.stack)
+    }
+
+    function settleStackSource() {
+        const config = sawConfig
+        const layers = sawLayers
+        const history = sawHistory
+        sawConfig = sawLayers = sawHistory = false
+        if (!app.controllerReady)
+            return
+        const c = app.controller
+        if (c.historyStepCount <= 0) {
+            app.worksheetStackSource = null
+            return
+        }
+        if (!config || !history)
+            return
+        // Creating from a matrix never touches the layer list; opening a document and creating from
+        // layers announce it.
+        let source = null
+        if (layers)
+            source = rebuiltDocumentSource() || WorksheetData.sourceFromLayersJson(c.stackLayersJson, c.stackWidthMm, c.stackLengthMm)
+        else
+            source = WorksheetData.sourceFromMatrixJson(c.stackMatrixJson, c.stackWidthMm, c.stackLengthMm)
+        app.worksheetStackSource = source
+    }
+
+    Connections {
+        target: flow.app.controller
+        enabled: flow.app.controllerReady
+        function onStackConfigChanged() { flow.sawConfig = true; flow.noteStackSignal() }
+        function onStackLayersJsonChanged() { flow.sawLayers = true; flow.noteStackSignal() }
+        function onStackMatrixJsonChanged() { flow.noteStackSignal() }
+        function onHistoryChanged() { flow.sawHistory = true; flow.noteStackSignal() }
+    }
 
     Timer {
         id: noticeTimer
         objectName: "worksheetNoticeTimer"
-        interval: 4000
+        interval: 4200
         onTriggered: flow.app.worksheetNoticeVisible = false
     }
 
@@ -40,23 +186,39 @@ Item {
         objectName: "worksheetNoticeBanner"
         visible: flow.app.worksheetNoticeVisible && flow.app.worksheetNotice !== ""
         anchors.horizontalCenter: parent.horizontalCenter
-        y: flow.ribbonCenterY - height / 2
-        width: noticeText.implicitWidth + 32
-        height: 36
-        color: "#172433"
-        border.color: flow.app.overlayBorder
+        y: Math.round(flow.ribbonCenterY - height / 2)
+        width: Math.min(flow.width - 60, 520)
+        height: noticeText.height + 16
+        color: "#14304f"
+        border.color: "#3b82f6"
+        radius: 6
+
         Text {
             id: noticeText
-            anchors.centerIn: parent
+            objectName: "worksheetNoticeText"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.topMargin: 8
             text: flow.app.worksheetNotice
-            color: flow.app.textPrimary
-            font.pixelSize: 13
+            textFormat: Text.PlainText
+            color: "#eaf2ff"
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
         }
     }
 
     FileDialog {
         id: saveWorksheet
         objectName: "saveWorksheetDialog"
+        title: flow.app.tr("worksheet.save_pdf_title")
         fileMode: FileDialog.SaveFile
+        defaultSuffix: "pdf"
+        nameFilters: [flow.app.tr("dialog.filter_pdf"), flow.app.tr("dialog.filter_all")]
+        onAccepted: flow.saveWorksheetTo(selectedFile)
+        onRejected: flow.app.pendingWorksheetPdf = ""
     }
 }

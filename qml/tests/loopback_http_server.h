@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A one-reply HTTP server on the loopback address for the update check's tests: every request gets
+// the reply set last (status and body, with or without a Content-Length), or no answer at all.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+
+    // Starts listening on 127.0.0.1 on a free port when not yet listening; 0 when that fails.
+    quint16 start();
+    void setReply(int status, const QByteArray& body, bool answer, bool sendLength);
+    int requestCount() const { return requestCount_; }
+    QString lastPath() const { return lastPath_; }
+
+  private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+
+    QTcpServer server_;
+    int status_ = 404;
+    QByteArray body_;
+    bool answer_ = true;
+    bool sendLength_ = true;
+    int requestCount_ = 0;
+    QString lastPath_;
+};

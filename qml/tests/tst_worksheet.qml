@@ -1,0 +1,216 @@
+import QtQuick
+import QtTest
+
+// The worksheet action in the real window: the notices, the save dialog and the stored PDF, checked
+// with qpdf and poppler, and the stack the report describes after a create and a rebuild.
+TestCase {
+    id: testCase
+    name: "Worksheet"
+    when: windowShown
+
+    property var window: null
+    property var flow: null
+
+    function createWindow() {
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        const w = component.createObject(null)
+        verify(w !== null)
+        testSupport.setEscapeTarget(w)
+        waitForRendering(w.contentItem)
+        return w
+    }
+
+    function discardStack() {
+        if (appController.historyStepCount > 0)
+            verify(appController.discardCurrentStack())
+    }
+
+    function init() {
+        discardStack()
+        appController.language = "es"
+        appController.units = "metric"
+        appController.setResolutionForNewStack(0)
+        window = createWindow()
+        flow = findChild(window.contentItem, "worksheetFlow")
+        verify(flow !== null)
+    }
+
+    function cleanup() {
+        if (window) {
+            window.bypassNewFilePrompt = true
+            window.destroy()
+            window = null
+        }
+        discardStack()
+        appController.language = "es"
+        appController.units = "metric"
+        wait(0)
+    }
+
+    function cells(cols, rows, pick) {
+        const out = []
+        for (let r = 0; r < rows; ++r)
+            for (let c = 0; c < cols; ++c)
+                out.push(pick(c, r))
+        return out
+    }
+
+    function createStack(cols, rows, thicknessMm, list, widthMm, lengthMm) {
+        appController.setResolutionForNewStack(0)
+        verify(appController.createStackFromMatrix(cols, rows, thicknessMm, JSON.stringify(list), widthMm, lengthMm))
+        wait(0)
+    }
+
+    function twist(turns) {
+        appController.twistTurns = turns
+        verify(appController.applyTwist())
+        wait(0)
+    }
+
+    function pdfText(path) {
+        const result = testSupport.runProgram("pdftotext", ["-layout", path, "-"])
+        compare(result.exitCode, 0, result.stderr)
+        return result.stdout
+    }
+
+    function test_notice_without_stack() {
+        window.generateWorksheetPdf()
+        compare(window.worksheetNotice, "No hay paquete cargado para generar el informe")
+        compare(window.worksheetNoticeVisible, true)
+        compare(window.saveWorksheetDialog.visible, false)
+        compare(window.pendingWorksheetPdf, "")
+        const timer = window.worksheetNoticeTimer
+        compare(timer.interval, 4200)
+        compare(timer.running, true)
+        const banner = findChild(window.contentItem, "worksheetNoticeBanner")
+        compare(banner.visible, true)
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/worksheet-notice.png")
+        // A second notice replaces the first and runs its own 4.2 s.
+        window.showWorksheetNotice("otra")
+        compare(window.worksheetNotice, "otra")
+        compare(timer.running, true)
+    }
+
+    function test_report_written_and_readable_data() {
+        return [
+            { tag: "spanish metric", language: "es", units: "metric",
+              expected: ["Informe de fabricación", "Parámetros iniciales", "40 × 40 celdas", "40.00 × 200.00 × 1.00 mm",
+                         "40.00 mm", "Torsión", "2.50 vueltas", "Mecanizado", "Resumen final", "Peso estimado", "cm³",
+                         "Acero Oscuro", "Laton", "Página 1 de 1", "Paquete: untitled.kelm"] },
+            { tag: "english imperial", language: "en", units: "imperial",
+              expected: ["Manufacturing report", "Initial parameters", "40 × 40 cells", "1.57 × 7.87 × 0.04 in",
+                         "1.57 in", "Twist", "2.50 turns", "Sand Core", "Final summary", "Estimated weight", "in³", " lb",
+                         "Dark Steel", "Brass", "Page 1 of 1", "Stack: untitled.kelm"] }
+        ]
+    }
+    function test_report_written_and_readable(row) {
+        appController.language = row.language
+        appController.units = row.units
+        createStack(40, 40, 1, cells(40, 40, function (c, r) { return (c + r) % 4 === 0 ? 4 : 2 }), 40, 200)
+        twist(2.5)
+        appController.sandCoreX = 15
+        appController.sandCoreY = 15
+        verify(appController.applySandCore())
+        wait(0)
+
+        window.generateWorksheetPdf()
+        verify(window.pendingWorksheetPdf.startsWith("%PDF-1.4"))
+        compare(window.saveWorksheetDialog.visible, true)
+        verify(window.saveWorksheetDialog.selectedFile.toString().endsWith("/untitled-hoja.pdf"))
+        compare(window.modalPopupOpen(), true)
+
+        const name = "report-" + row.language + ".pdf"
+        flow.saveWorksheetTo(testSupport.scratchUrl(name))
+        window.saveWorksheetDialog.close()
+        compare(window.pendingWorksheetPdf, "")
+        compare(window.worksheetNotice, window.tr("worksheet.notice_saved", [name]))
+
+        const path = testSupport.scratchFolder() + "/" + name
+        const check = testSupport.runProgram("qpdf", ["--check", path])
+        compare(check.exitCode, 0, check.stdout + check.stderr)
+        const text = pdfText(path)
+        for (let i = 0; i < row.expected.length; ++i)
+            verify(text.indexOf(row.expected[i]) >= 0, "missing \"" + row.expected[i] + "\" in\n" + text)
+        const png = testSupport.runProgram("pdftoppm", ["-png", "-r", "70", "-singlefile", path,
+                                                        testSupport.scratchFolder() + "/report-" + row.language])
+        compare(png.exitCode, 0, png.stderr)
+    }
+
+    function test_cancel_drops_report() {
+        createStack(4, 4, 1, cells(4, 4, function () { return 2 }), 40, 100)
+        window.generateWorksheetPdf()
+        verify(window.pendingWorksheetPdf.length > 0)
+        window.saveWorksheetDialog.reject()
+        compare(window.pendingWorksheetPdf, "")
+        compare(window.worksheetNoticeVisible, false)
+        // Nothing held: an accepted dialog now writes nothing.
+        flow.saveWorksheetTo(testSupport.scratchUrl("nothing.pdf"))
+        compare(testSupport.fileExists(testSupport.scratchUrl("nothing.pdf")), false)
+        window.generateWorksheetPdf()
+        verify(window.pendingWorksheetPdf.length > 0)
+        window.saveWorksheetDialog.reject()
+    }
+
+    function test_save_failure_notice() {
+        createStack(4, 4, 1, cells(4, 4, function () { return 2 }), 40, 100)
+        window.currentMatrixFileName = "Barra.KELM"
+        window.generateWorksheetPdf()
+        verify(window.saveWorksheetDialog.selectedFile.toString().endsWith("/Barra-hoja.pdf"))
+        flow.saveWorksheetTo(testSupport.scratchUrl("missing-folder/report.pdf"))
+        window.saveWorksheetDialog.close()
+        compare(window.worksheetNotice, "No se pudo grabar el informe PDF")
+        compare(window.pendingWorksheetPdf, "")
+    }
+
+    // Undone operations are not part of the piece whose final dimensions the report gives.
+    function test_undone_operations_left_out() {
+        createStack(4, 4, 1, cells(4, 4, function () { return 2 }), 40, 100)
+        twist(1)
+        twist(2)
+        verify(appController.undo())
+        wait(0)
+        compare(appController.historyStepCount, 3)
+        const data = window.collectWorksheetData()
+        compare(data.ops.length, 1)
+        compare(data.ops[0].detail, "1.00 vueltas")
+    }
+
+    // A matrix stack's initial height is its rows times the row thickness.
+    function test_matrix_stack_height() {
+        createStack(4, 40, 1, cells(4, 40, function () { return 2 }), 40, 100)
+        tryVerify(function () { return window.worksheetStackSource !== null })
+        compare(window.collectWorksheetData().initialHeightMm, "40.00")
+        compare(window.worksheetStackSource.kind, "matrix")
+    }
+
+    // Opening a document keeps the host's previous width and length; the report shows the document's.
+    function test_rebuilt_document_reports_its_own_stack() {
+        createStack(4, 4, 2, cells(4, 4, function () { return 3 }), 30, 100)
+        twist(1)
+        const document = testSupport.scratchFolder() + "/nickel.kelm"
+        verify(appController.saveRecipeAsPath(document))
+
+        createStack(6, 6, 1, cells(6, 6, function () { return 5 }), 80, 120)
+        tryVerify(function () { return window.worksheetStackSource !== null && window.worksheetStackSource.widthMm === 80 })
+        let data = window.collectWorksheetData()
+        compare(data.widthMm, "80.00")
+        compare(data.materials.map(function (m) { return m.id }), [5])
+
+        verify(appController.loadRecipeFromPath(document))
+        tryVerify(function () { return window.worksheetStackSource !== null && window.worksheetStackSource.widthMm === 30 })
+        data = window.collectWorksheetData()
+        compare(data.widthMm, "30.00")
+        compare(data.lengthMm, "100.00")
+        compare(data.initialHeightMm, "8.00")
+        compare(data.matrix.cols, 4)
+        compare(data.materials.map(function (m) { return m.id }), [3])
+        compare(data.ops.length, 1)
+
+        // Operations after the rebuild keep describing the same stack.
+        twist(2)
+        wait(0)
+        compare(window.collectWorksheetData().widthMm, "30.00")
+    }
+}
