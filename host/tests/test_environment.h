@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings_location.h"
+#include "test_run_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,14 +12,10 @@
 // Fresh settings, temporary and home folders for one test run, and the identity main gives the
 // application, so the controller reads and writes the stores the program would.
 inline void prepareTestEnvironment() {
-    for (const char* name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = qEnvironmentVariable(name);
-        Q_ASSERT(!folder.isEmpty());
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-    }
-    QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    prepareRunFolders();
+    // The host tests own their temporary folder too.
+    QDir(qEnvironmentVariable("TMPDIR")).removeRecursively();
+    QDir().mkpath(qEnvironmentVariable("TMPDIR"));
     QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.20"));

@@ -1,3 +1,5 @@
+#include "test_run_folders.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,18 +76,7 @@ class Startup : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        // TMPDIR holds the display's authority file: made, never emptied here.
-        for (const char* name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = qEnvironmentVariable(name);
-            QVERIFY(!folder.isEmpty());
-            if (qstrcmp(name, "TMPDIR") != 0)
-                QDir(folder).removeRecursively();
-            QVERIFY(QDir().mkpath(folder));
-        }
-        QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    void initTestCase() { prepareRunFolders(); }
 
     void helpAndVersionNeedNoDisplay_data() {
         QTest::addColumn<QString>("option");
