@@ -104,17 +104,17 @@ class BevelWorker {
     }
 
   private:
-    // dst = src where column[i] <= limit, else 0.
+    // dst = src where column[i] <= limit, else 0: a mask rather than a select, so the loop vectorises.
     static void keep_within(const uint8_t* __restrict src, const float* __restrict column, float limit,
                             uint8_t* __restrict dst, uint32_t n) {
         for (uint32_t i = 0; i < n; ++i)
-            dst[i] = column[i] <= limit ? src[i] : uint8_t{0};
+            dst[i] = src[i] & static_cast<uint8_t>(-static_cast<int>(column[i] <= limit));
     }
     // dst = src where value <= column[i], else 0.
     static void keep_beyond(const uint8_t* __restrict src, const float* __restrict column, float value,
                             uint8_t* __restrict dst, uint32_t n) {
         for (uint32_t i = 0; i < n; ++i)
-            dst[i] = value <= column[i] ? src[i] : uint8_t{0};
+            dst[i] = src[i] & static_cast<uint8_t>(-static_cast<int>(value <= column[i]));
     }
     void enter_block(uint32_t x0, uint32_t x1) {
         block_x0_ = x0;
