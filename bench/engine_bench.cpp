@@ -1,6 +1,9 @@
-// Engine benchmark: the core operations on the grids of resolutions 55, 100 and 200, on one thread and
-// on all threads, each beside a parallel memcpy of a grid of the same size; then the peak memory of one
-// operation at resolution 200, measured in a child process before anything else is allocated.
+// Engine benchmark, CPU road: the core operations on the grids of resolutions 55, 100 and 200, on one
+// thread and on all threads. The yardstick is a parallel memcpy of the grid into memory that is already
+// mapped (a copy into fresh memory, which pays its page faults, is reported beside it), and each ratio
+// is against a copy of the bytes the case really writes. Cases with a cache time their first call on a
+// new state ("/first") as well as repeated calls. Then the peak memory of one operation at
+// resolution 200, measured in a child process before anything else is allocated.
 #include "bench_billet.h"
 #include "brakmor_engine.h"
 #include "kernels.h"
@@ -49,6 +52,24 @@ class Fixtures {
         return *slot;
     }
 
+    const VoxelGrid& twisted(const Resolution& r) {
+        auto& slot = twisted_[r.level];
+        if (!slot)
+            slot = std::make_unique<VoxelGrid>(twist_cpu(base(r), 5.0));
+        return *slot;
+    }
+
+    // A destination of the grid's size whose pages are mapped already.
+    VoxelGrid& mapped_destination(const Resolution& r) {
+        auto& slot = destinations_[r.level];
+        if (!slot) {
+            const VoxelGrid& g = base(r);
+            slot = std::make_unique<VoxelGrid>(g.nx, g.ny, g.nz, g.width_mm, g.height_mm, g.length_mm);
+            std::memset(slot->data(), 1, slot->voxel_count());
+        }
+        return *slot;
+    }
+
     // An engine holding the freshly created matrix stack, as the host has it after a create.
     Engine* matrix_engine(const Resolution& r) {
         auto& slot = engines_[r.level];
@@ -61,21 +82,48 @@ class Fixtures {
         }
         return slot.get();
     }
+    // The next call of matrix_engine makes a new engine, whose state nothing has been asked of yet.
+    void drop_matrix_engine(const Resolution& r) { engines_.erase(r.level); }
 
   private:
     struct EngineFree {
         void operator()(Engine* e) const { engine_free(e); }
     };
-    std::map<int, std::unique_ptr<VoxelGrid>> grids_;
+    std::map<int, std::unique_ptr<VoxelGrid>> grids_, twisted_, destinations_;
     std::map<int, std::unique_ptr<Engine, EngineFree>> engines_;
 };
 
 using Operation = std::function<void(Fixtures&, const Resolution&)>;
 
+// Bytes a case writes, for its ratio to a copy of as many bytes.
+using Bytes = std::function<double(const Resolution&)>;
+
+double grid_bytes(const Resolution& r) {
+    return double(r.nx) * r.ny * r.nz;
+}
+
+uint32_t ceil_div(uint32_t a, uint32_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+// The grid the mesh export meshes: the occupied box (the whole matrix stack) sampled to at most
+// max_dim voxels along each axis.
+double export_grid_bytes(const Resolution& r, uint32_t max_dim) {
+    double bytes = 1.0;
+    for (uint32_t n : {r.nx, r.ny, r.nz}) {
+        const uint32_t step = std::max(ceil_div(n, max_dim), 1u);
+        bytes *= std::max(ceil_div(n, step), 1u);
+    }
+    return bytes;
+}
+
 struct Case {
     const char* name;
     Operation run;
     Operation prepare = [](Fixtures&, const Resolution&) {}; // outside the timed loop
+    Bytes bytes = grid_bytes;
+    // Outside the timer before every iteration: a new state, so that nothing is cached from the last.
+    Operation new_state = nullptr;
 };
 
 std::vector<Case> cases() {
@@ -83,6 +131,15 @@ std::vector<Case> cases() {
     const auto export_dir = (std::filesystem::temp_directory_path() / "brakmor_bench_meshes").string();
     return {
         {"memcpy",
+         [](Fixtures& f, const Resolution& r) {
+             const VoxelGrid& g = f.base(r);
+             uint8_t* out = f.mapped_destination(r).data();
+             parallel_for_blocks(g.voxel_count(),
+                                 [&](size_t b, size_t e) { std::memcpy(out + b, g.data() + b, e - b); });
+             benchmark::DoNotOptimize(out);
+         },
+         [](Fixtures& f, const Resolution& r) { f.mapped_destination(r); }},
+        {"memcpy_fresh",
          [](Fixtures& f, const Resolution& r) {
              const VoxelGrid& g = f.base(r);
              VoxelGrid out = VoxelGrid::for_overwrite(g.nx, g.ny, g.nz, g.width_mm, g.height_mm, g.length_mm);
@@ -97,14 +154,28 @@ std::vector<Case> cases() {
              engine_export_material_meshes(f.matrix_engine(r), export_dir.c_str(), "bench", 1280, manifest,
                                            sizeof manifest);
          },
-         [](Fixtures& f, const Resolution& r) { f.matrix_engine(r); }},
+         [](Fixtures& f, const Resolution& r) { f.matrix_engine(r); },
+         [](const Resolution& r) { return export_grid_bytes(r, 1280); }},
+        {"mesh_export_first",
+         [export_dir](Fixtures& f, const Resolution& r) {
+             char manifest[1 << 14];
+             engine_export_material_meshes(f.matrix_engine(r), export_dir.c_str(), "bench", 1280, manifest,
+                                           sizeof manifest);
+         },
+         [](Fixtures&, const Resolution&) {}, [](const Resolution& r) { return export_grid_bytes(r, 1280); },
+         [](Fixtures& f, const Resolution& r) {
+             f.drop_matrix_engine(r);
+             f.matrix_engine(r);
+         }},
         {"create_stack",
          [](Fixtures&, const Resolution& r) { benchmark::DoNotOptimize(voxelize_stack(billet(r)).data()); }},
         {"resample",
          [](Fixtures& f, const Resolution& r) {
              benchmark::DoNotOptimize(
                  resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10).data());
-         }},
+         },
+         [](Fixtures&, const Resolution&) {},
+         [](const Resolution& r) { return double(r.nx * 9 / 10) * (r.ny * 9 / 10) * (r.nz * 9 / 10); }},
         {"twist_5", [](Fixtures& f,
                        const Resolution& r) { benchmark::DoNotOptimize(twist_cpu(f.base(r), 5.0).data()); }},
         {"sand_core",
@@ -115,12 +186,20 @@ std::vector<Case> cases() {
          [](Fixtures& f, const Resolution& r) {
              benchmark::DoNotOptimize(bevel_cpu(f.base(r), 0, 3.0, 10.0).data());
          }},
+        // Statistics read the grid and write nothing: the ratio is to a copy of the grid they read.
         {"statistics",
          [](Fixtures& f, const Resolution& r) {
              const VoxelGrid& g = f.base(r);
              benchmark::DoNotOptimize(material_stats(g));
              benchmark::DoNotOptimize(occupied_extents(g));
          }},
+        {"statistics_twisted",
+         [](Fixtures& f, const Resolution& r) {
+             const VoxelGrid& g = f.twisted(r);
+             benchmark::DoNotOptimize(material_stats(g));
+             benchmark::DoNotOptimize(occupied_extents(g));
+         },
+         [](Fixtures& f, const Resolution& r) { f.twisted(r); }},
         {"preview_png",
          [preview_path](Fixtures& f, const Resolution& r) {
              PreviewImage image;
@@ -131,9 +210,12 @@ std::vector<Case> cases() {
     };
 }
 
-// Collects real times so the summary can give each operation's ratio to the memcpy of its grid.
+// Collects real times so the summary can give each operation's ratio to a copy of the bytes it writes
+// into mapped memory, beside the copy into fresh memory.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    explicit RatioReporter(std::map<std::string, double> fractions) : fractions_(std::move(fractions)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
@@ -142,23 +224,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
     void print_ratios() const {
-        std::printf("\n%-14s %5s %8s %12s %12s %10s\n", "operation", "res", "threads", "ms", "memcpy ms",
-                    "ratio");
+        std::printf("\nroad: CPU kernels (BRAKMOR_GPU=0); yardstick: parallel memcpy into mapped memory, "
+                    "scaled to the bytes each case writes\n");
+        std::printf("%-19s %5s %8s %10s %12s %12s %8s %12s\n", "operation", "res", "threads", "ms",
+                    "bytes/grid", "memcpy ms", "ratio", "fresh ms");
         for (const auto& [name, ms] : seconds_) {
             const size_t slash = name.find('/');
+            const std::string op = name.substr(0, slash);
             const std::string rest = name.substr(slash);
             const auto memcpy_it = seconds_.find("memcpy" + rest);
-            if (name.rfind("memcpy", 0) == 0 || memcpy_it == seconds_.end())
+            const auto fresh_it = seconds_.find("memcpy_fresh" + rest);
+            if (op == "memcpy" || op == "memcpy_fresh" || memcpy_it == seconds_.end())
                 continue;
             int res = 0, threads = 0;
             std::sscanf(rest.c_str(), "/%d/%d", &res, &threads);
-            std::printf("%-14s %5d %8d %12.2f %12.2f %10.2f\n", name.substr(0, slash).c_str(), res, threads,
-                        ms, memcpy_it->second, ms / memcpy_it->second);
+            const double fraction = fractions_.at(op + "/" + std::to_string(res));
+            const double yardstick = memcpy_it->second * fraction;
+            std::printf("%-19s %5d %8d %10.2f %12.3f %12.2f %8.2f %12.2f\n", op.c_str(), res, threads, ms,
+                        fraction, yardstick, ms / yardstick,
+                        fresh_it == seconds_.end() ? 0.0 : fresh_it->second * fraction);
         }
     }
 
   private:
-    std::map<std::string, double> seconds_; // milliseconds (the benchmarks' unit), by name
+    std::map<std::string, double> fractions_; // bytes written / grid bytes, by "name/res"
+    std::map<std::string, double> seconds_;   // milliseconds (the benchmarks' unit), by name
 };
 
 // Peak resident memory of a child that creates the resolution-200 stack and twists it once through
@@ -169,6 +259,7 @@ void report_peak_memory() {
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
+        setenv("BRAKMOR_GPU", "0", 1);
         Engine* engine = engine_new();
         const StackRecipe recipe = billet(r);
         bool ok = engine_create_stack_matrix(engine, recipe.width_mm, recipe.length_mm, recipe.matrix_cols,
@@ -194,14 +285,21 @@ void report_peak_memory() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The CPU road, whatever the machine has: gpu_bench measures the GPU road.
+    setenv("BRAKMOR_GPU", "0", 1);
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strncmp(argv[i], "--benchmark_list_tests", 22) == 0;
     benchmark::Initialize(&argc, argv);
     Fixtures fixtures;
     const int all = tbb::info::default_concurrency();
     std::vector<int> thread_counts = {1};
     if (all > 1)
         thread_counts.push_back(all);
+    std::map<std::string, double> fractions;
     for (const Case& c : cases()) {
         for (const Resolution& r : resolutions) {
+            fractions[std::string(c.name) + "/" + std::to_string(r.level)] = c.bytes(r) / grid_bytes(r);
             for (int threads : thread_counts) {
                 const std::string name =
                     std::string(c.name) + "/" + std::to_string(r.level) + "/" + std::to_string(threads);
@@ -210,8 +308,14 @@ int main(int argc, char** argv) {
                         fixtures.base(r); // built outside the timed loop
                         c.prepare(fixtures, r);
                         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-                        for (auto _ : state)
+                        for (auto _ : state) {
+                            if (c.new_state) {
+                                state.PauseTiming();
+                                c.new_state(fixtures, r);
+                                state.ResumeTiming();
+                            }
                             c.run(fixtures, r);
+                        }
                     });
                 b->Unit(benchmark::kMillisecond)->UseRealTime();
                 if (r.level == 200)
@@ -220,10 +324,12 @@ int main(int argc, char** argv) {
         }
     }
     // Measured first: a child forked later would count the parent's fixtures as its own.
-    report_peak_memory();
-    RatioReporter reporter;
+    if (!listing)
+        report_peak_memory();
+    RatioReporter reporter(std::move(fractions));
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    if (!listing)
+        reporter.print_ratios();
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,6 +93,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The GPU road is measured on whatever device there is, Mesa's software one included.
+    setenv("BRAKMOR_GPU_ALLOW_SOFTWARE", "1", 1);
     for (const char* op : {"twist", "sand", "bevel"})
         for (const Resolution& r : resolutions)
             for (bool on_gpu : {true, false}) {

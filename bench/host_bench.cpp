@@ -69,42 +69,68 @@ static void report(const char* step, double hostMs, double engineOpMs, double en
         step, hostMs, engineOpMs, engineShowMsValue, engineMs, engineMs > 0 ? hostMs / engineMs : 0.0);
 }
 
-static void benchResolution(int resolution, const QString& scratch) {
-    const GridSize grid = resolutionToGrid(resolution);
-    const int meshDim = previewMeshResolution(resolution);
-    std::printf("resolution %d: grid %dx%dx%d, mesh %d\n", resolution, grid.nx, grid.ny, grid.nz, meshDim);
-    const std::vector<uint8_t> cells = matrixCells();
-
-    double engineCreate = 0, engineCreateShow = 0, engineTwist = 0, engineTwistShow = 0;
-    double engineUndo = 0, engineRedo = 0;
-    {
-        Engine* engine = engine_new();
-        engineCreate = millisecondsOf([&] {
-            return engine_create_stack_matrix(engine, kWidthMm, kLengthMm, kCols, kRows, kCellMm,
-                                              cells.data(), grid.nx, grid.ny, grid.nz);
-        });
-        engineCreateShow = engineShowMs(engine, scratch, meshDim, 0);
-        engineTwist =
-            millisecondsOf([&] { return engine_apply_twist(engine, 2.0, grid.nx, grid.ny, grid.nz); });
-        engineTwistShow = engineShowMs(engine, scratch, meshDim, 1);
-        engineUndo = millisecondsOf([&] { return engine_undo(engine); });
-        engineRedo = millisecondsOf([&] { return engine_redo(engine); });
-        engine_free(engine);
+struct StepTimes {
+    double create = 0, createShow = 0, twist = 0, twistShow = 0, undo = 0, redo = 0;
+    void add(const StepTimes& o, double weight) {
+        create += o.create * weight;
+        createShow += o.createShow * weight;
+        twist += o.twist * weight;
+        twistShow += o.twistShow * weight;
+        undo += o.undo * weight;
+        redo += o.redo * weight;
     }
+};
 
+static StepTimes engineRound(const GridSize& grid, int meshDim, const QString& scratch) {
+    const std::vector<uint8_t> cells = matrixCells();
+    StepTimes t;
+    Engine* engine = engine_new();
+    t.create = millisecondsOf([&] {
+        return engine_create_stack_matrix(engine, kWidthMm, kLengthMm, kCols, kRows, kCellMm, cells.data(),
+                                          grid.nx, grid.ny, grid.nz);
+    });
+    t.createShow = engineShowMs(engine, scratch, meshDim, 0);
+    t.twist = millisecondsOf([&] { return engine_apply_twist(engine, 2.0, grid.nx, grid.ny, grid.nz); });
+    t.twistShow = engineShowMs(engine, scratch, meshDim, 1);
+    t.undo = millisecondsOf([&] { return engine_undo(engine); });
+    t.redo = millisecondsOf([&] { return engine_redo(engine); });
+    engine_free(engine);
+    return t;
+}
+
+static StepTimes hostRound(int resolution) {
+    StepTimes t;
     AppController c;
     c.setResolution(resolution);
     const QString json = cellsJson();
-    const double hostCreate = millisecondsOf(
+    t.create = millisecondsOf(
         [&] { return c.createStackFromMatrix(kCols, kRows, kCellMm, json, kWidthMm, kLengthMm); });
-    const double hostTwist = millisecondsOf([&] { return c.applyTwistWith(2.0); });
-    const double hostUndo = millisecondsOf([&] { return c.undo(); });
-    const double hostRedo = millisecondsOf([&] { return c.redo(); });
-    report("create", hostCreate, engineCreate, engineCreateShow);
-    report("twist", hostTwist, engineTwist, engineTwistShow);
+    t.twist = millisecondsOf([&] { return c.applyTwistWith(2.0); });
+    t.undo = millisecondsOf([&] { return c.undo(); });
+    t.redo = millisecondsOf([&] { return c.redo(); });
+    return t;
+}
+
+// Each side twice, in the order engine, host, host, engine, and the mean of its two rounds: neither
+// side always meets the memory the other has just given back.
+static void benchResolution(int resolution, const QString& scratch, bool print = true) {
+    const GridSize grid = resolutionToGrid(resolution);
+    const int meshDim = previewMeshResolution(resolution);
+    if (print)
+        std::printf("resolution %d: grid %dx%dx%d, mesh %d (mean of 2 rounds each)\n", resolution, grid.nx,
+                    grid.ny, grid.nz, meshDim);
+    StepTimes engine, host;
+    engine.add(engineRound(grid, meshDim, scratch), 0.5);
+    host.add(hostRound(resolution), 0.5);
+    host.add(hostRound(resolution), 0.5);
+    engine.add(engineRound(grid, meshDim, scratch), 0.5);
+    if (!print)
+        return;
+    report("create", host.create, engine.create, engine.createShow);
+    report("twist", host.twist, engine.twist, engine.twistShow);
     // Undo and redo show cached states: the engine has nothing to render.
-    report("undo", hostUndo, engineUndo, 0.0);
-    report("redo", hostRedo, engineRedo, 0.0);
+    report("undo", host.undo, engine.undo, 0.0);
+    report("redo", host.redo, engine.redo, 0.0);
 }
 
 static void benchDocument(const QString& scratch) {
@@ -149,6 +175,11 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(quiet);
 
     QDir().mkpath(scratch.filePath(QStringLiteral("engine")));
+    std::printf("road: %s\n", qgetenv("BRAKMOR_GPU") == "0" ? "CPU kernels (BRAKMOR_GPU=0)"
+                                                            : "GPU when the engine has one");
+    // One untimed round first, so that neither side of the comparison pays the warm-up (thread pool,
+    // dictionaries, first allocations).
+    benchResolution(55, scratch.filePath(QStringLiteral("engine")), false);
     for (int resolution : {55, 200})
         benchResolution(resolution, scratch.filePath(QStringLiteral("engine")));
     benchDocument(scratch.path());

@@ -302,12 +302,14 @@ std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QS
     const int cols = number("matrix_cols", "matrixCols").toInt();
     const int rows = number("matrix_rows", "matrixRows").toInt();
     const QJsonArray cells = stack.value(QStringLiteral("cells")).toArray();
-    if (cols >= 2 && rows >= 2 && cells.size() == qsizetype(cols) * rows) {
+    const bool matrix = cols >= 2 && rows >= 2 && cells.size() == qsizetype(cols) * rows;
+    const double cellThickness = stack.contains(QStringLiteral("cell_thickness_mm"))
+                                     ? stack.value(QStringLiteral("cell_thickness_mm")).toDouble()
+                                     : stack.value(QStringLiteral("cellThicknessMm")).toDouble();
+    if (matrix) {
         matrixCols_ = cols;
         matrixRows_ = rows;
-        cellThicknessMm_ = stack.contains(QStringLiteral("cell_thickness_mm"))
-                               ? stack.value(QStringLiteral("cell_thickness_mm")).toDouble()
-                               : stack.value(QStringLiteral("cellThicknessMm")).toDouble();
+        cellThicknessMm_ = cellThickness;
         cells_.clear();
         for (const QJsonValue& cell : cells)
             cells_.append(std::max(1, std::min(wholeNumber(cell, 1), 255)));
@@ -319,8 +321,16 @@ std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QS
     seed.kind = QStringLiteral("seed");
     seed.widthMm = stack.value(QStringLiteral("width_mm")).toDouble();
     seed.lengthMm = stack.value(QStringLiteral("length_mm")).toDouble();
-    seed.layers = stack.value(QStringLiteral("layers")).toInt();
-    seed.heightMm = std::max(seed.layers, 0) * stack.value(QStringLiteral("layer_thickness_mm")).toDouble();
+    if (matrix) {
+        // A matrix stack has no layers: its height is its rows of cells.
+        seed.matrixCols = cols;
+        seed.matrixRows = rows;
+        seed.heightMm = rows * cellThickness;
+    } else {
+        seed.layers = stack.value(QStringLiteral("layers")).toInt();
+        seed.heightMm =
+            std::max(seed.layers, 0) * stack.value(QStringLiteral("layer_thickness_mm")).toDouble();
+    }
     storeHistoryRecord(0, seed);
     for (qsizetype k = 0; k < ops.size(); ++k) {
         if (!ops.at(k).isObject())

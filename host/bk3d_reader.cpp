@@ -23,7 +23,7 @@ QVector3D vectorAt(const char* bytes) {
 }
 } // namespace
 
-bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error) {
+bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("open failed: %1").arg(file.errorString());
@@ -62,6 +62,11 @@ bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error) {
     const qint64 dataSize = qint64(kMeshVertexStride) * qint64(count);
     if (file.size() < kHeaderSize + dataSize) {
         error = QStringLiteral("BK3D truncado");
+        return false;
+    }
+    // A sparse file can claim billions of vertices and still pass the size check.
+    if (dataSize > maxBytes) {
+        error = QStringLiteral("BK3D demasiado grande");
         return false;
     }
 

@@ -16,6 +16,7 @@ struct DecodedMesh {
     qsizetype vertexCount() const { return vertexData.size() / kMeshVertexStride; }
 };
 
-// Each returns false with a reason in error; on success mesh holds the vertices and bounds.
-bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error);
-bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error);
+// Each returns false with a reason in error; on success mesh holds the vertices and bounds. A mesh of
+// more than maxBytes vertex bytes is refused before they are allocated.
+bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes);
+bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes);

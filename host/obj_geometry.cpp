@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <new>
+
 ObjGeometry::ObjGeometry(QQuick3DObject* parent) : QQuick3DGeometry(parent) {
     clear();
 }
@@ -33,26 +35,36 @@ void ObjGeometry::reload() {
     MeshCache& cache = MeshCache::shared();
 
     CachedMesh mesh;
-    if (std::optional<CachedMesh> hit = cache.take(key)) {
-        mesh = std::move(*hit);
-    } else {
-        const bool bk3d = QFileInfo(path).suffix().compare(QLatin1String("bk3d"), Qt::CaseInsensitive) == 0;
-        DecodedMesh decoded;
-        QString error;
-        const bool ok = bk3d ? readBk3dFile(path, decoded, error) : readObjFile(path, decoded, error);
-        if (!ok) {
-            qWarning() << "[Native] ObjGeometry parse failed:" << path << error;
-            update();
-            return;
+    try {
+        if (std::optional<CachedMesh> hit = cache.take(key)) {
+            mesh = std::move(*hit);
+        } else {
+            const bool bk3d =
+                QFileInfo(path).suffix().compare(QLatin1String("bk3d"), Qt::CaseInsensitive) == 0;
+            DecodedMesh decoded;
+            QString error;
+            const bool ok = bk3d ? readBk3dFile(path, decoded, error, cache.budget())
+                                 : readObjFile(path, decoded, error, cache.budget());
+            if (!ok) {
+                qWarning() << "[Native] ObjGeometry parse failed:" << path << error;
+                update();
+                return;
+            }
+            if (decoded.vertexCount() == 0) {
+                qWarning() << "[Native] ObjGeometry parsed empty mesh:" << path
+                           << (bk3d ? "(bk3d)" : "(obj)");
+                update();
+                return;
+            }
+            cache.insert(key, decoded.vertexData, decoded.boundsMin, decoded.boundsMax);
+            mesh = CachedMesh{decoded.vertexData, decoded.boundsMin, decoded.boundsMax,
+                              decoded.vertexData.size()};
         }
-        if (decoded.vertexCount() == 0) {
-            qWarning() << "[Native] ObjGeometry parsed empty mesh:" << path << (bk3d ? "(bk3d)" : "(obj)");
-            update();
-            return;
-        }
-        cache.insert(key, decoded.vertexData, decoded.boundsMin, decoded.boundsMax);
-        mesh =
-            CachedMesh{decoded.vertexData, decoded.boundsMin, decoded.boundsMax, decoded.vertexData.size()};
+    } catch (const std::bad_alloc&) {
+        // A mesh within the budget can still meet a machine without that much memory to spare.
+        qWarning() << "[Native] ObjGeometry parse failed:" << path << "memoria insuficiente";
+        update();
+        return;
     }
 
     setPrimitiveType(PrimitiveType::Triangles);

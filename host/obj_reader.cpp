@@ -18,12 +18,14 @@ void appendVertex(QByteArray& data, const QVector3D& position, const QVector3D& 
 qsizetype cornerIndex(const QString& part, qsizetype positionCount) {
     bool ok = false;
     const qlonglong oneBased = part.split(QLatin1Char('/')).first().toLongLong(&ok);
-    const qlonglong index = ok ? oneBased - 1 : -1;
-    return index >= 0 && index < positionCount ? static_cast<qsizetype>(index) : -1;
+    // Checked before the offset, which would overflow for the lowest index.
+    if (!ok || oneBased < 1 || oneBased > positionCount)
+        return -1;
+    return static_cast<qsizetype>(oneBased - 1);
 }
 } // namespace
 
-bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error) {
+bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         error = QStringLiteral("open failed: %1").arg(file.errorString());
@@ -62,6 +64,11 @@ bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error) {
                 corners.append(index);
             }
             for (qsizetype j = 1; j + 1 < corners.size(); ++j) {
+                // A line of corners makes a fan of triangles, 72 bytes for every 2 bytes of text.
+                if (data.size() > maxBytes - 3 * kMeshVertexStride) {
+                    error = QStringLiteral("OBJ demasiado grande");
+                    return false;
+                }
                 const QVector3D& p0 = positions[corners[0]];
                 const QVector3D& p1 = positions[corners[j]];
                 const QVector3D& p2 = positions[corners[j + 1]];

@@ -286,6 +286,43 @@ class Documents : public QObject {
             QStringLiteral("{\"cellThicknessMm\":2,\"cells\":[1,2,2,1],\"matrixCols\":2,\"matrixRows\":2}"));
     }
 
+    void theFirstStepReopensWithItsOwnStack_data() {
+        QTest::addColumn<bool>("matrix");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("matrix es") << true << "es"
+                                   << "Paquete 40.0 mm x 4.0 mm x 100.0 mm · matriz 2x2";
+        QTest::newRow("matrix en") << true << "en"
+                                   << "Stack 40.0 mm x 4.0 mm x 100.0 mm · matrix 2x2";
+        // A layered stack reopens with the description it was created with.
+        QTest::newRow("layers es") << false << "es" << QString();
+        QTest::newRow("layers en") << false << "en" << QString();
+    }
+    void theFirstStepReopensWithItsOwnStack() {
+        QFETCH(bool, matrix);
+        QFETCH(QString, language);
+        QFETCH(QString, description);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        {
+            AppController c;
+            c.setLanguage(language);
+            QVERIFY(matrix ? createSmallStack(c) : c.createStackFromConfig());
+            if (description.isEmpty())
+                description = c.historyStepDescriptions().value(0);
+            QCOMPARE(c.historyStepDescriptions().value(0), description);
+            QVERIFY(c.applyTwistWith(1.0));
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        // Opened in the other language and then switched back, so every step is translated again.
+        AppController c;
+        c.setLanguage(language == QLatin1String("es") ? QStringLiteral("en") : QStringLiteral("es"));
+        QVERIFY(c.loadRecipeFromPath(path));
+        c.setLanguage(language);
+        QCOMPARE(c.historyStepDescriptions().value(0), description);
+        QCOMPARE(c.historyStepDescriptions().size(), 2);
+    }
+
     void aRefusedOpenChangesNothing() {
         QTemporaryDir dir;
         AppController c;

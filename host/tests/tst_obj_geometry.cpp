@@ -120,7 +120,7 @@ class MeshGeometry : public QObject {
         const QString path = writeFile(dir, "bad.bk3d", bytes);
         DecodedMesh mesh;
         QString text;
-        QVERIFY(!readBk3dFile(path, mesh, text));
+        QVERIFY(!readBk3dFile(path, mesh, text, MeshCache::kDefaultBudget));
         QCOMPARE(text, error);
 
         ObjGeometry geometry;
@@ -135,9 +135,9 @@ class MeshGeometry : public QObject {
     void missingFileAndOtherSchemes() {
         DecodedMesh mesh;
         QString error;
-        QVERIFY(!readBk3dFile("/no/such/file.bk3d", mesh, error));
+        QVERIFY(!readBk3dFile("/no/such/file.bk3d", mesh, error, MeshCache::kDefaultBudget));
         QVERIFY(error.startsWith("open failed: "));
-        QVERIFY(!readObjFile("/no/such/file.obj", mesh, error));
+        QVERIFY(!readObjFile("/no/such/file.obj", mesh, error, MeshCache::kDefaultBudget));
         QVERIFY(error.startsWith("open failed: "));
         ObjGeometry geometry;
         geometry.setSource(QUrl("https://example.org/mesh.bk3d"));
@@ -166,7 +166,7 @@ class MeshGeometry : public QObject {
                                        "f 6 7 8\n");
         DecodedMesh mesh;
         QString error;
-        QVERIFY(readObjFile(path, mesh, error));
+        QVERIFY(readObjFile(path, mesh, error, MeshCache::kDefaultBudget));
         QCOMPARE(mesh.vertexCount(), 12);
         const QByteArray& d = mesh.vertexData;
         // Face 1: positions 1, 2, 3 with the counter-clockwise normal.
@@ -185,8 +185,52 @@ class MeshGeometry : public QObject {
         QCOMPARE(mesh.boundsMin, QVector3D(0, -9, 0));
         QCOMPARE(mesh.boundsMax, QVector3D(9, 6, 9));
 
-        QVERIFY(!readObjFile(writeFile(dir, "none.obj", "v 0 0 0\nf 1 1\n"), mesh, error));
+        QVERIFY(!readObjFile(writeFile(dir, "none.obj", "v 0 0 0\nf 1 1\n"), mesh, error,
+                             MeshCache::kDefaultBudget));
         QCOMPARE(error, QStringLiteral("OBJ sin triángulos"));
+    }
+
+    // Files found by fuzzing the readers.
+    void craftedMeshFiles() {
+        QTemporaryDir dir;
+        const QString fixtures = QStringLiteral(BRAKMOR_TEST_FIXTURES);
+        // 36 bytes claiming 1.5 billion vertices, padded to a sparse 36 GB file: refused before the
+        // 36 GB are allocated, and the geometry stays empty instead of the program aborting.
+        const QString huge = dir.filePath("huge.bk3d");
+        QVERIFY(QFile::copy(fixtures + "/huge_vertex_count.bk3d", huge));
+        QFile padded(huge);
+        QVERIFY(padded.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        if (!padded.resize(36 + 24ll * 1500000000))
+            QSKIP("no sparse files here");
+        DecodedMesh mesh;
+        QString error;
+        QVERIFY(!readBk3dFile(huge, mesh, error, MeshCache::kDefaultBudget));
+        QCOMPARE(error, QStringLiteral("BK3D demasiado grande"));
+        ObjGeometry geometry;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("ObjGeometry parse failed: .* \"BK3D demasiado grande\""));
+        geometry.setSource(QUrl::fromLocalFile(huge));
+        QVERIFY(geometry.vertexData().isEmpty());
+
+        // Face indices at the ends of the 64-bit range are dropped like any other unknown index.
+        QVERIFY(readObjFile(fixtures + "/lowest_face_index.obj", mesh, error, MeshCache::kDefaultBudget));
+        QCOMPARE(mesh.vertexCount(), 3);
+    }
+
+    void meshesBeyondTheBudgetAreRefused() {
+        QTemporaryDir dir;
+        const QString bk3d = writeFile(dir, "two.bk3d", bk3dBytes(1, 6, {}, {}, triangles(2)));
+        // A fan of two triangles from one line of text.
+        const QString obj = writeFile(dir, "fan.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+        DecodedMesh mesh;
+        QString error;
+        QVERIFY(!readBk3dFile(bk3d, mesh, error, 6 * 24 - 1));
+        QCOMPARE(error, QStringLiteral("BK3D demasiado grande"));
+        QVERIFY(readBk3dFile(bk3d, mesh, error, 6 * 24));
+        QVERIFY(!readObjFile(obj, mesh, error, 6 * 24 - 1));
+        QCOMPARE(error, QStringLiteral("OBJ demasiado grande"));
+        QVERIFY(readObjFile(obj, mesh, error, 6 * 24));
+        QCOMPARE(mesh.vertexCount(), 6);
     }
 
     void suffixChoosesTheReader() {

@@ -41,6 +41,36 @@ static std::string real_text(double v) {
     return s;
 }
 
+std::string escape_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        }
+        }
+    }
+    return out;
+}
+
 void Reader::fail_at(size_t offset, bool next_char, std::string_view message) const {
     size_t line = 1;
     size_t line_start = 0;
@@ -422,7 +452,7 @@ std::string Reader::describe_next() {
                 quoted += '\\';
             quoted += c;
         }
-        return quoted + "\"";
+        return escape_controls(quoted) + "\"";
     }
     case Kind::Number: {
         const Number n = read_number();

@@ -84,4 +84,8 @@ class Reader {
     std::string first_flags_;
 };
 
+// A document's text as an error message quotes it: control characters as JSON escapes, so a NUL
+// can never cut the message short and line breaks stay on one line.
+std::string escape_controls(std::string_view text);
+
 } // namespace brakmor::json

@@ -24,6 +24,8 @@ struct TwistFactors {
 };
 TwistFactors twist_factors(double turns);
 
+// Slice k of nz of a twist, and the table of all of them (the GPU's parameters).
+TwistSlice twist_slice(uint32_t k, uint32_t nz, double length_mm, double turns);
 std::vector<TwistSlice> twist_slice_table(uint32_t nz, double length_mm, double turns);
 
 // The three operations: a new grid with the input's counts and extents.

@@ -4,6 +4,7 @@
 #include "json_reader.h"
 #include "operation_road.h"
 #include "recipe_json.h"
+#include "replay_capacity.h"
 #include "voxelize.h"
 
 #include <algorithm>
@@ -13,57 +14,6 @@
 using namespace brakmor;
 
 namespace {
-
-// A layer stack without explicit layers builds one record per layer; beyond this a document is
-// refused instead of building billions of them.
-constexpr uint32_t max_generated_layers = 1'000'000;
-
-void op_dims(const RecipeOp& op, uint32_t& nx, uint32_t& ny, uint32_t& nz) {
-    std::visit(
-        [&](const auto& o) {
-            nx = o.nx;
-            ny = o.ny;
-            nz = o.nz;
-        },
-        op);
-}
-
-std::string dims_text(uint32_t nx, uint32_t ny, uint32_t nz) {
-    return std::to_string(nx) + "x" + std::to_string(ny) + "x" + std::to_string(nz);
-}
-
-// Refuses a document whose rebuild cannot be held: grids whose byte counts overflow, or a history
-// (every snapshot plus the two working grids of the largest step) beyond the machine's memory.
-std::optional<std::string> capacity_problem(const ProjectRecipe& doc) {
-    const StackRecipe& s = doc.stack;
-    if (!uses_matrix_mode(s) && s.layer_defs.empty() && s.layers > max_generated_layers)
-        return std::to_string(s.layers) + " capas superan el máximo de " +
-               std::to_string(max_generated_layers);
-    uint64_t total = 0;
-    uint64_t largest = 0;
-    auto add = [&](uint32_t nx, uint32_t ny, uint32_t nz) -> std::optional<std::string> {
-        size_t count = 0;
-        if (!checked_voxel_count(nx, ny, nz, count) || count > UINT64_MAX - total)
-            return "la grilla " + dims_text(nx, ny, nz) + " no cabe en memoria";
-        total += count;
-        largest = std::max<uint64_t>(largest, count);
-        return std::nullopt;
-    };
-    if (auto p = add(s.nx, s.ny, s.nz))
-        return p;
-    for (const RecipeOp& op : doc.ops) {
-        uint32_t nx = 0, ny = 0, nz = 0;
-        op_dims(op, nx, ny, nz);
-        if (auto p = add(nx, ny, nz))
-            return p;
-    }
-    const uint64_t memory = physical_memory_bytes();
-    const uint64_t working = largest > (UINT64_MAX - total) / 2 ? UINT64_MAX : total + 2 * largest;
-    if (working > memory)
-        return "reconstruir la historia necesita " + std::to_string(working) + " bytes y el equipo tiene " +
-               std::to_string(memory);
-    return std::nullopt;
-}
 
 // Voxelizes the stack and replays every operation through the live road, off to the side.
 std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext* gpu) {
@@ -128,7 +78,7 @@ bool engine_load_recipe(Engine* engine, const char* path) {
             e.set_error_formatted("recipe inválida: ", failure.what());
             return false;
         }
-        if (auto problem = capacity_problem(doc)) {
+        if (auto problem = replay_capacity_problem(doc, physical_memory_bytes())) {
             e.set_error_formatted("recipe inválida: ", *problem);
             return false;
         }

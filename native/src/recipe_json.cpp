@@ -209,7 +209,7 @@ void read_record(Reader& r, const RecordText& text, std::span<const Field> field
             continue;
         }
         if (seen[static_cast<size_t>(i)])
-            r.fail("duplicate field `" + key + "`");
+            r.fail("duplicate field `" + json::escape_controls(key) + "`");
         seen[static_cast<size_t>(i)] = true;
         fields[static_cast<size_t>(i)].read(r);
     }
@@ -292,7 +292,8 @@ RecipeOp read_tag(Reader& r) {
         return BevelOp{};
     if (tag == "sandCore")
         return SandCoreOp{};
-    r.fail("unknown variant `" + tag + "`, expected one of `twist`, `bevel`, `sandCore`");
+    r.fail("unknown variant `" + json::escape_controls(tag) +
+           "`, expected one of `twist`, `bevel`, `sandCore`");
 }
 
 // The tag may stand anywhere among the members, so the other values are held (as positions in the
@@ -328,7 +329,7 @@ RecipeOp read_op_object(Reader& r) {
         if (i < 0)
             continue;
         if (seen[static_cast<size_t>(i)])
-            r.fail("duplicate field `" + h.key + "`");
+            r.fail("duplicate field `" + json::escape_controls(h.key) + "`");
         seen[static_cast<size_t>(i)] = true;
         r.seek(h.offset);
         fields[static_cast<size_t>(i)].read(r);

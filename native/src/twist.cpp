@@ -1,9 +1,10 @@
 #include "float_math.h"
 #include "kernels.h"
-#include "parallel.h"
+#include "row_tiles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brakmor {
 
@@ -18,18 +19,21 @@ TwistFactors twist_factors(double turns) {
     return f;
 }
 
-std::vector<TwistSlice> twist_slice_table(uint32_t nz, double length_mm, double turns) {
+TwistSlice twist_slice(uint32_t k, uint32_t nz, double length_mm, double turns) {
     const double amp = std::min(std::max(std::fabs(turns) * 0.25, 0.0), 1.0) * 0.048;
     const double m = std::fmax(length_mm, 0.000001);
+    const double z = ((k + 0.5) / nz) * length_mm;
+    const double phi = (z * (turns * two_pi)) / m;
+    const double theta = (z * two_pi) / m;
+    const double ridge = std::fmin(1.12, std::fmax(0.88, std::sin(theta + phi) * amp + 1.0));
+    return {static_cast<float>(std::cos(phi)), static_cast<float>(-std::sin(phi)), static_cast<float>(ridge),
+            0.0f};
+}
+
+std::vector<TwistSlice> twist_slice_table(uint32_t nz, double length_mm, double turns) {
     std::vector<TwistSlice> table(nz);
-    for (uint32_t k = 0; k < nz; ++k) {
-        const double z = ((k + 0.5) / nz) * length_mm;
-        const double phi = (z * (turns * two_pi)) / m;
-        const double theta = (z * two_pi) / m;
-        const double ridge = std::fmin(1.12, std::fmax(0.88, std::sin(theta + phi) * amp + 1.0));
-        table[k] = {static_cast<float>(std::cos(phi)), static_cast<float>(-std::sin(phi)),
-                    static_cast<float>(ridge), 0.0f};
-    }
+    for (uint32_t k = 0; k < nz; ++k)
+        table[k] = twist_slice(k, nz, length_mm, turns);
     return table;
 }
 
@@ -91,11 +95,11 @@ inline size_t index_of(float v) {
     return v >= 2147483648.0f ? size_t{2147483647} : static_cast<size_t>(v);
 }
 
-// Source column and row of every voxel of one output row as whole floats, the column -1 where the
-// voxel stays empty. Both sides of each step are computed and then selected: every voxel still gets
-// exactly the arithmetic of the branch it takes, and the loop runs in vector lanes.
-void twist_row(const TwistFrame& frame, uint32_t begin, uint32_t end, const float* __restrict xs, float y,
-               float c, float s, float ridge, float* __restrict src_x, float* __restrict src_y) {
+// Source column and row of count voxels of one output row, at the centres xs, as whole floats, the
+// column -1 where the voxel stays empty. Both sides of each step are computed and then selected: every voxel
+// still gets exactly the arithmetic of the branch it takes, and the loop runs in vector lanes.
+void twist_row(const TwistFrame& frame, uint32_t count, const float* __restrict xs, float y, float c, float s,
+               float ridge, float* __restrict src_x, float* __restrict src_y) {
     const TwistFrame f = frame; // a local copy: the stores below cannot alias it
     const float hw_div = max_f(f.hw, 0.000001f);
     const float hh_div = max_f(f.hh, 0.000001f);
@@ -106,7 +110,7 @@ void twist_row(const TwistFrame& frame, uint32_t begin, uint32_t end, const floa
     const auto nx_f = static_cast<float>(f.nx);
     const auto ny_f = static_cast<float>(f.ny);
     const bool pull_corners = f.corner_excess_max > 0.0f;
-    for (uint32_t i = begin; i < end; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         const float x = xs[i];
         // Rotate back to the source.
         const float src_y_rot = s * x + c * y;
@@ -151,18 +155,19 @@ struct ColumnSpan {
 // The outline's radius is at most about 1.05 rb: the ridge sine S / r_out cannot exceed 1 by more
 // than rounding, since |S| <= sqrt(c^2 + s^2) r_out. A centre beyond 1.1 rb is therefore cut in every
 // slice, and only the columns within that radius need the per-slice arithmetic. Without a sound
-// radius (tiny, negative or NaN) every column is kept.
-std::vector<ColumnSpan> outline_spans(const TwistFrame& f, const std::vector<float>& xs,
-                                      const std::vector<float>& ys) {
-    std::vector<ColumnSpan> spans(f.ny, ColumnSpan{0, f.nx});
+// radius (tiny, negative or NaN) every column is kept, and so it is when the table would outgrow the
+// grid itself (a grid of far more rows than voxels per row).
+std::vector<ColumnSpan> outline_spans(const TwistFrame& f) {
     const float limit = f.rb * 1.1f;
-    if (!(limit > 0.00001f) || std::isinf(limit))
-        return spans;
+    if (!(limit > 0.00001f) || std::isinf(limit) || sizeof(ColumnSpan) > size_t{f.nx} * f.nz)
+        return {};
+    std::vector<ColumnSpan> spans(f.ny);
     for (uint32_t j = 0; j < f.ny; ++j) {
-        const float y = ys[j];
+        const float y = centred_coordinate(j, f.ny, f.h, f.hh);
         ColumnSpan span{f.nx, 0};
         for (uint32_t i = 0; i < f.nx; ++i) {
-            if (!(std::sqrt(xs[i] * xs[i] + y * y) <= limit))
+            const float x = centred_coordinate(i, f.nx, f.w, f.hw);
+            if (!(std::sqrt(x * x + y * y) <= limit))
                 continue;
             span.begin = std::min(span.begin, i);
             span.end = i + 1;
@@ -172,41 +177,82 @@ std::vector<ColumnSpan> outline_spans(const TwistFrame& f, const std::vector<flo
     return spans;
 }
 
+// Twists the row pieces of one chunk, keeping the current block's column centres and the current
+// slice's rotation.
+class TwistWorker {
+  public:
+    TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out,
+                const std::vector<ColumnSpan>& spans, double turns)
+        : f_(f), in_(in.data()), out_(out.data()), spans_(spans), turns_(turns), length_mm_(in.length_mm) {}
+
+    void row(const RowPiece& p) {
+        const size_t slice_size = size_t{f_.nx} * f_.ny;
+        uint8_t* const row = out_ + size_t{p.z} * slice_size + size_t{p.y} * f_.nx;
+        if (p.z != slice_z_)
+            enter_slice(p.z);
+        const ColumnSpan span = spans_.empty() ? ColumnSpan{0, f_.nx} : spans_[p.y];
+        const uint32_t b = std::clamp(span.begin, p.x0, p.x1);
+        const uint32_t e = std::clamp(span.end, b, p.x1);
+        if (source_ == nullptr || b == e) {
+            std::memset(row + p.x0, 0, p.x1 - p.x0);
+            return;
+        }
+        if (p.x0 != block_x0_)
+            enter_block(p.x0, p.x1);
+        std::memset(row + p.x0, 0, b - p.x0);
+        const float y = centred_coordinate(p.y, f_.ny, f_.h, f_.hh);
+        const uint8_t* const src = source_;
+        const size_t nx = f_.nx;
+        constexpr uint32_t lanes = 1024;
+        float src_x[lanes], src_y[lanes];
+        for (uint32_t i0 = b; i0 < e; i0 += lanes) {
+            const uint32_t count = std::min(lanes, e - i0);
+            twist_row(f_, count, xs_ + (i0 - p.x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge,
+                      src_x, src_y);
+            uint8_t* const dst = row + i0;
+            for (uint32_t i = 0; i < count; ++i)
+                dst[i] = src_x[i] >= 0.0f ? src[index_of(src_y[i]) * nx + index_of(src_x[i])] : uint8_t{0};
+        }
+        std::memset(row + e, 0, p.x1 - e);
+    }
+
+  private:
+    void enter_slice(uint32_t k) {
+        slice_z_ = k;
+        const float z = ((static_cast<float>(k) + 0.5f) / static_cast<float>(f_.nz)) * f_.l;
+        const int32_t sz = round_to_i32((z / std::fmax(f_.l, 0.000001f)) * static_cast<float>(f_.nz) - 0.5f);
+        source_ = sz < 0 || static_cast<uint32_t>(sz) >= f_.nz
+                      ? nullptr
+                      : in_ + size_t{static_cast<uint32_t>(sz)} * f_.nx * f_.ny;
+        slice_ = twist_slice(k, f_.nz, length_mm_, turns_);
+    }
+    void enter_block(uint32_t x0, uint32_t x1) {
+        block_x0_ = x0;
+        for (uint32_t i = x0; i < x1; ++i)
+            xs_[i - x0] = centred_coordinate(i, f_.nx, f_.w, f_.hw);
+    }
+
+    const TwistFrame& f_;
+    const uint8_t* in_;
+    uint8_t* out_;
+    const std::vector<ColumnSpan>& spans_;
+    double turns_, length_mm_;
+    uint32_t slice_z_ = UINT32_MAX, block_x0_ = UINT32_MAX;
+    const uint8_t* source_ = nullptr;
+    TwistSlice slice_;
+    float xs_[row_block];
+};
+
 } // namespace
 
 VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
-    VoxelGrid out(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
+    // Every byte is written below: the kept voxels from the source, the rest 0.
+    VoxelGrid out =
+        VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
     if (out.voxel_count() != 0) {
         const TwistFrame f = make_frame(grid, turns);
-        const std::vector<TwistSlice> table = twist_slice_table(grid.nz, grid.length_mm, turns);
-        std::vector<float> xs(f.nx), ys(f.ny);
-        for (uint32_t i = 0; i < f.nx; ++i)
-            xs[i] = centred_coordinate(i, f.nx, f.w, f.hw);
-        for (uint32_t j = 0; j < f.ny; ++j)
-            ys[j] = centred_coordinate(j, f.ny, f.h, f.hh);
-        const std::vector<ColumnSpan> spans = outline_spans(f, xs, ys);
-        const uint8_t* in = grid.data();
-        uint8_t* dst = out.data();
-        parallel_for_slices(f.nz, [&](uint32_t k) {
-            const float z = ((static_cast<float>(k) + 0.5f) / static_cast<float>(f.nz)) * f.l;
-            const int32_t sz =
-                round_to_i32((z / std::fmax(f.l, 0.000001f)) * static_cast<float>(f.nz) - 0.5f);
-            if (sz < 0 || static_cast<uint32_t>(sz) >= f.nz)
-                return;
-            const TwistSlice slice = table[k];
-            const uint8_t* src_slice = in + size_t{static_cast<uint32_t>(sz)} * grid.slice_size();
-            uint8_t* out_slice = dst + size_t{k} * grid.slice_size();
-            std::vector<float> src_x(f.nx), src_y(f.nx);
-            for (uint32_t j = 0; j < f.ny; ++j) {
-                const ColumnSpan span = spans[j];
-                twist_row(f, span.begin, span.end, xs.data(), ys[j], slice.cos_phi, slice.neg_sin_phi,
-                          slice.ridge, src_x.data(), src_y.data());
-                uint8_t* row = out_slice + size_t{j} * f.nx;
-                for (uint32_t i = span.begin; i < span.end; ++i)
-                    if (src_x[i] >= 0.0f)
-                        row[i] = src_slice[index_of(src_y[i]) * f.nx + index_of(src_x[i])];
-            }
-        });
+        const std::vector<ColumnSpan> spans = outline_spans(f);
+        parallel_for_row_pieces(f.nx, f.ny, f.nz, [&] { return TwistWorker(f, grid, out, spans, turns); });
     }
     log_twist_section(out, "applyTwist");
     return out;

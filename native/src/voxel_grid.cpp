@@ -18,12 +18,12 @@ void VoxelGrid::allocate(bool zeroed) {
         throw GridTooLarge{};
     if (size_ == 0)
         return;
-    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
-    if (!zeroed)
+    bytes_ = GridStorage(size_);
+    if (!zeroed || bytes_.zeroed())
         return;
     // Zeroed in parallel slabs so a large grid costs a fraction of one pass.
     parallel_for_blocks(
-        size_, [p = bytes_.get()](size_t begin, size_t end) { std::memset(p + begin, 0, end - begin); });
+        size_, [p = bytes_.data()](size_t begin, size_t end) { std::memset(p + begin, 0, end - begin); });
 }
 
 VoxelGrid::VoxelGrid(uint32_t nx_, uint32_t ny_, uint32_t nz_, double w, double h, double l)
@@ -46,7 +46,7 @@ VoxelGrid VoxelGrid::for_overwrite(uint32_t nx, uint32_t ny, uint32_t nz, double
 VoxelGrid VoxelGrid::clone() const {
     VoxelGrid copy = for_overwrite(nx, ny, nz, width_mm, height_mm, length_mm);
     if (size_ != 0)
-        parallel_for_blocks(size_, [src = bytes_.get(), dst = copy.bytes_.get()](size_t begin, size_t end) {
+        parallel_for_blocks(size_, [src = bytes_.data(), dst = copy.bytes_.data()](size_t begin, size_t end) {
             std::memcpy(dst + begin, src + begin, end - begin);
         });
     return copy;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "grid_storage.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 namespace brakmor {
@@ -38,19 +39,19 @@ class VoxelGrid {
     size_t slice_size() const { return size_t{nx} * ny; }
     bool has_zero_count() const { return nx == 0 || ny == 0 || nz == 0; }
 
-    uint8_t* data() { return bytes_.get(); }
-    const uint8_t* data() const { return bytes_.get(); }
-    std::span<uint8_t> voxels() { return {bytes_.get(), size_}; }
-    std::span<const uint8_t> voxels() const { return {bytes_.get(), size_}; }
+    uint8_t* data() { return bytes_.data(); }
+    const uint8_t* data() const { return bytes_.data(); }
+    std::span<uint8_t> voxels() { return {bytes_.data(), size_}; }
+    std::span<const uint8_t> voxels() const { return {bytes_.data(), size_}; }
 
-    uint8_t at(uint32_t x, uint32_t y, uint32_t z) const { return bytes_[index(x, y, z)]; }
-    uint8_t& at(uint32_t x, uint32_t y, uint32_t z) { return bytes_[index(x, y, z)]; }
+    uint8_t at(uint32_t x, uint32_t y, uint32_t z) const { return bytes_.data()[index(x, y, z)]; }
+    uint8_t& at(uint32_t x, uint32_t y, uint32_t z) { return bytes_.data()[index(x, y, z)]; }
     size_t index(uint32_t x, uint32_t y, uint32_t z) const { return (size_t{z} * ny + y) * nx + x; }
 
   private:
     void allocate(bool zeroed);
 
-    std::unique_ptr<uint8_t[]> bytes_;
+    GridStorage bytes_;
     size_t size_ = 0;
 };
 

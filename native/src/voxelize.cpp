@@ -8,12 +8,39 @@
 
 namespace brakmor {
 
-// Every voxel of a stack depends on x and y only, so one slice is built and repeated along Z; this
-// writes every byte of the grid.
-static void repeat_slice(VoxelGrid& grid, const std::vector<uint8_t>& slice) {
+// Every voxel of a stack depends on x and y only, so slice 0 is built in place and repeated along Z;
+// this writes every byte of the grid.
+static void repeat_first_slice(VoxelGrid& grid) {
     const size_t n = grid.slice_size();
     uint8_t* out = grid.data();
-    parallel_for_slices(grid.nz, [&](uint32_t z) { std::memcpy(out + size_t{z} * n, slice.data(), n); });
+    parallel_for_slices(grid.nz, [out, n](uint32_t z) {
+        if (z != 0)
+            std::memcpy(out + size_t{z} * n, out, n);
+    });
+}
+
+static uint32_t matrix_column(uint32_t i, uint32_t nx, uint32_t cols) {
+    const double c = std::floor(((i + 0.5) / nx) * cols);
+    return std::min(static_cast<uint32_t>(c), cols - 1);
+}
+
+// First voxel column of every matrix column, plus nx at the end. The column of a voxel never
+// decreases with x, so each boundary is found by bisection instead of tabling every voxel column.
+static std::vector<uint32_t> matrix_column_starts(uint32_t nx, uint32_t cols) {
+    std::vector<uint32_t> starts(size_t{cols} + 1, nx);
+    starts[0] = 0;
+    for (uint32_t c = 1; c < cols; ++c) {
+        uint32_t lo = starts[c - 1], hi = nx;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (matrix_column(mid, nx, cols) >= c)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        starts[c] = lo;
+    }
+    return starts;
 }
 
 static VoxelGrid voxelize_matrix(const StackRecipe& r) {
@@ -24,22 +51,17 @@ static VoxelGrid voxelize_matrix(const StackRecipe& r) {
     if (grid.voxel_count() == 0)
         return grid;
 
-    std::vector<uint32_t> column_of(r.nx);
-    for (uint32_t i = 0; i < r.nx; ++i) {
-        const double c = std::floor(((i + 0.5) / r.nx) * cols);
-        column_of[i] = std::min(static_cast<uint32_t>(c), cols - 1);
-    }
-    std::vector<uint8_t> slice(grid.slice_size());
+    const std::vector<uint32_t> starts = matrix_column_starts(r.nx, cols);
     for (uint32_t j = 0; j < r.ny; ++j) {
         const double rf = std::floor(((j + 0.5) / r.ny) * rows);
         const uint32_t from_bottom = std::min(static_cast<uint32_t>(rf), rows - 1);
         const uint32_t cell_row = rows - 1 - from_bottom;
         const uint8_t* cells = r.cells.data() + size_t{cell_row} * cols;
-        uint8_t* row = slice.data() + size_t{j} * r.nx;
-        for (uint32_t i = 0; i < r.nx; ++i)
-            row[i] = std::max<uint8_t>(cells[column_of[i]], 1);
+        uint8_t* row = grid.data() + size_t{j} * r.nx;
+        for (uint32_t c = 0; c < cols; ++c)
+            std::memset(row + starts[c], std::max<uint8_t>(cells[c], 1), starts[c + 1] - starts[c]);
     }
-    repeat_slice(grid, slice);
+    repeat_first_slice(grid);
     return grid;
 }
 
@@ -60,7 +82,6 @@ static VoxelGrid voxelize_layers(const StackRecipe& r) {
     if (grid.voxel_count() == 0)
         return grid;
 
-    std::vector<uint8_t> slice(grid.slice_size());
     for (uint32_t j = 0; j < r.ny; ++j) {
         const double d = ((j + 0.5) / r.ny) * h - 0.5 * h;
         const double f = d + 0.5 * h;
@@ -68,9 +89,9 @@ static VoxelGrid voxelize_layers(const StackRecipe& r) {
         const auto above =
             std::partition_point(tops.begin(), tops.end(), [f](double top) { return top <= f; });
         const size_t layer = std::min(static_cast<size_t>(above - tops.begin()), layers.size() - 1);
-        std::memset(slice.data() + size_t{j} * r.nx, layers[layer].material_id, r.nx);
+        std::memset(grid.data() + size_t{j} * r.nx, layers[layer].material_id, r.nx);
     }
-    repeat_slice(grid, slice);
+    repeat_first_slice(grid);
     return grid;
 }
 

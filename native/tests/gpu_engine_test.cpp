@@ -6,8 +6,10 @@
 #include "test_grids.h"
 
 #include <gtest/gtest.h>
+#include <vulkan/vulkan.h>
 
 #include <functional>
+#include <vector>
 
 using namespace brakmor;
 using namespace brakmor::test;
@@ -44,7 +46,63 @@ EnginePtr engine_with(std::optional<std::string> setting, std::string* out = nul
     return e;
 }
 
+// The machine's Vulkan devices: how many there are and how many are not software rasterizers.
+struct DeviceCensus {
+    int all = 0;
+    int hardware = 0;
+};
+
+DeviceCensus count_devices() {
+    DeviceCensus census;
+    VkApplicationInfo app{};
+    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    app.apiVersion = VK_API_VERSION_1_1;
+    VkInstanceCreateInfo create{};
+    create.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    create.pApplicationInfo = &app;
+    VkInstance instance = VK_NULL_HANDLE;
+    if (vkCreateInstance(&create, nullptr, &instance) != VK_SUCCESS)
+        return census;
+    uint32_t count = 0;
+    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    std::vector<VkPhysicalDevice> devices(count);
+    vkEnumeratePhysicalDevices(instance, &count, devices.data());
+    for (uint32_t i = 0; i < count; ++i) {
+        VkPhysicalDeviceProperties props{};
+        vkGetPhysicalDeviceProperties(devices[i], &props);
+        ++census.all;
+        census.hardware += props.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU ? 1 : 0;
+    }
+    vkDestroyInstance(instance, nullptr);
+    return census;
+}
+
 } // namespace
+
+// Only exactly "1" lets a software rasterizer stand in for the GPU; on a machine that has nothing
+// else the engine then runs on the CPU and says so.
+TEST(GpuSelection, SoftwareDeviceOnlyWhenAllowedExactly) {
+    const DeviceCensus census = count_devices();
+    if (census.all == 0 || census.hardware != 0)
+        GTEST_SKIP() << "needs a machine whose only Vulkan devices are software ones";
+    for (std::optional<std::string> value :
+         {std::optional<std::string>("0"), {""}, {" 1"}, {"1 "}, {"true"}, {"11"}, {}}) {
+        const ScopedEnvironment software("BRAKMOR_GPU_ALLOW_SOFTWARE", value);
+        std::string printed;
+        const EnginePtr e = engine_with(std::nullopt, &printed);
+        const GpuInfo g = info(e.get());
+        const std::string label = value ? "\"" + *value + "\"" : "unset";
+        EXPECT_FALSE(g.available) << label;
+        EXPECT_EQ(g.backend, "CPU") << label;
+        EXPECT_EQ(g.adapter, "Sin GPU compatible") << label;
+        EXPECT_EQ(printed, "") << label;
+    }
+    const ScopedEnvironment software("BRAKMOR_GPU_ALLOW_SOFTWARE", "1");
+    std::string printed;
+    const EnginePtr e = engine_with(std::nullopt, &printed);
+    EXPECT_TRUE(info(e.get()).available);
+    EXPECT_EQ(printed.rfind("[GPU] init adapter=\"", 0), 0u) << printed;
+}
 
 TEST(GpuSelection, OnlyExactlyZeroForbidsTheGpu) {
     std::string printed;

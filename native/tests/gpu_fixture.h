@@ -10,26 +10,35 @@
 
 namespace brakmor::test {
 
-// Sets BRAKMOR_GPU (or removes it) for one scope.
-class ScopedGpuSetting {
+// Sets an environment variable (or removes it) for one scope.
+class ScopedEnvironment {
   public:
-    explicit ScopedGpuSetting(std::optional<std::string> value) {
-        if (const char* old = std::getenv("BRAKMOR_GPU"))
+    ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name))
             saved_ = old;
-        if (value)
-            setenv("BRAKMOR_GPU", value->c_str(), 1);
-        else
-            unsetenv("BRAKMOR_GPU");
+        set(value);
     }
-    ~ScopedGpuSetting() {
-        if (saved_)
-            setenv("BRAKMOR_GPU", saved_->c_str(), 1);
-        else
-            unsetenv("BRAKMOR_GPU");
-    }
+    ~ScopedEnvironment() { set(saved_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
   private:
+    void set(const std::optional<std::string>& value) const {
+        if (value)
+            setenv(name_, value->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+    const char* name_;
     std::optional<std::string> saved_;
+};
+
+// Sets BRAKMOR_GPU (or removes it) for one scope.
+class ScopedGpuSetting : public ScopedEnvironment {
+  public:
+    explicit ScopedGpuSetting(std::optional<std::string> value)
+        : ScopedEnvironment("BRAKMOR_GPU", std::move(value)) {}
 };
 
 // A context on the machine's Vulkan device; the test is skipped without one.
@@ -41,7 +50,8 @@ class GpuTest : public ::testing::Test {
         gpu::GpuSetup setup = gpu::create_gpu_context();
         init_output = testing::internal::GetCapturedStdout();
         if (!setup.context)
-            GTEST_SKIP() << "no Vulkan device: " << setup.failure;
+            GTEST_SKIP() << "no Vulkan device: " << setup.failure
+                         << " (a software one needs BRAKMOR_GPU_ALLOW_SOFTWARE=1)";
         context = std::move(setup.context);
     }
 

@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 #include "engine_state.h"
+#include "recipe_json.h"
+#include "replay_capacity.h"
 #include "temp_dir.h"
 #include "test_grids.h"
 
@@ -250,4 +252,30 @@ TEST(RecipeDocument, SaveFailures) {
     ASSERT_TRUE(engine_save_recipe(e.get(), doc.c_str()));
     EXPECT_EQ(read_bytes(doc).front(), '{');
     EXPECT_EQ(read_bytes(doc).back(), '}');
+}
+
+// Small documents that once cost far more than the grids they describe (found by fuzzing).
+TEST(RecipeDocument, CraftedDocuments) {
+    const std::string fixtures = BRAKMOR_TEST_FIXTURES;
+    EnginePtr e(engine_new());
+    EXPECT_FALSE(engine_load_recipe(e.get(), (fixtures + "/version_with_nul.kelm").c_str()));
+    EXPECT_EQ(last_error(e.get()),
+              "recipe inválida: invalid type: string \"1\\u0000 tail\", expected u32 at line 1 column 26");
+
+    // Operations on grids with a zero count: no per-row or per-column work at all.
+    for (const char* name : {"sand_core_empty_grid.kelm", "sand_core_empty_slices.kelm"}) {
+        ASSERT_TRUE(engine_load_recipe(e.get(), (fixtures + "/" + name).c_str())) << name;
+        EXPECT_TRUE(e->history.current()->has_zero_count()) << name;
+        EXPECT_EQ(e->history.size(), 2u) << name;
+    }
+
+    // A row of 1.5 billion voxels, as a matrix stack and as a twist: too large to rebuild here, but
+    // their rebuild needs the grids (snapshots and two working grids) and no table of that size.
+    const uint64_t row = 1'500'000'000;
+    const std::pair<const char*, uint64_t> wide[] = {{"matrix_wide_row.kelm", 3 * row + 4 * 3},
+                                                     {"twist_wide_row.kelm", 64 + 3 * row + 2 * 24}};
+    for (const auto& [name, need] : wide) {
+        const ProjectRecipe doc = parse_project_recipe(read_bytes(fixtures + "/" + name));
+        EXPECT_EQ(replay_need_bytes(doc), need) << name;
+    }
 }

@@ -176,6 +176,11 @@ TEST(RecipeReader, FailuresWithMessagesAndPositions) {
         {"true", "invalid type: boolean `true`, expected struct ProjectRecipe at line 1 column 4"},
         {document_with("{\"type\": \"Twist\"}"),
          "unknown variant `Twist`, expected one of `twist`, `bevel`, `sandCore` at line 2 column 54"},
+        // Quoted document text shows its control characters escaped.
+        {"{\"version\": \"1\\u0000\\n\\u001f\\u007f\\t\"}",
+         "invalid type: string \"1\\u0000\\n\\u001f\\u007f\\t\", expected u32 at line 1 column 37"},
+        {document_with("{\"type\": \"tw\\u0000ist\"}"),
+         "unknown variant `tw\\u0000ist`, expected one of `twist`, `bevel`, `sandCore` at line 2 column 60"},
         {document_with("{\"type\": \"sandcore\"}"),
          "unknown variant `sandcore`, expected one of `twist`, `bevel`, `sandCore` at line 2 column 57"},
         {document_with("{\"type\": 5}"),

@@ -54,6 +54,21 @@ TEST(Voxelize, MatrixCellsSpreadOverFinerVoxels) {
     }
 }
 
+// Against the voxel-by-voxel rule, with more columns than voxels, fewer, and counts that do not divide.
+TEST(Voxelize, MatrixColumnsMatchTheVoxelCentreRule) {
+    for (const auto [cols, nx] : {std::pair{3u, 7u}, {7u, 3u}, {5u, 1000u}, {256u, 999u}, {2u, 2u}}) {
+        std::vector<uint8_t> cells(size_t{cols} * 2);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<uint8_t>(i * 37 % 251);
+        const VoxelGrid g = voxelize_stack(matrix_recipe(cols, 2, cells, nx, 2, 2));
+        for (uint32_t x = 0; x < nx; ++x) {
+            const auto c = std::min(static_cast<uint32_t>(std::floor(((x + 0.5) / nx) * cols)), cols - 1);
+            ASSERT_EQ(g.at(x, 1, 1), std::max<uint8_t>(cells[c], 1)) << cols << " " << nx << " " << x;
+            ASSERT_EQ(g.at(x, 0, 0), std::max<uint8_t>(cells[cols + c], 1)) << cols << " " << nx << " " << x;
+        }
+    }
+}
+
 TEST(Voxelize, MatrixThatDoesNotFitFallsBackToLayers) {
     for (auto r : {matrix_recipe(1, 2, {1, 2}, 2, 6, 1), matrix_recipe(2, 2, {1, 2, 3}, 2, 6, 1)}) {
         r.layers = 3;
@@ -231,4 +246,19 @@ TEST(Parallel, ResultsDoNotDependOnTheThreadCount) {
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
     EXPECT_TRUE(same_voxels(a, voxelize_stack(r)));
     EXPECT_EQ(count_filled(src), count_filled(crop_to_occupied(src)));
+}
+
+// Large grids start on a 2 MiB boundary (where huge pages can back them) and read as zero without a
+// pass of their own; small ones are plain allocations. Moves hand the bytes over.
+TEST(GridStorage, LargeGridsAreAlignedAndZeroed) {
+    VoxelGrid large(256, 128, 80, 1, 1, 1); // 2.5 MiB
+#if defined(__linux__)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % (uintptr_t{2} << 20), 0u);
+#endif
+    EXPECT_EQ(count_filled(large), 0u);
+    large.at(255, 127, 79) = 7;
+    const VoxelGrid moved = std::move(large);
+    EXPECT_EQ(moved.at(255, 127, 79), 7);
+    EXPECT_EQ(count_filled(VoxelGrid(3, 5, 7, 1, 1, 1)), 0u);
+    EXPECT_TRUE(same_voxels(moved.clone(), moved));
 }

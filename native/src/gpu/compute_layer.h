@@ -34,6 +34,10 @@ struct AdapterInfo {
     BackendKind backend = BackendKind::Undefined;
 };
 
+// A device of type CPU (a software rasterizer) is slower than the engine's own CPU kernels, so it is
+// only taken when asked for.
+enum class SoftwareAdapters { Refused, Allowed };
+
 namespace usage {
 constexpr uint32_t map_read = 0x0001;
 constexpr uint32_t copy_src = 0x0004;
@@ -181,7 +185,8 @@ class Instance {
   public:
     static Instance create();
     // The first usable device in the preference's type order, or none.
-    std::optional<Adapter> request_adapter(PowerPreference preference) const;
+    std::optional<Adapter> request_adapter(PowerPreference preference,
+                                           SoftwareAdapters software = SoftwareAdapters::Refused) const;
 
     std::shared_ptr<InstanceState> state;
 };

@@ -42,10 +42,17 @@ KernelPipeline make_pipeline(compute::Device& device, std::string_view name, std
     return k;
 }
 
+// Exactly "1" lets a software device stand in for a GPU (CI tests the GPU road on one).
+compute::SoftwareAdapters software_setting() {
+    const char* value = std::getenv("BRAKMOR_GPU_ALLOW_SOFTWARE");
+    return value != nullptr && std::strcmp(value, "1") == 0 ? compute::SoftwareAdapters::Allowed
+                                                            : compute::SoftwareAdapters::Refused;
+}
+
 std::unique_ptr<GpuContext> make_context() {
     compute::Instance instance = compute::Instance::create();
     std::optional<compute::Adapter> adapter =
-        instance.request_adapter(compute::PowerPreference::HighPerformance);
+        instance.request_adapter(compute::PowerPreference::HighPerformance, software_setting());
     if (!adapter)
         return nullptr;
     auto context = std::make_unique<GpuContext>();

@@ -45,6 +45,11 @@ GpuGridResult run_on_resampled(GpuContext& c, const VoxelGrid& grid, uint32_t nx
 
 GpuGridResult gpu_twist(GpuContext& c, const VoxelGrid& grid, double turns, uint32_t nx, uint32_t ny,
                         uint32_t nz) {
+    // The slice table is one storage buffer; beyond the device's limit the CPU road takes the twist
+    // before the table is ever built.
+    if (uint64_t{nz} * sizeof(TwistSlice) > c.max_storage)
+        return {std::nullopt,
+                "twist GPU inválido: la tabla de cortes excede el almacenamiento del dispositivo"};
     return run_on_resampled(c, grid, nx, ny, nz, op_twist, [&](OpParams& p, const VoxelGrid& input) {
         const TwistFactors f = twist_factors(turns);
         p.slices_len = input.nz;

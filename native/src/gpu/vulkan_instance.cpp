@@ -118,7 +118,8 @@ Instance Instance::create() {
     return Instance{std::move(state)};
 }
 
-std::optional<Adapter> Instance::request_adapter(PowerPreference preference) const {
+std::optional<Adapter> Instance::request_adapter(PowerPreference preference,
+                                                 SoftwareAdapters software) const {
     uint32_t count = 0;
     vk_check(vkEnumeratePhysicalDevices(state->instance, &count, nullptr), "vkEnumeratePhysicalDevices");
     std::vector<VkPhysicalDevice> devices(count);
@@ -134,6 +135,8 @@ std::optional<Adapter> Instance::request_adapter(PowerPreference preference) con
         vkGetPhysicalDeviceProperties(device, &props);
         const std::optional<uint32_t> family = compute_queue_family(device);
         if (props.apiVersion < VK_API_VERSION_1_1 || !family)
+            continue;
+        if (props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU && software == SoftwareAdapters::Refused)
             continue;
         const int rank = type_rank(props.deviceType, preference);
         if (rank < best_rank) {

@@ -1,0 +1,55 @@
+// Project documents through engine_load_recipe: parsing, the capacity check and the rebuild. Only
+// documents whose rebuild the check puts within a small budget are rebuilt, so a kernel that
+// allocates more than the check counts shows up against libFuzzer's memory limit.
+#include "brakmor_engine.h"
+#include "c_boundary.h"
+#include "json_reader.h"
+#include "recipe_json.h"
+#include "replay_capacity.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t rebuild_budget = uint64_t{256} << 20;
+
+const std::string& document_path() {
+    static const std::string path = "/tmp/brakmor-fuzz-recipe-" + std::to_string(getpid()) + ".kelm";
+    return path;
+}
+
+} // namespace
+
+// The CPU road: a software GPU would only make every run slower.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("BRAKMOR_GPU", "0", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!brakmor::is_valid_utf8(text))
+        return 0;
+    try {
+        const brakmor::ProjectRecipe doc = brakmor::parse_project_recipe(text);
+        if (brakmor::replay_capacity_problem(doc, rebuild_budget))
+            return 0;
+    } catch (const brakmor::json::ParseError&) {
+        return 0;
+    }
+    FILE* file = std::fopen(document_path().c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    Engine* engine = engine_new();
+    engine_load_recipe(engine, document_path().c_str());
+    engine_free(engine);
+    return 0;
+}
