@@ -233,8 +233,9 @@ ApplicationWindow {
     function openHelpTopic(topic) { helpLayer.openHelp(topic) }
     function showRichTip(tipKey, anchor, width) { helpLayer.showRichTip(tipKey, anchor, width) }
     function hideRichTip() { helpLayer.hideRichTip() }
+    // Written without reading the flag, so a tooltip binding does not depend on what it changes.
     function tooltipVisible(v) {
-        if (v && helpModalVisible)
+        if (v)
             helpModalVisible = false
         return v
     }

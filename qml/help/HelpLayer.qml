@@ -129,8 +129,8 @@ Item {
         property real tipWidth: 320
 
         parent: layer.app.contentItem
+        contentWidth: tipWidth
         contentItem: Text {
-            width: richTip.tipWidth
             text: layer.app.tr(richTip.tipKey)
             color: layer.app.textPrimary
             font.pixelSize: 11
