@@ -148,10 +148,11 @@ Item {
         id: helpDialogLoader
         objectName: "helpDialogLoader"
         active: true
-        sourceComponent: HelpDialog {
-            // the window goes first at teardown
-            language: layer.app ? layer.app.appLanguage : "es"
-            softwareVersion: layer.app ? layer.app.displayVersion : ""
+        sourceComponent: HelpDialog {}
+        // the window goes first at teardown
+        onLoaded: {
+            item.language = Qt.binding(function () { return layer.app ? layer.app.appLanguage : "es" })
+            item.softwareVersion = Qt.binding(function () { return layer.app ? layer.app.displayVersion : "" })
         }
     }
 }
