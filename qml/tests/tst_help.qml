@@ -104,6 +104,18 @@ TestCase {
         verify(!window.helpModalVisible)
     }
 
+    function test_badge_is_drawn_in_both_states() {
+        const b = badge("sand", 48)
+        waitForRendering(window.contentItem)
+        grabImage(b).save(testSupport.scratchFolder() + "/badge-idle.png")
+        mouseMove(b, 24, 24)
+        waitForRendering(window.contentItem)
+        const hovered = grabImage(b)
+        hovered.save(testSupport.scratchFolder() + "/badge-hover.png")
+        // the ring in the hover colour, drawn rather than taken from a font
+        compare(hovered.pixel(24, 3), "#e8c15a")
+    }
+
     function test_badge_without_topic_does_nothing() {
         const b = badge("", 14)
         mouseClick(b)
