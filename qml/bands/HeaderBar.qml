@@ -8,6 +8,7 @@ Rectangle {
     id: header
 
     required property var app
+    readonly property alias appTip: appTip
 
     readonly property var logoSources: ["qrc:/qt/qml/Brakmor/assets/QOV.png", Qt.resolvedUrl("../assets/QOV.png")]
     property int logoSourceIndex: 0
@@ -66,11 +67,15 @@ Rectangle {
             }
             HoverHandler { id: logoHover }
             ToolTip {
+                id: appTip
                 objectName: "headerAppTip"
                 visible: header.app.tooltipVisible(logoHover.hovered || titleHover.hovered)
                 delay: 800
                 text: header.app.tr("help.app.body")
                 width: Math.min(implicitWidth, 560)
+                // the band is the window's top: no room above, so below
+                x: (parent.width - width) / 2
+                y: parent.height + 8
             }
         }
 
@@ -100,9 +105,12 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
 
         HoverHandler { id: unitsHover }
-        ToolTip.visible: header.app.tooltipVisible(unitsHover.hovered)
-        ToolTip.delay: 800
-        ToolTip.text: header.app.tr("tip.header.units")
+        ToolTip {
+            visible: header.app.tooltipVisible(unitsHover.hovered)
+            delay: 800
+            text: header.app.tr("tip.header.units")
+            y: parent.height + 8
+        }
 
         Repeater {
             model: ["metric", "imperial"]
@@ -143,9 +151,12 @@ Rectangle {
         spacing: 6
 
         HoverHandler { id: languageHover }
-        ToolTip.visible: header.app.tooltipVisible(languageHover.hovered)
-        ToolTip.delay: 800
-        ToolTip.text: header.app.tr("tip.header.language")
+        ToolTip {
+            visible: header.app.tooltipVisible(languageHover.hovered)
+            delay: 800
+            text: header.app.tr("tip.header.language")
+            y: parent.height + 8
+        }
 
         Repeater {
             model: ["es", "en"]

@@ -260,6 +260,22 @@ TestCase {
         screenshot("tooltip-ribbon")
     }
 
+    function test_logo_and_title_show_the_usage_overview() {
+        appController.language = "en"
+        const title = named("headerTitle")
+        mouseMove(title, 10, 10)
+        const tip = named("headerBar").appTip
+        tryVerify(function () { return tip.opened }, 2000)
+        verify(tip.text.startsWith("Tarsquell creates virtual damascus stacks."))
+        // six paragraphs wrapped to a readable width rather than one line per paragraph
+        verify(tip.width <= 560, tip.width)
+        verify(tip.height > 150, tip.height)
+        wait(600)
+        screenshot("tooltip-header-app")
+        mouseMove(window.contentItem, 700, 500)
+        tryVerify(function () { return !tip.visible }, 2000)
+    }
+
     // --- the help button ---
 
     function test_help_button_opens_the_dialog() {
