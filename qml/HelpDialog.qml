@@ -1,19 +1,54 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Brakmor
 
-// The help dialog: the manual, the help topics and the About view.
+// The help dialog: the HTML manual, the quick help topics and the About view. Every opening starts on
+// the choice between them; the host finds the documents, the dialog only opens what it returns.
 Dialog {
     id: dialog
 
     property string language: "es"
     property string softwareVersion: ""
+    property bool showTextHelp: false
+    property bool showAbout: false
+    // The notes under the manual card and the usage-terms button: a lookup found nothing.
+    property bool htmlMissingShown: false
+    property bool aboutLicenseMissingShown: false
     readonly property bool controllerReady: typeof appController !== "undefined" && appController !== null
+    readonly property var topics: ["app", "inspector", "matrix_tools", "twist", "bevel", "sand",
+                                   "param.resolution", "viewer", "history", "worksheet", "shortcuts"]
+    readonly property alias htmlMissing: htmlMissingNote
+    readonly property alias aboutLicenseMissing: aboutLicenseMissingNote
+    readonly property alias htmlCardMouse: htmlCard.mouseArea
+    readonly property alias helpList: helpList
 
     function tr(key, args) {
         const l = language
         if (controllerReady && typeof appController.trf === "function")
-            return appController.trf(key, args === undefined ? [] : args)
+            return appController.trf(key, args === undefined || args === null ? [] : args)
         return key
+    }
+
+    // The note stays until a later lookup finds the document.
+    function openDocument(lookup) {
+        if (!controllerReady)
+            return ""
+        const manual = lookup === "help"
+        const url = manual ? appController.helpHtmlUrl(language) : appController.licenseHtmlUrl(language)
+        if (url !== "")
+            Qt.openUrlExternally(url)
+        if (manual)
+            htmlMissingShown = url === ""
+        else
+            aboutLicenseMissingShown = url === ""
+        return url
+    }
+
+    onAboutToShow: {
+        showTextHelp = false
+        showAbout = false
     }
 
     parent: Overlay.overlay
@@ -21,6 +56,185 @@ Dialog {
     width: 600
     height: 580
     modal: true
-    closePolicy: Popup.NoAutoClose
+    // Escape belongs to the window's own handling; a press on the dimmed window closes.
+    closePolicy: Popup.CloseOnPressOutside
     standardButtons: Dialog.Close
+    title: tr("license.tab_help")
+    Material.theme: Material.Dark
+    Material.accent: Material.Blue
+
+    contentItem: Item {
+        ColumnLayout {
+            objectName: "helpChoiceView"
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 10
+            visible: !dialog.showTextHelp && !dialog.showAbout
+
+            Text {
+                Layout.fillWidth: true
+                text: dialog.tr("license.help_choose")
+                color: "#9db1cf"
+                font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
+            HelpChoiceCard {
+                id: htmlCard
+                objectName: "htmlCard"
+                mouseName: "htmlCardMouse"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 80
+                title: dialog.tr("license.help_html_title")
+                subtitle: dialog.tr("license.help_html_subtitle")
+                onClicked: dialog.openDocument("help")
+            }
+            Text {
+                id: htmlMissingNote
+                objectName: "htmlMissing"
+                Layout.fillWidth: true
+                visible: dialog.htmlMissingShown
+                text: dialog.tr("license.help_html_missing")
+                color: "#ffd27d"
+                font.pixelSize: 11
+                wrapMode: Text.WordWrap
+            }
+            HelpChoiceCard {
+                objectName: "textHelpCard"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 80
+                title: dialog.tr("license.help_text_title")
+                subtitle: dialog.tr("license.help_text_subtitle")
+                onClicked: dialog.showTextHelp = true
+            }
+            HelpChoiceCard {
+                objectName: "aboutCard"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 80
+                title: dialog.tr("license.about_title")
+                subtitle: dialog.tr("license.about_subtitle", [dialog.softwareVersion])
+                onClicked: dialog.showAbout = true
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        ColumnLayout {
+            objectName: "helpTopicsView"
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 8
+            visible: dialog.showTextHelp && !dialog.showAbout
+
+            Button {
+                objectName: "topicsBackButton"
+                text: dialog.tr("license.help_back")
+                onClicked: dialog.showTextHelp = false
+            }
+            Text {
+                Layout.fillWidth: true
+                text: dialog.tr("license.help_intro")
+                color: "#9db1cf"
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+            }
+            ListView {
+                id: helpList
+                objectName: "helpList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: 4
+                model: dialog.topics
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: Rectangle {
+                    id: helpItem
+                    required property string modelData
+                    property bool expanded: false
+                    objectName: "helpItem:" + modelData
+                    width: ListView.view.width
+                    height: helpItemCol.implicitHeight + 12
+                    radius: 3
+                    color: helpMouse.containsMouse ? "#132238" : "transparent"
+
+                    Column {
+                        id: helpItemCol
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: dialog.tr("help." + helpItem.modelData + ".title")
+                            color: "#e7efff"
+                            font.pixelSize: 13
+                            font.bold: true
+                        }
+                        Text {
+                            objectName: "helpItemBody"
+                            width: parent.width
+                            visible: helpItem.expanded
+                            text: dialog.tr("help." + helpItem.modelData + ".body")
+                            color: "#9db1cf"
+                            font.pixelSize: 11
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                    MouseArea {
+                        id: helpMouse
+                        objectName: "helpMouse"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: helpItem.expanded = !helpItem.expanded
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "helpAboutView"
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 10
+            visible: dialog.showAbout
+
+            Button {
+                objectName: "aboutBackButton"
+                text: dialog.tr("license.help_back")
+                onClicked: dialog.showAbout = false
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "Tarsquell"
+                color: "#e7efff"
+                font.pixelSize: 20
+                font.bold: true
+            }
+            Text {
+                objectName: "aboutVersion"
+                Layout.fillWidth: true
+                text: dialog.softwareVersion === "" ? "" : "v" + dialog.softwareVersion
+                color: "#9db1cf"
+                font.pixelSize: 12
+            }
+            Button {
+                objectName: "aboutLicenseButton"
+                Layout.preferredWidth: 220
+                text: dialog.tr("license.about_license")
+                onClicked: dialog.openDocument("license")
+            }
+            Text {
+                id: aboutLicenseMissingNote
+                objectName: "aboutLicenseMissing"
+                Layout.fillWidth: true
+                visible: dialog.aboutLicenseMissingShown
+                text: dialog.tr("license.about_license_missing")
+                color: "#ffd27d"
+                font.pixelSize: 11
+                wrapMode: Text.WordWrap
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
 }

@@ -142,7 +142,15 @@ ApplicationWindow {
 
     // help
     property bool helpModalVisible: false
+    property string helpModalTitleKey: ""
+    property string helpModalBodyKey: ""
+    property var richTipAnchor: null
     readonly property var helpDialog: helpLayer.helpDialog
+    readonly property var helpDialogLoader: helpLayer.helpDialogLoader
+    readonly property var helpModalLayer: helpLayer.helpModalLayer
+    readonly property var richTip: helpLayer.richTip
+    readonly property var richTipTimer: helpLayer.richTipTimer
+    readonly property var helpButton: ribbonBar.helpButton
 
     // language, units and numbers
     function tr(key, args) {
@@ -281,11 +289,13 @@ ApplicationWindow {
 
     // help
     function openHelpDialog() { helpLayer.openHelpDialog() }
-    function openHelpTopic(topic) { helpLayer.openHelpTopic(topic) }
-    function showRichTip(item, key, args) { helpLayer.showRichTip(item, key, args) }
+    function openHelp(topic) { helpLayer.openHelp(topic) }
+    function openHelpTopic(topic) { helpLayer.openHelp(topic) }
+    function showRichTip(tipKey, anchor, width) { helpLayer.showRichTip(tipKey, anchor, width) }
     function hideRichTip() { helpLayer.hideRichTip() }
+    // Written without reading the flag, so a tooltip binding does not depend on what it changes.
     function tooltipVisible(v) {
-        if (v && helpModalVisible)
+        if (v)
             helpModalVisible = false
         return v
     }

@@ -3,13 +3,38 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
 
-// The strip above the ribbon: identity, units and language.
+// The strip above the ribbon: identity, the update notice, the units and language selectors.
 Rectangle {
     id: header
 
     required property var app
+    readonly property alias appTip: appTip
 
-    color: "#0c1626"
+    readonly property var logoSources: ["qrc:/qt/qml/Brakmor/assets/QOV.png", Qt.resolvedUrl("../assets/QOV.png")]
+    property int logoSourceIndex: 0
+
+    // The editor's length fields are read in the units in force and written back in the new ones; a
+    // click on the selected unit still normalises them (clamped, fallback in place of bad text).
+    function switchUnits(code) {
+        if (!app.controllerReady)
+            return
+        const c = app.controller
+        const widthMm = app.parseLenBounded(app.stackWidthInput, c.stackWidthMm, 1, 2000)
+        const lengthMm = app.parseLenBounded(app.stackLengthInput, c.stackLengthMm, 1, 5000)
+        const cellMm = app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50)
+        c.units = code
+        app.stackWidthInput = app.fmtLenInput(widthMm, 1, code)
+        app.stackLengthInput = app.fmtLenInput(lengthMm, 1, code)
+        app.stackMatrixCellThicknessInput = app.fmtLenInput(cellMm, 2, code)
+    }
+
+    function switchLanguage(code) {
+        if (app.controllerReady)
+            app.controller.language = code
+    }
+
+    objectName: "headerBar"
+    color: "#0a1424"
     border.color: app.panelStroke
 
     RowLayout {
@@ -18,12 +43,147 @@ Rectangle {
         anchors.rightMargin: 14
         spacing: 12
 
-        Column {
+        Item {
+            objectName: "headerLogo"
+            Layout.preferredWidth: 132
+            Layout.preferredHeight: 52
             Layout.alignment: Qt.AlignVCenter
-            Text { text: "Tarsquell"; color: header.app.textPrimary; font.pixelSize: 18; font.bold: true }
-            Text { text: header.app.tr("app.subtitle"); color: header.app.textSecondary; font.pixelSize: 11 }
+
+            Image {
+                id: logo
+                anchors.fill: parent
+                source: header.logoSourceIndex < header.logoSources.length ? header.logoSources[header.logoSourceIndex] : ""
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
+                cache: false
+                onStatusChanged: {
+                    if (status !== Image.Error)
+                        return
+                    header.logoSourceIndex += 1
+                    if (header.logoSourceIndex >= header.logoSources.length)
+                        console.warn("QOV logo no pudo cargarse (paths qrc/assets)")
+                }
+            }
+            HoverHandler { id: logoHover }
+            ToolTip {
+                id: appTip
+                objectName: "headerAppTip"
+                visible: header.app.tooltipVisible(logoHover.hovered || titleHover.hovered)
+                delay: 800
+                text: header.app.tr("help.app.body")
+                width: Math.min(implicitWidth, 560)
+                // the band is the window's top: no room above, so below
+                x: (parent.width - width) / 2
+                y: parent.height + 8
+            }
         }
+
+        Column {
+            objectName: "headerTitle"
+            Layout.alignment: Qt.AlignVCenter
+            Text { text: "Tarsquell"; color: header.app.textPrimary; font.pixelSize: 19; font.bold: true }
+            Text { text: header.app.tr("app.subtitle"); color: header.app.textSecondary; font.pixelSize: 12 }
+            HoverHandler { id: titleHover }
+        }
+
         Item { Layout.fillWidth: true }
+    }
+
+    UpdateButton {
+        app: header.app
+        anchors.right: unitsSelector.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+    }
+
+    Row {
+        id: unitsSelector
+        objectName: "unitsSelector"
+        anchors.right: languageSelector.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+
+        HoverHandler { id: unitsHover }
+        ToolTip {
+            visible: header.app.tooltipVisible(unitsHover.hovered)
+            delay: 800
+            text: header.app.tr("tip.header.units")
+            y: parent.height + 8
+        }
+
+        Repeater {
+            model: ["metric", "imperial"]
+            Rectangle {
+                required property string modelData
+                readonly property bool selected: header.app.appUnits === modelData
+                objectName: "unitSegment:" + modelData
+                width: Math.max(unitLabel.implicitWidth + 14, 48)
+                height: 22
+                radius: 2
+                color: selected ? "#1c2a40" : "transparent"
+                border.width: selected ? 2 : 1
+                border.color: selected ? "#e8c15a" : "#3a4a61"
+
+                Text {
+                    id: unitLabel
+                    anchors.centerIn: parent
+                    text: header.app.tr("unit." + parent.modelData)
+                    font.pixelSize: 10
+                    font.bold: parent.selected
+                    color: parent.selected ? "#e8e2d0" : header.app.textSecondary
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: header.switchUnits(parent.modelData)
+                }
+            }
+        }
+    }
+
+    Row {
+        id: languageSelector
+        objectName: "languageSelector"
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        HoverHandler { id: languageHover }
+        ToolTip {
+            visible: header.app.tooltipVisible(languageHover.hovered)
+            delay: 800
+            text: header.app.tr("tip.header.language")
+            y: parent.height + 8
+        }
+
+        Repeater {
+            model: ["es", "en"]
+            Rectangle {
+                required property string modelData
+                readonly property bool selected: header.app.appLanguage === modelData
+                objectName: "languageButton:" + modelData
+                width: 30
+                height: 22
+                radius: 2
+                color: "transparent"
+                border.width: selected ? 2 : 1
+                border.color: selected ? "#e8c15a" : "#3a4a61"
+
+                // Drawn, because colour-font flag characters cannot be relied on.
+                LanguageFlag {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    code: parent.modelData
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: header.switchLanguage(parent.modelData)
+                }
+            }
+        }
     }
 
     OutsideSeparatorCancelCatcher { app: header.app }

@@ -1,38 +1,99 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Brakmor
 
-// One large button per ribbon action.
+// One large button per ribbon action in a sideways strip, and the help button at the right end.
 Rectangle {
     id: ribbon
 
     required property var app
+    readonly property alias helpButton: helpButton
+    readonly property alias ribbonActionRow: actionRow
+    readonly property alias ribbonStrip: strip
 
-    color: "#0d1828"
+    // New is always there; every other action needs a stack to act on.
+    function actionEnabled(action) {
+        if (action.id === "files:new")
+            return action.enabled
+        return app.controllerReady && app.controller.historyStepCount > 0
+    }
+
+    function trigger(action) {
+        if (action.id === "worksheet")
+            app.generateWorksheetPdf()
+        else
+            app.toggleRibbonOverlay(action)
+    }
+
+    objectName: "ribbonActionsPanel"
+    color: "#0c1523"
     border.color: app.panelStroke
 
-    Row {
-        anchors.fill: parent
-        anchors.margins: 8
-        spacing: 8
+    Flickable {
+        id: strip
+        objectName: "ribbonStrip"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: helpButton.left
+        anchors.margins: 10
+        clip: true
+        flickableDirection: Flickable.HorizontalFlick
+        contentWidth: actionRow.width
+        contentHeight: height
+        // Scrolling the ribbon means the user left the card behind.
+        onMovementStarted: ribbon.app.closeRibbonOverlay()
 
-        Repeater {
-            model: ribbon.app.headerActions
-            CompactButton {
-                required property var modelData
-                objectName: "ribbon:" + modelData.id
-                width: 150
-                height: parent.height
-                text: ribbon.app.tr(modelData.titleKey)
-                checked: ribbon.app.activeOverlayActionId === modelData.id
-                enabled: modelData.enabled
-                onClicked: {
-                    if (modelData.overlayCard === "worksheet")
-                        ribbon.app.generateWorksheetPdf()
-                    else
-                        ribbon.app.toggleRibbonOverlay(modelData)
+        Row {
+            id: actionRow
+            objectName: "ribbonActionRow"
+            spacing: 8
+
+            Repeater {
+                model: ribbon.app.headerActions
+                RibbonActionButton {
+                    required property var modelData
+                    objectName: "ribbon:" + modelData.id
+                    title: ribbon.app.tr(modelData.titleKey)
+                    subtitle: ribbon.app.tr(modelData.subtitleKey)
+                    enabled: ribbon.actionEnabled(modelData)
+                    overlayOpen: ribbon.app.activeOverlayActionId === modelData.id
+                    ToolTip.visible: ribbon.app.tooltipVisible(hovered)
+                    ToolTip.delay: 800
+                    ToolTip.text: ribbon.app.tr(modelData.tipKey)
+                    onClicked: ribbon.trigger(modelData)
                 }
+            }
+        }
+    }
+
+    Button {
+        id: helpButton
+        objectName: "helpButton"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        width: 180
+        visible: ribbon.app.controllerReady
+        padding: 10
+        onClicked: ribbon.app.openHelpDialog()
+
+        background: Rectangle {
+            radius: 0
+            color: helpButton.pressed || helpButton.hovered ? "#1b2e4a" : "#16263b"
+            border.width: 1
+            border.color: "#33527a"
+        }
+        contentItem: Column {
+            spacing: 2
+            Text {
+                width: parent.width
+                text: ribbon.app.tr("license.tab_help")
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 14
+                font.bold: true
+                color: ribbon.app.textPrimary
             }
         }
     }

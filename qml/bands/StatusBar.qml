@@ -1,33 +1,149 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
+import "../logic/status_texts.mjs" as StatusTexts
 
-// File state, measurements, version and compute mode.
+// File state, measurements, version and compute mode; every text a binding.
 Rectangle {
     id: status
 
     required property var app
 
-    color: "#0b1422"
+    readonly property string summaryText: {
+        const a = app
+        const labels = { stack: a.tr("footer.stack"), material: a.tr("footer.material"),
+                         fill: a.tr("footer.domain_fill"), none: a.tr("footer.no_pieces") }
+        const c = a.controller
+        const stack = a.controllerReady && c.historyStepCount > 0
+                ? { widthMm: c.currentWidthMm, heightMm: c.currentHeightMm, lengthMm: c.currentLengthMm,
+                    volumeMm3: c.currentMaterialVolumeMm3, fillRatio: c.currentMaterialFillRatio }
+                : null
+        return StatusTexts.stackSummary(stack, a.appUnits, labels)
+    }
+    readonly property string computeText: {
+        const c = app.controller
+        const gpu = app.controllerReady
+                ? { available: c.gpuAvailable, enabled: c.gpuForVoxelsEnabled, adapter: c.gpuAdapter }
+                : null
+        return StatusTexts.computeLabel(gpu, app.tr("footer.gpu_none"))
+    }
+
+    objectName: "statusBar"
+    color: "#0d1725"
     border.color: app.panelStroke
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 16
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        spacing: 0
 
-        Text {
-            objectName: "statusFileName"
-            text: status.app.currentMatrixFileName
-            color: status.app.currentMatrixFileSaved ? "#7fd48a" : status.app.textSecondary
-            font.pixelSize: 12
+        Item {
+            objectName: "statusFileZone"
+            Layout.preferredWidth: status.app.featurePanelWidth
+            Layout.fillHeight: true
+
+            HoverHandler { id: fileHover }
+            ToolTip.visible: status.app.tooltipVisible(fileHover.hovered)
+            ToolTip.delay: 800
+            ToolTip.text: status.app.tr("tip.footer.status")
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 8
+                Rectangle {
+                    objectName: "statusSavedDot"
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.preferredWidth: 10
+                    Layout.preferredHeight: 10
+                    radius: 5
+                    border.width: 1
+                    color: status.app.currentMatrixFileSaved ? "#6fd17f" : "#e05f5f"
+                    border.color: status.app.currentMatrixFileSaved ? "#95e6a0" : "#f09a9a"
+                }
+                // Shown as the document flows record it: already the real file name, decoded.
+                Text {
+                    objectName: "statusFileName"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    text: status.app.currentMatrixFileName
+                    color: status.app.textPrimary
+                    font.pixelSize: 12
+                    font.bold: true
+                    elide: Text.ElideMiddle
+                }
+            }
         }
-        Item { Layout.fillWidth: true }
-        Text {
-            text: "v" + status.app.displayVersion
-            color: status.app.textSecondary
-            font.pixelSize: 12
+
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: status.app.panelStroke }
+
+        Item {
+            objectName: "statusSummaryZone"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            HoverHandler { id: summaryHover }
+            ToolTip.visible: status.app.tooltipVisible(summaryHover.hovered)
+            ToolTip.delay: 800
+            ToolTip.text: status.app.tr("tip.footer.dims")
+
+            Text {
+                objectName: "statusSummary"
+                anchors.fill: parent
+                text: status.summaryText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: "#c7d8f2"
+                font.pixelSize: 11
+                font.bold: true
+                elide: Text.ElideRight
+            }
+        }
+
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: status.app.panelStroke }
+
+        Item {
+            Layout.preferredWidth: status.app.featurePanelWidth + 220
+            Layout.minimumWidth: status.app.featurePanelWidth + 150
+            Layout.maximumWidth: status.app.featurePanelWidth + 320
+            Layout.fillHeight: true
+            clip: true
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 8
+
+                Text {
+                    objectName: "statusVersion"
+                    Layout.preferredWidth: 165
+                    Layout.minimumWidth: 130
+                    Layout.alignment: Qt.AlignVCenter
+                    text: "v" + status.app.displayVersion
+                    horizontalAlignment: Text.AlignLeft
+                    color: "#c7d8f2"
+                    font.pixelSize: 11
+                    font.bold: true
+                    elide: Text.ElideRight
+
+                    HoverHandler { id: versionHover }
+                    ToolTip.visible: status.app.tooltipVisible(versionHover.hovered)
+                    ToolTip.delay: 800
+                    ToolTip.text: status.app.tr("tip.footer.version")
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    objectName: "statusCompute"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.alignment: Qt.AlignVCenter
+                    text: status.computeText
+                    horizontalAlignment: Text.AlignRight
+                    color: status.app.textSecondary
+                    font.pixelSize: 11
+                    elide: Text.ElideLeft
+                }
+            }
         }
     }
 

@@ -61,8 +61,7 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 Text { text: screen.app.tr("matrix.tools"); color: "#e8e2d0"; font.pixelSize: 13; font.bold: true }
-                // The help badge of topic "matrix_tools" (size 14) goes here.
-                Item { id: helpBadgeSlot; objectName: "matrixToolsHelpBadgeSlot"; implicitWidth: 14; implicitHeight: 14 }
+                HelpBadge { objectName: "matrixToolsHelpBadge"; app: screen.app; topic: "matrix_tools"; size: 14 }
                 Item { Layout.fillWidth: true }
             }
 
@@ -157,7 +156,7 @@ Rectangle {
                     objectName: "patternFieldHover"
                     onHoveredChanged: {
                         if (hovered)
-                            screen.app.showRichTip(patternField, "tip.matrix.pattern", 360)
+                            screen.app.showRichTip("tip.matrix.pattern", patternField, 360)
                         else
                             screen.app.hideRichTip()
                     }

@@ -1,29 +1,158 @@
 import QtQuick
+import QtQuick.Controls
 import Brakmor
 
-// The help modal's layer, the rich tip and the help dialog.
+// The help modal over the whole window, the one rich tip the cards share, and the help dialog,
+// created once with the window.
 Item {
     id: layer
 
     required property var app
     readonly property var helpDialog: helpDialogLoader.item
+    readonly property alias helpDialogLoader: helpDialogLoader
+    readonly property alias helpModalLayer: modalLayer
+    readonly property alias richTip: richTip
+    readonly property alias richTipTimer: richTipTimer
 
     function openHelpDialog() {
         if (helpDialogLoader.item)
             helpDialogLoader.item.open()
     }
-    function openHelpTopic(topic) { app.helpModalVisible = true }
-    function showRichTip(item, key, args) {}
-    function hideRichTip() {}
+
+    function openHelp(topic) {
+        app.helpModalTitleKey = "help." + topic + ".title"
+        app.helpModalBodyKey = "help." + topic + ".body"
+        app.helpModalVisible = true
+    }
+
+    function showRichTip(tipKey, anchor, width) {
+        app.helpModalVisible = false
+        richTip.tipKey = tipKey
+        richTip.tipWidth = width ? width : 320
+        app.richTipAnchor = anchor ? anchor : null
+        richTipTimer.restart()
+    }
+
+    function hideRichTip() {
+        richTipTimer.stop()
+        richTip.close()
+    }
+
+    function placeRichTip() {
+        const anchor = app.richTipAnchor
+        if (!anchor)
+            return
+        const p = anchor.mapToItem(app.contentItem, 0, 0)
+        richTip.x = p.x + anchor.width + 8
+        richTip.y = p.y + anchor.height / 2 - richTip.implicitHeight / 2
+        richTip.open()
+    }
 
     z: 200
+
+    Item {
+        id: modalLayer
+        objectName: "helpModalLayer"
+        anchors.fill: parent
+        visible: layer.app.helpModalVisible
+
+        Rectangle {
+            objectName: "helpModalBackdrop"
+            anchors.fill: parent
+            // #AARRGGBB: the window dimmed to a fifth behind the card.
+            color: "#cc07111b"
+        }
+
+        // Presses stop here; hover passes, so a tooltip turning up underneath closes the modal.
+        TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: layer.app.helpModalVisible = false
+        }
+
+        Rectangle {
+            id: card
+            objectName: "helpModalCard"
+            anchors.centerIn: parent
+            width: Math.min(layer.width - 80, 540)
+            height: Math.min(layer.height - 120, column.implicitHeight + 44)
+            color: layer.app.overlaySurface
+            border.width: 1
+            border.color: layer.app.overlayBorder
+
+            TapHandler {
+                gesturePolicy: TapHandler.ReleaseWithinBounds
+                onTapped: layer.app.helpModalVisible = false
+            }
+
+            Column {
+                id: column
+                objectName: "helpModalCol"
+                anchors.fill: parent
+                anchors.margins: 22
+                spacing: 14
+
+                Text {
+                    objectName: "helpModalTitle"
+                    width: parent.width
+                    text: layer.app.tr(layer.app.helpModalTitleKey)
+                    color: layer.app.textPrimary
+                    font.bold: true
+                    font.pixelSize: 15
+                    wrapMode: Text.WordWrap
+                }
+                Text {
+                    objectName: "helpModalBody"
+                    width: parent.width
+                    text: layer.app.tr(layer.app.helpModalBodyKey)
+                    color: layer.app.textSecondary
+                    font.pixelSize: 12
+                    verticalAlignment: Text.AlignTop
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+    }
+
+    Timer {
+        id: richTipTimer
+        objectName: "richTipTimer"
+        interval: 800
+        repeat: false
+        onTriggered: layer.placeRichTip()
+    }
+
+    ToolTip {
+        id: richTip
+        objectName: "richTip"
+
+        property string tipKey: ""
+        property real tipWidth: 320
+
+        parent: layer.app.contentItem
+        contentWidth: tipWidth
+        contentItem: Text {
+            text: layer.app.tr(richTip.tipKey)
+            color: layer.app.textPrimary
+            font.pixelSize: 11
+            wrapMode: Text.WordWrap
+        }
+        background: Rectangle {
+            color: "#172433"
+            border.width: 1
+            border.color: layer.app.overlayBorder
+            radius: 0
+        }
+    }
 
     Loader {
         id: helpDialogLoader
         objectName: "helpDialogLoader"
-        sourceComponent: HelpDialog {
-            language: layer.app ? layer.app.appLanguage : "es"
-            softwareVersion: layer.app ? layer.app.displayVersion : ""
+        active: true
+        sourceComponent: HelpDialog {}
+        // the window goes first at teardown
+        onLoaded: {
+            item.language = Qt.binding(function () { return layer.app ? layer.app.appLanguage : "es" })
+            item.softwareVersion = Qt.binding(function () { return layer.app ? layer.app.displayVersion : "" })
         }
     }
 }

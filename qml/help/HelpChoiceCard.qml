@@ -1,0 +1,34 @@
+import QtQuick
+
+// One of the help dialog's ways in: a title and a subtitle on a card that takes clicks.
+Rectangle {
+    id: card
+
+    property string title: ""
+    property string subtitle: ""
+    property alias mouseName: mouse.objectName
+    readonly property alias mouseArea: mouse
+    signal clicked()
+
+    implicitHeight: 80
+    radius: 6
+    color: mouse.containsMouse ? "#132238" : "#0c1830"
+    border.width: 1
+    border.color: mouse.containsMouse ? "#3a557f" : "#1f3252"
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 4
+        Text { width: parent.width; text: card.title; color: "#e7efff"; font.pixelSize: 14; font.bold: true }
+        Text { width: parent.width; text: card.subtitle; color: "#9db1cf"; font.pixelSize: 11; wrapMode: Text.WordWrap }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.clicked()
+    }
+}

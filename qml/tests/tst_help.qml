@@ -1,0 +1,289 @@
+import QtQuick
+import QtTest
+
+// The in-place help of the real window: badges and the help modal, the rule that a tooltip closes the
+// modal, the shared rich tip, the tooltip style, and the help button.
+TestCase {
+    id: testCase
+    name: "Help"
+    when: windowShown
+
+    property var window: null
+    property Component anchorComponent: Component {
+        Item { x: 200; y: 300; width: 120; height: 40 }
+    }
+
+    function createWindow() {
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        const w = component.createObject(null)
+        verify(w !== null)
+        testSupport.setEscapeTarget(w)
+        w.requestActivate()
+        tryVerify(function () { return w.active }, 3000)
+        return w
+    }
+
+    function init() {
+        if (appController.historyStepCount > 0)
+            appController.discardCurrentStack()
+        appController.clearStackEditorDraft()
+        appController.language = "es"
+        window = createWindow()
+        mouseMove(window.contentItem, 700, 500)
+    }
+
+    function cleanup() {
+        if (window) {
+            window.bypassNewFilePrompt = true
+            window.close()
+            window.destroy()
+            window = null
+        }
+        appController.language = "es"
+        wait(0)
+    }
+
+    function findBy(item, test) {
+        if (!item)
+            return null
+        if (test(item))
+            return item
+        const kids = item.children
+        for (let i = 0; i < kids.length; ++i) {
+            const found = findBy(kids[i], test)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function named(name) {
+        const item = findBy(window.contentItem, function (i) { return i.objectName === name })
+        verify(item !== null, "no item " + name)
+        return item
+    }
+
+    // Popups live in the window's overlay, beside the content item.
+    function shownText(text) {
+        return findBy(window.contentItem.parent, function (i) { return i.text === text && i.visible })
+    }
+
+    function badge(topic, size) {
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/help/HelpBadge.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        const b = createTemporaryObject(component, window.contentItem, { topic: topic, size: size, x: 700, y: 400 })
+        verify(b !== null)
+        return b
+    }
+
+    function screenshot(name) {
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/" + name + ".png")
+    }
+
+    // --- badges and the modal ---
+
+    function test_badge_opens_the_modal_on_its_topic() {
+        const b = badge("twist", 15)
+        compare(b.width, 15)
+        mouseClick(b)
+        verify(window.helpModalVisible)
+        compare(window.helpModalTitleKey, "help.twist.title")
+        compare(window.helpModalBodyKey, "help.twist.body")
+        compare(named("helpModalLayer").parent.z, 200)
+        verify(named("helpModalLayer").visible)
+        compare(findBy(named("helpModalCol"), function (i) { return i.objectName === "helpModalTitle" }).text, "Torsión")
+        screenshot("help-modal")
+        // a tap on the card closes it as well as one on the backdrop
+        mouseClick(named("helpModalCard"))
+        verify(!window.helpModalVisible)
+        mouseClick(b)
+        verify(window.helpModalVisible)
+        mouseClick(named("helpModalLayer"), 5, 300)
+        verify(!window.helpModalVisible)
+    }
+
+    function test_badge_is_drawn_in_both_states() {
+        const b = badge("sand", 48)
+        waitForRendering(window.contentItem)
+        grabImage(b).save(testSupport.scratchFolder() + "/badge-idle.png")
+        mouseMove(b, 24, 24)
+        waitForRendering(window.contentItem)
+        const hovered = grabImage(b)
+        hovered.save(testSupport.scratchFolder() + "/badge-hover.png")
+        // the ring in the hover colour, drawn rather than taken from a font
+        compare(hovered.pixel(24, 3), "#e8c15a")
+    }
+
+    function test_badge_without_topic_does_nothing() {
+        const b = badge("", 14)
+        mouseClick(b)
+        verify(!window.helpModalVisible)
+        compare(window.helpModalTitleKey, "")
+    }
+
+    function test_modal_backdrop_dims_the_window() {
+        const backdrop = named("helpModalBackdrop")
+        // #AARRGGBB: mostly opaque dark blue
+        compare(backdrop.color.a.toFixed(2), (204 / 255).toFixed(2))
+        compare(Math.round(backdrop.color.r * 255), 0x07)
+        compare(Math.round(backdrop.color.b * 255), 0x1b)
+    }
+
+    function test_modal_tap_on_a_control_only_closes_it() {
+        window.openHelp("inspector")
+        const help = named("helpButton")
+        mouseClick(help)
+        verify(!window.helpModalVisible)
+        wait(50)
+        verify(!window.helpDialog.visible)
+    }
+
+    function test_a_tooltip_turning_visible_closes_the_modal() {
+        window.openHelp("sand")
+        const units = named("unitsSelector")
+        mouseMove(units, units.width / 2, units.height / 2)
+        tryVerify(function () { return !window.helpModalVisible }, 1000)
+        window.openHelp("sand")
+        verify(window.helpModalVisible)
+        compare(window.tooltipVisible(false), false)
+        verify(window.helpModalVisible)
+        compare(window.tooltipVisible(true), true)
+        verify(!window.helpModalVisible)
+    }
+
+    function test_escape_leaves_the_modal_and_closes_the_card_behind() {
+        compare(window.activeOverlayActionId, "files:new")
+        window.openHelp("bevel")
+        keyClick(Qt.Key_Escape)
+        wait(0)
+        verify(window.helpModalVisible)
+        compare(window.activeOverlayActionId, "")
+    }
+
+    function test_modal_card_size_data() {
+        return [
+            { tag: "narrow short window, long text", w: 600, h: 600, topic: "matrix_tools", cardW: 520, maxH: 480 },
+            { tag: "wide window", w: 1660, h: 940, topic: "twist", cardW: 540, maxH: 820 },
+        ]
+    }
+
+    function test_modal_card_size(data) {
+        window.width = data.w
+        window.height = data.h
+        window.openHelp(data.topic)
+        const card = named("helpModalCard")
+        tryCompare(card, "width", data.cardW)
+        verify(card.height <= data.maxH, card.height)
+        compare(card.height, Math.min(data.h - 120, named("helpModalCol").implicitHeight + 44))
+        screenshot("help-modal-" + data.w)
+    }
+
+    // --- the rich tip ---
+
+    function test_rich_tip_opens_beside_its_item_after_the_delay() {
+        const anchor = createTemporaryObject(anchorComponent, window.contentItem)
+        window.openHelp("app")
+        window.showRichTip("tip.inspector.desc", anchor)
+        verify(!window.helpModalVisible)
+        verify(window.richTipTimer.running)
+        compare(window.richTipTimer.interval, 800)
+        verify(!window.richTip.visible)
+        tryVerify(function () { return window.richTip.opened }, 2000)
+        const p = anchor.mapToItem(window.contentItem, 0, 0)
+        compare(window.richTip.x, p.x + anchor.width + 8)
+        compare(window.richTip.y, p.y + anchor.height / 2 - window.richTip.implicitHeight / 2)
+        compare(window.richTip.contentItem.width, 320)
+        window.hideRichTip()
+        tryVerify(function () { return !window.richTip.visible }, 2000)
+    }
+
+    function test_rich_tip_width_data() {
+        return [
+            { tag: "missing", width: undefined, expected: 320 },
+            { tag: "zero", width: 0, expected: 320 },
+            { tag: "pattern field", width: 360, expected: 360 },
+        ]
+    }
+
+    function test_rich_tip_width(data) {
+        window.showRichTip("tip.matrix.pattern", named("statusSummaryZone"), data.width)
+        compare(window.richTip.tipWidth, data.expected)
+        compare(window.richTip.contentItem.width, data.expected)
+        window.hideRichTip()
+    }
+
+    function test_rich_tip_never_shows_when_left_early() {
+        window.showRichTip("tip.panel.twist_desc", named("statusSummaryZone"))
+        wait(300)
+        window.hideRichTip()
+        verify(!window.richTipTimer.running)
+        wait(800)
+        verify(!window.richTip.visible)
+    }
+
+    function test_closing_the_card_leaves_no_rich_tip() {
+        window.showRichTip("tip.inspector.desc", named("statusSummaryZone"))
+        window.closeRibbonOverlay()
+        wait(1000)
+        verify(!window.richTip.visible)
+        window.showRichTip("tip.inspector.desc", named("statusSummaryZone"))
+        tryVerify(function () { return window.richTip.opened }, 2000)
+        window.toggleRibbonOverlay(window.headerActions[0])
+        window.closeRibbonOverlay()
+        tryVerify(function () { return !window.richTip.visible }, 2000)
+    }
+
+    function test_rich_tip_timer_without_item_stays_closed() {
+        window.showRichTip("tip.inspector.desc", null)
+        wait(1000)
+        verify(!window.richTip.visible)
+    }
+
+    // --- ordinary tooltips ---
+
+    function test_ribbon_tooltip_after_hover_in_the_dark_style() {
+        appController.language = "en"
+        const button = named("ribbon:worksheet")
+        mouseMove(button, button.width / 2, button.height / 2)
+        const text = "Generates a manufacturing PDF report with parameters, matrix and operations."
+        wait(400)
+        compare(shownText(text), null)
+        tryVerify(function () { return shownText(text) !== null }, 2000)
+        const label = shownText(text)
+        compare(String(label.color), "#e7efff")
+        const tip = label.parent
+        compare(tip.background.color.toString(), "#172433")
+        compare(tip.background.border.color.toString(), "#4a78b3")
+        wait(600)
+        screenshot("tooltip-ribbon")
+    }
+
+    function test_logo_and_title_show_the_usage_overview() {
+        appController.language = "en"
+        const title = named("headerTitle")
+        mouseMove(title, 10, 10)
+        const tip = named("headerBar").appTip
+        tryVerify(function () { return tip.opened }, 2000)
+        verify(tip.text.startsWith("Tarsquell creates virtual damascus stacks."))
+        // six paragraphs wrapped to a readable width rather than one line per paragraph
+        verify(tip.width <= 560, tip.width)
+        verify(tip.height > 150, tip.height)
+        wait(600)
+        screenshot("tooltip-header-app")
+        mouseMove(window.contentItem, 700, 500)
+        tryVerify(function () { return !tip.visible }, 2000)
+    }
+
+    // --- the help button ---
+
+    function test_help_button_opens_the_dialog() {
+        const help = named("helpButton")
+        compare(help.width, 180)
+        verify(help.visible)
+        mouseClick(help)
+        tryVerify(function () { return window.helpDialog.opened }, 2000)
+        window.helpDialog.close()
+    }
+}

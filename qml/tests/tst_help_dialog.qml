@@ -1,0 +1,255 @@
+import QtQuick
+import QtTest
+
+// The help dialog of the real window: its three views and the reset on every opening, the topic rows,
+// the texts in both languages, and the manual and usage-terms lookups seen through the opened URLs.
+TestCase {
+    id: testCase
+    name: "HelpDialog"
+    when: windowShown
+
+    property var window: null
+    property var dialog: null
+    // documents taken away by a case, put back in cleanup: [{ url, text }]
+    property var removedDocuments: []
+
+    function createWindow() {
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        const w = component.createObject(null)
+        verify(w !== null)
+        testSupport.setEscapeTarget(w)
+        w.requestActivate()
+        tryVerify(function () { return w.active }, 3000)
+        return w
+    }
+
+    function init() {
+        appController.language = "es"
+        testSupport.clearOpenedUrls()
+        window = createWindow()
+        dialog = window.helpDialog
+        verify(dialog !== null)
+    }
+
+    function cleanup() {
+        for (let i = 0; i < removedDocuments.length; ++i)
+            verify(testSupport.writeFile(removedDocuments[i].url, removedDocuments[i].text))
+        removedDocuments = []
+        if (window) {
+            if (dialog && dialog.visible)
+                dialog.close()
+            window.bypassNewFilePrompt = true
+            window.close()
+            window.destroy()
+            window = null
+            dialog = null
+        }
+        appController.language = "es"
+        wait(0)
+    }
+
+    function findBy(item, test) {
+        if (!item)
+            return null
+        if (test(item))
+            return item
+        const kids = item.children
+        for (let i = 0; i < kids.length; ++i) {
+            const found = findBy(kids[i], test)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function part(name) {
+        const item = findBy(dialog.contentItem, function (i) { return i.objectName === name })
+        verify(item !== null, "no item " + name)
+        return item
+    }
+
+    function openDialog() {
+        window.openHelpDialog()
+        tryVerify(function () { return dialog.opened }, 2000)
+    }
+
+    function views() {
+        return [part("helpChoiceView").visible, part("helpTopicsView").visible, part("helpAboutView").visible]
+    }
+
+    function screenshot(name) {
+        waitForRendering(window.contentItem)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/" + name + ".png")
+    }
+
+    // The help documents beside the test program, by name: "help-es.html" and the like.
+    function documentUrl(name) {
+        const any = appController.helpHtmlUrl("es")
+        verify(any !== "", "no help documents beside the test program")
+        return any.substring(0, any.lastIndexOf("/") + 1) + name
+    }
+
+    function removeDocument(name) {
+        const url = documentUrl(name)
+        if (!testSupport.fileExists(url))
+            return
+        removedDocuments = removedDocuments.concat([{ url: url, text: testSupport.readFile(url) }])
+        verify(testSupport.removeFile(url))
+    }
+
+    function lastOpened() {
+        const urls = testSupport.openedUrls
+        return urls.length > 0 ? urls[urls.length - 1] : ""
+    }
+
+    // --- views ---
+
+    function test_every_opening_starts_on_the_choice_view_data() {
+        return [ { tag: "from topics", card: "textHelpCard", view: [false, true, false] },
+                 { tag: "from about", card: "aboutCard", view: [false, false, true] } ]
+    }
+
+    function test_every_opening_starts_on_the_choice_view(data) {
+        openDialog()
+        compare(dialog.width, 600)
+        compare(dialog.height, 580)
+        compare(views(), [true, false, false])
+        mouseClick(part(data.card))
+        compare(views(), data.view)
+        screenshot("help-dialog-" + data.card)
+        dialog.close()
+        tryVerify(function () { return !dialog.visible }, 2000)
+        openDialog()
+        compare(views(), [true, false, false])
+        screenshot("help-dialog-choice")
+    }
+
+    function test_back_buttons_return_to_the_choice() {
+        openDialog()
+        mouseClick(part("textHelpCard"))
+        mouseClick(part("topicsBackButton"))
+        compare(views(), [true, false, false])
+        mouseClick(part("aboutCard"))
+        mouseClick(part("aboutBackButton"))
+        compare(views(), [true, false, false])
+    }
+
+    function test_about_shows_the_version() {
+        openDialog()
+        compare(dialog.softwareVersion, window.displayVersion)
+        const subtitle = findBy(part("aboutCard"), function (i) { return i.text !== undefined && i.text.indexOf("·") >= 0 })
+        compare(subtitle.text, "Versión " + window.displayVersion + " · Info de la app y licencia de uso.")
+        mouseClick(part("aboutCard"))
+        compare(part("aboutVersion").text, "v" + window.displayVersion)
+    }
+
+    function test_topic_rows_expand_and_collapse() {
+        openDialog()
+        mouseClick(part("textHelpCard"))
+        const list = dialog.helpList
+        compare(list.count, 11)
+        const first = findBy(list.contentItem, function (i) { return i.objectName === "helpItem:app" })
+        const second = findBy(list.contentItem, function (i) { return i.objectName === "helpItem:inspector" })
+        const collapsed = first.height
+        mouseClick(first)
+        mouseClick(second)
+        verify(first.expanded && second.expanded)
+        tryVerify(function () { return first.height > collapsed + 100 }, 1000)
+        screenshot("help-dialog-topics-expanded")
+        // the list scrolls once the rows no longer fit
+        verify(list.contentHeight > list.height)
+        mouseClick(first, 20, 10)
+        verify(!first.expanded)
+        tryCompare(first, "height", collapsed)
+        verify(second.expanded)
+    }
+
+    function test_language_switch_translates_the_open_dialog() {
+        openDialog()
+        mouseClick(part("textHelpCard"))
+        compare(dialog.title, "Ayuda")
+        compare(part("topicsBackButton").text, "Volver")
+        appController.language = "en"
+        compare(dialog.language, "en")
+        compare(dialog.title, "Help")
+        compare(part("topicsBackButton").text, "Back")
+        const title = findBy(dialog.helpList.contentItem, function (i) { return i.text === "Keyboard shortcuts" })
+        verify(title !== null)
+    }
+
+    // --- documents ---
+
+    function test_documents_open_in_the_dialogs_language_data() {
+        return [
+            { tag: "manual es", language: "es", card: "htmlCard", name: "help-es.html" },
+            { tag: "manual en", language: "en", card: "htmlCard", name: "help-en.html" },
+            { tag: "terms es", language: "es", card: "aboutLicenseButton", name: "license-es.html" },
+            { tag: "terms en", language: "en", card: "aboutLicenseButton", name: "license-en.html" },
+        ]
+    }
+
+    function test_documents_open_in_the_dialogs_language(data) {
+        appController.language = data.language
+        openDialog()
+        if (data.card === "aboutLicenseButton")
+            mouseClick(part("aboutCard"))
+        mouseClick(part(data.card))
+        compare(testSupport.openedUrls.length, 1)
+        compare(lastOpened(), documentUrl(data.name))
+        verify(lastOpened().startsWith("file:///"))
+        verify(!dialog.htmlMissingShown && !dialog.aboutLicenseMissingShown)
+    }
+
+    function test_spanish_interface_falls_back_on_the_english_manual() {
+        removeDocument("help-es.html")
+        openDialog()
+        mouseClick(part("htmlCard"))
+        compare(lastOpened(), documentUrl("help-en.html"))
+    }
+
+    function test_missing_manual_shows_the_note_until_it_is_installed() {
+        removeDocument("help-es.html")
+        removeDocument("help-en.html")
+        openDialog()
+        mouseClick(part("htmlCard"))
+        compare(testSupport.openedUrls.length, 0)
+        verify(part("htmlMissing").visible)
+        compare(part("htmlMissing").text, "No se encontró el manual HTML en esta instalación.")
+        screenshot("help-dialog-manual-missing")
+        // the note stays across closing and opening again
+        dialog.close()
+        tryVerify(function () { return !dialog.visible }, 2000)
+        openDialog()
+        verify(part("htmlMissing").visible)
+        mouseClick(part("htmlCard"))
+        compare(testSupport.openedUrls.length, 0)
+        // installed again: the next click opens it and hides the note
+        cleanup_restore()
+        mouseClick(part("htmlCard"))
+        compare(testSupport.openedUrls.length, 1)
+        verify(!part("htmlMissing").visible)
+    }
+
+    function test_missing_usage_terms_show_their_note() {
+        removeDocument("license-es.html")
+        removeDocument("license-en.html")
+        openDialog()
+        mouseClick(part("aboutCard"))
+        mouseClick(part("aboutLicenseButton"))
+        compare(testSupport.openedUrls.length, 0)
+        verify(part("aboutLicenseMissing").visible)
+        compare(part("aboutLicenseMissing").text, "No se encontró el archivo de licencia en esta instalación.")
+        screenshot("help-dialog-about-missing")
+        cleanup_restore()
+        mouseClick(part("aboutLicenseButton"))
+        compare(lastOpened(), documentUrl("license-es.html"))
+        verify(!part("aboutLicenseMissing").visible)
+    }
+
+    function cleanup_restore() {
+        for (let i = 0; i < removedDocuments.length; ++i)
+            verify(testSupport.writeFile(removedDocuments[i].url, removedDocuments[i].text))
+        removedDocuments = []
+    }
+}
