@@ -62,6 +62,10 @@ Dialog {
     title: tr("license.tab_help")
     Material.theme: Material.Dark
     Material.accent: Material.Blue
+    // The window behind goes dark, as under the help modal, not the style's light veil.
+    Overlay.modal: Rectangle { color: "#99050a12" }
+    Material.background: "#111c2c"
+    background: Rectangle { color: "#111c2c"; border.color: "#4a78b3"; border.width: 1; radius: 0 }
 
     contentItem: Item {
         ColumnLayout {
