@@ -487,6 +487,39 @@ TestCase {
         tryCompare(window, "activeOverlayActionId", "")
     }
 
+    // The runner leaves the card of a failed operation open; its guide comes back with it.
+    function test_failed_sand_core_keeps_card_and_guide() {
+        createStack()
+        open("machining:sand")
+        appController.discardCurrentStack()
+        child("sandApplyButton").clicked()
+        compare(window.matrixGuideVisible, false)
+        waitIdle()
+        wait(50)
+        compare(window.activeOverlayActionId, "machining:sand")
+        compare(window.matrixGuideVisible, true)
+        compare(window.matrixGuideMode, "sand")
+    }
+
+    function test_help_badge_opens_its_topic() {
+        const badges = []
+        const collect = function (item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (c.topic !== undefined && c.size !== undefined && c.visible)
+                    badges.push(c)
+                collect(c)
+            }
+        }
+        collect(window.inspectorOverlayLoader.item)
+        compare(badges.map(function (b) { return b.topic }),
+                ["inspector", "param.width", "param.length", "param.thickness", "param.cols", "param.rows", "param.resolution"])
+        compare(badges[0].size, 16)
+        compare(badges[1].size, 14)
+        mouseClick(badges[0])
+        compare(window.helpModalVisible, true)
+    }
+
     function test_twist_card_clears_the_bevel_guide() {
         createStack()
         open("machining:bevel")
