@@ -17,7 +17,7 @@ Item {
     readonly property int engineStepIndex: app.historyViewToEngineIndex(rowIndex)
     readonly property bool isCurrent: app.controllerReady && engineStepIndex === app.controller.historyCurrentIndex
     readonly property bool isApplied: app.controllerReady && engineStepIndex <= app.controller.historyCurrentIndex
-    readonly property bool expanded: tree.isFeatureExpanded(rowIndex)
+    readonly property bool expanded: treePanel.isFeatureExpanded(rowIndex)
     readonly property bool armed: app.pendingFeatureSeparatorIndex === rowIndex
     readonly property bool canAct: app.controllerReady && !app.operationBusy
 
