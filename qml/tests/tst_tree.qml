@@ -219,7 +219,7 @@ TestCase {
     function test_busy_ignores_the_separator_but_not_the_red_bar() {
         buildHistory(2)
         arm(0)
-        window.runBusyOperation("x", function () { return true }, 400)
+        window.runBusyOperation("x", function () { return true }, 1500)
         tryCompare(window, "pendingBusyOperationFn", null)
         verify(window.operationBusy)
         mouseClick(line(1))
@@ -247,12 +247,16 @@ TestCase {
 
     function test_confirmed_jump_runs_in_the_runner() {
         buildHistory(2)
+        const labels = []
+        const record = function () { labels.push(window.operationBusyLabel) }
+        window.operationBusyLabelChanged.connect(record)
         arm(0)
         mouseClick(child("separatorConfirmBar", row(0)))
         compare(window.pendingFeatureJumpIndex, 0)
-        tryCompare(window, "operationBusy", true)
-        compare(window.operationBusyLabel, "Ir a Floor 0")
+        tryCompare(appController, "historyCurrentIndex", 0)
         waitIdle()
+        window.operationBusyLabelChanged.disconnect(record)
+        compare(labels[0], "Ir a Floor 0")
         compare(appController.historyCurrentIndex, 0)
         compare(window.featureTreeList.currentIndex, 0)
         compare(row(1).opacity, 0.42)
@@ -273,7 +277,7 @@ TestCase {
 
     function test_jump_waits_while_busy() {
         buildHistory(2)
-        window.runBusyOperation("x", function () { return true }, 400)
+        window.runBusyOperation("x", function () { return true }, 1000)
         window.jumpToFeatureIndex(0)
         wait(250)
         verify(window.operationBusy)
