@@ -61,15 +61,19 @@ ApplicationWindow {
     // cards and guides
     property var activeOverlayAction: null
     property string activeOverlayActionId: ""
+    readonly property var stackResolutionSteps: [100, 150, 200]
+    readonly property var stackResolutionLabels: ["Media", "Alta", "Max"]
+    readonly property var inspectorOverlayLoader: leftPanel.cardHost.inspectorOverlayLoader
     property bool matrixGuideVisible: false
     property string matrixGuideMode: ""
-    property int matrixGuideAxis: 0
-    property real matrixGuideSandXMm: 0
-    property real matrixGuideSandYMm: 0
-    property real matrixGuideBevelSideAMm: 4
-    property real matrixGuideBevelSideBMm: 8
+    property int matrixGuideAxis: 2
+    property real matrixGuideSandXMm: 6.0
+    property real matrixGuideSandYMm: 0.0
+    property real matrixGuideBevelSideAMm: 4.0
+    property real matrixGuideBevelSideBMm: 8.0
 
     // feature tree
+    property var featureExpandedRows: ({})
     property int pendingFeatureSeparatorIndex: -1
     property int pendingFeatureJumpIndex: -1
     readonly property var featureTreeList: leftPanel.featureTreeList
@@ -197,16 +201,27 @@ ApplicationWindow {
     function clearMatrixGuide() { cards.clearMatrixGuide() }
     function applyMatrixGuideForCurrentAction() { cards.applyMatrixGuideForCurrentAction() }
     function createStackFromInspector() { cards.createStackFromInspector() }
+    function overlayCardComponent(card) { return leftPanel.cardHost.overlayCardComponent(card) }
+    function displayResolutionValue() { return cards.displayResolutionValue() }
+    function resolutionStepIndexFromValue(value) { return cards.resolutionStepIndexFromValue(value) }
+    function resolutionStepValueFromIndex(index) { return cards.resolutionStepValueFromIndex(index) }
+    function resolutionStepLabelByIndex(index) { return cards.resolutionStepLabelByIndex(index) }
+    function resolutionLabelForValue(value) { return cards.resolutionLabelForValue(value) }
+    function previewMaxDimForValue(value) { return cards.previewMaxDimForValue(value) }
+    function applyPendingResolutionForNewStack() { cards.applyPendingResolutionForNewStack() }
 
     // feature tree
     function cancelPendingFeatureSeparator() {
         if (pendingFeatureSeparatorIndex >= 0)
             pendingFeatureSeparatorIndex = -1
     }
-    function historyEngineToViewIndex(engineIndex) {
-        const n = Math.round(Number(engineIndex))
-        return isFinite(n) ? Math.max(0, n) : 0
-    }
+    function historyEngineToViewIndex(engineIndex) { return featureJumps.historyIndex(engineIndex) }
+    function historyViewToEngineIndex(viewIndex) { return featureJumps.historyIndex(viewIndex) }
+    function historyStepLabelsForView() { return leftPanel.featureTree.historyStepLabelsForView() }
+    function featureStepDetails(rowIndex) { return leftPanel.featureTree.featureStepDetails(rowIndex) }
+    function isFeatureExpanded(rowIndex) { return leftPanel.featureTree.isFeatureExpanded(rowIndex) }
+    function setFeatureExpanded(rowIndex, expandedValue) { leftPanel.featureTree.setFeatureExpanded(rowIndex, expandedValue) }
+    function toggleFeatureExpanded(rowIndex) { leftPanel.featureTree.toggleFeatureExpanded(rowIndex) }
     function jumpToFeatureIndex(targetIndex) { featureJumps.jumpToFeatureIndex(targetIndex) }
     readonly property var featureJumpDebounceTimer: featureJumps.featureJumpDebounceTimer
 

@@ -1,26 +1,48 @@
 import QtQuick
 import Brakmor
 
-// Shows the card of the open ribbon action.
-Item {
+// Shows the card of the open ribbon action, scrolling only when the card is taller than the panel.
+Rectangle {
     id: host
 
     required property var app
     readonly property string card: app.activeOverlayAction ? app.activeOverlayAction.overlayCard : ""
+    readonly property alias inspectorOverlayLoader: loader
 
-    Loader {
-        id: cardLoader
-        objectName: "cardLoader"
-        anchors.fill: parent
-        active: host.card !== ""
-        sourceComponent: host.card === "stack" ? stackCard
-                       : host.card === "twist" ? twistCard
-                       : host.card === "sand" ? sandCard
-                       : host.card === "bevel" ? bevelCard : null
+    function overlayCardComponent(name) {
+        switch (name) {
+        case "stack": return stackOverlayComponent
+        case "twist": return twistOverlayComponent
+        case "sand": return sandOverlayComponent
+        case "bevel": return bevelOverlayComponent
+        default: return null
+        }
     }
 
-    Component { id: stackCard; StackCard { app: host.app } }
-    Component { id: twistCard; OperationCard { app: host.app; titleKey: "panel.twist"; applyKey: "panel.apply_twist"; apply: function (c) { return c.applyTwist() } } }
-    Component { id: sandCard; OperationCard { app: host.app; titleKey: "panel.sand"; applyKey: "panel.apply_sand"; apply: function (c) { return c.applySandCore() } } }
-    Component { id: bevelCard; OperationCard { app: host.app; titleKey: "panel.bevel"; applyKey: "panel.apply_bevel"; apply: function (c) { return c.applyBevel() } } }
+    color: "#0f1a2a"
+    border.color: app.panelStroke
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.margins: 6
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: width
+        contentHeight: loader.height
+        interactive: contentHeight > height
+
+        Loader {
+            id: loader
+            objectName: "inspectorOverlayLoader"
+            width: scroller.width
+            sourceComponent: host.overlayCardComponent(host.card)
+        }
+    }
+
+    Component { id: stackOverlayComponent; StackCard { app: host.app } }
+    Component { id: twistOverlayComponent; TwistCard { app: host.app } }
+    Component { id: sandOverlayComponent; SandCard { app: host.app } }
+    Component { id: bevelOverlayComponent; BevelCard { app: host.app } }
 }

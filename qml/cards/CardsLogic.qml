@@ -1,33 +1,85 @@
 import QtQuick
+import "resolution_steps.mjs" as ResolutionSteps
 
-// The open card and the operation guide it shows in the 3D view.
+// The open card, the operation guide it shows in the 3D view, the stack card's resolution and the
+// creation of a stack from the editor.
 QtObject {
     id: cards
 
     required property var app
 
+    // Set when the new-stack question is asked with no stack: its Discard then clears the editor.
+    property bool newFileClearsEditor: false
+    // The editor was cleared through that Discard while the host held this matrix; the card keeps
+    // the cleared editor until the host holds another one.
+    property bool editorClearedByDiscard: false
+    property string clearedOverHostMatrix: ""
+
     function toggleRibbonOverlay(action) {
         if (!action || action.enabled === false)
             return
-        if (action.id === "files:new") {
-            if (app.controllerReady && !app.bypassNewFilePrompt
+        if (action.id === "files:new" && app.controllerReady) {
+            if (!app.bypassNewFilePrompt
                     && (app.activeOverlayActionId === "files:new" || app.controller.historyStepCount > 0)) {
+                newFileClearsEditor = app.controller.historyStepCount === 0
                 app.newFileConfirmDialog.open()
                 return
             }
+            if (app.bypassNewFilePrompt && newFileClearsEditor) {
+                editorClearedByDiscard = true
+                clearedOverHostMatrix = app.controller.stackMatrixJson
+            }
+            newFileClearsEditor = false
         }
         app.bypassNewFilePrompt = false
         if (app.activeOverlayActionId === action.id) {
             closeRibbonOverlay()
             return
         }
-        app.activeOverlayAction = action
         app.activeOverlayActionId = action.id
+        app.activeOverlayAction = action
         if (action.overlayCard === "stack" && app.controllerReady) {
             app.pendingStackResolutionValue = app.controller.resolution
-            app.loadControllerMatrixIntoEditor()
+            loadHostMatrixUnlessEdited()
+            app.initStackMatrixCells()
         }
         applyMatrixGuideForCurrentAction()
+    }
+
+    function hostMatrix() {
+        try {
+            const m = JSON.parse(app.controller.stackMatrixJson)
+            return m && m.matrixCols > 0 && m.matrixRows > 0 ? m : null
+        } catch (e) {
+            return null
+        }
+    }
+
+    function sameCells(a, b) {
+        if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length)
+            return false
+        for (let i = 0; i < a.length; ++i)
+            if (Number(a[i]) !== Number(b[i]))
+                return false
+        return true
+    }
+
+    // Opening the stack card brings the host's last matrix into the editor, but never over work the
+    // editor holds: unsaved edits and a cleared editor stay. A replacement can be undone.
+    function loadHostMatrixUnlessEdited() {
+        if (app.stackEditorDirty)
+            return
+        if (editorClearedByDiscard && app.controller.stackMatrixJson === clearedOverHostMatrix)
+            return
+        editorClearedByDiscard = false
+        const m = hostMatrix()
+        const cells = app.stackMatrixCells
+        const replaces = m !== null && cells && cells.length > 0
+                && !(m.matrixCols === app.stackMatrixCols() && m.matrixRows === app.stackMatrixRows()
+                     && sameCells(m.cells, cells))
+        if (replaces && typeof app.stackMatrixRecordUndo === "function")
+            app.stackMatrixRecordUndo()
+        app.loadControllerMatrixIntoEditor()
     }
 
     function closeRibbonOverlay() {
@@ -66,21 +118,35 @@ QtObject {
         }
     }
 
+    // resolution detents
+    function displayResolutionValue() { return app.controllerReady ? app.controller.resolution : 55 }
+    function resolutionStepIndexFromValue(value) { return ResolutionSteps.nearestStepIndex(value, app.stackResolutionSteps) }
+    function resolutionStepValueFromIndex(index) { return ResolutionSteps.stepValue(index, app.stackResolutionSteps) }
+    function resolutionStepLabelByIndex(index) { return ResolutionSteps.stepLabel(index, app.stackResolutionLabels) }
+    function resolutionLabelForValue(value) { return ResolutionSteps.gridText(value) }
+    function previewMaxDimForValue(value) { return ResolutionSteps.gridForValue(value).previewMaxDim }
+
+    function applyPendingResolutionForNewStack() {
+        if (app.controllerReady)
+            app.controller.setResolutionForNewStack(app.pendingStackResolutionValue)
+    }
+
     function createStackFromInspector() {
         if (!app.controllerReady || app.operationBusy)
             return
         const c = app.controller
         app.runBusyOperation(app.tr("busy.creating_stack"), function () {
-            c.setResolutionForNewStack(app.pendingStackResolutionValue)
+            applyPendingResolutionForNewStack()
             app.initStackMatrixCells()
             const ok = c.createStackFromMatrix(
                         app.stackMatrixCols(), app.stackMatrixRows(),
                         app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50),
-                        JSON.stringify(app.stackMatrixCells),
+                        app.stackMatrixPayloadJson(),
                         Math.round(app.parseLenBounded(app.stackWidthInput, 40, 1, 2000)),
                         Math.round(app.parseLenBounded(app.stackLengthInput, 200, 1, 5000)))
             if (ok) {
                 app.stackEditorDirty = false
+                editorClearedByDiscard = false
                 c.clearStackEditorDraft()
                 app.closeRibbonOverlay()
                 Qt.callLater(app.resetViewerDefaultZoom)

@@ -1,26 +1,297 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
+import "resolution_steps.mjs" as ResolutionSteps
 
-// The stack card: creates a stack from the editor's matrix.
-Item {
+// The stack card: the bar's dimensions, the matrix size, the resolution of the next stack and the
+// buttons that create it, clear the editor and save or open a matrix. Its fields show the window's
+// texts, so the card keeps nothing of its own.
+ColumnLayout {
     id: card
 
     required property var app
+    readonly property var controller: app.controllerReady ? app.controller : null
+    readonly property int nearestStep: app.resolutionStepIndexFromValue(app.displayResolutionValue())
+    readonly property real cellThicknessMm: app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50)
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 12
-        spacing: 8
+    spacing: 8
 
-        Text { text: card.app.tr("inspector.title"); color: card.app.textPrimary; font.pixelSize: 15; font.bold: true }
-        Item { Layout.fillHeight: true }
-        CompactButton {
-            objectName: "stackCreateButton"
-            Layout.fillWidth: true
-            text: card.app.tr("inspector.create_stack")
-            enabled: card.app.controllerReady && !card.app.operationBusy
-            onClicked: card.app.createStackFromInspector()
+    // Width, length and cell thickness keep the text as typed; the editor redraws its proportions.
+    function editDimensionInput(name, text) {
+        app[name] = text
+        app.stackMatrixEditTick += 1
+        app.stackEditorDirty = true
+    }
+
+    // The columns or rows field: every keystroke resizes from the matrix as it was when the edit
+    // began, so passing through "5" on the way to "50" loses nothing; the end of the edit records one
+    // undo entry and shows the count that took effect.
+    function editMatrixCount(isColumns, text) {
+        app.stackMatrixEditCount(isColumns, text)
+    }
+    function finishMatrixCount(isColumns, row) {
+        row.field.text = app.stackMatrixFinishCountEdit(isColumns)
+    }
+
+    // The slider writes only on the user's own moves, so a stored resolution between detents stays.
+    function chooseResolutionStep(index) {
+        const value = app.resolutionStepValueFromIndex(index)
+        app.pendingStackResolutionValue = value
+        if (controller)
+            controller.resolution = value
+    }
+
+    function openMatrix() {
+        const dialog = app.openMatrixDialog
+        app._openDialogRequestedMs = Date.now()
+        console.log("[Open] dialog request t=" + app._openDialogRequestedMs + " folder="
+                    + (dialog && dialog.currentFolder !== undefined ? dialog.currentFolder : ""))
+        if (dialog)
+            dialog.open()
+    }
+
+    CardTitle {
+        app: card.app
+        text: card.app.tr("inspector.title")
+        color: "#e8e2d0"
+        pixelSize: 16
+        topic: "inspector"
+        badgeSize: 16
+    }
+
+    CardDescription {
+        app: card.app
+        Layout.fillWidth: true
+        text: card.app.tr("inspector.desc")
+        tipKey: "tip.inspector.desc"
+        color: "#8ca6ca"
+        font.pixelSize: 11
+    }
+
+    StackFieldRow {
+        objectName: "stackWidthRow"
+        app: card.app
+        Layout.fillWidth: true
+        label: card.app.tr("inspector.width", [card.app.lenSuffix()])
+        text: card.app.stackWidthInput
+        topic: "param.width"
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        onEdited: function (text) { card.editDimensionInput("stackWidthInput", text) }
+    }
+    StackFieldRow {
+        objectName: "stackLengthRow"
+        app: card.app
+        Layout.fillWidth: true
+        label: card.app.tr("inspector.length", [card.app.lenSuffix()])
+        text: card.app.stackLengthInput
+        topic: "param.length"
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        onEdited: function (text) { card.editDimensionInput("stackLengthInput", text) }
+    }
+    StackFieldRow {
+        objectName: "stackThicknessRow"
+        app: card.app
+        Layout.fillWidth: true
+        label: card.app.tr("inspector.cell_thickness", [card.app.lenSuffix()])
+        text: card.app.stackMatrixCellThicknessInput
+        topic: "param.thickness"
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        onEdited: function (text) { card.editDimensionInput("stackMatrixCellThicknessInput", text) }
+    }
+    StackFieldRow {
+        id: colsRow
+        objectName: "stackColsRow"
+        app: card.app
+        Layout.fillWidth: true
+        label: card.app.tr("inspector.cols")
+        text: card.app.stackMatrixColsInput
+        topic: "param.cols"
+        inputMethodHints: Qt.ImhDigitsOnly
+        validator: IntValidator { bottom: 2; top: 256 }
+        onEdited: function (text) { card.editMatrixCount(true, text) }
+        onEditingDone: card.finishMatrixCount(true, colsRow)
+    }
+    StackFieldRow {
+        id: rowsRow
+        objectName: "stackRowsRow"
+        app: card.app
+        Layout.fillWidth: true
+        label: card.app.tr("inspector.rows")
+        text: card.app.stackMatrixRowsInput
+        topic: "param.rows"
+        inputMethodHints: Qt.ImhDigitsOnly
+        validator: IntValidator { bottom: 2; top: 256 }
+        onEdited: function (text) { card.editMatrixCount(false, text) }
+        onEditingDone: card.finishMatrixCount(false, rowsRow)
+    }
+
+    CardValueRow {
+        objectName: "stackHeightRow"
+        app: card.app
+        Layout.fillWidth: true
+        caption: card.app.tr("inspector.height")
+        value: card.app.fmtLen(card.app.stackMatrixRows() * card.cellThicknessMm, 2)
+        valueColor: "#e8e2d0"
+    }
+
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: card.app.panelStroke }
+
+    CardValueRow {
+        objectName: "stackResolutionRow"
+        app: card.app
+        Layout.fillWidth: true
+        caption: card.app.tr("inspector.resolution")
+        value: card.app.resolutionStepLabelByIndex(card.nearestStep)
+        topic: "param.resolution"
+    }
+
+    Slider {
+        id: resolutionSlider
+        objectName: "resolutionSlider"
+        Layout.fillWidth: true
+        from: 0
+        to: 2
+        stepSize: 1
+        snapMode: Slider.SnapAlways
+        value: card.nearestStep
+        onMoved: card.chooseResolutionStep(value)
+    }
+
+    Row {
+        id: resSegRow
+        objectName: "resSegRow"
+        Layout.fillWidth: true
+        spacing: 4
+
+        Repeater {
+            model: card.app.stackResolutionLabels
+            Rectangle {
+                required property int index
+                required property string modelData
+                readonly property bool nearest: index === card.nearestStep
+                width: Math.max(0, (resSegRow.width - 8) / 3)
+                height: 22
+                radius: 3
+                border.width: 1
+                color: nearest ? "#1e3554" : "#0e1a2c"
+                border.color: nearest ? "#3b6ea8" : "#22324c"
+                Text {
+                    anchors.centerIn: parent
+                    text: modelData
+                    font.pixelSize: 11
+                    font.bold: parent.nearest
+                    color: parent.nearest ? "#e7efff" : "#9db1cf"
+                }
+            }
         }
+    }
+
+    Text {
+        objectName: "resolutionReadout"
+        Layout.fillWidth: true
+        text: ResolutionSteps.readoutText(card.app.displayResolutionValue())
+        color: card.app.textSecondary
+        font.pixelSize: 11
+        wrapMode: Text.WordWrap
+    }
+
+    CompactButton {
+        objectName: "stackCreateButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 36
+        font.bold: true
+        text: card.app.tr("inspector.create_stack")
+        enabled: card.app.controllerReady
+        ToolTip.visible: card.app.tooltipVisible(hovered)
+        ToolTip.delay: 800
+        ToolTip.text: card.app.tr("tip.button.create")
+        onClicked: card.app.createStackFromInspector()
+    }
+
+    CompactButton {
+        objectName: "stackClearButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 28
+        font.bold: true
+        text: card.app.tr("inspector.clear_matrix")
+        contentColor: card.app.stackClearConfirm ? "#e8c15a" : card.app.textPrimary
+        ToolTip.visible: card.app.tooltipVisible(hovered)
+        ToolTip.delay: 800
+        ToolTip.text: card.app.tr("tip.button.clear")
+        onClicked: card.app.stackClearConfirm = !card.app.stackClearConfirm
+    }
+
+    Rectangle {
+        objectName: "stackClearConfirmStrip"
+        visible: card.app.stackClearConfirm
+        Layout.fillWidth: true
+        Layout.preferredHeight: 30
+        color: "#3a1a1a"
+        border.color: "#8a3a3a"
+        border.width: 1
+        radius: 2
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.margins: 6
+            spacing: 6
+
+            Text {
+                Layout.fillWidth: true
+                text: card.app.tr("dialog.clear_matrix_confirm")
+                color: "#f0c4c4"
+                font.pixelSize: 11
+                elide: Text.ElideRight
+            }
+            CompactButton {
+                objectName: "stackClearYesButton"
+                Layout.preferredHeight: 22
+                implicitHeight: 22
+                font.bold: true
+                text: card.app.tr("confirm.clear")
+                onClicked: card.app.resetStackEditorToDefaults()
+            }
+            CompactButton {
+                objectName: "stackClearCancelButton"
+                Layout.preferredHeight: 22
+                implicitHeight: 22
+                text: card.app.tr("common.cancel")
+                onClicked: card.app.stackClearConfirm = false
+            }
+        }
+    }
+
+    CompactButton {
+        objectName: "stackSaveButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 34
+        font.bold: true
+        text: card.app.tr("inspector.save_matrix")
+        enabled: card.app.stackMatrixCells.length > 0
+        ToolTip.visible: card.app.tooltipVisible(hovered)
+        ToolTip.delay: 800
+        ToolTip.text: card.app.tr("tip.button.save_matrix")
+        onClicked: card.app.openSaveMatrixDialog()
+    }
+
+    CompactButton {
+        objectName: "stackOpenButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 34
+        font.bold: true
+        text: card.app.tr("inspector.open_matrix")
+        ToolTip.visible: card.app.tooltipVisible(hovered)
+        ToolTip.delay: 800
+        ToolTip.text: card.app.tr("tip.button.open_matrix")
+        onClicked: card.openMatrix()
+    }
+
+    CompactButton {
+        objectName: "stackCloseButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 34
+        text: card.app.tr("common.close")
+        onClicked: card.app.closeRibbonOverlay()
     }
 }

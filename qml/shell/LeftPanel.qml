@@ -1,39 +1,75 @@
 import QtQuick
+import QtQuick.Layouts
 import Brakmor
 
-// The left panel: the feature tree, or the open card over it.
+// The left panel: its title, and below it the feature tree or the open card in its place.
 Rectangle {
     id: panel
 
     required property var app
     readonly property var featureTreeList: tree.list
+    readonly property alias featureTree: tree
+    readonly property alias cardHost: cardHost
+    readonly property bool cardOpen: app.activeOverlayAction !== null
 
     color: app.panelBg
     border.color: app.panelStroke
 
-    FeatureTree {
-        id: tree
-        app: panel.app
+    ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 1
-        anchors.bottomMargin: miniGrid.height + 1
-        visible: panel.app.activeOverlayAction === null
-    }
+        anchors.margins: 10
+        spacing: 6
 
-    MatrixMiniGrid {
-        id: miniGrid
-        app: panel.app
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: 160
-        visible: panel.app.activeOverlayAction === null
-    }
+        RowLayout {
+            id: titleRow
+            Layout.fillWidth: true
+            spacing: 6
 
-    CardHost {
-        app: panel.app
-        anchors.fill: parent
-        anchors.margins: 1
-        visible: panel.app.activeOverlayAction !== null
+            Text {
+                objectName: "leftPanelTitle"
+                Layout.fillWidth: true
+                text: panel.cardOpen ? panel.app.tr("panel.inspector") : panel.app.tr("panel.feature_tree")
+                color: panel.app.textPrimary
+                font.pixelSize: 15
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            CompactButton {
+                objectName: "leftPanelCloseButton"
+                Layout.preferredHeight: 30
+                visible: panel.cardOpen && panel.app.activeOverlayAction.overlayCard !== "stack"
+                text: panel.app.tr("common.close")
+                onClicked: panel.app.closeRibbonOverlay()
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: panel.app.panelStroke }
+
+        Item {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            FeatureTree {
+                id: tree
+                app: panel.app
+                anchors.fill: parent
+                visible: !panel.cardOpen
+            }
+            CardHost {
+                id: cardHost
+                app: panel.app
+                anchors.fill: parent
+                visible: panel.cardOpen
+            }
+        }
+
+        MatrixMiniGrid {
+            id: miniGrid
+            app: panel.app
+            Layout.fillWidth: true
+            Layout.preferredHeight: 160
+            visible: !panel.cardOpen
+        }
     }
 }

@@ -1,27 +1,30 @@
 import QtQuick
+import "feature_rows.mjs" as FeatureRows
 
-// The tree's jump waits 90 ms for further clicks, and while an operation runs.
+// A jump from the tree waits 90 ms for further clicks, so a quick second confirmation replaces the
+// first, and waits while another operation runs.
 Item {
     id: jumps
 
     required property var app
     readonly property alias featureJumpDebounceTimer: debounce
 
-    function rowCount() {
-        const list = app.featureTreeList
-        return list ? list.count : 0
-    }
+    function historyIndex(value) { return FeatureRows.historyIndex(value) }
 
     function jumpToFeatureIndex(targetIndex) {
+        if (!app.controllerReady)
+            return
+        const rows = app.historyStepLabelsForView().length
         let row = Math.round(Number(targetIndex))
         if (!isFinite(row))
             row = 0
-        row = Math.max(0, Math.min(row, Math.max(0, rowCount() - 1)))
-        if (app.controllerReady && row === app.controller.historyCurrentIndex) {
+        row = Math.max(0, Math.min(row, Math.max(rows - 1, 0)))
+        const target = app.historyViewToEngineIndex(row)
+        if (target === app.controller.historyCurrentIndex) {
             app.pendingFeatureJumpIndex = -1
             return
         }
-        app.pendingFeatureJumpIndex = row
+        app.pendingFeatureJumpIndex = target
         debounce.restart()
     }
 
@@ -30,13 +33,15 @@ Item {
         interval: 90
         repeat: false
         onTriggered: {
-            if (!app.controllerReady || app.pendingFeatureJumpIndex < 0)
+            if (!app.controllerReady)
+                return
+            const target = app.pendingFeatureJumpIndex
+            if (target < 0)
                 return
             if (app.operationBusy) {
                 debounce.restart()
                 return
             }
-            const target = app.pendingFeatureJumpIndex
             app.pendingFeatureJumpIndex = -1
             if (target === app.controller.historyCurrentIndex)
                 return

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brakmor
+
+// The bevel card: the axis and the thickness kept at each end of it. The controller keeps side A
+// no larger than side B, so both sliders follow its sorted values.
+ColumnLayout {
+    id: bevelContent
+
+    required property var app
+    readonly property var controller: app.controllerReady ? app.controller : null
+    readonly property int axis: controller ? controller.bevelAxis : 0
+    readonly property real sideA: controller ? controller.bevelSideAThicknessMm : 4
+    readonly property real sideB: controller ? controller.bevelSideBThicknessMm : 8
+    readonly property real bevelMaxThickness: !controller ? 40
+        : Math.max(0, axis === 1 ? controller.currentWidthMm : controller.currentHeightMm)
+
+    spacing: 8
+
+    function chooseAxis(value) {
+        if (!controller)
+            return
+        controller.bevelAxis = value
+        app.applyMatrixGuideForCurrentAction()
+    }
+
+    function writeSide(name, value) {
+        if (!controller)
+            return
+        controller[name] = Math.round(value * 10) / 10
+        app.applyMatrixGuideForCurrentAction()
+    }
+
+    CardTitle { app: bevelContent.app; text: bevelContent.app.tr("panel.bevel"); topic: "bevel" }
+    CardDescription {
+        app: bevelContent.app
+        Layout.fillWidth: true
+        text: bevelContent.app.tr("panel.bevel_desc")
+        tipKey: "tip.panel.bevel_desc"
+    }
+    CardDescription {
+        app: bevelContent.app
+        Layout.fillWidth: true
+        text: bevelContent.app.tr("panel.bevel_autodetect")
+        tipKey: "tip.panel.bevel_autodetect"
+        color: "#93a6c2"
+        font.pixelSize: 11
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+
+        CardValueRow {
+            app: bevelContent.app
+            Layout.fillWidth: true
+            caption: bevelContent.app.tr("panel.axis")
+            captionTip: bevelContent.app.tr("tip.panel.bevel_axis")
+        }
+        Repeater {
+            model: ["X", "Y"]
+            CompactButton {
+                required property int index
+                required property string modelData
+                objectName: "bevelAxis" + modelData
+                text: modelData
+                implicitWidth: 44
+                checked: bevelContent.axis === index
+                enabled: bevelContent.app.controllerReady
+                onClicked: bevelContent.chooseAxis(index)
+            }
+        }
+    }
+    CardValueRow {
+        objectName: "bevelSideARow"
+        app: bevelContent.app
+        Layout.fillWidth: true
+        caption: bevelContent.app.tr("panel.bevel_side_a", [bevelContent.app.lenSuffix()])
+        value: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideA, 1) : "0"
+    }
+    CardSlider {
+        objectName: "bevelSideASlider"
+        app: bevelContent.app
+        Layout.fillWidth: true
+        from: 0
+        to: bevelContent.bevelMaxThickness
+        value: bevelContent.sideA
+        tipText: bevelContent.app.tr("tip.panel.bevel_side_a")
+        onUserMoved: function (value) { bevelContent.writeSide("bevelSideAThicknessMm", value) }
+    }
+    CardValueRow {
+        objectName: "bevelSideBRow"
+        app: bevelContent.app
+        Layout.fillWidth: true
+        caption: bevelContent.app.tr("panel.bevel_side_b", [bevelContent.app.lenSuffix()])
+        value: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideB, 1) : "0"
+    }
+    CardSlider {
+        objectName: "bevelSideBSlider"
+        app: bevelContent.app
+        Layout.fillWidth: true
+        from: 0
+        to: bevelContent.bevelMaxThickness
+        value: bevelContent.sideB
+        tipText: bevelContent.app.tr("tip.panel.bevel_side_b")
+        onUserMoved: function (value) { bevelContent.writeSide("bevelSideBThicknessMm", value) }
+    }
+    OperationApplyButton {
+        objectName: "bevelApplyButton"
+        app: bevelContent.app
+        text: bevelContent.app.tr("panel.apply_bevel")
+        titleKey: "panel.bevel"
+        hidesGuide: true
+        operation: function (c) { return c.applyBevel() }
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import Brakmor
+
+// A card's wrapped description; resting on it shows the card's long explanation.
+Text {
+    id: description
+
+    required property var app
+    property string tipKey: ""
+
+    color: app.textSecondary
+    font.pixelSize: 12
+    wrapMode: Text.WordWrap
+
+    HoverHandler {
+        onHoveredChanged: {
+            if (hovered)
+                description.app.showRichTip(description.tipKey, description)
+            else
+                description.app.hideRichTip()
+        }
+    }
+}

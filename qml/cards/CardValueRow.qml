@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brakmor
+
+// A caption at the left and its current value at the right, with an optional help badge.
+RowLayout {
+    id: row
+
+    required property var app
+    property string caption: ""
+    property string captionTip: ""
+    property string value: ""
+    property color valueColor: app.textPrimary
+    property string topic: ""
+
+    spacing: 6
+
+    Text {
+        text: row.caption
+        color: row.app.textSecondary
+        font.pixelSize: 12
+        elide: Text.ElideRight
+        Layout.fillWidth: true
+
+        HoverHandler { id: captionHover; enabled: row.captionTip !== "" }
+        ToolTip.visible: row.captionTip !== "" && row.app.tooltipVisible(captionHover.hovered)
+        ToolTip.delay: 800
+        ToolTip.text: row.captionTip
+    }
+    Text {
+        objectName: "valueText"
+        text: row.value
+        color: row.valueColor
+        font.pixelSize: 12
+        font.bold: true
+    }
+    HelpBadge {
+        visible: row.topic !== ""
+        app: row.app
+        topic: row.topic
+        size: 14
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Brakmor
+
+// An operation card's apply: hands the controller's operation to the busy runner under the card's
+// title. A failed operation leaves the card open, so its guide is shown again.
+CompactButton {
+    id: button
+
+    required property var app
+    property string titleKey: ""
+    property bool hidesGuide: false
+    property var operation: null
+
+    Layout.fillWidth: true
+    enabled: app.controllerReady
+    onClicked: {
+        const app = button.app
+        if (!app.controllerReady || typeof button.operation !== "function")
+            return
+        if (button.hidesGuide)
+            app.clearMatrixGuide()
+        const c = app.controller
+        const operation = button.operation
+        app.runBusyOperation(app.tr(button.titleKey), function () {
+            const ok = operation(c)
+            if (!ok)
+                app.applyMatrixGuideForCurrentAction()
+            return ok
+        })
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Layouts
+import Brakmor
+
+// One input of the stack card: its label, the field showing the window's text, and the help badge.
+RowLayout {
+    id: row
+
+    required property var app
+    property string label: ""
+    property string text: ""
+    property string topic: ""
+    property alias validator: field.validator
+    property alias inputMethodHints: field.inputMethodHints
+    property alias field: field
+    signal edited(string text)
+    signal editingDone()
+
+    spacing: 6
+
+    Text {
+        text: row.label
+        color: row.app.textSecondary
+        font.pixelSize: 12
+        elide: Text.ElideRight
+        Layout.minimumWidth: 100
+        Layout.fillWidth: true
+    }
+    CompactTextField {
+        id: field
+        Layout.preferredWidth: 80
+        text: row.text
+        enabled: row.app.controllerReady
+        onTextEdited: row.edited(text)
+        onEditingFinished: row.editingDone()
+    }
+    HelpBadge {
+        app: row.app
+        topic: row.topic
+        size: 14
+    }
+}

@@ -1,0 +1,541 @@
+import QtQuick
+import QtTest
+
+// The card host, the stack card and its road to a created stack, the twist, sand and bevel cards
+// with the controller's values and limits, and the guide state they leave for the 3D view.
+TestCase {
+    id: testCase
+    name: "Cards"
+    when: windowShown
+
+    property var window: null
+
+    function createWindow() {
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        const w = component.createObject(null)
+        verify(w !== null)
+        testSupport.setEscapeTarget(w)
+        waitForRendering(w.contentItem)
+        // Key events go to the focus window.
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        return w
+    }
+
+    function init() {
+        appController.units = "metric"
+        appController.setResolutionForNewStack(0)
+        appController.clearStackEditorDraft()
+        appController.restoreDefaultStackConfig()
+        appController.resetStackMatrixConfig()
+        window = createWindow()
+        window.stackWidthInput = "40"
+        window.stackLengthInput = "200"
+    }
+
+    function cleanup() {
+        if (window) {
+            window.bypassNewFilePrompt = true
+            window.destroy()
+            window = null
+        }
+        wait(0)
+        if (appController.historyStepCount > 0)
+            appController.discardCurrentStack()
+        appController.units = "metric"
+        appController.clearStackEditorDraft()
+    }
+
+    function action(id) {
+        for (let i = 0; i < window.headerActions.length; ++i)
+            if (window.headerActions[i].id === id)
+                return window.headerActions[i]
+        return null
+    }
+    function open(id) {
+        window.toggleRibbonOverlay(action(id))
+        compare(window.activeOverlayActionId, id)
+        wait(0)
+    }
+    function child(name) {
+        const item = findChild(window.contentItem, name)
+        verify(item !== null, "no item " + name)
+        return item
+    }
+    function rowValue(rowName) {
+        return findChild(child(rowName), "valueText").text
+    }
+    function waitIdle() {
+        tryCompare(window, "operationBusy", false, 20000)
+        wait(20)
+    }
+    function typeInto(field, text) {
+        field.forceActiveFocus()
+        wait(0)
+        field.selectAll()
+        if (text === "") {
+            keyClick(Qt.Key_Delete)
+            return
+        }
+        for (let i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+    function saveShot(name) {
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/" + name + ".png")
+    }
+    // The user's own move of a card slider to a value the keys cannot reach exactly.
+    function moveSlider(slider, value) {
+        slider.userMoved(value)
+    }
+
+    function createStack() {
+        if (window.activeOverlayActionId !== "files:new")
+            open("files:new")
+        window.createStackFromInspector()
+        waitIdle()
+        compare(appController.historyStepCount, 1)
+        tryCompare(window, "activeOverlayActionId", "")
+    }
+
+    // card host
+
+    function test_card_host_opens_one_card_at_a_time() {
+        createStack()
+        open("deform:twist")
+        compare(child("leftPanelTitle").text, window.tr("panel.inspector"))
+        verify(child("leftPanelCloseButton").visible)
+        window.toggleRibbonOverlay(action("deform:twist"))
+        compare(window.activeOverlayActionId, "")
+        compare(child("leftPanelTitle").text, window.tr("panel.feature_tree"))
+
+        open("deform:twist")
+        open("machining:sand")
+        verify(findChild(window.inspectorOverlayLoader.item, "sandXSlider") !== null)
+        compare(window.matrixGuideVisible, true)
+        compare(window.matrixGuideMode, "sand")
+
+        keyClick(Qt.Key_Escape)
+        compare(window.activeOverlayActionId, "")
+        compare(window.matrixGuideVisible, false)
+        verify(window.featureTreeList.visible)
+        compare(window.featureTreeList.count, 1)
+    }
+
+    function test_new_while_stack_card_open_asks_and_keeps_the_card() {
+        compare(window.activeOverlayActionId, "files:new")
+        verify(!child("leftPanelCloseButton").visible)
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        verify(window.newFileConfirmDialog.visible)
+        compare(window.activeOverlayActionId, "files:new")
+        keyClick(Qt.Key_Escape)
+        tryCompare(window.newFileConfirmDialog, "visible", false)
+        compare(window.activeOverlayActionId, "files:new")
+    }
+
+    function test_overlay_card_components() {
+        verify(window.overlayCardComponent("stack") !== null)
+        verify(window.overlayCardComponent("twist") !== null)
+        verify(window.overlayCardComponent("sand") !== null)
+        verify(window.overlayCardComponent("bevel") !== null)
+        compare(window.overlayCardComponent("worksheet"), null)
+        compare(window.overlayCardComponent(""), null)
+    }
+
+    // stack card
+
+    function test_resolution_detents_data() {
+        return [
+            { tag: "initial 55", value: 55, step: 0, label: "Media", grid: "142x178x570", preview: 303 },
+            { tag: "100", value: 100, step: 0, label: "Media", grid: "240x300x959", preview: 560 },
+            { tag: "tie 125 goes low", value: 125, step: 0, label: "Media", grid: "", preview: -1 },
+            { tag: "130", value: 130, step: 1, label: "Alta", grid: "", preview: -1 },
+            { tag: "150", value: 150, step: 1, label: "Alta", grid: "368x460x1471", preview: 899 },
+            { tag: "tie 175 goes low", value: 175, step: 1, label: "Alta", grid: "", preview: -1 },
+            { tag: "200", value: 200, step: 2, label: "Max", grid: "512x640x2048", preview: 1280 },
+            { tag: "0", value: 0, step: 0, label: "Media", grid: "64x80x256", preview: 96 }
+        ]
+    }
+    function test_resolution_detents(data) {
+        const step = window.resolutionStepIndexFromValue(data.value)
+        compare(step, data.step)
+        compare(window.resolutionStepLabelByIndex(step), data.label)
+        compare(window.resolutionStepValueFromIndex(step), window.stackResolutionSteps[data.step])
+        if (data.grid !== "")
+            compare(window.resolutionLabelForValue(data.value), data.grid)
+        if (data.preview >= 0)
+            compare(window.previewMaxDimForValue(data.value), data.preview)
+    }
+
+    // Opening the card must not move a stored resolution onto a detent; the user's move does.
+    function test_resolution_slider_writes_only_on_moves() {
+        appController.resolution = 130
+        window.closeRibbonOverlay()
+        open("files:new")
+        compare(appController.resolution, 130)
+        compare(window.pendingStackResolutionValue, 130)
+        const slider = child("resolutionSlider")
+        compare(slider.value, 1)
+        compare(rowValue("stackResolutionRow"), "Alta")
+        compare(child("resolutionReadout").text, "Grid 314x393x1258 · preview máx 758")
+        saveShot("card-stack")
+
+        slider.forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(appController.resolution, 200)
+        compare(window.pendingStackResolutionValue, 200)
+        compare(rowValue("stackResolutionRow"), "Max")
+        appController.resolution = 0
+    }
+
+    function test_dimension_fields_keep_the_typed_text() {
+        const tick = window.stackMatrixEditTick
+        typeInto(child("stackWidthRow").field, "55")
+        compare(window.stackWidthInput, "55")
+        compare(window.stackEditorDirty, true)
+        verify(window.stackMatrixEditTick >= tick + 2)
+        typeInto(child("stackThicknessRow").field, "1.5")
+        compare(window.stackMatrixCellThicknessInput, "1.5")
+        compare(rowValue("stackHeightRow"), "60.00 mm")
+        appController.units = "imperial"
+        typeInto(child("stackThicknessRow").field, "0.03937")
+        compare(rowValue("stackHeightRow"), "1.57 in")
+        verify(child("stackWidthRow").children[0].text.indexOf("(in)") > 0)
+    }
+
+    function test_count_fields_data() {
+        return [
+            { tag: "above 256", typed: "300", input: "256", shown: "256", cols: 256, col5: 4, col20: 4 },
+            { tag: "below 2", typed: "0", input: "40", shown: "0", cols: 40, col5: 4, col20: 4 },
+            { tag: "emptied", typed: "", input: "40", shown: "", cols: 40, col5: 4, col20: 4 },
+            { tag: "120 through 12", typed: "120", input: "120", shown: "120", cols: 120, col5: 4, col20: 4 }
+        ]
+    }
+    function test_count_fields(data) {
+        const cells = []
+        for (let i = 0; i < 40 * 40; ++i)
+            cells.push((i % 40) === 5 || (i % 40) === 20 ? 4 : 2)
+        window.stackMatrixColsInput = "40"
+        window.stackMatrixRowsInput = "40"
+        window.stackMatrixCells = cells
+        const field = child("stackColsRow").field
+        typeInto(field, data.typed)
+        compare(window.stackMatrixColsInput, data.input)
+        compare(field.text, data.shown)
+        compare(window.stackMatrixCells.length, data.cols * 40)
+        compare(window.stackEditorDirty, true)
+        // Each keystroke resizes from the matrix the edit began with: passing through "3" of "300"
+        // or "12" of "120" loses no column.
+        compare(window.stackMatrixCells[5], data.col5)
+        compare(window.stackMatrixCells[20], data.col20)
+    }
+
+    function test_rows_field_resizes_rows() {
+        window.stackMatrixColsInput = "40"
+        window.stackMatrixRowsInput = "40"
+        window.initStackMatrixCells()
+        typeInto(child("stackRowsRow").field, "8")
+        compare(window.stackMatrixRowsInput, "8")
+        compare(window.stackMatrixCells.length, 40 * 8)
+        compare(rowValue("stackHeightRow"), "8.00 mm")
+    }
+
+    function test_create_stack_data() {
+        return [
+            { tag: "width 0", units: "metric", width: "0", thickness: "1.0", widthMm: 1, thicknessMm: 1.0 },
+            { tag: "width 2500", units: "metric", width: "2500", thickness: "1.0", widthMm: 2000, thicknessMm: 1.0 },
+            { tag: "width abc", units: "metric", width: "abc", thickness: "1.0", widthMm: 40, thicknessMm: 1.0 },
+            { tag: "imperial 2 in", units: "imperial", width: "2", thickness: "0.0394", widthMm: 51, thicknessMm: 1.00076 },
+            { tag: "thickness 0.05", units: "metric", width: "40", thickness: "0.05", widthMm: 40, thicknessMm: 0.1 }
+        ]
+    }
+    function test_create_stack(data) {
+        appController.units = data.units
+        window.stackMatrixColsInput = "4"
+        window.stackMatrixRowsInput = "6"
+        window.initStackMatrixCells()
+        window.stackWidthInput = data.width
+        window.stackMatrixCellThicknessInput = data.thickness
+        window.stackEditorDirty = true
+        appController.saveStackEditorDraft("{\"cols\":4}")
+
+        child("stackCreateButton").clicked()
+        compare(window.operationBusy, true)
+        compare(window.operationBusyLabel, "Creando paquete nuevo")
+        waitIdle()
+        compare(appController.historyStepCount, 1)
+        compare(appController.stackWidthMm, data.widthMm)
+        const matrix = JSON.parse(appController.stackMatrixJson)
+        compare(matrix.matrixCols, 4)
+        compare(matrix.matrixRows, 6)
+        fuzzyCompare(matrix.cellThicknessMm, data.thicknessMm, 1e-6)
+        compare(window.viewerLoader.active, true)
+        tryCompare(window, "activeOverlayActionId", "")
+        compare(window.stackEditorDirty, false)
+        compare(appController.loadStackEditorDraft(), "")
+        compare(window.stackWidthInput, window.fmtLenInput(data.widthMm, 1))
+    }
+
+    // The editor's work survives closing and opening the stack card.
+    function test_reopening_keeps_unsaved_edits() {
+        createStack()
+        appController.discardCurrentStack()
+        open("files:new")
+        const painted = window.stackMatrixCells.slice()
+        painted[0] = 5
+        window.stackMatrixCells = painted
+        window.stackEditorDirty = true
+        keyClick(Qt.Key_Escape)
+        compare(window.activeOverlayActionId, "")
+        open("files:new")
+        compare(window.stackMatrixCells[0], 5)
+    }
+
+    // Without unsaved edits the host's matrix comes in, and the editor's undo brings back what it replaced.
+    function test_reopening_replaces_clean_editor_with_undo() {
+        createStack()
+        appController.discardCurrentStack()
+        open("files:new")
+        window.stackMatrixColsInput = "6"
+        window.stackMatrixRowsInput = "3"
+        window.stackMatrixCells = [1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3]
+        window.stackEditorDirty = false
+        window.closeRibbonOverlay()
+        open("files:new")
+        compare(window.stackMatrixColsInput, "40")
+        compare(window.stackMatrixCells.length, 1600)
+        window.stackMatrixUndo()
+        compare(window.stackMatrixColsInput, "6")
+        compare(window.stackMatrixCells[12], 3)
+    }
+
+    function test_new_stack_discard_stays_cleared() {
+        createStack()
+        appController.discardCurrentStack()
+        open("files:new")
+        const painted = window.stackMatrixCells.slice()
+        painted[3] = 6
+        window.stackMatrixCells = painted
+        window.stackEditorDirty = true
+        window.toggleRibbonOverlay(action("files:new"))
+        verify(window.newFileConfirmDialog.visible)
+        window.newFileConfirmDialog.discardChosen()
+        compare(window.activeOverlayActionId, "files:new")
+        compare(window.stackMatrixCells[3], 2)
+        compare(window.stackEditorDirty, false)
+
+        keyClick(Qt.Key_Escape)
+        open("files:new")
+        compare(window.stackMatrixCells[3], 2)
+        compare(window.stackMatrixCells.length, 1600)
+    }
+
+    function test_clear_confirmation_outlives_the_card() {
+        child("stackClearButton").clicked()
+        compare(window.stackClearConfirm, true)
+        verify(child("stackClearConfirmStrip").visible)
+        window.closeRibbonOverlay()
+        open("files:new")
+        verify(child("stackClearConfirmStrip").visible)
+        child("stackClearCancelButton").clicked()
+        compare(window.stackClearConfirm, false)
+    }
+
+    // twist card
+
+    function test_twist_card_keeps_stored_turns_data() {
+        return [
+            { tag: "above the slider", stored: 25, shown: "25.00", slider: 10 },
+            { tag: "two decimals", stored: 2.25, shown: "2.25", slider: 2.25 }
+        ]
+    }
+    function test_twist_card_keeps_stored_turns(data) {
+        createStack()
+        appController.twistTurns = data.stored
+        const spy = spyOn("twistTurnsChanged", spyA)
+        open("deform:twist")
+        compare(spy.count, 0)
+        compare(appController.twistTurns, data.stored)
+        compare(rowValue("twistTurnsRow"), data.shown)
+        compare(child("twistTurnsSlider").value, data.slider)
+        compare(window.matrixGuideVisible, false)
+    }
+
+    function test_twist_card_apply() {
+        createStack()
+        appController.twistTurns = 2
+        open("deform:twist")
+        saveShot("card-twist")
+        const slider = child("twistTurnsSlider")
+        // A drag does not snap to the 0.5 step; what it writes has one decimal.
+        mousePress(slider, slider.width * 0.37, slider.height / 2)
+        mouseMove(slider, slider.width * 0.41, slider.height / 2)
+        mouseRelease(slider, slider.width * 0.41, slider.height / 2)
+        compare(appController.twistTurns, Math.round(slider.value * 10) / 10)
+        verify(appController.twistTurns > 3 && appController.twistTurns < 5, appController.twistTurns)
+        verify(slider.value * 2 !== Math.round(slider.value * 2), slider.value)
+        moveSlider(slider, 3.74)
+        compare(appController.twistTurns, 3.7)
+        compare(rowValue("twistTurnsRow"), "3.70")
+        slider.forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(appController.twistTurns, 4.2)
+
+        child("twistApplyButton").clicked()
+        compare(window.operationBusyLabel, "Torsión")
+        waitIdle()
+        compare(appController.historyStepCount, 2)
+        tryCompare(window, "activeOverlayActionId", "")
+    }
+
+    // bevel card
+
+    function test_bevel_card_sorts_sides_and_follows_the_axis() {
+        createStack()
+        appController.bevelAxis = 0
+        appController.bevelSideAThicknessMm = 4
+        appController.bevelSideBThicknessMm = 8
+        open("machining:bevel")
+        saveShot("card-bevel")
+        const a = child("bevelSideASlider")
+        const b = child("bevelSideBSlider")
+        fuzzyCompare(a.to, appController.currentHeightMm, 1e-9)
+        compare(window.matrixGuideMode, "bevel")
+        compare(window.matrixGuideAxis, 0)
+        compare(window.matrixGuideBevelSideAMm, 4)
+        compare(window.matrixGuideBevelSideBMm, 8)
+
+        moveSlider(a, 10.04)
+        compare(appController.bevelSideAThicknessMm, 8)
+        compare(appController.bevelSideBThicknessMm, 10)
+        compare(a.value, 8)
+        compare(b.value, 10)
+        compare(window.matrixGuideBevelSideAMm, 8)
+        compare(window.matrixGuideBevelSideBMm, 10)
+        compare(rowValue("bevelSideARow"), "8.0 mm")
+
+        child("bevelAxisX").clicked()
+        compare(appController.bevelAxis, 0)
+        verify(child("bevelAxisX").checked)
+        verify(!child("bevelAxisY").checked)
+
+        child("bevelAxisY").clicked()
+        compare(appController.bevelAxis, 1)
+        verify(child("bevelAxisY").checked)
+        fuzzyCompare(a.to, appController.currentWidthMm, 1e-9)
+        compare(window.matrixGuideAxis, 1)
+
+        moveSlider(a, 0)
+        compare(appController.bevelSideAThicknessMm, 0)
+        compare(window.matrixGuideBevelSideAMm, 0.1)
+
+        appController.units = "imperial"
+        compare(rowValue("bevelSideBRow"), "0.4 in")
+        verify(findChild(child("bevelSideBRow"), "valueText") !== null)
+    }
+
+    function test_bevel_card_apply_hides_the_guide_first() {
+        createStack()
+        appController.bevelAxis = 0
+        appController.bevelSideAThicknessMm = 4
+        appController.bevelSideBThicknessMm = 8
+        open("machining:bevel")
+        compare(window.matrixGuideVisible, true)
+        child("bevelApplyButton").clicked()
+        compare(window.matrixGuideVisible, false)
+        compare(window.operationBusyLabel, "Bisel")
+        waitIdle()
+        compare(appController.historyStepCount, 2)
+        tryCompare(window, "activeOverlayActionId", "")
+    }
+
+    // sand card
+
+    function test_sand_card_writes_only_user_moves() {
+        createStack()
+        appController.sandCoreX = 6
+        appController.sandCoreY = 0
+        const spyX = spyOn("sandCoreXChanged", spyA)
+        const spyY = spyOn("sandCoreYChanged", spyB)
+        open("machining:sand")
+        saveShot("card-sand")
+        compare(spyX.count, 0)
+        compare(spyY.count, 0)
+        compare(window.matrixGuideMode, "sand")
+        compare(window.matrixGuideSandXMm, 6)
+        compare(window.matrixGuideSandYMm, 0)
+        const x = child("sandXSlider")
+        const y = child("sandYSlider")
+        fuzzyCompare(x.to, appController.currentWidthMm / 2, 1e-9)
+        fuzzyCompare(y.to, appController.currentHeightMm / 2, 1e-9)
+
+        moveSlider(x, x.to)
+        fuzzyCompare(appController.sandCoreX, appController.currentWidthMm / 2, 0.05 + 1e-9)
+        compare(window.matrixGuideSandXMm, appController.sandCoreX)
+        moveSlider(y, 3.26)
+        compare(appController.sandCoreY, 3.3)
+        compare(window.matrixGuideSandYMm, 3.3)
+        compare(rowValue("sandYRow"), "3.3 mm")
+        appController.units = "imperial"
+        compare(rowValue("sandYRow"), "0.1 in")
+        verify(child("sandYRow").children[0].text.indexOf("(in)") > 0)
+
+        child("sandApplyButton").clicked()
+        compare(window.matrixGuideVisible, false)
+        compare(window.operationBusyLabel, "Mecanizado")
+        waitIdle()
+        compare(appController.historyStepCount, 2)
+        tryCompare(window, "activeOverlayActionId", "")
+    }
+
+    // The runner leaves the card of a failed operation open; its guide comes back with it.
+    function test_failed_sand_core_keeps_card_and_guide() {
+        createStack()
+        open("machining:sand")
+        appController.discardCurrentStack()
+        child("sandApplyButton").clicked()
+        compare(window.matrixGuideVisible, false)
+        waitIdle()
+        wait(50)
+        compare(window.activeOverlayActionId, "machining:sand")
+        compare(window.matrixGuideVisible, true)
+        compare(window.matrixGuideMode, "sand")
+    }
+
+    function test_help_badge_opens_its_topic() {
+        const badges = []
+        const collect = function (item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (c.topic !== undefined && c.size !== undefined && c.visible)
+                    badges.push(c)
+                collect(c)
+            }
+        }
+        collect(window.inspectorOverlayLoader.item)
+        compare(badges.map(function (b) { return b.topic }),
+                ["inspector", "param.width", "param.length", "param.thickness", "param.cols", "param.rows", "param.resolution"])
+        compare(badges[0].size, 16)
+        compare(badges[1].size, 14)
+        mouseClick(badges[0])
+        compare(window.helpModalVisible, true)
+    }
+
+    function test_twist_card_clears_the_bevel_guide() {
+        createStack()
+        open("machining:bevel")
+        compare(window.matrixGuideVisible, true)
+        open("deform:twist")
+        compare(window.matrixGuideVisible, false)
+        compare(window.matrixGuideMode, "")
+    }
+
+    SignalSpy { id: spyA }
+    SignalSpy { id: spyB }
+    function spyOn(signalName, spy) {
+        spy.target = appController
+        spy.signalName = signalName
+        spy.clear()
+        return spy
+    }
+}

@@ -1,0 +1,330 @@
+import QtQuick
+import QtTest
+import "qrc:/qt/qml/Brakmor/qml/tree/feature_rows.mjs" as FeatureRows
+
+// The feature tree: rows from the history, details, undone rows, the separator's armed states and
+// who disarms it, and the jump that waits 90 ms for further clicks and while an operation runs.
+TestCase {
+    id: testCase
+    name: "Tree"
+    when: windowShown
+
+    property var window: null
+
+    function createWindow() {
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        const w = component.createObject(null)
+        verify(w !== null)
+        testSupport.setEscapeTarget(w)
+        waitForRendering(w.contentItem)
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        return w
+    }
+
+    function init() {
+        appController.units = "metric"
+        appController.setResolutionForNewStack(0)
+        appController.clearStackEditorDraft()
+        window = createWindow()
+        window.stackWidthInput = "40"
+        window.stackLengthInput = "200"
+        window.stackMatrixColsInput = "8"
+        window.stackMatrixRowsInput = "8"
+    }
+
+    function cleanup() {
+        if (window) {
+            window.bypassNewFilePrompt = true
+            window.destroy()
+            window = null
+        }
+        wait(0)
+        if (appController.historyStepCount > 0)
+            appController.discardCurrentStack()
+    }
+
+    function child(name, parentItem) {
+        const item = findChild(parentItem === undefined ? window.contentItem : parentItem, name)
+        verify(item !== null, "no item " + name)
+        return item
+    }
+    function waitIdle() {
+        tryCompare(window, "operationBusy", false, 20000)
+        wait(20)
+    }
+    // A stack with `operations` steps after the seed, the tree shown.
+    function buildHistory(operations) {
+        if (window.activeOverlayActionId !== "files:new")
+            window.toggleRibbonOverlay(window.headerActions[0])
+        window.createStackFromInspector()
+        waitIdle()
+        tryCompare(window, "activeOverlayActionId", "")
+        compare(appController.historyStepCount, 1)
+        const ops = [function () { return appController.applyTwist() },
+                     function () { return appController.applySandCore() },
+                     function () { return appController.applyBevel() }]
+        for (let i = 0; i < operations; ++i)
+            verify(ops[i % ops.length]())
+        compare(appController.historyStepCount, operations + 1)
+        tryCompare(window.featureTreeList, "count", operations + 1)
+        wait(0)
+    }
+    function row(index) {
+        const item = window.featureTreeList.itemAtIndex(index)
+        verify(item !== null, "no row " + index)
+        return item
+    }
+    function line(index) { return child("separatorLine", row(index)) }
+    function arm(index) {
+        mouseClick(line(index))
+        compare(window.pendingFeatureSeparatorIndex, index)
+    }
+    function saveShot(name) {
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/" + name + ".png")
+    }
+
+    SignalSpy { id: historySpy; target: appController; signalName: "historyChanged" }
+
+    function test_row_logic_data() {
+        return [
+            { tag: "index of text", value: "2", index: 2 },
+            { tag: "index rounded", value: 1.6, index: 2 },
+            { tag: "index negative", value: -3, index: 0 },
+            { tag: "index not a number", value: "x", index: 0 }
+        ]
+    }
+    function test_row_logic(data) {
+        compare(FeatureRows.historyIndex(data.value), data.index)
+        compare(window.historyViewToEngineIndex(data.value), data.index)
+        compare(window.historyEngineToViewIndex(data.value), data.index)
+    }
+
+    function test_step_details_and_expansion_map() {
+        compare(FeatureRows.stepDetails(["  Paquete 40 x 8  ", "   ", "Torsión"], 0), ["Paquete 40 x 8"])
+        compare(FeatureRows.stepDetails(["a", "   "], 1), [])
+        compare(FeatureRows.stepDetails(["a"], 4), [])
+        const first = {}
+        const expanded = FeatureRows.withRowExpanded(first, 1, true)
+        verify(expanded !== first)
+        verify(FeatureRows.isRowExpanded(expanded, 1))
+        verify(!FeatureRows.isRowExpanded(FeatureRows.withRowExpanded(expanded, 1, false), 1))
+    }
+
+    function test_no_stack_no_rows() {
+        compare(window.featureTreeList.count, 0)
+        window.closeRibbonOverlay()
+        verify(window.featureTreeList.visible)
+        compare(child("leftPanelTitle").text, window.tr("panel.feature_tree"))
+    }
+
+    function test_history_change_without_rows_disarms() {
+        buildHistory(1)
+        arm(1)
+        appController.discardCurrentStack()
+        compare(window.featureTreeList.count, 0)
+        compare(window.pendingFeatureSeparatorIndex, -1)
+    }
+
+    function test_rows_details_and_current_mark() {
+        buildHistory(2)
+        compare(window.historyStepLabelsForView(), Array.from(appController.historyStepLabels))
+        compare(window.featureTreeList.currentIndex, 2)
+        verify(child("stepLabelText", row(2)).font.bold)
+        verify(!child("stepLabelText", row(1)).font.bold)
+        compare(row(0).height, 41)
+
+        const details = child("detailsHost", row(1))
+        compare(details.height, 0)
+        mouseClick(child("headerButton", row(1)))
+        verify(window.isFeatureExpanded(1))
+        verify(row(1).height > 41)
+        const detail = window.featureStepDetails(1)
+        compare(detail.length, 1)
+        compare(detail[0], String(appController.historyStepDescriptions[1]).trim())
+        mouseClick(child("headerButton", row(1)))
+        verify(!window.isFeatureExpanded(1))
+        compare(row(1).height, 41)
+    }
+
+    function test_undone_rows_and_separator_colours() {
+        buildHistory(2)
+        verify(appController.undo())
+        tryCompare(row(2), "opacity", 0.42)
+        compare(row(1).opacity, 1.0)
+        compare(String(line(1).color), "#7eb2ff")
+        compare(String(line(2).color), "#2a486c")
+        compare(String(line(0).color), "#2a486c")
+        mouseClick(child("headerButton", row(0)))
+        arm(0)
+        verify(window.featureTreeList.activeFocus)
+        const red = child("separatorCancelBar", row(0))
+        const green = child("separatorConfirmBar", row(0))
+        verify(red.visible && green.visible)
+        verify(!line(0).visible)
+        compare(String(red.color), "#d16464")
+        compare(String(green.color), "#57be78")
+        saveShot("tree-undone-armed")
+
+        mouseClick(red)
+        compare(window.pendingFeatureSeparatorIndex, -1)
+        verify(!window.featureTreeList.activeFocus)
+
+        verify(appController.redo())
+        tryCompare(row(2), "opacity", 1.0)
+        compare(String(line(2).color), "#7eb2ff")
+    }
+
+    function test_arming_another_row_moves_the_bars() {
+        buildHistory(4)
+        arm(2)
+        arm(4)
+        verify(line(2).visible)
+        verify(!child("separatorCancelBar", row(2)).visible)
+        verify(child("separatorConfirmBar", row(4)).visible)
+    }
+
+    function test_disarm_data() {
+        return [
+            { tag: "escape", how: "escape" },
+            { tag: "ribbon press opens its card too", how: "ribbon" },
+            { tag: "status bar press", how: "status" },
+            { tag: "viewport press", how: "viewport" },
+            { tag: "tap on the panel title", how: "title" },
+            { tag: "busy run ends", how: "busy" }
+        ]
+    }
+    function test_disarm(data) {
+        buildHistory(1)
+        arm(0)
+        if (data.how === "escape") {
+            keyClick(Qt.Key_Escape)
+        } else if (data.how === "ribbon") {
+            mouseClick(child("ribbon:deform:twist"))
+            compare(window.activeOverlayActionId, "deform:twist")
+        } else if (data.how === "status") {
+            mouseClick(child("statusFileName"))
+        } else if (data.how === "viewport") {
+            mouseClick(window.viewportArea)
+        } else if (data.how === "title") {
+            mouseClick(child("leftPanelTitle"))
+        } else {
+            window.runBusyOperation("x", function () { return true }, 0)
+            waitIdle()
+        }
+        compare(window.pendingFeatureSeparatorIndex, -1)
+    }
+
+    function test_busy_ignores_the_separator_but_not_the_red_bar() {
+        buildHistory(2)
+        arm(0)
+        window.runBusyOperation("x", function () { return true }, 1500)
+        tryCompare(window, "pendingBusyOperationFn", null)
+        verify(window.operationBusy)
+        mouseClick(line(1))
+        compare(window.pendingFeatureSeparatorIndex, 0)
+        mouseClick(child("separatorConfirmBar", row(0)))
+        compare(window.pendingFeatureSeparatorIndex, 0)
+        compare(window.pendingFeatureJumpIndex, -1)
+        mouseClick(child("separatorCancelBar", row(0)))
+        compare(window.pendingFeatureSeparatorIndex, -1)
+        waitIdle()
+    }
+
+    function test_confirming_the_current_row_changes_nothing() {
+        buildHistory(1)
+        historySpy.clear()
+        arm(1)
+        mouseClick(child("separatorConfirmBar", row(1)))
+        compare(window.pendingFeatureSeparatorIndex, -1)
+        compare(window.pendingFeatureJumpIndex, -1)
+        verify(!window.operationBusy)
+        wait(150)
+        verify(!window.operationBusy)
+        compare(historySpy.count, 0)
+    }
+
+    function test_confirmed_jump_runs_in_the_runner() {
+        buildHistory(2)
+        const labels = []
+        const record = function () { labels.push(window.operationBusyLabel) }
+        window.operationBusyLabelChanged.connect(record)
+        arm(0)
+        mouseClick(child("separatorConfirmBar", row(0)))
+        compare(window.pendingFeatureJumpIndex, 0)
+        tryCompare(appController, "historyCurrentIndex", 0)
+        waitIdle()
+        window.operationBusyLabelChanged.disconnect(record)
+        compare(labels[0], "Ir a Floor 0")
+        compare(appController.historyCurrentIndex, 0)
+        compare(window.featureTreeList.currentIndex, 0)
+        compare(row(1).opacity, 0.42)
+    }
+
+    function test_second_confirmation_within_90ms_replaces_the_first() {
+        buildHistory(3)
+        historySpy.clear()
+        window.jumpToFeatureIndex(0)
+        window.jumpToFeatureIndex(1)
+        compare(window.pendingFeatureJumpIndex, 1)
+        tryCompare(appController, "historyCurrentIndex", 1)
+        waitIdle()
+        wait(200)
+        compare(historySpy.count, 1)
+        compare(appController.historyCurrentIndex, 1)
+    }
+
+    function test_jump_waits_while_busy() {
+        buildHistory(2)
+        window.runBusyOperation("x", function () { return true }, 1000)
+        window.jumpToFeatureIndex(0)
+        wait(250)
+        verify(window.operationBusy)
+        compare(window.pendingFeatureJumpIndex, 0)
+        compare(appController.historyCurrentIndex, 2)
+        tryCompare(appController, "historyCurrentIndex", 0, 3000)
+    }
+
+    function test_undo_drops_a_waiting_jump() {
+        buildHistory(3)
+        window.jumpToFeatureIndex(0)
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        tryCompare(appController, "historyCurrentIndex", 2)
+        compare(window.pendingFeatureJumpIndex, -1)
+        waitIdle()
+        wait(200)
+        compare(appController.historyCurrentIndex, 2)
+    }
+
+    function test_out_of_range_targets_are_clamped() {
+        buildHistory(1)
+        window.jumpToFeatureIndex(9)
+        compare(window.pendingFeatureJumpIndex, -1)
+        window.jumpToFeatureIndex(-4)
+        compare(window.pendingFeatureJumpIndex, 0)
+        tryCompare(appController, "historyCurrentIndex", 0)
+    }
+
+    function test_expansion_outlives_the_stack() {
+        buildHistory(1)
+        window.setFeatureExpanded(1, true)
+        appController.discardCurrentStack()
+        buildHistory(1)
+        verify(window.isFeatureExpanded(1))
+        verify(row(1).height > 41)
+    }
+
+    function test_card_hides_the_tree_and_keeps_it() {
+        buildHistory(2)
+        window.setFeatureExpanded(0, true)
+        window.toggleRibbonOverlay(window.headerActions[1])
+        verify(!window.featureTreeList.visible)
+        compare(child("leftPanelTitle").text, window.tr("panel.inspector"))
+        keyClick(Qt.Key_Escape)
+        verify(window.featureTreeList.visible)
+        compare(window.featureTreeList.count, 3)
+        compare(window.featureTreeList.currentIndex, 2)
+        verify(window.isFeatureExpanded(0))
+    }
+}
