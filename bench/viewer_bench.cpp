@@ -2,10 +2,8 @@
 // 200 (Qt Quick 3D's render statistics and the time between swapped frames) against the vertices
 // drawn; how many mesh rebuilds one published state causes; whether an undo to a state seen before
 // reads any mesh file. A plain program; run it under a display (xvfb-run -a ./viewer_bench).
-#include "app_controller.h"
+#include "interface_bench_setup.h"
 #include "mesh_cache.h"
-#include "obj_geometry.h"
-#include "settings_location.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,16 +128,11 @@ int main(int argc, char* argv[]) {
     QTemporaryDir settingsFolder;
     qputenv("XDG_CONFIG_HOME", settingsFolder.path().toUtf8());
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
-    configureSettingsLocation();
-    qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
+    prepareInterfaceApplication();
 
     AppController controller;
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("appController"), &controller);
+    prepareInterfaceEngine(engine, controller);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brakmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

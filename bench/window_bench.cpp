@@ -1,9 +1,7 @@
 // Time from creating the main window to its first frame, against a bare ApplicationWindow of the same
 // size in the same run, and the busy badge's first frame after a request, against the moment the
 // work starts. Run under a display (for example xvfb-run); prints medians over the rounds.
-#include "app_controller.h"
-#include "obj_geometry.h"
-#include "settings_location.h"
+#include "interface_bench_setup.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -70,16 +68,11 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("BRAKMOR_GPU", "0");
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
-    configureSettingsLocation();
-    qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
+    prepareInterfaceApplication();
 
     AppController controller;
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("appController"), &controller);
+    prepareInterfaceEngine(engine, controller);
 
     QQmlComponent bare(&engine);
     bare.setData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1660; height: 940; "
