@@ -6,13 +6,13 @@
 // resolution 200, measured in a child process before anything else is allocated.
 #include "bench_billet.h"
 #include "brakmor_engine.h"
-#include "kernels.h"
-#include "occupancy.h"
-#include "preview_png.h"
-#include "resample.h"
-#include "voxelize.h"
+#include "core/occupancy.h"
+#include "core/resample.h"
+#include "core/voxelize.h"
+#include "kernels/kernels.h"
+#include "preview/preview_png.h"
 
-#include "parallel.h"
+#include "core/parallel.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
