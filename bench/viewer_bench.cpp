@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <QtQml/qqml.h>
 
+#include <brakmor_version.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -130,8 +132,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir settingsFolder;
     qputenv("XDG_CONFIG_HOME", settingsFolder.path().toUtf8());
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
+    QCoreApplication::setOrganizationName(QStringLiteral(BRAKMOR_ORGANIZATION_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
     configureSettingsLocation();
     qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
 

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QtQml/qqml.h>
 
+#include <brakmor_version.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -70,8 +72,8 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("BRAKMOR_GPU", "0");
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
+    QCoreApplication::setOrganizationName(QStringLiteral(BRAKMOR_ORGANIZATION_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
     configureSettingsLocation();
     qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
 

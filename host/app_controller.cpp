@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include <brakmor_engine.h>
+#include <brakmor_version.h>
 
 #include <array>
 
@@ -48,7 +49,7 @@ AppController::~AppController() {
 }
 
 QString AppController::softwareVersion() const {
-    return QStringLiteral("1.20");
+    return QStringLiteral(BRAKMOR_VERSION);
 }
 
 void AppController::readGpuInfo() {

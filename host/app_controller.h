@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <brakmor_version.h>
+
 #include <memory>
 #include <utility>
 
@@ -106,7 +108,7 @@ class AppController : public QObject {
     QStringList historyStepDescriptions() const { return historyStepDescriptions_; }
     QString language() const { return language_; }
     QString units() const { return units_; }
-    QString devVersion() const { return QStringLiteral("1.30"); }
+    QString devVersion() const { return QStringLiteral(BRAKMOR_DEV_VERSION); }
     bool releaseBuild() const { return true; }
 
     void setStackWidthMm(double value);

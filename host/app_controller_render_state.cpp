@@ -15,12 +15,14 @@
 #include <QSet>
 #include <QUrl>
 
+#include <brakmor_version.h>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 
 static const QLatin1String kFormat("tarsquell-render-state");
-static const QLatin1String kAppVersion("1.20");
+static const QLatin1String kAppVersion(BRAKMOR_VERSION);
 
 static QString fileUrl(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);

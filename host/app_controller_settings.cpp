@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QSettings>
 
+#include <brakmor_version.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,7 @@ namespace {
 // The second store keeps Qt's native format for the platform, whatever the INI default says.
 class NativeSettings : public QSettings {
   public:
-    NativeSettings() : QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")) {}
+    NativeSettings() : QSettings(QStringLiteral(BRAKMOR_ORGANIZATION_NAME), QStringLiteral("Native")) {}
 };
 } // namespace
 
