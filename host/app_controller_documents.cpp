@@ -312,7 +312,7 @@ std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QS
         cellThicknessMm_ = cellThickness;
         cells_.clear();
         for (const QJsonValue& cell : cells)
-            cells_.append(std::max(1, std::min(wholeNumber(cell, 1), 255)));
+            cells_.append(cellMaterial(cell));
         emit stackMatrixJsonChanged();
     }
 

@@ -1,6 +1,9 @@
 #include "app_controller.h"
 
+#include "engine_gpu_info.h"
 #include "grid_size.h"
+#include "json_numbers.h"
+#include "parameter_limits.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -11,28 +14,11 @@
 #include <brakmor_engine.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
 static QString timestamp() {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
-
-static double limited(double value, double low, double high) {
-    if (std::isnan(value))
-        return low;
-    return std::max(low, std::min(value, high));
-}
-
-// A cell that is not a whole JSON number reads as 1; every cell is a material 1..255.
-static qint32 cellMaterial(const QJsonValue& value) {
-    if (!value.isDouble())
-        return 1;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number)
-        return 1;
-    return static_cast<qint32>(std::max(1.0, std::min(number, 255.0)));
 }
 
 static QString axisLetter(int axis) {
@@ -106,10 +92,8 @@ bool AppController::applyTwistWith(double turns) {
 bool AppController::applySandCoreWith(double coreX, double coreY) {
     if (!engine_)
         return false;
-    const double x =
-        std::isnan(coreX) ? 0.0 : std::max(0.0, std::min(coreX, std::max(0.0, currentWidthMm_ / 2.0)));
-    const double y =
-        std::isnan(coreY) ? 0.0 : std::max(0.0, std::min(coreY, std::max(0.0, currentHeightMm_ / 2.0)));
+    const double x = clampedTo(coreX, 0.0, sandCoreLimitMm(currentWidthMm_));
+    const double y = clampedTo(coreY, 0.0, sandCoreLimitMm(currentHeightMm_));
     const GridSize grid = resolutionToGrid(resolution_);
     QElapsedTimer timer;
     timer.start();
@@ -139,11 +123,10 @@ bool AppController::applyBevelWith(int axis, double sideA, double sideB) {
     if (!engine_)
         return false;
     axis = axis < 1 ? 0 : 1;
-    const double limit = std::max(0.0, axis == 1 ? currentWidthMm_ : currentHeightMm_);
-    const double a = limited(sideA, 0.0, limit);
-    const double b = limited(sideB, 0.0, limit);
-    const double first = std::min(a, b);
-    const double second = std::max(a, b);
+    const BevelSides sides =
+        bevelSidesWithin(sideA, sideB, bevelLimitMm(axis, currentWidthMm_, currentHeightMm_));
+    const double first = sides.a;
+    const double second = sides.b;
     const GridSize grid = resolutionToGrid(resolution_);
     QElapsedTimer timer;
     timer.start();
@@ -198,8 +181,8 @@ bool AppController::createStackCustom(double widthMm, double lengthMm, const QLi
     std::vector<uint8_t> ids;
     double height = 0.0;
     for (int i = 0; i < count; ++i) {
-        clampedThicknesses.push_back(limited(thicknesses.at(i), 0.1, 20.0));
-        ids.push_back(static_cast<uint8_t>(std::max(1, std::min(materialIds.at(i), 255))));
+        clampedThicknesses.push_back(clampedTo(thicknesses.at(i), limits::layerThicknessMm));
+        ids.push_back(static_cast<uint8_t>(clampedTo(materialIds.at(i), limits::materialId)));
         height += clampedThicknesses.back();
     }
     const GridSize grid = resolutionToGrid(resolution_);
@@ -277,9 +260,9 @@ bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double
     const QJsonDocument document = QJsonDocument::fromJson(cellsJson.toUtf8());
     if (!document.isArray())
         return false;
-    const int cols = std::max(2, std::min(matrixCols, 256));
-    const int rows = std::max(2, std::min(matrixRows, 256));
-    const double thickness = limited(cellThicknessMm, 0.1, 50.0);
+    const int cols = clampedTo(matrixCols, limits::matrixSide);
+    const int rows = clampedTo(matrixRows, limits::matrixSide);
+    const double thickness = clampedTo(cellThicknessMm, limits::cellThicknessMm);
     const QJsonArray array = document.array();
     if (array.size() != qsizetype(cols) * rows)
         return false;
@@ -289,8 +272,8 @@ bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double
         cells.append(cellMaterial(value));
         bytes.push_back(static_cast<uint8_t>(cells.back()));
     }
-    const int width = std::max(1, std::min(widthMm, 2000));
-    const int length = std::max(1, std::min(lengthMm, 5000));
+    const int width = clampedTo(widthMm, limits::stackWidthMm.whole());
+    const int length = clampedTo(lengthMm, limits::stackLengthMm.whole());
     const GridSize grid = resolutionToGrid(resolution_);
     qWarning() << "[Native] createStackMatrix start"
                << "matrixCols" << cols << "matrixRows" << rows << "cellThicknessMm" << thickness << "widthMm"
@@ -411,14 +394,10 @@ bool AppController::discardCurrentStack() {
     const QString oldBackend = gpuBackend_;
     const QString oldAdapter = gpuAdapter_;
     const bool oldEnabled = gpuForVoxelsEnabled_;
-    uint8_t available = 0;
-    std::array<char, 128> backend{};
-    std::array<char, 256> adapter{};
-    if (engine_gpu_info(engine_.get(), &available, backend.data(), backend.size(), adapter.data(),
-                        adapter.size())) {
-        gpuAvailable_ = available != 0;
-        gpuBackend_ = QString::fromUtf8(backend.data(), qstrnlen(backend.data(), backend.size()));
-        gpuAdapter_ = QString::fromUtf8(adapter.data(), qstrnlen(adapter.data(), adapter.size()));
+    if (const std::optional<EngineGpuInfo> info = readEngineGpuInfo(engine_.get())) {
+        gpuAvailable_ = info->available;
+        gpuBackend_ = info->backend;
+        gpuAdapter_ = info->adapter;
     } else {
         gpuAvailable_ = false;
         gpuBackend_ = QStringLiteral("Unknown");
