@@ -35,6 +35,9 @@ bool run_operation(Engine& e, const RecipeOp& op) {
     OperationResult result = compute_operation(*source, op, e.active_gpu());
     const double op_ms = op_clock.elapsed_ms();
     const bool is_twist = std::holds_alternative<TwistOp>(op);
+    // A second section line on the CPU road, where twist_cpu has already written one: that one is the
+    // kernel's and comes with every CPU twist, replays too; this one is the live operation's and comes
+    // on either road, so a GPU twist is logged as well. Log readers count on both.
     if (is_twist)
         log_twist_section(result.grid, "applyTwist");
 

@@ -254,6 +254,8 @@ VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
         const std::vector<ColumnSpan> spans = outline_spans(f);
         parallel_for_row_pieces(f.nx, f.ny, f.nz, [&] { return TwistWorker(f, grid, out, spans, turns); });
     }
+    // Every CPU twist, replays included, logs its section here; a live twist logs it once more at the
+    // entry point, whichever road ran (run_operation in api/engine_api_operations.cpp).
     log_twist_section(out, "applyTwist");
     return out;
 }
