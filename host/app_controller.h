@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history_step_record.h"
+#include "operation_kinds.h"
 #include "preview_cache.h"
 #include "translation_table.h"
 
@@ -212,6 +213,9 @@ class AppController : public QObject {
     void storeHistoryRecord(int index, const HistoryStepRecord& record);
     QString recordLabel(const HistoryStepRecord& record) const;
     QString recordDescription(const HistoryStepRecord& record) const;
+    LengthText lengthText() const;
+    // The history lists and the record of a step an operation has just added.
+    void addOperationStep(const HistoryStepRecord& record);
     // Per-user folder inside the system temporary folder for the log, previews and mesh sets.
     QString tempFolder() const { return tempFolder_; }
     QString diagLogPath() const;

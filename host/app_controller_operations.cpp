@@ -3,6 +3,7 @@
 #include "engine_gpu_info.h"
 #include "grid_size.h"
 #include "json_numbers.h"
+#include "operation_kinds.h"
 #include "parameter_limits.h"
 
 #include <QDateTime>
@@ -19,10 +20,6 @@
 
 static QString timestamp() {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
-
-static QString axisLetter(int axis) {
-    return axis == 0 ? QStringLiteral("X") : QStringLiteral("Y");
 }
 
 void AppController::logOperationMetrics(const char* computeLine) const {
@@ -68,7 +65,7 @@ bool AppController::applyTwistWith(double turns) {
     qWarning() << "[Native] twist start"
                << "ts" << timestamp() << "turns" << turns << "grid" << grid.nx << grid.ny << grid.nz;
     if (!engine_apply_twist(engine_.get(), turns, grid.nx, grid.ny, grid.nz)) {
-        reportError(QStringLiteral("hist.twist"));
+        reportError(twistOperation().labelKey);
         return false;
     }
     logOperationMetrics("[Native] twist compute");
@@ -76,12 +73,9 @@ bool AppController::applyTwistWith(double turns) {
     previewTimer.start();
     const bool ok = renderPreview();
     const qint64 previewMs = previewTimer.elapsed();
-    syncHistory(tr(QStringLiteral("hist.twist")),
-                trf(QStringLiteral("hist.twist_turns"), {QString::number(turns, 'f', 2)}));
-    HistoryStepRecord record;
-    record.kind = QStringLiteral("twist");
+    HistoryStepRecord record = operationRecord(twistOperation());
     record.turns = turns;
-    storeHistoryRecord(historyStepCount_ - 1, record);
+    addOperationStep(record);
     qInfo() << "[Native] twist preview"
             << "elapsedMs" << previewMs << "meshMaxDim" << previewMaxDim();
     qWarning() << "[Native] twist end"
@@ -102,18 +96,15 @@ bool AppController::applySandCoreWith(double coreX, double coreY) {
     if (!engine_apply_sand_core(engine_.get(), x, y, grid.nx, grid.ny, grid.nz)) {
         qWarning() << "[Native] sandCore end"
                    << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
-        reportError(QStringLiteral("hist.sand"));
+        reportError(sandCoreOperation().labelKey);
         return false;
     }
     logOperationMetrics("[Native] sandCore compute");
     const bool ok = renderPreview();
-    syncHistory(tr(QStringLiteral("hist.sand")),
-                trf(QStringLiteral("desc.sandcore"), {formatLength(x, 2), formatLength(y, 2)}));
-    HistoryStepRecord record;
-    record.kind = QStringLiteral("sand");
+    HistoryStepRecord record = operationRecord(sandCoreOperation());
     record.coreX = x;
     record.coreY = y;
-    storeHistoryRecord(historyStepCount_ - 1, record);
+    addOperationStep(record);
     qWarning() << "[Native] sandCore end"
                << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
     return ok;
@@ -131,27 +122,23 @@ bool AppController::applyBevelWith(int axis, double sideA, double sideB) {
     QElapsedTimer timer;
     timer.start();
     qWarning() << "[Native] bevel start"
-               << "ts" << timestamp() << "axis" << qPrintable(axisLetter(axis)) << "probableSide"
+               << "ts" << timestamp() << "axis" << qPrintable(bevelAxisLetter(axis)) << "probableSide"
                << "A(tip)"
                << "sideA" << first << "sideB" << second << "grid" << grid.nx << grid.ny << grid.nz;
     if (!engine_apply_bevel(engine_.get(), static_cast<uint32_t>(axis), first, second, grid.nx, grid.ny,
                             grid.nz)) {
         qWarning() << "[Native] bevel end"
                    << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
-        reportError(QStringLiteral("hist.bevel"));
+        reportError(bevelOperation().labelKey);
         return false;
     }
     logOperationMetrics("[Native] bevel compute");
     const bool ok = renderPreview();
-    syncHistory(tr(QStringLiteral("hist.bevel")),
-                trf(QStringLiteral("desc.bevel"),
-                    {axisLetter(axis), formatLength(first, 2), formatLength(second, 2)}));
-    HistoryStepRecord record;
-    record.kind = QStringLiteral("bevel");
+    HistoryStepRecord record = operationRecord(bevelOperation());
     record.axis = axis;
     record.sideA = first;
     record.sideB = second;
-    storeHistoryRecord(historyStepCount_ - 1, record);
+    addOperationStep(record);
     qWarning() << "[Native] bevel end"
                << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
     return ok;
