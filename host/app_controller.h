@@ -216,6 +216,10 @@ class AppController : public QObject {
     LengthText lengthText() const;
     // The history lists and the record of a step an operation has just added.
     void addOperationStep(const HistoryStepRecord& record);
+    // The lists and records of a new stack: its seed step and its stack step, both described by seed.
+    void startHistory(const QString& label, const QString& description, HistoryStepRecord seed);
+    // Undo (false) or redo (true) one step, then the preview and the lists.
+    bool stepHistory(bool forward);
     // Per-user folder inside the system temporary folder for the log, previews and mesh sets.
     QString tempFolder() const { return tempFolder_; }
     QString diagLogPath() const;

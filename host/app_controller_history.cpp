@@ -84,6 +84,16 @@ void AppController::resetHistoryLabels(const QString& label, const QString& desc
     }
 }
 
+void AppController::startHistory(const QString& label, const QString& description, HistoryStepRecord seed) {
+    resetHistoryLabels(label, description);
+    syncHistory(label, description);
+    seed.kind = QStringLiteral("seed");
+    HistoryStepRecord stack = seed;
+    stack.kind = QStringLiteral("stack");
+    storeHistoryRecord(0, seed);
+    storeHistoryRecord(1, stack);
+}
+
 void AppController::storeHistoryRecord(int index, const HistoryStepRecord& record) {
     if (index < 0)
         return;

@@ -218,18 +218,12 @@ bool AppController::createStackCustom(double widthMm, double lengthMm, const QLi
     const QString description =
         trf(QStringLiteral("desc.stack_seed"),
             {formatLength(widthMm, 1), formatLength(height, 1), formatLength(lengthMm, 1), count});
-    resetHistoryLabels(label, description);
-    syncHistory(label, description);
     HistoryStepRecord seed;
-    seed.kind = QStringLiteral("seed");
     seed.widthMm = widthMm;
     seed.heightMm = height;
     seed.lengthMm = lengthMm;
     seed.layers = count;
-    HistoryStepRecord stack = seed;
-    stack.kind = QStringLiteral("stack");
-    storeHistoryRecord(0, seed);
-    storeHistoryRecord(1, stack);
+    startHistory(label, description, seed);
     const qint64 historyMs = historyTimer.elapsed();
 
     qInfo() << "[Native] createStackCustom profile"
@@ -294,39 +288,29 @@ bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double
         trf(QStringLiteral("desc.stack_matrix_seed"),
             {formatLength(width, 1), formatLength(height, 1), formatLength(length, 1), cols, rows});
     const QString label = tr(QStringLiteral("hist.stack"));
-    resetHistoryLabels(label, description);
-    syncHistory(label, description);
     HistoryStepRecord seed;
-    seed.kind = QStringLiteral("seed");
     seed.widthMm = width;
     seed.heightMm = height;
     seed.lengthMm = length;
     seed.matrixCols = cols;
     seed.matrixRows = rows;
-    HistoryStepRecord stack = seed;
-    stack.kind = QStringLiteral("stack");
-    storeHistoryRecord(0, seed);
-    storeHistoryRecord(1, stack);
+    startHistory(label, description, seed);
     return ok;
 }
 
 bool AppController::undo() {
-    if (!engine_)
-        return false;
-    if (!engine_undo(engine_.get())) {
-        reportError(QStringLiteral("hist.undo"));
-        return false;
-    }
-    const bool ok = renderPreview();
-    syncHistory(QString(), QString());
-    return ok;
+    return stepHistory(false);
 }
 
 bool AppController::redo() {
+    return stepHistory(true);
+}
+
+bool AppController::stepHistory(bool forward) {
     if (!engine_)
         return false;
-    if (!engine_redo(engine_.get())) {
-        reportError(QStringLiteral("hist.redo"));
+    if (!(forward ? engine_redo(engine_.get()) : engine_undo(engine_.get()))) {
+        reportError(forward ? QStringLiteral("hist.redo") : QStringLiteral("hist.undo"));
         return false;
     }
     const bool ok = renderPreview();
