@@ -202,10 +202,11 @@ std::vector<Case> cases() {
          [](Fixtures& f, const Resolution& r) { f.twisted(r); }},
         {"preview_png",
          [preview_path](Fixtures& f, const Resolution& r) {
-             PreviewImage image;
-             std::string reason;
-             if (!render_preview(f.base(r), image, reason) || !write_preview_png(image, preview_path, reason))
-                 std::fprintf(stderr, "preview failed: %s\n", reason.c_str());
+             try {
+                 write_preview_png(render_preview(f.base(r)), preview_path);
+             } catch (const EngineError& failure) {
+                 std::fprintf(stderr, "preview failed: %s\n", failure.what());
+             }
          }},
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/engine_state.h"
+#include "core/engine_error.h"
 #include "core/stopwatch.h"
 
 #include <exception>
@@ -20,6 +21,8 @@ template <class Body> bool guarded_call(Engine* engine, Body&& body) {
     engine->clear_error();
     try {
         return body(*engine);
+    } catch (const EngineError& e) {
+        engine->set_error(e.what());
     } catch (const GridTooLarge&) {
         engine->set_error("memoria insuficiente: la grilla pedida no cabe en el espacio de direcciones");
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,5 @@
 // engine_export_material_meshes: one BK3D file per material of the current grid and their manifest.
 #include "api/c_boundary.h"
-#include "mesh/bk3d_writer.h"
 #include "mesh/mesh_export.h"
 
 #include <algorithm>
@@ -41,16 +40,10 @@ bool engine_export_material_meshes(Engine* engine, const char* dir, const char* 
         }
         // The snapshot is immutable and shared: holding it is enough, no copy is made.
         const Snapshot grid = e.history.current();
-        std::vector<MeshManifestEntry> entries;
-        try {
-            entries =
-                seed_layers_apply(e, *grid)
-                    ? export_seed_layer_meshes(*e.base_recipe, *directory, *name_prefix, max_dim)
-                    : export_grid_meshes(*grid, e.current_facts().box, *directory, *name_prefix, max_dim);
-        } catch (const MeshFileError& failure) {
-            e.set_error(failure.what());
-            return false;
-        }
+        const std::vector<MeshManifestEntry> entries =
+            seed_layers_apply(e, *grid)
+                ? export_seed_layer_meshes(*e.base_recipe, *directory, *name_prefix, max_dim)
+                : export_grid_meshes(*grid, e.current_facts().box, *directory, *name_prefix, max_dim);
         const std::string manifest = write_manifest(entries);
         if (manifest_buf == nullptr || manifest_len == 0) {
             e.set_error("buffer insuficiente para manifiesto de mallas");

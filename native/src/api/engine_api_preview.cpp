@@ -24,12 +24,8 @@ extern "C" bool engine_render_preview_png(Engine* engine, const char* png_path) 
             e.set_error("grid vacío");
             return false;
         }
-        PreviewImage image;
-        std::string reason;
-        if (!render_preview(grid, image, reason) || !write_preview_png(image, *path, reason)) {
-            e.set_error_formatted("no se pudo guardar PNG: ", reason);
-            return false;
-        }
+        with_error_prefix("no se pudo guardar PNG: ",
+                          [&] { write_preview_png(render_preview(grid), *path); });
         e.last_metrics.preview_ms = clock.elapsed_ms();
         return true;
     });

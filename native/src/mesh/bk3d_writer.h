@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine_error.h"
 #include "document/file_io.h"
 
 #include <array>
@@ -14,9 +15,9 @@
 namespace brakmor {
 
 // A failure while writing a mesh file; the text is the engine's error message.
-class MeshFileError : public std::runtime_error {
+class MeshFileError : public EngineError {
   public:
-    using std::runtime_error::runtime_error;
+    using EngineError::EngineError;
 };
 
 using Point3 = std::array<double, 3>;

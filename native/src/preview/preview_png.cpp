@@ -45,12 +45,11 @@ std::array<uint8_t, 3> preview_colour(uint8_t id) {
     return id < palette.size() ? palette[id] : palette[0];
 }
 
-bool render_preview(const VoxelGrid& grid, PreviewImage& out, std::string& reason) {
-    if (grid.nx > max_image_side / 2 || grid.ny > max_image_side / 2) {
-        reason = "imagen demasiado grande (" + std::to_string(uint64_t{grid.nx} * 2) + " x " +
-                 std::to_string(uint64_t{grid.ny} * 2) + " píxeles)";
-        return false;
-    }
+PreviewImage render_preview(const VoxelGrid& grid) {
+    if (grid.nx > max_image_side / 2 || grid.ny > max_image_side / 2)
+        throw EngineError("imagen demasiado grande (" + std::to_string(uint64_t{grid.nx} * 2) + " x " +
+                          std::to_string(uint64_t{grid.ny} * 2) + " píxeles)");
+    PreviewImage out;
     out.width = grid.nx * 2;
     out.height = grid.ny * 2;
     out.rgba.assign(size_t{out.width} * out.height * 4, 255);
@@ -66,24 +65,18 @@ bool render_preview(const VoxelGrid& grid, PreviewImage& out, std::string& reaso
         }
         std::memcpy(line + stride, line, stride);
     }
-    return true;
+    return out;
 }
 
-bool write_preview_png(const PreviewImage& image, const std::string& path, std::string& reason) {
+void write_preview_png(const PreviewImage& image, const std::string& path) {
     const std::string ext = lower_extension(path);
-    if (ext.empty()) {
-        reason = "no se puede deducir el formato de imagen: el nombre no tiene extensión";
-        return false;
-    }
-    if (ext != "png" && ext != "apng") {
-        reason = "formato de imagen no soportado para la extensión \"" + ext + "\"";
-        return false;
-    }
+    if (ext.empty())
+        throw EngineError("no se puede deducir el formato de imagen: el nombre no tiene extensión");
+    if (ext != "png" && ext != "apng")
+        throw EngineError("formato de imagen no soportado para la extensión \"" + ext + "\"");
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        reason = "no se pudo crear el archivo: " + std::string(std::strerror(errno));
-        return false;
-    }
+    if (!file)
+        throw EngineError("no se pudo crear el archivo: " + std::string(std::strerror(errno)));
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -96,19 +89,12 @@ bool write_preview_png(const PreviewImage& image, const std::string& path, std::
                                                   static_cast<png_int_32>(image.width * 4), nullptr) != 0;
     const std::string message = png.message;
     png_image_free(&png);
-    if (!written) {
-        reason = message.empty() ? "error del codificador PNG" : message;
-        return false;
-    }
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-        reason = "error al escribir el archivo: " + std::string(std::strerror(errno));
-        return false;
-    }
-    if (std::fclose(file.release()) != 0) {
-        reason = "error al cerrar el archivo: " + std::string(std::strerror(errno));
-        return false;
-    }
-    return true;
+    if (!written)
+        throw EngineError(message.empty() ? "error del codificador PNG" : message);
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
+        throw EngineError("error al escribir el archivo: " + std::string(std::strerror(errno)));
+    if (std::fclose(file.release()) != 0)
+        throw EngineError("error al cerrar el archivo: " + std::string(std::strerror(errno)));
 }
 
 } // namespace brakmor

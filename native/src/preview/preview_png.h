@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine_error.h"
 #include "core/voxel_grid.h"
 
 #include <array>
@@ -18,10 +19,11 @@ struct PreviewImage {
     uint32_t height = 0;
     std::vector<uint8_t> rgba;
 };
-// False with a reason when the image would be too large to build.
-bool render_preview(const VoxelGrid& grid, PreviewImage& out, std::string& reason);
+// Throws EngineError with the reason when the image would be too large to build.
+PreviewImage render_preview(const VoxelGrid& grid);
 
-// Writes the image as a PNG when the path's extension is png or apng (any letter case).
-bool write_preview_png(const PreviewImage& image, const std::string& path, std::string& reason);
+// Writes the image as a PNG when the path's extension is png or apng (any letter case); throws
+// EngineError with the reason otherwise.
+void write_preview_png(const PreviewImage& image, const std::string& path);
 
 } // namespace brakmor
