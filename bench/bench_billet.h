@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stack_recipe.h"
+#include "core/stack_recipe.h"
 
 #include <cstdint>
 

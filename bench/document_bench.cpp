@@ -1,8 +1,8 @@
 // Loading project documents and exporting per-material meshes at the host's resolutions.
+#include "api/engine_state.h"
 #include "brakmor_engine.h"
-#include "engine_state.h"
-#include "occupancy.h"
-#include "parallel.h"
+#include "core/occupancy.h"
+#include "core/parallel.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>

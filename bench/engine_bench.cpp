@@ -6,13 +6,13 @@
 // resolution 200, measured in a child process before anything else is allocated.
 #include "bench_billet.h"
 #include "brakmor_engine.h"
-#include "kernels.h"
-#include "occupancy.h"
-#include "preview_png.h"
-#include "resample.h"
-#include "voxelize.h"
+#include "core/occupancy.h"
+#include "core/resample.h"
+#include "core/voxelize.h"
+#include "kernels/kernels.h"
+#include "preview/preview_png.h"
 
-#include "parallel.h"
+#include "core/parallel.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -202,10 +202,11 @@ std::vector<Case> cases() {
          [](Fixtures& f, const Resolution& r) { f.twisted(r); }},
         {"preview_png",
          [preview_path](Fixtures& f, const Resolution& r) {
-             PreviewImage image;
-             std::string reason;
-             if (!render_preview(f.base(r), image, reason) || !write_preview_png(image, preview_path, reason))
-                 std::fprintf(stderr, "preview failed: %s\n", reason.c_str());
+             try {
+                 write_preview_png(render_preview(f.base(r)), preview_path);
+             } catch (const EngineError& failure) {
+                 std::fprintf(stderr, "preview failed: %s\n", failure.what());
+             }
          }},
     };
 }

@@ -1,9 +1,9 @@
 // Each operation on the GPU road and on the CPU road at the interface's resolutions 55, 100 and 200,
 // in one run, with the GPU/CPU time ratio printed at the end. Runs on the machine's Vulkan device.
 #include "bench_billet.h"
+#include "core/voxelize.h"
 #include "gpu/gpu_context.h"
-#include "operation_road.h"
-#include "voxelize.h"
+#include "gpu/operation_road.h"
 
 #include <benchmark/benchmark.h>
 

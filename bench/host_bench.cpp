@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <brakmor_engine.h>
+#include <brakmor_version.h>
 
 #include <cstdio>
 #include <functional>
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("BRAKMOR_GPU"))
         qputenv("BRAKMOR_GPU", "0");
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
+    QCoreApplication::setOrganizationName(QStringLiteral(BRAKMOR_ORGANIZATION_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
     qInstallMessageHandler(quiet);
 
     QDir().mkpath(scratch.filePath(QStringLiteral("engine")));

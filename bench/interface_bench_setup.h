@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_controller.h"
+#include "brakmor_version.h"
 #include "obj_geometry.h"
 #include "settings_location.h"
 
@@ -12,8 +13,8 @@
 // The program's own start-up for the interface benchmarks: the application's identity and settings
 // folder (called once the application exists) and an engine that sees the module and the controller.
 inline void prepareInterfaceApplication() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
+    QCoreApplication::setOrganizationName(QStringLiteral(BRAKMOR_ORGANIZATION_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
     configureSettingsLocation();
     qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
 }

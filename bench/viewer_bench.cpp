@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QtQml/qqml.h>
 
+#include <brakmor_version.h>
+
 #include <cstdio>
 #include <vector>
 

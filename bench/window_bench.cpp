@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtQml/qqml.h>
 
+#include <brakmor_version.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "app_controller.h"
 
+#include "engine_gpu_info.h"
 #include "temp_folder.h"
 
 #include <QCoreApplication>
@@ -8,15 +9,7 @@
 #include <QSettings>
 
 #include <brakmor_engine.h>
-
-#include <array>
-
-static QString textOfBuffer(const char* buffer, std::size_t size) {
-    std::size_t length = 0;
-    while (length < size && buffer[length] != '\0')
-        ++length;
-    return QString::fromUtf8(buffer, static_cast<qsizetype>(length));
-}
+#include <brakmor_version.h>
 
 void AppController::EngineDeleter::operator()(Engine* engine) const {
     engine_free(engine);
@@ -48,21 +41,16 @@ AppController::~AppController() {
 }
 
 QString AppController::softwareVersion() const {
-    return QStringLiteral("1.20");
+    return QStringLiteral(BRAKMOR_VERSION);
 }
 
 void AppController::readGpuInfo() {
-    if (!engine_)
+    const std::optional<EngineGpuInfo> info = readEngineGpuInfo(engine_.get());
+    if (!info)
         return;
-    uint8_t available = 0;
-    std::array<char, 128> backend{};
-    std::array<char, 256> adapter{};
-    if (!engine_gpu_info(engine_.get(), &available, backend.data(), backend.size(), adapter.data(),
-                         adapter.size()))
-        return;
-    gpuAvailable_ = available != 0;
-    gpuBackend_ = textOfBuffer(backend.data(), backend.size());
-    gpuAdapter_ = textOfBuffer(adapter.data(), adapter.size());
+    gpuAvailable_ = info->available;
+    gpuBackend_ = info->backend;
+    gpuAdapter_ = info->adapter;
     gpuForVoxelsEnabled_ = engine_gpu_enabled(engine_.get());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history_step_record.h"
+#include "operation_kinds.h"
 #include "preview_cache.h"
 #include "translation_table.h"
 
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <brakmor_version.h>
 
 #include <memory>
 #include <utility>
@@ -106,7 +109,7 @@ class AppController : public QObject {
     QStringList historyStepDescriptions() const { return historyStepDescriptions_; }
     QString language() const { return language_; }
     QString units() const { return units_; }
-    QString devVersion() const { return QStringLiteral("1.30"); }
+    QString devVersion() const { return QStringLiteral(BRAKMOR_DEV_VERSION); }
     bool releaseBuild() const { return true; }
 
     void setStackWidthMm(double value);
@@ -210,6 +213,13 @@ class AppController : public QObject {
     void storeHistoryRecord(int index, const HistoryStepRecord& record);
     QString recordLabel(const HistoryStepRecord& record) const;
     QString recordDescription(const HistoryStepRecord& record) const;
+    LengthText lengthText() const;
+    // The history lists and the record of a step an operation has just added.
+    void addOperationStep(const HistoryStepRecord& record);
+    // The lists and records of a new stack: its seed step and its stack step, both described by seed.
+    void startHistory(const QString& label, const QString& description, HistoryStepRecord seed);
+    // Undo (false) or redo (true) one step, then the preview and the lists.
+    bool stepHistory(bool forward);
     // Per-user folder inside the system temporary folder for the log, previews and mesh sets.
     QString tempFolder() const { return tempFolder_; }
     QString diagLogPath() const;

@@ -1,5 +1,6 @@
 #include "app_controller.h"
 #include "json_numbers.h"
+#include "operation_kinds.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -59,29 +60,18 @@ static QStringList savedTexts(const QJsonValue& value) {
 }
 
 QString AppController::opLabel(const QString& type) const {
-    if (type == QLatin1String("twist"))
-        return tr(QStringLiteral("hist.twist"));
-    if (type == QLatin1String("sandcore"))
-        return tr(QStringLiteral("hist.sand"));
-    if (type == QLatin1String("bevel"))
-        return tr(QStringLiteral("hist.bevel"));
+    if (const OperationKind* kind = operationKindOfDocumentTag(type))
+        return tr(kind->labelKey);
     return tr(QStringLiteral("hist.operation"));
 }
 
 QString AppController::opDescription(const QJsonObject& op) const {
-    const QString type = opType(op);
-    if (type == QLatin1String("twist"))
-        return trf(QStringLiteral("desc.twist"),
-                   {QString::number(op.value(QStringLiteral("turns")).toDouble(), 'f', 2)});
-    if (type == QLatin1String("sandcore"))
-        return trf(QStringLiteral("desc.sandcore"),
-                   {formatLength(op.value(QStringLiteral("core_x_mm")).toDouble(), 1),
-                    formatLength(op.value(QStringLiteral("core_y_mm")).toDouble(), 1)});
-    if (type == QLatin1String("bevel"))
-        return trf(QStringLiteral("desc.bevel"),
-                   {op.value(QStringLiteral("axis")).toInt() == 0 ? QStringLiteral("X") : QStringLiteral("Y"),
-                    formatLength(op.value(QStringLiteral("side_a_thickness_mm")).toDouble(), 1),
-                    formatLength(op.value(QStringLiteral("side_b_thickness_mm")).toDouble(), 1)});
+    if (const OperationKind* kind = operationKindOfDocumentTag(opType(op))) {
+        HistoryStepRecord record = operationRecord(*kind);
+        kind->readDocumentOp(op, record);
+        return trf(kind->documentDescriptionKey,
+                   kind->descriptionArguments(record, kDocumentLengthDecimals, lengthText()));
+    }
     return trf(QStringLiteral("desc.default"), {});
 }
 
@@ -312,7 +302,7 @@ std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QS
         cellThicknessMm_ = cellThickness;
         cells_.clear();
         for (const QJsonValue& cell : cells)
-            cells_.append(std::max(1, std::min(wholeNumber(cell, 1), 255)));
+            cells_.append(cellMaterial(cell));
         emit stackMatrixJsonChanged();
     }
 
@@ -336,23 +326,11 @@ std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QS
         if (!ops.at(k).isObject())
             continue;
         const QJsonObject op = ops.at(k).toObject();
-        const QString type = opType(op);
-        HistoryStepRecord record;
-        if (type == QLatin1String("twist")) {
-            record.kind = QStringLiteral("twist");
-            record.turns = op.value(QStringLiteral("turns")).toDouble();
-        } else if (type == QLatin1String("sandcore")) {
-            record.kind = QStringLiteral("sand");
-            record.coreX = op.value(QStringLiteral("core_x_mm")).toDouble();
-            record.coreY = op.value(QStringLiteral("core_y_mm")).toDouble();
-        } else if (type == QLatin1String("bevel")) {
-            record.kind = QStringLiteral("bevel");
-            record.axis = op.value(QStringLiteral("axis")).toInt();
-            record.sideA = op.value(QStringLiteral("side_a_thickness_mm")).toDouble();
-            record.sideB = op.value(QStringLiteral("side_b_thickness_mm")).toDouble();
-        } else {
+        const OperationKind* kind = operationKindOfDocumentTag(opType(op));
+        if (kind == nullptr)
             continue;
-        }
+        HistoryStepRecord record = operationRecord(*kind);
+        kind->readDocumentOp(op, record);
         storeHistoryRecord(static_cast<int>(k) + 1, record);
     }
 

@@ -1,5 +1,7 @@
 #include "app_controller.h"
 
+#include "operation_kinds.h"
+
 #include <brakmor_engine.h>
 
 void AppController::syncHistory(const QString& label, const QString& description) {
@@ -82,6 +84,16 @@ void AppController::resetHistoryLabels(const QString& label, const QString& desc
     }
 }
 
+void AppController::startHistory(const QString& label, const QString& description, HistoryStepRecord seed) {
+    resetHistoryLabels(label, description);
+    syncHistory(label, description);
+    seed.kind = QStringLiteral("seed");
+    HistoryStepRecord stack = seed;
+    stack.kind = QStringLiteral("stack");
+    storeHistoryRecord(0, seed);
+    storeHistoryRecord(1, stack);
+}
+
 void AppController::storeHistoryRecord(int index, const HistoryStepRecord& record) {
     if (index < 0)
         return;
@@ -95,12 +107,8 @@ QString AppController::recordLabel(const HistoryStepRecord& record) const {
         return tr(QStringLiteral("desc.seed"));
     if (record.kind == QLatin1String("stack"))
         return tr(QStringLiteral("hist.stack"));
-    if (record.kind == QLatin1String("twist"))
-        return tr(QStringLiteral("hist.twist"));
-    if (record.kind == QLatin1String("sand"))
-        return tr(QStringLiteral("hist.sand"));
-    if (record.kind == QLatin1String("bevel"))
-        return tr(QStringLiteral("hist.bevel"));
+    if (const OperationKind* kind = operationKindOfRecord(record.kind))
+        return tr(kind->labelKey);
     return {};
 }
 
@@ -114,16 +122,19 @@ QString AppController::recordDescription(const HistoryStepRecord& record) const 
         return trf(QStringLiteral("desc.stack_matrix_seed"),
                    {width, height, length, record.matrixCols, record.matrixRows});
     }
-    if (record.kind == QLatin1String("twist"))
-        return trf(QStringLiteral("hist.twist_turns"), {QString::number(record.turns, 'f', 2)});
-    if (record.kind == QLatin1String("sand"))
-        return trf(QStringLiteral("desc.sandcore"),
-                   {formatLength(record.coreX, 2), formatLength(record.coreY, 2)});
-    if (record.kind == QLatin1String("bevel"))
-        return trf(QStringLiteral("desc.bevel"),
-                   {record.axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"),
-                    formatLength(record.sideA, 2), formatLength(record.sideB, 2)});
+    if (const OperationKind* kind = operationKindOfRecord(record.kind))
+        return trf(kind->stepDescriptionKey,
+                   kind->descriptionArguments(record, kStepLengthDecimals, lengthText()));
     return {};
+}
+
+LengthText AppController::lengthText() const {
+    return [this](double mm, int decimals) { return formatLength(mm, decimals); };
+}
+
+void AppController::addOperationStep(const HistoryStepRecord& record) {
+    syncHistory(recordLabel(record), recordDescription(record));
+    storeHistoryRecord(historyStepCount_ - 1, record);
 }
 
 void AppController::retranslateHistoryLabels() {

@@ -1,6 +1,10 @@
 #include "app_controller.h"
 
+#include "engine_gpu_info.h"
 #include "grid_size.h"
+#include "json_numbers.h"
+#include "operation_kinds.h"
+#include "parameter_limits.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -11,32 +15,11 @@
 #include <brakmor_engine.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
 static QString timestamp() {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
-
-static double limited(double value, double low, double high) {
-    if (std::isnan(value))
-        return low;
-    return std::max(low, std::min(value, high));
-}
-
-// A cell that is not a whole JSON number reads as 1; every cell is a material 1..255.
-static qint32 cellMaterial(const QJsonValue& value) {
-    if (!value.isDouble())
-        return 1;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number)
-        return 1;
-    return static_cast<qint32>(std::max(1.0, std::min(number, 255.0)));
-}
-
-static QString axisLetter(int axis) {
-    return axis == 0 ? QStringLiteral("X") : QStringLiteral("Y");
 }
 
 void AppController::logOperationMetrics(const char* computeLine) const {
@@ -82,7 +65,7 @@ bool AppController::applyTwistWith(double turns) {
     qWarning() << "[Native] twist start"
                << "ts" << timestamp() << "turns" << turns << "grid" << grid.nx << grid.ny << grid.nz;
     if (!engine_apply_twist(engine_.get(), turns, grid.nx, grid.ny, grid.nz)) {
-        reportError(QStringLiteral("hist.twist"));
+        reportError(twistOperation().labelKey);
         return false;
     }
     logOperationMetrics("[Native] twist compute");
@@ -90,12 +73,9 @@ bool AppController::applyTwistWith(double turns) {
     previewTimer.start();
     const bool ok = renderPreview();
     const qint64 previewMs = previewTimer.elapsed();
-    syncHistory(tr(QStringLiteral("hist.twist")),
-                trf(QStringLiteral("hist.twist_turns"), {QString::number(turns, 'f', 2)}));
-    HistoryStepRecord record;
-    record.kind = QStringLiteral("twist");
+    HistoryStepRecord record = operationRecord(twistOperation());
     record.turns = turns;
-    storeHistoryRecord(historyStepCount_ - 1, record);
+    addOperationStep(record);
     qInfo() << "[Native] twist preview"
             << "elapsedMs" << previewMs << "meshMaxDim" << previewMaxDim();
     qWarning() << "[Native] twist end"
@@ -106,10 +86,8 @@ bool AppController::applyTwistWith(double turns) {
 bool AppController::applySandCoreWith(double coreX, double coreY) {
     if (!engine_)
         return false;
-    const double x =
-        std::isnan(coreX) ? 0.0 : std::max(0.0, std::min(coreX, std::max(0.0, currentWidthMm_ / 2.0)));
-    const double y =
-        std::isnan(coreY) ? 0.0 : std::max(0.0, std::min(coreY, std::max(0.0, currentHeightMm_ / 2.0)));
+    const double x = clampedTo(coreX, 0.0, sandCoreLimitMm(currentWidthMm_));
+    const double y = clampedTo(coreY, 0.0, sandCoreLimitMm(currentHeightMm_));
     const GridSize grid = resolutionToGrid(resolution_);
     QElapsedTimer timer;
     timer.start();
@@ -118,18 +96,15 @@ bool AppController::applySandCoreWith(double coreX, double coreY) {
     if (!engine_apply_sand_core(engine_.get(), x, y, grid.nx, grid.ny, grid.nz)) {
         qWarning() << "[Native] sandCore end"
                    << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
-        reportError(QStringLiteral("hist.sand"));
+        reportError(sandCoreOperation().labelKey);
         return false;
     }
     logOperationMetrics("[Native] sandCore compute");
     const bool ok = renderPreview();
-    syncHistory(tr(QStringLiteral("hist.sand")),
-                trf(QStringLiteral("desc.sandcore"), {formatLength(x, 2), formatLength(y, 2)}));
-    HistoryStepRecord record;
-    record.kind = QStringLiteral("sand");
+    HistoryStepRecord record = operationRecord(sandCoreOperation());
     record.coreX = x;
     record.coreY = y;
-    storeHistoryRecord(historyStepCount_ - 1, record);
+    addOperationStep(record);
     qWarning() << "[Native] sandCore end"
                << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
     return ok;
@@ -139,36 +114,31 @@ bool AppController::applyBevelWith(int axis, double sideA, double sideB) {
     if (!engine_)
         return false;
     axis = axis < 1 ? 0 : 1;
-    const double limit = std::max(0.0, axis == 1 ? currentWidthMm_ : currentHeightMm_);
-    const double a = limited(sideA, 0.0, limit);
-    const double b = limited(sideB, 0.0, limit);
-    const double first = std::min(a, b);
-    const double second = std::max(a, b);
+    const BevelSides sides =
+        bevelSidesWithin(sideA, sideB, bevelLimitMm(axis, currentWidthMm_, currentHeightMm_));
+    const double first = sides.a;
+    const double second = sides.b;
     const GridSize grid = resolutionToGrid(resolution_);
     QElapsedTimer timer;
     timer.start();
     qWarning() << "[Native] bevel start"
-               << "ts" << timestamp() << "axis" << qPrintable(axisLetter(axis)) << "probableSide"
+               << "ts" << timestamp() << "axis" << qPrintable(bevelAxisLetter(axis)) << "probableSide"
                << "A(tip)"
                << "sideA" << first << "sideB" << second << "grid" << grid.nx << grid.ny << grid.nz;
     if (!engine_apply_bevel(engine_.get(), static_cast<uint32_t>(axis), first, second, grid.nx, grid.ny,
                             grid.nz)) {
         qWarning() << "[Native] bevel end"
                    << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
-        reportError(QStringLiteral("hist.bevel"));
+        reportError(bevelOperation().labelKey);
         return false;
     }
     logOperationMetrics("[Native] bevel compute");
     const bool ok = renderPreview();
-    syncHistory(tr(QStringLiteral("hist.bevel")),
-                trf(QStringLiteral("desc.bevel"),
-                    {axisLetter(axis), formatLength(first, 2), formatLength(second, 2)}));
-    HistoryStepRecord record;
-    record.kind = QStringLiteral("bevel");
+    HistoryStepRecord record = operationRecord(bevelOperation());
     record.axis = axis;
     record.sideA = first;
     record.sideB = second;
-    storeHistoryRecord(historyStepCount_ - 1, record);
+    addOperationStep(record);
     qWarning() << "[Native] bevel end"
                << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
     return ok;
@@ -198,8 +168,8 @@ bool AppController::createStackCustom(double widthMm, double lengthMm, const QLi
     std::vector<uint8_t> ids;
     double height = 0.0;
     for (int i = 0; i < count; ++i) {
-        clampedThicknesses.push_back(limited(thicknesses.at(i), 0.1, 20.0));
-        ids.push_back(static_cast<uint8_t>(std::max(1, std::min(materialIds.at(i), 255))));
+        clampedThicknesses.push_back(clampedTo(thicknesses.at(i), limits::layerThicknessMm));
+        ids.push_back(static_cast<uint8_t>(clampedTo(materialIds.at(i), limits::materialId)));
         height += clampedThicknesses.back();
     }
     const GridSize grid = resolutionToGrid(resolution_);
@@ -248,18 +218,12 @@ bool AppController::createStackCustom(double widthMm, double lengthMm, const QLi
     const QString description =
         trf(QStringLiteral("desc.stack_seed"),
             {formatLength(widthMm, 1), formatLength(height, 1), formatLength(lengthMm, 1), count});
-    resetHistoryLabels(label, description);
-    syncHistory(label, description);
     HistoryStepRecord seed;
-    seed.kind = QStringLiteral("seed");
     seed.widthMm = widthMm;
     seed.heightMm = height;
     seed.lengthMm = lengthMm;
     seed.layers = count;
-    HistoryStepRecord stack = seed;
-    stack.kind = QStringLiteral("stack");
-    storeHistoryRecord(0, seed);
-    storeHistoryRecord(1, stack);
+    startHistory(label, description, seed);
     const qint64 historyMs = historyTimer.elapsed();
 
     qInfo() << "[Native] createStackCustom profile"
@@ -277,9 +241,9 @@ bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double
     const QJsonDocument document = QJsonDocument::fromJson(cellsJson.toUtf8());
     if (!document.isArray())
         return false;
-    const int cols = std::max(2, std::min(matrixCols, 256));
-    const int rows = std::max(2, std::min(matrixRows, 256));
-    const double thickness = limited(cellThicknessMm, 0.1, 50.0);
+    const int cols = clampedTo(matrixCols, limits::matrixSide);
+    const int rows = clampedTo(matrixRows, limits::matrixSide);
+    const double thickness = clampedTo(cellThicknessMm, limits::cellThicknessMm);
     const QJsonArray array = document.array();
     if (array.size() != qsizetype(cols) * rows)
         return false;
@@ -289,8 +253,8 @@ bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double
         cells.append(cellMaterial(value));
         bytes.push_back(static_cast<uint8_t>(cells.back()));
     }
-    const int width = std::max(1, std::min(widthMm, 2000));
-    const int length = std::max(1, std::min(lengthMm, 5000));
+    const int width = clampedTo(widthMm, limits::stackWidthMm.whole());
+    const int length = clampedTo(lengthMm, limits::stackLengthMm.whole());
     const GridSize grid = resolutionToGrid(resolution_);
     qWarning() << "[Native] createStackMatrix start"
                << "matrixCols" << cols << "matrixRows" << rows << "cellThicknessMm" << thickness << "widthMm"
@@ -324,39 +288,29 @@ bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double
         trf(QStringLiteral("desc.stack_matrix_seed"),
             {formatLength(width, 1), formatLength(height, 1), formatLength(length, 1), cols, rows});
     const QString label = tr(QStringLiteral("hist.stack"));
-    resetHistoryLabels(label, description);
-    syncHistory(label, description);
     HistoryStepRecord seed;
-    seed.kind = QStringLiteral("seed");
     seed.widthMm = width;
     seed.heightMm = height;
     seed.lengthMm = length;
     seed.matrixCols = cols;
     seed.matrixRows = rows;
-    HistoryStepRecord stack = seed;
-    stack.kind = QStringLiteral("stack");
-    storeHistoryRecord(0, seed);
-    storeHistoryRecord(1, stack);
+    startHistory(label, description, seed);
     return ok;
 }
 
 bool AppController::undo() {
-    if (!engine_)
-        return false;
-    if (!engine_undo(engine_.get())) {
-        reportError(QStringLiteral("hist.undo"));
-        return false;
-    }
-    const bool ok = renderPreview();
-    syncHistory(QString(), QString());
-    return ok;
+    return stepHistory(false);
 }
 
 bool AppController::redo() {
+    return stepHistory(true);
+}
+
+bool AppController::stepHistory(bool forward) {
     if (!engine_)
         return false;
-    if (!engine_redo(engine_.get())) {
-        reportError(QStringLiteral("hist.redo"));
+    if (!(forward ? engine_redo(engine_.get()) : engine_undo(engine_.get()))) {
+        reportError(forward ? QStringLiteral("hist.redo") : QStringLiteral("hist.undo"));
         return false;
     }
     const bool ok = renderPreview();
@@ -411,14 +365,10 @@ bool AppController::discardCurrentStack() {
     const QString oldBackend = gpuBackend_;
     const QString oldAdapter = gpuAdapter_;
     const bool oldEnabled = gpuForVoxelsEnabled_;
-    uint8_t available = 0;
-    std::array<char, 128> backend{};
-    std::array<char, 256> adapter{};
-    if (engine_gpu_info(engine_.get(), &available, backend.data(), backend.size(), adapter.data(),
-                        adapter.size())) {
-        gpuAvailable_ = available != 0;
-        gpuBackend_ = QString::fromUtf8(backend.data(), qstrnlen(backend.data(), backend.size()));
-        gpuAdapter_ = QString::fromUtf8(adapter.data(), qstrnlen(adapter.data(), adapter.size()));
+    if (const std::optional<EngineGpuInfo> info = readEngineGpuInfo(engine_.get())) {
+        gpuAvailable_ = info->available;
+        gpuBackend_ = info->backend;
+        gpuAdapter_ = info->adapter;
     } else {
         gpuAvailable_ = false;
         gpuBackend_ = QStringLiteral("Unknown");

@@ -1,6 +1,9 @@
 #include "app_controller.h"
 
+#include "file_url.h"
 #include "grid_size.h"
+#include "json_numbers.h"
+#include "parameter_limits.h"
 #include "preview_cache.h"
 
 #include <QDateTime>
@@ -18,28 +21,6 @@
 #include <cmath>
 
 static constexpr int kManifestBytes = 1048576;
-
-static QString fileUrl(const QString& path) {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
-
-static double limitedTo(double value, double low, double high) {
-    return std::max(low, std::min(value, high));
-}
-
-static bool fuzzyEqualShifted(double a, double b) {
-    return qFuzzyCompare(a + 1.0, b + 1.0);
-}
-
-// A whole JSON number, or the fallback.
-static int wholeNumber(const QJsonValue& value, int fallback) {
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    if (std::floor(number) != number || !std::isfinite(number))
-        return fallback;
-    return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
-}
 
 // The mesh list of a manifest: only files that exist, ids limited to 1..255; nullopt when the manifest
 // does not parse as an array.
@@ -60,7 +41,7 @@ static std::optional<QJsonArray> meshListOfManifest(const QByteArray& manifest, 
         const QString path = item.value(QStringLiteral("obj_path")).toString();
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
-        list.append(QJsonObject{{QStringLiteral("materialId"), std::max(1, std::min(id, 255))},
+        list.append(QJsonObject{{QStringLiteral("materialId"), clampedTo(id, limits::materialId)},
                                 {QStringLiteral("meshPath"), fileUrl(path)}});
     }
     return list;
@@ -240,28 +221,27 @@ void AppController::setCurrentDimensions(double width, double height, double len
     emit currentDimensionsChanged();
 
     bool written = false;
-    const double coreX = limitedTo(sandCoreX_, 0.0, std::max(0.0, currentWidthMm_ / 2.0));
+    const double coreX = clampedTo(sandCoreX_, 0.0, sandCoreLimitMm(currentWidthMm_));
     if (!fuzzyEqualShifted(sandCoreX_, coreX)) {
         sandCoreX_ = coreX;
         emit sandCoreXChanged();
         written = true;
     }
-    const double coreY = limitedTo(sandCoreY_, 0.0, std::max(0.0, currentHeightMm_ / 2.0));
+    const double coreY = clampedTo(sandCoreY_, 0.0, sandCoreLimitMm(currentHeightMm_));
     if (!fuzzyEqualShifted(sandCoreY_, coreY)) {
         sandCoreY_ = coreY;
         emit sandCoreYChanged();
         written = true;
     }
-    const double limit = std::max(0.0, bevelAxis_ != 0 ? currentWidthMm_ : currentHeightMm_);
-    const double a = limitedTo(bevelSideAThicknessMm_, 0.0, limit);
-    const double b = limitedTo(bevelSideBThicknessMm_, 0.0, limit);
-    if (!fuzzyEqualShifted(bevelSideAThicknessMm_, std::min(a, b))) {
-        bevelSideAThicknessMm_ = std::min(a, b);
+    const BevelSides sides = bevelSidesWithin(bevelSideAThicknessMm_, bevelSideBThicknessMm_,
+                                              bevelLimitMm(bevelAxis_, currentWidthMm_, currentHeightMm_));
+    if (!fuzzyEqualShifted(bevelSideAThicknessMm_, sides.a)) {
+        bevelSideAThicknessMm_ = sides.a;
         emit bevelSideAThicknessMmChanged();
         written = true;
     }
-    if (!fuzzyEqualShifted(bevelSideBThicknessMm_, std::max(a, b))) {
-        bevelSideBThicknessMm_ = std::max(a, b);
+    if (!fuzzyEqualShifted(bevelSideBThicknessMm_, sides.b)) {
+        bevelSideBThicknessMm_ = sides.b;
         emit bevelSideBThicknessMmChanged();
         written = true;
     }
@@ -271,8 +251,8 @@ void AppController::setCurrentDimensions(double width, double height, double len
 
 void AppController::setMaterialStats(double volumeMm3, double fillRatio) {
     const double cap = std::max(currentWidthMm_ * currentHeightMm_ * currentLengthMm_, 0.001);
-    const double v = std::isnan(volumeMm3) ? 0.0 : std::max(0.0, std::min(volumeMm3, cap));
-    const double f = std::isnan(fillRatio) ? 0.0 : std::max(0.0, std::min(fillRatio, 1.0));
+    const double v = clampedTo(volumeMm3, 0.0, cap);
+    const double f = clampedTo(fillRatio, 0.0, 1.0);
     if (std::abs(v - currentMaterialVolumeMm3_) <= 0.01 && std::abs(f - currentMaterialFillRatio_) <= 0.0005)
         return;
     currentMaterialVolumeMm3_ = v;

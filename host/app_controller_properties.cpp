@@ -1,6 +1,7 @@
 #include "app_controller.h"
 
 #include "grid_size.h"
+#include "parameter_limits.h"
 
 #include <QSettings>
 
@@ -8,22 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// Upper bound first, then lower, so NaN lands on the lower bound.
-static double limited(double value, double low, double high) {
-    if (std::isnan(value))
-        return low;
-    return std::max(low, std::min(value, high));
-}
-
-static int limited(int value, int low, int high) {
-    return std::max(low, std::min(value, high));
-}
-
-// qFuzzyCompare is relative, so values near 0 are compared shifted by one.
-static bool fuzzyEqualShifted(double a, double b) {
-    return qFuzzyCompare(a + 1.0, b + 1.0);
-}
 
 double AppController::stackHeightMm() const {
     if (!layerThicknessesMm_.isEmpty()) {
@@ -41,7 +26,7 @@ QString AppController::resolutionLabel() const {
 }
 
 void AppController::setStackWidthMm(double value) {
-    const double v = limited(value, 1.0, 2000.0);
+    const double v = clampedTo(value, limits::stackWidthMm);
     if (qFuzzyCompare(stackWidthMm_, v))
         return;
     stackWidthMm_ = v;
@@ -49,7 +34,7 @@ void AppController::setStackWidthMm(double value) {
 }
 
 void AppController::setStackLengthMm(double value) {
-    const double v = limited(value, 1.0, 5000.0);
+    const double v = clampedTo(value, limits::stackLengthMm);
     if (qFuzzyCompare(stackLengthMm_, v))
         return;
     stackLengthMm_ = v;
@@ -57,7 +42,7 @@ void AppController::setStackLengthMm(double value) {
 }
 
 void AppController::setStackLayers(int value) {
-    const int v = limited(value, 2, 200);
+    const int v = clampedTo(value, limits::stackLayers);
     if (stackLayers_ == v)
         return;
     stackLayers_ = v;
@@ -67,7 +52,7 @@ void AppController::setStackLayers(int value) {
 }
 
 void AppController::setStackLayerThicknessMm(double value) {
-    const double v = limited(value, 0.1, 20.0);
+    const double v = clampedTo(value, limits::layerThicknessMm);
     if (qFuzzyCompare(stackLayerThicknessMm_, v))
         return;
     stackLayerThicknessMm_ = v;
@@ -77,7 +62,7 @@ void AppController::setStackLayerThicknessMm(double value) {
 }
 
 void AppController::applyResolution(int value) {
-    const int v = limited(value, 0, 200);
+    const int v = clampedTo(value, limits::resolution);
     if (resolution_ == v)
         return;
     resolution_ = v;
@@ -110,7 +95,7 @@ void AppController::setGpuForVoxelsEnabled(bool value) {
 }
 
 void AppController::setTwistTurns(double value) {
-    const double v = limited(value, 0.0, 50.0);
+    const double v = clampedTo(value, limits::twistTurns);
     if (qFuzzyCompare(twistTurns_, v))
         return;
     twistTurns_ = v;
@@ -119,7 +104,7 @@ void AppController::setTwistTurns(double value) {
 }
 
 void AppController::setSandCoreX(double value) {
-    const double v = limited(value, 0.0, std::max(currentWidthMm_ / 2.0, 0.0));
+    const double v = clampedTo(value, 0.0, sandCoreLimitMm(currentWidthMm_));
     if (fuzzyEqualShifted(sandCoreX_, v))
         return;
     sandCoreX_ = v;
@@ -128,7 +113,7 @@ void AppController::setSandCoreX(double value) {
 }
 
 void AppController::setSandCoreY(double value) {
-    const double v = limited(value, 0.0, std::max(currentHeightMm_ / 2.0, 0.0));
+    const double v = clampedTo(value, 0.0, sandCoreLimitMm(currentHeightMm_));
     if (fuzzyEqualShifted(sandCoreY_, v))
         return;
     sandCoreY_ = v;
@@ -137,7 +122,7 @@ void AppController::setSandCoreY(double value) {
 }
 
 void AppController::setBevelAxis(int value) {
-    const int v = limited(value, 0, 1);
+    const int v = clampedTo(value, limits::bevelAxis);
     if (bevelAxis_ == v)
         return;
     bevelAxis_ = v;
@@ -164,11 +149,10 @@ void AppController::setBevelSideBThicknessMm(double value) {
 
 // Both sides limited to the thickness across the bevel axis; side A is always the smaller.
 void AppController::applyBevelRule(double sideA, double sideB) {
-    const double limit = bevelAxis_ == 1 ? std::max(currentWidthMm_, 0.0) : std::max(currentHeightMm_, 0.0);
-    const double a = limited(sideA, 0.0, limit);
-    const double b = limited(sideB, 0.0, limit);
-    const double smaller = std::min(a, b);
-    const double larger = std::max(a, b);
+    const BevelSides sides =
+        bevelSidesWithin(sideA, sideB, bevelLimitMm(bevelAxis_, currentWidthMm_, currentHeightMm_));
+    const double smaller = sides.a;
+    const double larger = sides.b;
     const bool aChanges = !fuzzyEqualShifted(bevelSideAThicknessMm_, smaller);
     const bool bChanges = !fuzzyEqualShifted(bevelSideBThicknessMm_, larger);
     if (aChanges)

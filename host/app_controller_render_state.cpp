@@ -1,4 +1,5 @@
 #include "app_controller.h"
+#include "file_url.h"
 #include "json_numbers.h"
 
 #include "preview_cache.h"
@@ -15,16 +16,14 @@
 #include <QSet>
 #include <QUrl>
 
+#include <brakmor_version.h>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 
 static const QLatin1String kFormat("tarsquell-render-state");
-static const QLatin1String kAppVersion("1.20");
-
-static QString fileUrl(const QString& path) {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
+static const QLatin1String kAppVersion(BRAKMOR_VERSION);
 
 static QString relativeTo(const QString& folder, const QString& path) {
     return QDir(folder).relativeFilePath(path);
@@ -107,7 +106,7 @@ bool AppController::saveRenderState(const QString& documentPath, QJsonObject& ui
             const QString copy = copyIntoDir(file, folder, QStringLiteral("%1_mesh_%2").arg(stem).arg(index));
             ++index;
             if (!copy.isEmpty())
-                meshes.append(QJsonObject{{QStringLiteral("materialId"), std::max(1, std::min(id, 255))},
+                meshes.append(QJsonObject{{QStringLiteral("materialId"), clampedTo(id, limits::materialId)},
                                           {QStringLiteral("file"), relativeTo(folder, copy)}});
         }
         // A state without material is stored with its empty list; one whose meshes are gone is not.
@@ -227,7 +226,7 @@ void AppController::loadRenderState(const QString& documentPath, const QJsonObje
                 continue;
             const int id = wholeNumber(mesh.value(QStringLiteral("materialId")), 1);
             entry.meshFiles.append(file);
-            meshes.append(QJsonObject{{QStringLiteral("materialId"), std::max(1, std::min(id, 255))},
+            meshes.append(QJsonObject{{QStringLiteral("materialId"), clampedTo(id, limits::materialId)},
                                       {QStringLiteral("meshPath"), fileUrl(file)}});
         }
         if (meshes.isEmpty() && !storedMeshes.isEmpty())

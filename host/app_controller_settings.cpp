@@ -1,11 +1,16 @@
 #include "app_controller.h"
 
+#include "json_numbers.h"
+#include "parameter_limits.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSettings>
+
+#include <brakmor_version.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,26 +21,12 @@ namespace {
 // The second store keeps Qt's native format for the platform, whatever the INI default says.
 class NativeSettings : public QSettings {
   public:
-    NativeSettings() : QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")) {}
+    NativeSettings() : QSettings(QStringLiteral(BRAKMOR_ORGANIZATION_NAME), QStringLiteral("Native")) {}
 };
 } // namespace
 
-static double limitedDouble(double value, double low, double high) {
-    if (std::isnan(value))
-        return low;
-    return std::max(low, std::min(value, high));
-}
-
 static double nonNegative(double value) {
     return std::isnan(value) || value < 0.0 ? 0.0 : value;
-}
-
-// A stored cell that is not an integral number reads as 1; every cell is a material 1..255.
-static qint32 storedCell(const QJsonValue& value) {
-    const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || std::isnan(number) || std::floor(number) != number)
-        return 1;
-    return static_cast<qint32>(std::max(1.0, std::min(number, 255.0)));
 }
 
 static QString defaultRecipePathFrom(const QString& stored) {
@@ -50,25 +41,27 @@ static QString defaultRecipePathFrom(const QString& stored) {
 void AppController::loadSettings() {
     NativeSettings s;
     defaultWidthMm_ =
-        limitedDouble(s.value(QStringLiteral("stack/defaultWidthMm"), 40.0).toDouble(), 1.0, 2000.0);
+        clampedTo(s.value(QStringLiteral("stack/defaultWidthMm"), 40.0).toDouble(), limits::stackWidthMm);
     defaultLengthMm_ =
-        limitedDouble(s.value(QStringLiteral("stack/defaultLengthMm"), 200.0).toDouble(), 1.0, 5000.0);
-    defaultLayers_ = std::max(2, std::min(s.value(QStringLiteral("stack/defaultLayers"), 12).toInt(), 200));
-    defaultLayerThicknessMm_ =
-        limitedDouble(s.value(QStringLiteral("stack/defaultLayerThicknessMm"), 0.8).toDouble(), 0.1, 20.0);
+        clampedTo(s.value(QStringLiteral("stack/defaultLengthMm"), 200.0).toDouble(), limits::stackLengthMm);
+    defaultLayers_ =
+        clampedTo(s.value(QStringLiteral("stack/defaultLayers"), 12).toInt(), limits::stackLayers);
+    defaultLayerThicknessMm_ = clampedTo(
+        s.value(QStringLiteral("stack/defaultLayerThicknessMm"), 0.8).toDouble(), limits::layerThicknessMm);
 
     defaultRecipePath_ = defaultRecipePathFrom(
         s.value(QStringLiteral("project/defaultRecipePath"), defaultRecipePath_).toString());
 
     resolution_ =
-        std::max(0, std::min(s.value(QStringLiteral("compute/resolution"), resolution_).toInt(), 200));
+        clampedTo(s.value(QStringLiteral("compute/resolution"), resolution_).toInt(), limits::resolution);
     gpuForVoxelsEnabled_ =
         s.value(QStringLiteral("compute/useGpu"), gpuForVoxelsEnabled_).toBool() && gpuAvailable_;
     twistTurns_ =
-        limitedDouble(s.value(QStringLiteral("deform/twistTurns"), twistTurns_).toDouble(), 0.0, 50.0);
+        clampedTo(s.value(QStringLiteral("deform/twistTurns"), twistTurns_).toDouble(), limits::twistTurns);
     sandCoreX_ = nonNegative(s.value(QStringLiteral("machining/sandCoreX"), sandCoreX_).toDouble());
     sandCoreY_ = nonNegative(s.value(QStringLiteral("machining/sandCoreY"), sandCoreY_).toDouble());
-    bevelAxis_ = std::max(0, std::min(s.value(QStringLiteral("machining/bevelAxis"), bevelAxis_).toInt(), 1));
+    bevelAxis_ =
+        clampedTo(s.value(QStringLiteral("machining/bevelAxis"), bevelAxis_).toInt(), limits::bevelAxis);
     bevelSideAThicknessMm_ = nonNegative(
         s.value(QStringLiteral("machining/bevelSideAThicknessMm"), bevelSideAThicknessMm_).toDouble());
     bevelSideBThicknessMm_ = nonNegative(
@@ -84,8 +77,8 @@ void AppController::loadSettings() {
     const int storedCols = s.value(QStringLiteral("stack/matrixCols"), 0).toInt();
     const int storedRows = s.value(QStringLiteral("stack/matrixRows"), 0).toInt();
     if (storedCols > 1 && storedRows > 1) {
-        matrixCols_ = std::min(storedCols, 256);
-        matrixRows_ = std::min(storedRows, 256);
+        matrixCols_ = std::min(storedCols, limits::matrixSide.high);
+        matrixRows_ = std::min(storedRows, limits::matrixSide.high);
         cellThicknessMm_ = s.value(QStringLiteral("stack/cellThicknessMm"), 1.0).toDouble();
         const QJsonDocument doc =
             QJsonDocument::fromJson(s.value(QStringLiteral("stack/cellsJson")).toString().toUtf8());
@@ -96,7 +89,7 @@ void AppController::loadSettings() {
             // A stored matrix wider than the limit keeps the first cells of each stored row.
             for (int row = 0; row < matrixRows_; ++row)
                 for (int col = 0; col < matrixCols_; ++col)
-                    cells_.append(storedCell(stored.at(qsizetype(row) * storedCols + col)));
+                    cells_.append(cellMaterial(stored.at(qsizetype(row) * storedCols + col)));
             emit stackMatrixJsonChanged();
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameter_limits.h"
+
 #include <QJsonValue>
 
 #include <algorithm>
@@ -13,4 +15,9 @@ inline int wholeNumber(const QJsonValue& value, int fallback) {
     if (!std::isfinite(number) || std::floor(number) != number)
         return fallback;
     return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
+}
+
+// A matrix cell that is not a whole JSON number reads as 1; every cell is a material 1..255.
+inline qint32 cellMaterial(const QJsonValue& value) {
+    return clampedTo(wholeNumber(value, 1), limits::materialId);
 }

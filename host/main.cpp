@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QtQml/qqml.h>
 
+#include <brakmor_version.h>
+
 #include <string_view>
 
 #ifdef Q_OS_WIN
@@ -49,16 +51,16 @@ static void setWindowIconFromCandidates(QGuiApplication& app) {
 }
 
 static void setApplicationIdentity() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Brakmor"));
+    QCoreApplication::setOrganizationName(QStringLiteral(BRAKMOR_ORGANIZATION_NAME));
     QCoreApplication::setOrganizationDomain(QStringLiteral("brakmor.local"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarsquell"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.20"));
+    QCoreApplication::setApplicationName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRAKMOR_VERSION));
 }
 
 // Help and version print their text and end the program, as Qt's parser does.
 static void processCommandLine(QCoreApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Tarsquell"));
+    parser.setApplicationDescription(QStringLiteral(BRAKMOR_PRODUCT_NAME));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);
@@ -89,7 +91,7 @@ int main(int argc, char* argv[]) {
     }
 
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarsquell"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
 
     setWindowIconFromCandidates(app);
     configureSettingsLocation();

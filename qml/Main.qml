@@ -6,6 +6,7 @@ import QtQuick.Window
 import Qt.labs.settings
 import Brakmor
 import "logic/numbers.mjs" as Numbers
+import "logic/version.mjs" as Version
 
 // The main window: the root script interface every band, card, dialog and view reaches through
 // `root`, the window's bands, the busy runner, the shortcuts and the Escape road. Each area keeps its
@@ -28,8 +29,8 @@ ApplicationWindow {
     readonly property bool controllerReady: controller !== null
     readonly property string appLanguage: controllerReady ? controller.language : "es"
     readonly property string appUnits: controllerReady ? controller.units : "metric"
-    readonly property string softwareVersion: controllerReady ? controller.softwareVersion : "1.20"
-    readonly property string devVersion: controllerReady ? controller.devVersion : "1.30"
+    readonly property string softwareVersion: controllerReady ? controller.softwareVersion : Version.release
+    readonly property string devVersion: controllerReady ? controller.devVersion : Version.development
     readonly property bool releaseBuild: controllerReady ? controller.releaseBuild : false
     readonly property string displayVersion: releaseBuild ? softwareVersion : devVersion
 

@@ -1,5 +1,5 @@
+#include "api/engine_state.h"
 #include "engine_fixture.h"
-#include "engine_state.h"
 
 #include <gtest/gtest.h>
 

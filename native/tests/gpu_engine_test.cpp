@@ -1,8 +1,8 @@
 // The GPU road through the C interface: device selection by BRAKMOR_GPU, exec modes and fallback.
+#include "api/engine_state.h"
 #include "engine_fixture.h"
-#include "engine_state.h"
+#include "gpu/operation_road.h"
 #include "gpu_fixture.h"
-#include "operation_road.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The GPU road against the CPU reference on a real Vulkan device (Mesa's software device in CI).
+#include "core/resample.h"
 #include "gpu_fixture.h"
-#include "kernels.h"
-#include "resample.h"
+#include "kernels/kernels.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "float_math.h"
-#include "kernels.h"
-#include "occupancy.h"
+#include "core/float_math.h"
+#include "core/occupancy.h"
+#include "kernels/kernels.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Pins the exact bytes of general-path exports, so that a faster mesher or downsampler cannot change
 // a single file, the manifest or the log lines, with one thread or with all of them.
+#include "api/engine_state.h"
 #include "engine_fixture.h"
-#include "engine_state.h"
 #include "temp_dir.h"
 #include "test_grids.h"
 

@@ -1,6 +1,6 @@
+#include "api/engine_state.h"
 #include "engine_fixture.h"
-#include "engine_state.h"
-#include "mesh_export.h"
+#include "mesh/mesh_export.h"
 #include "temp_dir.h"
 #include "test_grids.h"
 

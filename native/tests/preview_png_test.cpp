@@ -1,6 +1,6 @@
+#include "api/engine_state.h"
 #include "engine_fixture.h"
-#include "engine_state.h"
-#include "preview_png.h"
+#include "preview/preview_png.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "api/engine_state.h"
+#include "document/recipe_json.h"
+#include "document/replay_capacity.h"
 #include "engine_fixture.h"
-#include "engine_state.h"
-#include "recipe_json.h"
-#include "replay_capacity.h"
 #include "temp_dir.h"
 #include "test_grids.h"
 

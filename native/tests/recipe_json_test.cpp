@@ -1,6 +1,6 @@
-#include "json_reader.h"
-#include "json_writer.h"
-#include "recipe_json.h"
+#include "document/json_reader.h"
+#include "document/json_writer.h"
+#include "document/recipe_json.h"
 
 #include <gtest/gtest.h>
 

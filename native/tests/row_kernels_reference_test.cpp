@@ -1,9 +1,9 @@
 // Sand core, bevel and resample work row by row in column blocks with vectorised inner loops; these
 // plain per-voxel transcriptions of their rules must give the same bytes, also for grids wider than a
 // block and with odd counts.
-#include "float_math.h"
-#include "kernels.h"
-#include "resample.h"
+#include "core/float_math.h"
+#include "core/resample.h"
+#include "kernels/kernels.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

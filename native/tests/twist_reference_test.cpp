@@ -1,7 +1,7 @@
 // The twist kernel evaluates its rows in vector lanes; this plain per-voxel transcription of the
 // formulas, with its branches, must give the same bytes.
-#include "float_math.h"
-#include "kernels.h"
+#include "core/float_math.h"
+#include "kernels/kernels.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

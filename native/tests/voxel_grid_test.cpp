@@ -1,8 +1,8 @@
-#include "kernels.h"
-#include "occupancy.h"
-#include "resample.h"
+#include "core/occupancy.h"
+#include "core/resample.h"
+#include "core/voxelize.h"
+#include "kernels/kernels.h"
 #include "test_grids.h"
-#include "voxelize.h"
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>

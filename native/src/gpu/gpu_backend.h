@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../voxel_grid.h"
+#include "core/voxel_grid.h"
 
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
 // Dispatch geometry and the run of one chunk: parameters, dispatch, copy, mapped readback.
-#include "gpu_context.h"
+#include "gpu/gpu_context.h"
 
 #include <chrono>
 #include <condition_variable>

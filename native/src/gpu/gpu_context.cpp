@@ -1,7 +1,7 @@
 // Device set-up: adapter, device, the two pipelines, the planning limits and the init line.
-#include "gpu_context.h"
+#include "gpu/gpu_context.h"
 
-#include "shader_code.h"
+#include "gpu/shader_code.h"
 
 #include <algorithm>
 #include <array>

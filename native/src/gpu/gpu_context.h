@@ -2,10 +2,10 @@
 
 // What the GPU road keeps for the engine's life: the device, the two pipelines and the limits the
 // kernels plan their chunks and slabs with.
-#include "../kernels.h"
-#include "compute_layer.h"
-#include "gpu_backend.h"
-#include "gpu_params.h"
+#include "gpu/compute_layer.h"
+#include "gpu/gpu_backend.h"
+#include "gpu/gpu_params.h"
+#include "kernels/kernels.h"
 
 #include <optional>
 #include <span>

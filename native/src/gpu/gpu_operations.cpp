@@ -1,5 +1,5 @@
 // Twist, sand core and bevel on the GPU: resample, then the op shader with the operation's record.
-#include "gpu_context.h"
+#include "gpu/gpu_context.h"
 
 namespace brakmor::gpu {
 

@@ -1,6 +1,6 @@
 // Resampling on the GPU, in chunks of the context's resample_chunk voxels.
-#include "gpu_context.h"
-#include "gpu_limits_text.h"
+#include "gpu/gpu_context.h"
+#include "gpu/gpu_limits_text.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shader_code.h"
+#include "gpu/shader_code.h"
 
 #include "op_spirv.h"
 #include "resample_spirv.h"

@@ -1,5 +1,5 @@
 // Command encoding, submission, read mapping and polling.
-#include "vulkan_state.h"
+#include "gpu/vulkan_state.h"
 
 #include <algorithm>
 #include <utility>

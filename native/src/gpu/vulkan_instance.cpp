@@ -1,5 +1,5 @@
 // Instance, adapter choice and device creation.
-#include "vulkan_state.h"
+#include "gpu/vulkan_state.h"
 
 #include <algorithm>
 #include <array>

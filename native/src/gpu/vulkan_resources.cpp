@@ -1,5 +1,5 @@
 // Buffers, shader modules, layouts, pipelines and bind groups.
-#include "vulkan_state.h"
+#include "gpu/vulkan_state.h"
 
 #include <algorithm>
 #include <cstring>

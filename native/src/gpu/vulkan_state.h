@@ -3,7 +3,7 @@
 // The Vulkan objects behind compute_layer.h. Resources hold their device; a submission holds every
 // resource it uses until its fence has signalled, so dropping a handle never frees memory the GPU
 // may still touch.
-#include "compute_layer.h"
+#include "gpu/compute_layer.h"
 
 #include <vulkan/vulkan.h>
 

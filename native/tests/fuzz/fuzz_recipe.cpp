@@ -1,11 +1,11 @@
 // Project documents through engine_load_recipe: parsing, the capacity check and the rebuild. Only
 // documents whose rebuild the check puts within a small budget are rebuilt, so a kernel that
 // allocates more than the check counts shows up against libFuzzer's memory limit.
+#include "api/c_boundary.h"
 #include "brakmor_engine.h"
-#include "c_boundary.h"
-#include "json_reader.h"
-#include "recipe_json.h"
-#include "replay_capacity.h"
+#include "document/json_reader.h"
+#include "document/recipe_json.h"
+#include "document/replay_capacity.h"
 
 #include <cstdint>
 #include <cstdio>

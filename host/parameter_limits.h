@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+// The ranges a stack and its operations are held to. The properties, the stored settings, the two
+// creates, the operations and the re-limiting after a change of size all read them here.
+template <class T> struct Range {
+    T low;
+    T high;
+    constexpr Range<int> whole() const { return {static_cast<int>(low), static_cast<int>(high)}; }
+};
+
+namespace limits {
+inline constexpr Range<double> stackWidthMm{1.0, 2000.0};
+inline constexpr Range<double> stackLengthMm{1.0, 5000.0};
+inline constexpr Range<int> stackLayers{2, 200};
+inline constexpr Range<double> layerThicknessMm{0.1, 20.0};
+inline constexpr Range<int> matrixSide{2, 256};
+inline constexpr Range<double> cellThicknessMm{0.1, 50.0};
+inline constexpr Range<int> materialId{1, 255};
+inline constexpr Range<int> resolution{0, 200};
+inline constexpr Range<double> twistTurns{0.0, 50.0};
+inline constexpr Range<int> bevelAxis{0, 1};
+} // namespace limits
+
+// Upper bound first, then lower, so NaN lands on the lower bound.
+inline double clampedTo(double value, double low, double high) {
+    if (std::isnan(value))
+        return low;
+    return std::max(low, std::min(value, high));
+}
+
+inline int clampedTo(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
+
+inline double clampedTo(double value, Range<double> range) {
+    return clampedTo(value, range.low, range.high);
+}
+
+inline int clampedTo(int value, Range<int> range) {
+    return clampedTo(value, range.low, range.high);
+}
+
+// qFuzzyCompare is relative, so values near 0 are compared shifted by one.
+inline bool fuzzyEqualShifted(double a, double b) {
+    return qFuzzyCompare(a + 1.0, b + 1.0);
+}
+
+// A sand core reaches at most half of the stack's width (X) or height (Y).
+inline double sandCoreLimitMm(double extentMm) {
+    return std::max(0.0, extentMm / 2.0);
+}
+
+// A bevel side reaches at most the thickness across its axis: the width for Y (1), else the height.
+inline double bevelLimitMm(int axis, double widthMm, double heightMm) {
+    return std::max(0.0, axis == 1 ? widthMm : heightMm);
+}
+
+// Both sides limited; side A is always the smaller.
+struct BevelSides {
+    double a = 0.0;
+    double b = 0.0;
+};
+inline BevelSides bevelSidesWithin(double sideA, double sideB, double limitMm) {
+    const double a = clampedTo(sideA, 0.0, limitMm);
+    const double b = clampedTo(sideB, 0.0, limitMm);
+    return {std::min(a, b), std::max(a, b)};
+}

@@ -1,0 +1,149 @@
+// The three operations, undo and redo.
+#include "api/c_boundary.h"
+#include "core/number_text.h"
+#include "gpu/operation_road.h"
+#include "kernels/kernels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace brakmor;
+
+namespace {
+
+enum class Checked { Ok, Refused };
+
+// Steps 3 to 6 of every operation: a current grid, a non-zero resolution, then the operation's own test.
+template <class OwnCheck>
+Checked check_operation(Engine& e, uint32_t nx, uint32_t ny, uint32_t nz, OwnCheck&& own) {
+    if (!e.history.has_current()) {
+        e.set_error("no hay stack cargado");
+        return Checked::Refused;
+    }
+    if (nx == 0 || ny == 0 || nz == 0) {
+        e.set_error("resolución inválida");
+        return Checked::Refused;
+    }
+    return own() ? Checked::Ok : Checked::Refused;
+}
+
+bool run_operation(Engine& e, const RecipeOp& op) {
+    const Stopwatch total;
+    const Stopwatch op_clock;
+    const Snapshot source = e.history.current();
+    OperationResult result = compute_operation(*source, op, e.active_gpu());
+    const double op_ms = op_clock.elapsed_ms();
+    const bool is_twist = std::holds_alternative<TwistOp>(op);
+    // A second section line on the CPU road, where twist_cpu has already written one: that one is the
+    // kernel's and comes with every CPU twist, replays too; this one is the live operation's and comes
+    // on either road, so a GPU twist is logged as well. Log readers count on both.
+    if (is_twist)
+        log_twist_section(result.grid, "applyTwist");
+
+    auto grid = std::make_shared<const VoxelGrid>(std::move(result.grid));
+    e.history.push(grid, op);
+    const double total_ms = total.elapsed_ms();
+    e.last_metrics = OpMetrics{metrics_op_code(op),
+                               result.exec_mode,
+                               grid->nx,
+                               grid->ny,
+                               grid->nz,
+                               0,
+                               grid->voxel_count(),
+                               0.0,
+                               op_ms,
+                               0.0,
+                               total_ms};
+    if (is_twist) {
+        const std::string line = std::string("[GPU] twist execution mode=") +
+                                 (result.exec_mode == ENGINE_EXEC_GPU ? "GPU" : "CPU") +
+                                 " opMs=" + fixed_decimals(op_ms, 2) +
+                                 " totalMs=" + fixed_decimals(total.elapsed_ms(), 2) + "\n";
+        std::fputs(line.c_str(), stderr);
+    }
+    return true;
+}
+
+bool move_cursor(Engine& e, bool forward) {
+    if (!(forward ? e.history.redo() : e.history.undo())) {
+        e.set_error(forward ? "no hay pasos para rehacer" : "no hay pasos para deshacer");
+        return false;
+    }
+    const VoxelGrid& grid = *e.history.current();
+    OpMetrics& m = e.last_metrics;
+    m.op_code = forward ? ENGINE_OP_REDO : ENGINE_OP_UNDO;
+    m.nx = grid.nx;
+    m.ny = grid.ny;
+    m.nz = grid.nz;
+    m.voxel_count = grid.voxel_count();
+    m.reserved_ms = 0.0;
+    m.op_ms = 0.0;
+    m.total_ms = 0.0;
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+bool engine_apply_twist(Engine* engine, double turns, uint32_t nx, uint32_t ny, uint32_t nz) {
+    return guarded_call(engine, [&](Engine& e) {
+        // A turn count that is not finite cannot be written to a document.
+        const auto own = [&] {
+            if (std::isfinite(turns))
+                return true;
+            e.set_error("twist inválido: vueltas no finitas");
+            return false;
+        };
+        if (check_operation(e, nx, ny, nz, own) == Checked::Refused)
+            return false;
+        return run_operation(e, TwistOp{turns, nx, ny, nz});
+    });
+}
+
+bool engine_apply_bevel(Engine* engine, uint32_t axis, double side_a_mm, double side_b_mm, uint32_t nx,
+                        uint32_t ny, uint32_t nz) {
+    return guarded_call(engine, [&](Engine& e) {
+        const auto own = [&] {
+            if (axis > 1) {
+                e.set_error("bisel inválido: eje debe ser X(0) o Y(1)");
+                return false;
+            }
+            if (!std::isfinite(side_a_mm) || !std::isfinite(side_b_mm) || side_a_mm < 0.0 ||
+                side_b_mm < 0.0) {
+                e.set_error("bisel inválido: espesores fuera de rango");
+                return false;
+            }
+            return true;
+        };
+        if (check_operation(e, nx, ny, nz, own) == Checked::Refused)
+            return false;
+        return run_operation(e, BevelOp{axis, side_a_mm, side_b_mm, nx, ny, nz});
+    });
+}
+
+bool engine_apply_sand_core(Engine* engine, double core_x_mm, double core_y_mm, uint32_t nx, uint32_t ny,
+                            uint32_t nz) {
+    return guarded_call(engine, [&](Engine& e) {
+        const auto own = [&] {
+            if (std::isfinite(core_x_mm) && std::isfinite(core_y_mm))
+                return true;
+            e.set_error("sand core inválido: medidas no finitas");
+            return false;
+        };
+        if (check_operation(e, nx, ny, nz, own) == Checked::Refused)
+            return false;
+        return run_operation(e, SandCoreOp{core_x_mm, core_y_mm, nx, ny, nz});
+    });
+}
+
+bool engine_undo(Engine* engine) {
+    return guarded_call(engine, [](Engine& e) { return move_cursor(e, false); });
+}
+
+bool engine_redo(Engine* engine) {
+    return guarded_call(engine, [](Engine& e) { return move_cursor(e, true); });
+}
+
+} // extern "C"

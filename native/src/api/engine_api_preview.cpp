@@ -1,0 +1,32 @@
+// engine_render_preview_png: the middle slice of the current grid as a PNG.
+#include "api/c_boundary.h"
+#include "preview/preview_png.h"
+
+#include <optional>
+#include <string>
+
+using namespace brakmor;
+
+extern "C" bool engine_render_preview_png(Engine* engine, const char* png_path) {
+    return guarded_call(engine, [&](Engine& e) {
+        const std::optional<std::string> path = c_path_to_string(png_path);
+        if (!path) {
+            e.set_error("path de salida inválido");
+            return false;
+        }
+        if (!e.history.has_current()) {
+            e.set_error("no hay grid para renderizar");
+            return false;
+        }
+        const Stopwatch clock;
+        const VoxelGrid& grid = *e.history.current();
+        if (grid.has_zero_count()) {
+            e.set_error("grid vacío");
+            return false;
+        }
+        with_error_prefix("no se pudo guardar PNG: ",
+                          [&] { write_preview_png(render_preview(grid), *path); });
+        e.last_metrics.preview_ms = clock.elapsed_ms();
+        return true;
+    });
+}

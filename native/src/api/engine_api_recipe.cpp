@@ -1,0 +1,108 @@
+// engine_save_recipe and engine_load_recipe: the project document of the current step.
+#include "api/c_boundary.h"
+#include "core/voxelize.h"
+#include "document/file_io.h"
+#include "document/json_reader.h"
+#include "document/recipe_json.h"
+#include "document/replay_capacity.h"
+#include "gpu/operation_road.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace brakmor;
+
+namespace {
+
+// Voxelizes the stack and replays every operation through the live road, off to the side.
+std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext* gpu) {
+    std::vector<Snapshot> snapshots;
+    snapshots.reserve(doc.ops.size() + 1);
+    snapshots.push_back(std::make_shared<const VoxelGrid>(voxelize_stack(doc.stack)));
+    for (const RecipeOp& op : doc.ops) {
+        OperationResult result = compute_operation(*snapshots.back(), op, gpu, OperationCaller::Replay);
+        snapshots.push_back(std::make_shared<const VoxelGrid>(std::move(result.grid)));
+    }
+    return snapshots;
+}
+
+} // namespace
+
+extern "C" {
+
+bool engine_save_recipe(Engine* engine, const char* path) {
+    return guarded_call(engine, [&](Engine& e) {
+        const std::optional<std::string> target = c_path_to_string(path);
+        if (!target) {
+            e.set_error("path de salida inválido");
+            return false;
+        }
+        if (!e.base_recipe) {
+            e.set_error("no hay stack base para guardar");
+            return false;
+        }
+        ProjectRecipe doc;
+        doc.stack = *e.base_recipe;
+        const auto& ops = e.history.ops();
+        const size_t kept = static_cast<size_t>(std::min<uint64_t>(e.history.cursor(), ops.size()));
+        doc.ops.assign(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(kept));
+        if (auto failure = write_file_replacing(*target, write_project_recipe(doc))) {
+            e.set_error_formatted("error guardando recipe: ", *failure);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool engine_load_recipe(Engine* engine, const char* path) {
+    return guarded_call(engine, [&](Engine& e) {
+        const std::optional<std::string> source = c_path_to_string(path);
+        if (!source) {
+            e.set_error("path de entrada inválido");
+            return false;
+        }
+        std::string text;
+        if (auto failure = read_whole_file(*source, text)) {
+            e.set_error_formatted("error leyendo recipe: ", *failure);
+            return false;
+        }
+        if (!is_valid_utf8(text)) {
+            e.set_error("error leyendo recipe: stream did not contain valid UTF-8");
+            return false;
+        }
+        ProjectRecipe doc;
+        try {
+            doc = parse_project_recipe(text);
+        } catch (const json::ParseError& failure) {
+            e.set_error_formatted("recipe inválida: ", failure.what());
+            return false;
+        }
+        if (auto problem = replay_capacity_problem(doc, physical_memory_bytes())) {
+            e.set_error_formatted("recipe inválida: ", *problem);
+            return false;
+        }
+
+        std::vector<Snapshot> snapshots = rebuild_history(doc, e.active_gpu());
+        const VoxelGrid& last = *snapshots.back();
+        const OpMetrics metrics{ENGINE_OP_LOAD_RECIPE,
+                                ENGINE_EXEC_NONE,
+                                last.nx,
+                                last.ny,
+                                last.nz,
+                                0,
+                                last.voxel_count(),
+                                0.0,
+                                0.0,
+                                0.0,
+                                0.0};
+        auto base = std::make_optional(std::move(doc.stack));
+        // Nothing below allocates before the history is replaced as a whole.
+        e.history.replace(std::move(snapshots), std::move(doc.ops));
+        e.base_recipe = std::move(base);
+        e.last_metrics = metrics;
+        return true;
+    });
+}
+
+} // extern "C"

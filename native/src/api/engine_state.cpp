@@ -1,0 +1,35 @@
+#include "api/engine_state.h"
+
+#include <algorithm>
+
+void Engine::set_error(std::string_view message) {
+    try {
+        std::string text(message);
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        last_error = std::move(text);
+    } catch (...) {
+        last_error.reset();
+    }
+}
+
+void Engine::set_error_formatted(std::string_view prefix, std::string_view cause) {
+    try {
+        std::string text(prefix);
+        text.append(cause);
+        set_error(text);
+    } catch (...) {
+        last_error.reset();
+    }
+}
+
+const brakmor::GridFacts& Engine::current_facts() {
+    const brakmor::Snapshot& grid = history.current();
+    // A weak reference: a freed snapshot can never match a new grid at the same address.
+    const bool same =
+        !facts_grid_.expired() && !facts_grid_.owner_before(grid) && !grid.owner_before(facts_grid_);
+    if (!same) {
+        facts_ = brakmor::grid_facts(*grid);
+        facts_grid_ = grid;
+    }
+    return facts_;
+}

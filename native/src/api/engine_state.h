@@ -1,0 +1,41 @@
+#pragma once
+
+#include "brakmor_engine.h"
+#include "core/history.h"
+#include "core/occupancy.h"
+#include "core/stack_recipe.h"
+#include "gpu/gpu_backend.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The handle behind the C interface. It owns the history, the base stack, the metrics, the GPU
+// context and the last error text.
+struct Engine {
+    std::optional<brakmor::StackRecipe> base_recipe;
+    brakmor::History history;
+    OpMetrics last_metrics{};
+    std::optional<std::string> last_error;
+    std::string gpu_backend_name = "CPU";
+    std::string gpu_adapter_name = "Sin GPU compatible";
+    brakmor::gpu::GpuContextPtr gpu;
+    bool gpu_available = false;
+    bool gpu_enabled = false;
+
+    void clear_error() { last_error.reset(); }
+    // NUL bytes become spaces so the stored text is never cut short.
+    void set_error(std::string_view message);
+    void set_error_formatted(std::string_view prefix, std::string_view cause);
+
+    // Box and filled count of the current grid, kept for the snapshot they were found in: a preview
+    // refresh asks for statistics, dimensions and meshes of one state, and each would scan it again.
+    const brakmor::GridFacts& current_facts();
+
+    // The context an operation may use right now, or null.
+    brakmor::gpu::GpuContext* active_gpu() const { return gpu_enabled && gpu ? gpu.get() : nullptr; }
+
+  private:
+    std::weak_ptr<const brakmor::VoxelGrid> facts_grid_;
+    brakmor::GridFacts facts_;
+};

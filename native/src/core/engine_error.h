@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brakmor {
+
+// The engine's one way to fail with a message: thrown where the fault is found, its text the caller's
+// error message, and turned into false plus that text once, at the C boundary.
+class EngineError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs step; an EngineError from it comes out again with prefix before its text.
+template <class Step> decltype(auto) with_error_prefix(std::string_view prefix, Step&& step) {
+    try {
+        return step();
+    } catch (const EngineError& failure) {
+        throw EngineError(std::string(prefix) + failure.what());
+    }
+}
+
+} // namespace brakmor

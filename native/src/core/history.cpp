@@ -1,0 +1,64 @@
+#include "core/history.h"
+
+#include <limits>
+
+namespace brakmor {
+
+uint64_t History::next_state_id() {
+    if (state_counter_ != std::numeric_limits<uint64_t>::max())
+        ++state_counter_;
+    return state_counter_;
+}
+
+void History::push(Snapshot grid, const RecipeOp& op) {
+    const size_t kept = static_cast<size_t>(cursor_) + 1;
+    snapshots_.reserve(kept + 1);
+    state_ids_.reserve(kept + 1);
+    ops_.reserve(kept);
+    snapshots_.resize(kept);
+    state_ids_.resize(kept);
+    ops_.resize(static_cast<size_t>(cursor_));
+    ops_.push_back(op);
+    snapshots_.push_back(std::move(grid));
+    state_ids_.push_back(next_state_id());
+    cursor_ = snapshots_.size() - 1;
+}
+
+void History::set_base(Snapshot grid) {
+    std::vector<Snapshot> snapshots;
+    snapshots.push_back(std::move(grid));
+    std::vector<uint64_t> ids;
+    ids.reserve(1);
+    ops_.clear();
+    snapshots_ = std::move(snapshots);
+    ids.push_back(next_state_id());
+    state_ids_ = std::move(ids);
+    cursor_ = 0;
+}
+
+void History::replace(std::vector<Snapshot> snapshots, std::vector<RecipeOp> ops) {
+    std::vector<uint64_t> ids(snapshots.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = i + 1;
+    snapshots_ = std::move(snapshots);
+    ops_ = std::move(ops);
+    state_ids_ = std::move(ids);
+    state_counter_ = state_ids_.size();
+    cursor_ = snapshots_.empty() ? 0 : snapshots_.size() - 1;
+}
+
+bool History::undo() {
+    if (snapshots_.empty() || cursor_ == 0)
+        return false;
+    --cursor_;
+    return true;
+}
+
+bool History::redo() {
+    if (snapshots_.empty() || cursor_ + 1 >= snapshots_.size())
+        return false;
+    ++cursor_;
+    return true;
+}
+
+} // namespace brakmor

@@ -1,0 +1,206 @@
+#include "core/occupancy.h"
+
+#include "core/parallel.h"
+
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brakmor {
+
+// Whether the 64 bytes at p are all zero: one OR over eight words, so long empty stretches run at
+// memory speed.
+static bool zero_block(const uint8_t* p) {
+    uint64_t w[8];
+    std::memcpy(w, p, sizeof w);
+    return ((w[0] | w[1]) | (w[2] | w[3]) | (w[4] | w[5]) | (w[6] | w[7])) == 0;
+}
+
+// First non-empty byte of a row, or n; 64 and then eight bytes at a time across the empty stretch.
+static size_t first_filled(const uint8_t* row, size_t n) {
+    size_t i = 0;
+    while (i + 64 <= n && zero_block(row + i))
+        i += 64;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + i, 8);
+        if (word != 0)
+            break;
+    }
+    for (; i < n; ++i)
+        if (row[i] != 0)
+            return i;
+    return n;
+}
+
+static size_t last_filled(const uint8_t* row, size_t n) {
+    size_t i = n;
+    while (i >= 64 && zero_block(row + i - 64))
+        i -= 64;
+    for (; i >= 8; i -= 8) {
+        uint64_t word;
+        std::memcpy(&word, row + i - 8, 8);
+        if (word != 0)
+            break;
+    }
+    while (i > 0) {
+        --i;
+        if (row[i] != 0)
+            return i;
+    }
+    return n;
+}
+
+static OccupiedBox merge(OccupiedBox a, const OccupiedBox& b) {
+    if (!b.any)
+        return a;
+    if (!a.any)
+        return b;
+    a.x0 = std::min(a.x0, b.x0);
+    a.x1 = std::max(a.x1, b.x1);
+    a.y0 = std::min(a.y0, b.y0);
+    a.y1 = std::max(a.y1, b.y1);
+    a.z0 = std::min(a.z0, b.z0);
+    a.z1 = std::max(a.z1, b.z1);
+    return a;
+}
+
+static OccupiedBox slice_box(const VoxelGrid& grid, uint32_t z) {
+    OccupiedBox box;
+    for (uint32_t y = 0; y < grid.ny; ++y) {
+        const uint8_t* row = grid.data() + grid.index(0, y, z);
+        const size_t first = first_filled(row, grid.nx);
+        if (first == grid.nx)
+            continue;
+        const auto last = static_cast<uint32_t>(last_filled(row, grid.nx));
+        if (!box.any) {
+            box = {true, static_cast<uint32_t>(first), last, y, y, z, z};
+        } else {
+            box.x0 = std::min(box.x0, static_cast<uint32_t>(first));
+            box.x1 = std::max(box.x1, last);
+            box.y1 = y;
+        }
+    }
+    return box;
+}
+
+OccupiedBox occupied_box(const VoxelGrid& grid) {
+    if (grid.has_zero_count())
+        return {};
+    return tbb::parallel_reduce(
+        tbb::blocked_range<uint32_t>(0, grid.nz), OccupiedBox{},
+        [&](const tbb::blocked_range<uint32_t>& r, OccupiedBox box) {
+            for (uint32_t z = r.begin(); z != r.end(); ++z)
+                box = merge(box, slice_box(grid, z));
+            return box;
+        },
+        merge);
+}
+
+static bool is_whole(const VoxelGrid& g, const OccupiedBox& b) {
+    return b.x0 == 0 && b.y0 == 0 && b.z0 == 0 && b.x1 == g.nx - 1 && b.y1 == g.ny - 1 && b.z1 == g.nz - 1;
+}
+
+VoxelGrid crop_to_occupied(const VoxelGrid& grid) {
+    const OccupiedBox box = occupied_box(grid);
+    if (!box.any || is_whole(grid, box))
+        return grid.clone();
+    const Extents e = occupied_extents(grid);
+    VoxelGrid out = VoxelGrid::for_overwrite(box.count_x(), box.count_y(), box.count_z(), e.width_mm,
+                                             e.height_mm, e.length_mm);
+    parallel_for_slices(out.nz, [&](uint32_t k) {
+        for (uint32_t j = 0; j < out.ny; ++j)
+            std::memcpy(out.data() + out.index(0, j, k),
+                        grid.data() + grid.index(box.x0, box.y0 + j, box.z0 + k), out.nx);
+    });
+    return out;
+}
+
+Extents occupied_extents(const VoxelGrid& grid) {
+    return box_extents(grid, occupied_box(grid));
+}
+
+Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box) {
+    if (!box.any || is_whole(grid, box))
+        return {grid.width_mm, grid.height_mm, grid.length_mm};
+    return {box.count_x() * (grid.width_mm / grid.nx), box.count_y() * (grid.height_mm / grid.ny),
+            box.count_z() * (grid.length_mm / grid.nz)};
+}
+
+size_t count_filled(const VoxelGrid& grid) {
+    const uint8_t* p = grid.data();
+    return tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, grid.voxel_count(), size_t{1} << 20), size_t{0},
+        [p](const tbb::blocked_range<size_t>& r, size_t total) {
+            // Narrow per-block counters keep the comparison loop vectorised.
+            for (size_t begin = r.begin(); begin < r.end(); begin += 4096) {
+                const size_t end = std::min(begin + 4096, r.end());
+                uint32_t local = 0;
+                for (size_t i = begin; i < end; ++i)
+                    local += p[i] != 0;
+                total += local;
+            }
+            return total;
+        },
+        [](size_t a, size_t b) { return a + b; });
+}
+
+MaterialStats material_stats(const VoxelGrid& grid) {
+    return stats_from_count(grid, count_filled(grid));
+}
+
+// Narrow counters keep the comparison loop vectorised.
+static size_t count_row(const uint8_t* p, size_t n) {
+    size_t total = 0;
+    for (size_t begin = 0; begin < n; begin += 4096) {
+        const size_t end = std::min(begin + 4096, n);
+        uint32_t local = 0;
+        for (size_t i = begin; i < end; ++i)
+            local += p[i] != 0;
+        total += local;
+    }
+    return total;
+}
+
+static GridFacts merge_facts(GridFacts a, const GridFacts& b) {
+    a.box = merge(a.box, b.box);
+    a.filled += b.filled;
+    return a;
+}
+
+GridFacts grid_facts(const VoxelGrid& grid) {
+    if (grid.has_zero_count())
+        return {};
+    return tbb::parallel_reduce(
+        tbb::blocked_range<uint32_t>(0, grid.nz), GridFacts{},
+        [&](const tbb::blocked_range<uint32_t>& r, GridFacts facts) {
+            for (uint32_t z = r.begin(); z != r.end(); ++z) {
+                GridFacts slice;
+                for (uint32_t y = 0; y < grid.ny; ++y) {
+                    const uint8_t* row = grid.data() + grid.index(0, y, z);
+                    const size_t n = count_row(row, grid.nx);
+                    if (n == 0)
+                        continue;
+                    slice.filled += n;
+                    const auto first = static_cast<uint32_t>(first_filled(row, grid.nx));
+                    const auto last = static_cast<uint32_t>(last_filled(row, grid.nx));
+                    slice.box = merge(slice.box, OccupiedBox{true, first, last, y, y, z, z});
+                }
+                facts = merge_facts(facts, slice);
+            }
+            return facts;
+        },
+        merge_facts);
+}
+
+MaterialStats stats_from_count(const VoxelGrid& grid, size_t filled) {
+    const size_t all = grid.voxel_count();
+    const double fill = all == 0 ? 0.0 : static_cast<double>(filled) / static_cast<double>(all);
+    const double box =
+        std::fmax(grid.length_mm, 0.0) * (std::fmax(grid.height_mm, 0.0) * std::fmax(grid.width_mm, 0.0));
+    return {std::fmax(box, 0.0) * fill, fill};
+}
+
+} // namespace brakmor

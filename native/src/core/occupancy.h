@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/voxel_grid.h"
+
+#include <cstdint>
+
+namespace brakmor {
+
+// The smallest box that holds every non-empty voxel, inclusive bounds.
+struct OccupiedBox {
+    bool any = false;
+    uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+
+    uint32_t count_x() const { return x1 - x0 + 1; }
+    uint32_t count_y() const { return y1 - y0 + 1; }
+    uint32_t count_z() const { return z1 - z0 + 1; }
+};
+
+// Found without copying the grid.
+OccupiedBox occupied_box(const VoxelGrid& grid);
+
+// The bytes inside the occupied box as a grid of its own; the whole grid when it is empty or full.
+VoxelGrid crop_to_occupied(const VoxelGrid& grid);
+
+// Extents of the crop (count times voxel size), computed from the box alone.
+struct Extents {
+    double width_mm = 0.0, height_mm = 0.0, length_mm = 0.0;
+};
+Extents occupied_extents(const VoxelGrid& grid);
+
+size_t count_filled(const VoxelGrid& grid);
+
+// The occupied box and the count of non-empty voxels, found together in one pass over the grid.
+struct GridFacts {
+    OccupiedBox box;
+    size_t filled = 0;
+};
+GridFacts grid_facts(const VoxelGrid& grid);
+
+Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box);
+
+struct MaterialStats {
+    double volume_mm3 = 0.0;
+    double fill_ratio = 0.0;
+};
+MaterialStats material_stats(const VoxelGrid& grid);
+MaterialStats stats_from_count(const VoxelGrid& grid, size_t filled);
+
+} // namespace brakmor

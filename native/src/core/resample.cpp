@@ -1,0 +1,100 @@
+#include "core/resample.h"
+
+#include "core/float_math.h"
+#include "core/row_tiles.h"
+
+#include <cmath>
+
+namespace brakmor {
+
+uint32_t resample_source_index(uint32_t i, uint32_t n_out, uint32_t n_in, float extent, bool centred) {
+    if (n_in < 2)
+        return 0;
+    const float pos = (static_cast<float>(i) + 0.5f) / static_cast<float>(n_out);
+    float u;
+    if (centred) {
+        const float half = extent * 0.5f;
+        u = ((pos * extent - half) + half) / std::fmax(extent, 0.000001f);
+    } else {
+        u = (pos * extent) / std::fmax(extent, 0.000001f);
+    }
+    const float n = static_cast<float>(n_in);
+    const int32_t index = round_to_i32(clamp_keep_nan(u, 0.0f, 1.0f) * n - 0.5f);
+    if (index < 0)
+        return 0;
+    return std::min(static_cast<uint32_t>(index), n_in - 1);
+}
+
+namespace {
+
+struct ResampleAxes {
+    uint32_t src_nx, src_ny, src_nz, nx, ny, nz;
+    float width, height, length;
+};
+
+// Output rows from their source rows: the source column of each voxel of the current block is
+// tabled, the source row and slice are found per row (each axis depends on its own index only).
+class ResampleWorker {
+  public:
+    ResampleWorker(const ResampleAxes& a, const uint8_t* in, uint8_t* out) : a_(a), in_(in), out_(out) {}
+
+    void row(const RowPiece& p) {
+        if (p.x0 != block_x0_)
+            enter_block(p.x0, p.x1);
+        if (p.z != slice_z_) {
+            slice_z_ = p.z;
+            const uint32_t sz = resample_source_index(p.z, a_.nz, a_.src_nz, a_.length, false);
+            source_slice_ = in_ + size_t{sz} * a_.src_ny * a_.src_nx;
+        }
+        const uint32_t sy = resample_source_index(p.y, a_.ny, a_.src_ny, a_.height, true);
+        gather(source_slice_ + size_t{sy} * a_.src_nx, columns_,
+               out_ + (size_t{p.z} * a_.ny + p.y) * a_.nx + p.x0, p.x1 - p.x0);
+    }
+
+  private:
+    static void gather(const uint8_t* __restrict src, const uint32_t* __restrict columns,
+                       uint8_t* __restrict dst, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i)
+            dst[i] = src[columns[i]];
+    }
+    void enter_block(uint32_t x0, uint32_t x1) {
+        block_x0_ = x0;
+        for (uint32_t i = x0; i < x1; ++i)
+            columns_[i - x0] = resample_source_index(i, a_.nx, a_.src_nx, a_.width, true);
+    }
+
+    ResampleAxes a_;
+    const uint8_t* in_;
+    uint8_t* out_;
+    uint32_t block_x0_ = UINT32_MAX, slice_z_ = UINT32_MAX;
+    const uint8_t* source_slice_ = nullptr;
+    uint32_t columns_[row_block];
+};
+
+VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz) {
+    if (src.has_zero_count())
+        return VoxelGrid(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
+    // Every output byte takes a source byte.
+    VoxelGrid out = VoxelGrid::for_overwrite(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
+    const ResampleAxes axes{src.nx,
+                            src.ny,
+                            src.nz,
+                            nx,
+                            ny,
+                            nz,
+                            static_cast<float>(src.width_mm),
+                            static_cast<float>(src.height_mm),
+                            static_cast<float>(src.length_mm)};
+    parallel_for_row_pieces(nx, ny, nz, [&] { return ResampleWorker(axes, src.data(), out.data()); });
+    return out;
+}
+
+} // namespace
+
+VoxelGrid resample_grid(const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz) {
+    if (grid.nx == nx && grid.ny == ny && grid.nz == nz)
+        return grid.clone();
+    return resample_cpu(grid, nx, ny, nz);
+}
+
+} // namespace brakmor

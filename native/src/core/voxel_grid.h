@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/grid_storage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace brakmor {
+
+// A box of material bytes with its physical size. Voxel (x, y, z) is byte (z * ny + y) * nx + x.
+// Move-only: a copy of hundreds of megabytes is always spelled out with clone().
+class VoxelGrid {
+  public:
+    uint32_t nx = 0;
+    uint32_t ny = 0;
+    uint32_t nz = 0;
+    double width_mm = 0.0;
+    double height_mm = 0.0;
+    double length_mm = 0.0;
+
+    VoxelGrid() = default;
+    // Zero-filled grid. Throws GridTooLarge when nx * ny * nz bytes cannot be addressed and
+    // std::bad_alloc when they cannot be obtained.
+    VoxelGrid(uint32_t nx, uint32_t ny, uint32_t nz, double width_mm, double height_mm, double length_mm);
+
+    // A grid whose bytes are left unset: for callers that write every byte, which saves a pass.
+    static VoxelGrid for_overwrite(uint32_t nx, uint32_t ny, uint32_t nz, double width_mm, double height_mm,
+                                   double length_mm);
+
+    VoxelGrid(VoxelGrid&&) noexcept = default;
+    VoxelGrid& operator=(VoxelGrid&&) noexcept = default;
+    VoxelGrid(const VoxelGrid&) = delete;
+    VoxelGrid& operator=(const VoxelGrid&) = delete;
+
+    VoxelGrid clone() const;
+
+    size_t voxel_count() const { return size_; }
+    size_t slice_size() const { return size_t{nx} * ny; }
+    bool has_zero_count() const { return nx == 0 || ny == 0 || nz == 0; }
+
+    uint8_t* data() { return bytes_.data(); }
+    const uint8_t* data() const { return bytes_.data(); }
+    std::span<uint8_t> voxels() { return {bytes_.data(), size_}; }
+    std::span<const uint8_t> voxels() const { return {bytes_.data(), size_}; }
+
+    uint8_t at(uint32_t x, uint32_t y, uint32_t z) const { return bytes_.data()[index(x, y, z)]; }
+    uint8_t& at(uint32_t x, uint32_t y, uint32_t z) { return bytes_.data()[index(x, y, z)]; }
+    size_t index(uint32_t x, uint32_t y, uint32_t z) const { return (size_t{z} * ny + y) * nx + x; }
+
+  private:
+    void allocate(bool zeroed);
+
+    GridStorage bytes_;
+    size_t size_ = 0;
+};
+
+// Thrown when a grid's byte count overflows the address space.
+struct GridTooLarge {};
+
+// nx * ny * nz, or false when it does not fit in size_t.
+bool checked_voxel_count(uint32_t nx, uint32_t ny, uint32_t nz, size_t& out);
+
+} // namespace brakmor

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/stack_recipe.h"
+#include "core/voxel_grid.h"
+
+#include <vector>
+
+namespace brakmor {
+
+// The layers a layer-mode stack is built from, bottom first.
+std::vector<StackLayerRecipe> effective_layers(const StackRecipe& recipe);
+
+// Matrix mode when both matrix counts exceed 1 and cells holds exactly cols * rows entries.
+bool uses_matrix_mode(const StackRecipe& recipe);
+
+// The base grid of a stack at the recipe's nx, ny, nz.
+VoxelGrid voxelize_stack(const StackRecipe& recipe);
+
+} // namespace brakmor

@@ -1,0 +1,126 @@
+#include "gpu/operation_road.h"
+
+#include "brakmor_engine.h"
+#include "core/resample.h"
+#include "kernels/kernels.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace brakmor {
+
+namespace {
+
+// The grid at the operation's counts; the source itself when it already has them.
+class Resampled {
+  public:
+    Resampled(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz, gpu::GpuContext* gpu) {
+        if (source.nx != nx || source.ny != ny || source.nz != nz)
+            owned_ = resample(source, nx, ny, nz, gpu);
+        grid_ = owned_ ? &*owned_ : &source;
+    }
+    const VoxelGrid& get() const { return *grid_; }
+
+  private:
+    // The GPU resample first when there is a context; a failure is logged and the CPU one runs.
+    static VoxelGrid resample(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz,
+                              gpu::GpuContext* gpu) {
+        if (gpu != nullptr) {
+            gpu::GpuGridResult result = gpu::gpu_resample(*gpu, source, nx, ny, nz);
+            if (result.grid)
+                return std::move(*result.grid);
+            std::fprintf(stderr, "[GPU] fallback resample -> CPU: %s\n", result.error.c_str());
+        }
+        return resample_grid(source, nx, ny, nz);
+    }
+
+    std::optional<VoxelGrid> owned_;
+    const VoxelGrid* grid_ = nullptr;
+};
+
+struct OpDispatch {
+    const char* word; // in the fallback lines
+    gpu::GpuGridResult (*on_gpu)(gpu::GpuContext&, const VoxelGrid&, const RecipeOp&);
+    VoxelGrid (*on_cpu)(const VoxelGrid&, const RecipeOp&);
+    uint32_t nx, ny, nz;
+};
+
+OpDispatch dispatch_of(const RecipeOp& op) {
+    struct Visitor {
+        OpDispatch operator()(const TwistOp& t) const {
+            return {"twist",
+                    [](gpu::GpuContext& c, const VoxelGrid& g, const RecipeOp& o) {
+                        const auto& a = std::get<TwistOp>(o);
+                        return gpu::gpu_twist(c, g, a.turns, a.nx, a.ny, a.nz);
+                    },
+                    [](const VoxelGrid& g, const RecipeOp& o) {
+                        return twist_cpu(g, std::get<TwistOp>(o).turns);
+                    },
+                    t.nx,
+                    t.ny,
+                    t.nz};
+        }
+        OpDispatch operator()(const SandCoreOp& s) const {
+            return {"sand",
+                    [](gpu::GpuContext& c, const VoxelGrid& g, const RecipeOp& o) {
+                        const auto& a = std::get<SandCoreOp>(o);
+                        return gpu::gpu_sand_core(c, g, a.core_x_mm, a.core_y_mm, a.nx, a.ny, a.nz);
+                    },
+                    [](const VoxelGrid& g, const RecipeOp& o) {
+                        const auto& a = std::get<SandCoreOp>(o);
+                        return sand_core_cpu(g, a.core_x_mm, a.core_y_mm);
+                    },
+                    s.nx,
+                    s.ny,
+                    s.nz};
+        }
+        OpDispatch operator()(const BevelOp& b) const {
+            return {"bevel",
+                    [](gpu::GpuContext& c, const VoxelGrid& g, const RecipeOp& o) {
+                        const auto& a = std::get<BevelOp>(o);
+                        return gpu::gpu_bevel(c, g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm,
+                                              a.nx, a.ny, a.nz);
+                    },
+                    [](const VoxelGrid& g, const RecipeOp& o) {
+                        const auto& a = std::get<BevelOp>(o);
+                        return bevel_cpu(g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm);
+                    },
+                    b.nx,
+                    b.ny,
+                    b.nz};
+        }
+    };
+    return std::visit(Visitor{}, op);
+}
+
+} // namespace
+
+uint32_t metrics_op_code(const RecipeOp& op) {
+    struct Visitor {
+        uint32_t operator()(const TwistOp&) const { return ENGINE_OP_TWIST; }
+        uint32_t operator()(const SandCoreOp&) const { return ENGINE_OP_SAND_CORE; }
+        uint32_t operator()(const BevelOp&) const { return ENGINE_OP_BEVEL; }
+    };
+    return std::visit(Visitor{}, op);
+}
+
+OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, gpu::GpuContext* gpu,
+                                  OperationCaller caller) {
+    const OpDispatch d = dispatch_of(op);
+    if (gpu != nullptr) {
+        gpu::GpuGridResult attempt = d.on_gpu(*gpu, source, op);
+        if (attempt.grid)
+            return {std::move(*attempt.grid), ENGINE_EXEC_GPU};
+        const char* suffix = caller == OperationCaller::Replay ? "(recipe)" : "";
+        std::fprintf(stdout, "[GPU] %s%s fallback reason: %s\n", d.word, suffix, attempt.error.c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "[GPU] fallback %s%s -> CPU: %s\n", d.word, suffix, attempt.error.c_str());
+        const Resampled input(source, d.nx, d.ny, d.nz, gpu);
+        return {d.on_cpu(input.get(), op), ENGINE_EXEC_GPU_FALLBACK_CPU};
+    }
+    const Resampled input(source, d.nx, d.ny, d.nz, nullptr);
+    return {d.on_cpu(input.get(), op), ENGINE_EXEC_CPU};
+}
+
+} // namespace brakmor

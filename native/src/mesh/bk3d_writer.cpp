@@ -1,0 +1,138 @@
+#include "mesh/bk3d_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace brakmor {
+
+static void put_f32(char*& p, float v) {
+    std::memcpy(p, &v, 4); // the engine only targets little-endian machines
+    p += 4;
+}
+
+void QuadBytes::append(std::vector<char>& out, const Point3& p0, const Point3& p1, const Point3& p2,
+                       const Point3& p3, bool flip, float lo[3], float hi[3]) {
+    const Point3& q = flip ? p3 : p1;
+    float e1[3], e2[3];
+    for (int k = 0; k < 3; ++k) {
+        e1[k] = static_cast<float>(q[k] - p0[k]);
+        e2[k] = static_cast<float>(p2[k] - p0[k]);
+    }
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                  e1[0] * e2[1] - e1[1] * e2[0]};
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len > 1e-9f) {
+        for (float& c : n)
+            c = c / len;
+    } else {
+        n[0] = 0.0f;
+        n[1] = 1.0f;
+        n[2] = 0.0f;
+    }
+    float c[4][3];
+    const Point3* corners[4] = {&p0, &p1, &p2, &p3};
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            c[i][k] = static_cast<float>((*corners[i])[k]);
+            lo[k] = std::min(lo[k], c[i][k]);
+            hi[k] = std::max(hi[k], c[i][k]);
+        }
+    }
+    const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 3, 2, 0, 2, 1}};
+    const size_t at = out.size();
+    out.resize(at + size);
+    char* p = out.data() + at;
+    for (int v : order[flip ? 1 : 0]) {
+        put_f32(p, c[v][0]);
+        put_f32(p, c[v][1]);
+        put_f32(p, c[v][2]);
+        put_f32(p, n[0]);
+        put_f32(p, n[1]);
+        put_f32(p, n[2]);
+    }
+}
+
+Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes)
+    : material_id_(material_id), buffer_(buffer_bytes) {
+    if (auto failure = file_.open(path))
+        throw MeshFileError("no se pudo crear BK3D material " + std::to_string(material_id) + " en " + path +
+                            ": " + *failure);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < 3; ++k) {
+        lo_[k] = inf;
+        hi_[k] = -inf;
+    }
+    const char zeros[36] = {};
+    put(zeros, sizeof zeros, "error escribiendo quad BK3D: ");
+}
+
+Bk3dWriter::~Bk3dWriter() = default;
+
+void Bk3dWriter::flush(const char* failure_prefix) {
+    if (auto failure = file_.write(std::string_view(buffer_.data(), used_)))
+        throw MeshFileError(failure_prefix + *failure);
+    used_ = 0;
+}
+
+void Bk3dWriter::put(const void* bytes, size_t n, const char* failure_prefix) {
+    const char* src = static_cast<const char*>(bytes);
+    while (n > 0) {
+        if (used_ == buffer_.size())
+            flush(failure_prefix);
+        const size_t take = std::min(n, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, src, take);
+        used_ += take;
+        src += take;
+        n -= take;
+    }
+}
+
+void Bk3dWriter::write_quad(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3,
+                            bool flip) {
+    std::vector<char> bytes;
+    bytes.reserve(QuadBytes::size);
+    QuadBytes::append(bytes, p0, p1, p2, p3, flip, lo_, hi_);
+    put(bytes.data(), bytes.size(), "error escribiendo quad BK3D: ");
+    vertices_ += 6;
+    triangles_ += 2;
+}
+
+void Bk3dWriter::write_records(std::span<const char> records, uint64_t quads, const float lo[3],
+                               const float hi[3]) {
+    put(records.data(), records.size(), "error escribiendo quad BK3D: ");
+    for (int k = 0; k < 3; ++k) {
+        lo_[k] = std::min(lo_[k], lo[k]);
+        hi_[k] = std::max(hi_[k], hi[k]);
+    }
+    vertices_ += 6 * quads;
+    triangles_ += 2 * quads;
+}
+
+void Bk3dWriter::finish() {
+    constexpr uint64_t limit = 4294967295u;
+    if (vertices_ > limit)
+        throw MeshFileError("malla BK3D demasiado grande: " + std::to_string(vertices_) + " vertices > " +
+                            std::to_string(limit));
+    if (!std::isfinite(lo_[0])) {
+        for (int k = 0; k < 3; ++k)
+            lo_[k] = hi_[k] = 0.0f;
+    }
+    const std::string id = std::to_string(material_id_);
+    flush(("error al cerrar BK3D material " + id + ": ").c_str());
+    if (auto failure = file_.rewind())
+        throw MeshFileError("error reposicionando cabecera BK3D: " + *failure);
+    const uint32_t version = 1;
+    const auto count = static_cast<uint32_t>(vertices_);
+    put("BK3D", 4, "error escribiendo magic BK3D: ");
+    put(&version, 4, "error escribiendo version BK3D: ");
+    put(&count, 4, "error escribiendo vertex_count BK3D: ");
+    put(lo_, 12, "error escribiendo min bounds BK3D: ");
+    put(hi_, 12, "error escribiendo max bounds BK3D: ");
+    flush("error finalizando cabecera BK3D: ");
+    if (auto failure = file_.close())
+        throw MeshFileError("error finalizando cabecera BK3D: " + *failure);
+}
+
+} // namespace brakmor

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/engine_error.h"
+#include "document/file_io.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brakmor {
+
+// A failure while writing a mesh file; the text is the engine's error message.
+class MeshFileError : public EngineError {
+  public:
+    using EngineError::EngineError;
+};
+
+using Point3 = std::array<double, 3>;
+
+// The 144 bytes of one quad (two triangles of three 24-byte vertices) and the quad's corner bounds.
+struct QuadBytes {
+    static constexpr size_t size = 144;
+    // Appends the records to out and widens lo / hi by the corners as stored.
+    static void append(std::vector<char>& out, const Point3& p0, const Point3& p1, const Point3& p2,
+                       const Point3& p3, bool flip, float lo[3], float hi[3]);
+};
+
+// Streams one BK3D file: a zero header, the vertex records, then the header rewritten in place.
+// Every failure throws MeshFileError with its text; the file is left as far as it got.
+class Bk3dWriter {
+  public:
+    Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes);
+    ~Bk3dWriter();
+    Bk3dWriter(const Bk3dWriter&) = delete;
+    Bk3dWriter& operator=(const Bk3dWriter&) = delete;
+
+    void write_quad(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3, bool flip);
+    // Records built elsewhere (whole quads), with their bounds.
+    void write_records(std::span<const char> records, uint64_t quads, const float lo[3], const float hi[3]);
+    // Size check, header, final flush and close.
+    void finish();
+
+    uint64_t vertex_count() const { return vertices_; }
+    uint64_t triangle_count() const { return triangles_; }
+
+  private:
+    void put(const void* bytes, size_t n, const char* failure_prefix);
+    void flush(const char* failure_prefix);
+
+    OutputFile file_;
+    uint8_t material_id_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    float lo_[3];
+    float hi_[3];
+    uint64_t vertices_ = 0;
+    uint64_t triangles_ = 0;
+};
+
+} // namespace brakmor

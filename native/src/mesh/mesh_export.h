@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/grid_view.h"
+#include "core/occupancy.h"
+#include "core/stack_recipe.h"
+#include "core/voxel_grid.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brakmor {
+
+struct MeshManifestEntry {
+    uint8_t material_id = 0;
+    std::string obj_path;
+};
+
+struct MaterialMeshResult {
+    std::string path;
+    uint8_t material_id = 0;
+    uint64_t faces = 0; // triangles
+    uint64_t vertices = 0;
+    double export_ms = 0.0;
+};
+
+// ASCII letters, digits, '_' and '-' kept, every other character one '_'; empty gives "brakmor_preview".
+std::string sanitize_mesh_prefix(std::string_view prefix);
+// dir joined with prefix + "_mat" + the id in at least three digits + ".bk3d".
+std::string mesh_file_path(const std::string& dir, std::string_view prefix, uint8_t material_id);
+// Creates dir with its parents; throws MeshFileError with the preview-directory text.
+void create_mesh_directory(const std::string& dir);
+
+// Compact JSON: [{"material_id":1,"obj_path":"..."},...].
+std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
+
+// Greedy meshes of the faces between each listed material and empty space, found in one pass over the
+// grid; one file and one result per id, in the order of ids. Throws MeshFileError.
+std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
+                                                      const GridView& grid, std::span<const uint8_t> ids);
+// Greedy mesh of the faces between material m and empty space. Throws MeshFileError.
+MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
+                                       uint8_t material_id);
+
+// The faces of every material of grid inside its occupied box, the box sampled down to at most max_dim
+// (at least 8) voxels a side: one file per material, the progress and section lines. Throws MeshFileError.
+std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box,
+                                                  const std::string& dir, std::string_view raw_prefix,
+                                                  uint32_t max_dim);
+
+// Whether grid is still exactly the voxelized layer stack of recipe.
+bool matches_seed_layers(const StackRecipe& recipe, const VoxelGrid& grid);
+// One exact box per run of equal layers. Throws MeshFileError.
+std::vector<MeshManifestEntry> export_seed_layer_meshes(const StackRecipe& recipe, const std::string& dir,
+                                                        std::string_view raw_prefix, uint32_t max_dim);
+
+// The "[Native] meshExportMat" line on standard error.
+void log_mesh_export(uint32_t nx, uint32_t ny, uint32_t nz, uint32_t max_dim, size_t mats,
+                     double downsample_ms, double export_ms, double total_ms, uint64_t faces, uint64_t verts,
+                     bool fast_path);
+
+} // namespace brakmor
