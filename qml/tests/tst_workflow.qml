@@ -251,8 +251,13 @@ TestCase {
         compare(window.featureTreeList.count, 0)
         verify(!window.viewerLoader.visible)
 
+        // a new sketch begun, then the saved project reopened over it
+        typeInto("stackColsRow", "9")
+        compare(window.stackMatrixCells.length, 36)
         window.openMatrixDialog.open()
         window.openMatrixDialog.acceptWithFile(target)
+        tryVerify(function () { return window.openFileConfirmDialog.opened }, 2000)
+        mouseClick(findChild(window.openFileConfirmDialog.contentItem, "questionDiscard"))
         tryVerify(function () { return window.rebuildDialog.opened }, 2000)
         shot("3-rebuild-question")
         mouseClick(findChild(window.rebuildDialog.contentItem, "rebuildReplayButton"))
@@ -261,8 +266,9 @@ TestCase {
         compare(window.activeOverlayActionId, "")
         verify(window.viewerLoader.visible)
         compare(item("statusFileName").text, "journey.kelm")
-        compare(window.stackMatrixColsInput, "6")
-        compare(window.stackMatrixRowsInput, "4")
+        // the mini-grid under the tree shows the rebuilt stack's matrix, not the dropped sketch
+        compare(item("matrixMiniGridLabel").text, window.tr("matrix.label") + "6×4")
+        compare(window.stackMatrixCells, JSON.parse(appController.stackMatrixJson).cells)
         shot("3-rebuilt")
 
         const pdf = testSupport.scratchUrl("journey-sheet.pdf")
