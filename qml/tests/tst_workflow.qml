@@ -144,6 +144,13 @@ TestCase {
         compare(window.stackMatrixCells.length, 48)
         compare(window.stackMatrixCells.slice(8, 13), [2, 5, 5, 5, 2])
         compare(item("stackColsRow").field.text, "8")
+        // the fields keep following the editor after the user has typed into them
+        click("enlargeButton")
+        compare(item("stackColsRow").field.text, "16")
+        compare(item("stackRowsRow").field.text, "12")
+        click("editorUndoButton")
+        compare(item("stackColsRow").field.text, "8")
+        compare(item("stackRowsRow").field.text, "6")
         shot("1-editor")
 
         click("stackCreateButton")
