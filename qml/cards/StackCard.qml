@@ -31,7 +31,7 @@ ColumnLayout {
         app.stackMatrixEditCount(isColumns, text)
     }
     function finishMatrixCount(isColumns, row) {
-        row.field.text = app.stackMatrixFinishCountEdit(isColumns)
+        row.showText(app.stackMatrixFinishCountEdit(isColumns))
     }
 
     // The slider writes only on the user's own moves, so a stored resolution between detents stays.

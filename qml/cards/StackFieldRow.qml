@@ -16,6 +16,13 @@ RowLayout {
     signal edited(string text)
     signal editingDone()
 
+    // Shows a text at once (the window's text may not change, e.g. after an invalid count) and goes
+    // on following the window's text, which an editor resize, an undo or a load may change later.
+    function showText(value) {
+        field.text = value
+        field.text = Qt.binding(function () { return row.text })
+    }
+
     spacing: 6
 
     Text {

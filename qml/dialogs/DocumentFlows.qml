@@ -216,6 +216,9 @@ Item {
             console.warn("[Open] No se pudo reconstruir el feature tree")
             return
         }
+        // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not what
+        // the user agreed to drop; loaded before the file is marked, as every load changes the cells.
+        app.loadControllerMatrixIntoEditor()
         markOpened(pending.url)
         app.stackEditorDirty = false
         app.closeRibbonOverlay()
