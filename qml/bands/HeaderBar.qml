@@ -14,7 +14,8 @@ Rectangle {
     property int logoSourceIndex: 0
 
     // The editor's length fields are read in the units in force and written back in the new ones; a
-    // click on the selected unit still normalises them (clamped, fallback in place of bad text).
+    // click on the selected unit still normalises them (clamped, fallback in place of bad text). The cell
+    // thickness keeps every digit it needs, so a round trip through inches gives back the same millimetres.
     function switchUnits(code) {
         if (!app.controllerReady)
             return
@@ -25,7 +26,7 @@ Rectangle {
         c.units = code
         app.stackWidthInput = app.fmtLenInput(widthMm, 1, code)
         app.stackLengthInput = app.fmtLenInput(lengthMm, 1, code)
-        app.stackMatrixCellThicknessInput = app.fmtLenInput(cellMm, 2, code)
+        app.stackMatrixCellThicknessInput = app.fmtCellThicknessInput(cellMm)
     }
 
     function switchLanguage(code) {
