@@ -3,8 +3,7 @@ import QtTest
 import "qrc:/qt/qml/Brakmor/qml/logic/pattern_grammar.mjs" as Grammar
 
 // Editor timings in the QML engine, large grids against small ones. Not part of CTest; run with the
-// interface test program under a virtual display, for example from build/qml/tests:
-//   ../../../host/tests/run_under_xvfb.sh ./tst_interface -input ../../../bench/qml/bench_editor.qml
+// interface test program under a virtual display: bench/run_qml_bench.sh bench/qml/bench_editor.qml
 // Each figure is milliseconds per operation over many repetitions; paints are called directly, so
 // they time the drawing itself and not the wait for a frame.
 TestCase {
