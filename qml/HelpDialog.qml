@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brakmor
+import "logic/version.mjs" as Version
 
 // The help dialog: the HTML manual, the quick help topics and the About view. Every opening starts on
 // the choice between them; the host finds the documents, the dialog only opens what it returns.
@@ -210,7 +211,7 @@ Dialog {
             }
             Text {
                 Layout.fillWidth: true
-                text: "Tarsquell"
+                text: Version.productName
                 color: "#e7efff"
                 font.pixelSize: 20
                 font.bold: true

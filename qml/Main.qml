@@ -17,7 +17,7 @@ ApplicationWindow {
     width: 1660
     height: 940
     visible: true
-    title: "Tarsquell"
+    title: Version.productName
     color: "#090f19"
     palette.toolTipBase: "#172433"
     palette.toolTipText: "#e7efff"

@@ -25,10 +25,7 @@ struct Counts {
 // sample is an exact half, so twisted targets with a centre column keep ny odd.
 const Counts targets[] = {{15, 11, 21}, {13, 9, 17}, {24, 20, 31}, {7, 1, 5}, {1, 7, 3}};
 
-testing::AssertionResult same(const gpu::GpuGridResult& gpu_result, const VoxelGrid& cpu) {
-    if (!gpu_result.grid)
-        return testing::AssertionFailure() << "GPU error: " << gpu_result.error;
-    const VoxelGrid& g = *gpu_result.grid;
+testing::AssertionResult same(const VoxelGrid& g, const VoxelGrid& cpu) {
     if (g.width_mm != cpu.width_mm || g.height_mm != cpu.height_mm || g.length_mm != cpu.length_mm)
         return testing::AssertionFailure() << "extents differ";
     if (!same_voxels(g, cpu)) {
@@ -38,6 +35,16 @@ testing::AssertionResult same(const gpu::GpuGridResult& gpu_result, const VoxelG
         return testing::AssertionFailure() << diff << " voxels differ";
     }
     return testing::AssertionSuccess();
+}
+
+// The GpuFailure text of a call, or "" when it succeeds.
+template <class Call> std::string failure_of(Call&& call) {
+    try {
+        call();
+    } catch (const gpu::GpuFailure& failure) {
+        return failure.what();
+    }
+    return "";
 }
 
 } // namespace
@@ -58,21 +65,18 @@ TEST(GpuLimits, DerivedFromDeviceLimits) {
 }
 
 TEST(GpuDispatch, GeometryAndRefusal) {
-    std::string error;
-    const auto one = gpu::plan_dispatch(5, 65535, error);
-    ASSERT_TRUE(one);
-    EXPECT_EQ(one->groups, 1u);
-    EXPECT_EQ(one->gx, 1u);
-    EXPECT_EQ(one->gy, 1u);
-    EXPECT_EQ(one->stride, 256u);
-    const auto two_d = gpu::plan_dispatch(4 * 1024 + 1, 3, error);
-    ASSERT_TRUE(two_d);
-    EXPECT_EQ(two_d->groups, 5u);
-    EXPECT_EQ(two_d->gx, 3u);
-    EXPECT_EQ(two_d->gy, 2u);
-    EXPECT_EQ(two_d->stride, 768u);
-    EXPECT_FALSE(gpu::plan_dispatch(5000, 1, error));
-    EXPECT_EQ(error, "dispatch inválido: total_groups=5 gx=1 gy=5 max_dispatch_x=1");
+    const gpu::Dispatch one = gpu::plan_dispatch(5, 65535);
+    EXPECT_EQ(one.groups, 1u);
+    EXPECT_EQ(one.gx, 1u);
+    EXPECT_EQ(one.gy, 1u);
+    EXPECT_EQ(one.stride, 256u);
+    const gpu::Dispatch two_d = gpu::plan_dispatch(4 * 1024 + 1, 3);
+    EXPECT_EQ(two_d.groups, 5u);
+    EXPECT_EQ(two_d.gx, 3u);
+    EXPECT_EQ(two_d.gy, 2u);
+    EXPECT_EQ(two_d.stride, 768u);
+    EXPECT_EQ(failure_of([] { gpu::plan_dispatch(5000, 1); }),
+              "dispatch inválido: total_groups=5 gx=1 gy=5 max_dispatch_x=1");
 }
 
 TEST_F(GpuTest, InitLineReportsTheDeviceAndItsLimits) {
@@ -107,12 +111,11 @@ TEST_F(GpuTest, HalvingRoundsTiesToEvenOnGpuAndAwayFromZeroOnCpu) {
         for (uint32_t y = 0; y < 3; ++y)
             for (uint32_t x = 0; x < 64; ++x)
                 src.at(x, y, z) = static_cast<uint8_t>(x + 1);
-    const gpu::GpuGridResult g = gpu::gpu_resample(gpu(), src, 32, 3, 3);
-    ASSERT_TRUE(g.grid) << g.error;
+    const VoxelGrid g = gpu::gpu_resample(gpu(), src, 32, 3, 3);
     const VoxelGrid c = resample_grid(src, 32, 3, 3);
     for (uint32_t i = 0; i < 32; ++i) {
-        EXPECT_EQ(g.grid->at(i, 1, 1), 2 * i + 1) << i; // source voxel 2i
-        EXPECT_EQ(c.at(i, 1, 1), 2 * i + 2) << i;       // source voxel 2i + 1
+        EXPECT_EQ(g.at(i, 1, 1), 2 * i + 1) << i; // source voxel 2i
+        EXPECT_EQ(c.at(i, 1, 1), 2 * i + 2) << i; // source voxel 2i + 1
     }
 }
 
@@ -153,7 +156,7 @@ TEST_F(GpuTest, ChunksSlabsAndTwoDimensionalDispatch) {
         lower(c.usable, c.chunk, c.max_dispatch);
         EXPECT_TRUE(same(gpu::gpu_resample(gpu(), src, 17, 13, 19), in)) << c.chunk;
         testing::internal::CaptureStderr();
-        const gpu::GpuGridResult twisted = gpu::gpu_twist(gpu(), src, 2.5, 17, 13, 19);
+        const VoxelGrid twisted = gpu::gpu_twist(gpu(), src, 2.5, 17, 13, 19);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.notice);
         EXPECT_TRUE(same(twisted, twist_cpu(in, 2.5))) << c.chunk;
         EXPECT_TRUE(same(gpu::gpu_bevel(gpu(), src, 1, 1.0, 30.0, 17, 13, 19), bevel_cpu(in, 1, 1.0, 30.0)));
@@ -163,34 +166,36 @@ TEST_F(GpuTest, ChunksSlabsAndTwoDimensionalDispatch) {
 
 TEST_F(GpuTest, RefusalsAndTheirTexts) {
     const VoxelGrid src = odd_source(); // 3465 voxels, 3468 packed bytes
-    EXPECT_EQ(gpu::gpu_resample(gpu(), src, 0, 4, 4).error, "resample GPU inválido: dimensiones cero");
-    EXPECT_EQ(gpu::gpu_resample(gpu(), src, 65536, 65536, 2).error,
+    EXPECT_EQ(failure_of([&] { gpu::gpu_resample(gpu(), src, 0, 4, 4); }),
+              "resample GPU inválido: dimensiones cero");
+    EXPECT_EQ(failure_of([&] { gpu::gpu_resample(gpu(), src, 65536, 65536, 2); }),
               "resample GPU inválido: voxel_count excede u32");
 
     gpu::lower_limits_for_test(gpu(), {1000, 1u << 22, 65535, 1000});
-    EXPECT_EQ(gpu::gpu_resample(gpu(), src, 9, 9, 9).error,
+    EXPECT_EQ(failure_of([&] { gpu::gpu_resample(gpu(), src, 9, 9, 9); }),
               "input resample demasiado grande para GPU: 3468 bytes > limite 1000 bytes");
     EXPECT_TRUE(same(gpu::gpu_resample(gpu(), src, 15, 11, 21), src)); // same counts: a copy
 
     gpu::lower_limits_for_test(gpu(), {100, 1u << 22, 65535, 1000});
-    EXPECT_EQ(gpu::gpu_resample(gpu(), src, 9, 9, 1).error,
+    EXPECT_EQ(failure_of([&] { gpu::gpu_resample(gpu(), src, 9, 9, 1); }),
               "input resample demasiado grande para GPU: 3468 bytes > limite 100 bytes");
     gpu::lower_limits_for_test(gpu(), {134217728, 1u << 22, 65535, 1000});
-    EXPECT_EQ(gpu::gpu_twist(gpu(), src, 1.0, 15, 11, 21).error, "");
+    EXPECT_EQ(failure_of([&] { gpu::gpu_twist(gpu(), src, 1.0, 15, 11, 21); }), "");
 
     gpu::lower_limits_for_test(gpu(), {134217728, 100, 65535, 1000});
-    EXPECT_EQ(gpu::gpu_sand_core(gpu(), src, 1.0, 1.0, 15, 11, 21).error,
+    EXPECT_EQ(failure_of([&] { gpu::gpu_sand_core(gpu(), src, 1.0, 1.0, 15, 11, 21); }),
               "op GPU inválida: plano 165 voxels excede limite de slab 100");
     gpu::lower_limits_for_test(gpu(), {400, 200, 65535, 1000});
-    EXPECT_EQ(gpu::gpu_sand_core(gpu(), src, 1.0, 1.0, 15, 11, 21).error,
+    EXPECT_EQ(failure_of([&] { gpu::gpu_sand_core(gpu(), src, 1.0, 1.0, 15, 11, 21); }),
               "output op demasiado grande para GPU: 1000 bytes > limite 400 bytes");
 
     std::vector<uint8_t> out(10);
     gpu::OpParams p;
     p.nx = p.ny = p.nz = 3;
     p.op_code = gpu::op_sand_core;
-    EXPECT_EQ(gpu::gpu_run_op_kernel(gpu(), std::span(out).first(5), p, {}, out),
+    EXPECT_EQ(failure_of([&] { gpu::gpu_run_op_kernel(gpu(), std::span(out).first(5), p, {}, out); }),
               "op GPU inválida: input voxels insuficiente 5 < 27");
     p.ny = 0;
-    EXPECT_EQ(gpu::gpu_run_op_kernel(gpu(), out, p, {}, out), "op GPU inválida: plano XY vacío");
+    EXPECT_EQ(failure_of([&] { gpu::gpu_run_op_kernel(gpu(), out, p, {}, out); }),
+              "op GPU inválida: plano XY vacío");
 }

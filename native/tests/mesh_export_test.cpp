@@ -1,5 +1,6 @@
 #include "api/engine_state.h"
 #include "engine_fixture.h"
+#include "mesh/bk3d_writer.h"
 #include "mesh/mesh_export.h"
 #include "temp_dir.h"
 #include "test_grids.h"
@@ -244,6 +245,19 @@ TEST(MeshExport, SameBytesWithOneThreadOrMany) {
     }
 }
 
+TEST(MeshExport, WriteFailureNamesTheStep) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Bk3dWriter writer("/dev/full", 1, 64);
+    const Point3 p{0, 0, 0}, q{1, 0, 0}, r{1, 1, 0}, t{0, 1, 0};
+    try {
+        writer.write_quad(p, q, r, t, false);
+        ADD_FAILURE() << "no failure";
+    } catch (const EngineError& failure) {
+        EXPECT_STREQ(failure.what(), "error escribiendo quad BK3D: No space left on device");
+    }
+}
+
 TEST(MeshExport, FailuresAndManifestBuffer) {
     TempDir dir;
     EnginePtr e(engine_new());
@@ -262,6 +276,11 @@ TEST(MeshExport, FailuresAndManifestBuffer) {
     EXPECT_FALSE(engine_export_material_meshes(e.get(), file.c_str(), "p", 64, buf, 64));
     EXPECT_EQ(last_error(e.get()).rfind("no se pudo crear directorio de preview " + file + ": ", 0), 0u)
         << last_error(e.get());
+    // The system's text comes after what the engine was doing.
+    const std::string blocked = dir.file("blocked_mat004.bk3d");
+    std::filesystem::create_directory(blocked);
+    EXPECT_FALSE(engine_export_material_meshes(e.get(), folder.c_str(), "blocked", 64, buf, 64));
+    EXPECT_EQ(last_error(e.get()), "no se pudo crear BK3D material 4 en " + blocked + ": Is a directory");
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(engine_export_material_meshes(e.get(), folder.c_str(), "nobuf", 64, nullptr, 64));

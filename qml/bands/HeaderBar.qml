@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
+import "../logic/version.mjs" as Version
 
 // The strip above the ribbon: identity, the update notice, the units and language selectors.
 Rectangle {
@@ -83,7 +84,7 @@ Rectangle {
         Column {
             objectName: "headerTitle"
             Layout.alignment: Qt.AlignVCenter
-            Text { text: "Tarsquell"; color: header.app.textPrimary; font.pixelSize: 19; font.bold: true }
+            Text { text: Version.productName; color: header.app.textPrimary; font.pixelSize: 19; font.bold: true }
             Text { text: header.app.tr("app.subtitle"); color: header.app.textSecondary; font.pixelSize: 12 }
             HoverHandler { id: titleHover }
         }

@@ -3,6 +3,7 @@
 // Positions are PDF points measured from the top edge; the writer turns them into PDF y.
 
 import { materialColor } from "worksheet_materials.mjs"
+import { productName } from "version.mjs"
 
 export const A4 = { w: 595, h: 842 }
 export const LETTER = { w: 612, h: 792 }
@@ -212,7 +213,7 @@ export function buildWorksheetPdf(data) {
     // 1. Title band.
     pushRect(0, 0, W, 44, BAND)
     pushRect(0, 44, W, 3, ACCENT)
-    pushText("TARSQUELL", M, 11, 14, "F2", "0.95 0.97 1")
+    pushText(productName.toUpperCase(), M, 11, 14, "F2", "0.95 0.97 1")
     pushText(t.subtitle, M, 30, 8.5, "F1", BAND_TEXT)
     pushTextRight("v" + text(data.version), W - M, 12, 9, "F1", BAND_TEXT)
     pushTextRight(data.date, W - M, 26, 9, "F1", BAND_TEXT)
@@ -299,7 +300,7 @@ export function buildWorksheetPdf(data) {
 
     // 8. Footer.
     pushLine(M, H - 34, W - M, H - 34, 0.5, RULE)
-    pushText("Tarsquell " + text(data.version) + " \u00B7 " + text(t.generated) + text(data.date), M, H - 26, 8, "F1", FAINT)
+    pushText(productName + " " + text(data.version) + " \u00B7 " + text(t.generated) + text(data.date), M, H - 26, 8, "F1", FAINT)
     pushTextRight(t.page1of1, W - M, H - 26, 8, "F1", FAINT)
 
     return assemblePdf([s], W, H)

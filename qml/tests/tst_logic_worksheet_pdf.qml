@@ -191,6 +191,12 @@ TestCase {
             verify(file.indexOf("operaciones m") < 0)
     }
 
+    function test_product_name_in_the_band_and_the_footer() {
+        const file = Pdf.buildWorksheetPdf(Data.collectWorksheetData(input({})))
+        verify(file.indexOf("(TARSQUELL)") > 0)
+        verify(file.indexOf("(Tarsquell 1.20 \\267 ") > 0)
+    }
+
     function test_twist_row_title_and_detail() {
         const data = Data.collectWorksheetData(input({ tr: function (key) { return key === "hist.twist" ? "Twist" : tr(key) },
                                                        history: { labels: ["Semilla", "Torsión", "Mecanizado", "Bisel", "Otra"],

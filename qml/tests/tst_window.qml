@@ -100,6 +100,11 @@ TestCase {
         compare(window.stackLengthInput, "120.0")
     }
 
+    function test_window_and_header_show_the_product_name() {
+        compare(window.title, "Tarsquell")
+        compare(findByName(window.contentItem, "headerTitle").children[0].text, "Tarsquell")
+    }
+
     function test_window_without_controller_shows_fallbacks_and_calls_nothing() {
         const bare = testSupport.createWithoutController(testCase, "qrc:/qt/qml/Brakmor/qml/Main.qml")
         verify(bare !== null)

@@ -12,20 +12,12 @@ using namespace brakmor;
 
 namespace {
 
-enum class Checked { Ok, Refused };
-
-// Steps 3 to 6 of every operation: a current grid, a non-zero resolution, then the operation's own test.
-template <class OwnCheck>
-Checked check_operation(Engine& e, uint32_t nx, uint32_t ny, uint32_t nz, OwnCheck&& own) {
-    if (!e.history.has_current()) {
-        e.set_error("no hay stack cargado");
-        return Checked::Refused;
-    }
-    if (nx == 0 || ny == 0 || nz == 0) {
-        e.set_error("resolución inválida");
-        return Checked::Refused;
-    }
-    return own() ? Checked::Ok : Checked::Refused;
+// The tests every operation makes before its own: a current grid, then a non-zero resolution.
+void check_operation(const Engine& e, uint32_t nx, uint32_t ny, uint32_t nz) {
+    if (!e.history.has_current())
+        throw EngineError("no hay stack cargado");
+    if (nx == 0 || ny == 0 || nz == 0)
+        throw EngineError("resolución inválida");
 }
 
 bool run_operation(Engine& e, const RecipeOp& op) {
@@ -66,10 +58,8 @@ bool run_operation(Engine& e, const RecipeOp& op) {
 }
 
 bool move_cursor(Engine& e, bool forward) {
-    if (!(forward ? e.history.redo() : e.history.undo())) {
-        e.set_error(forward ? "no hay pasos para rehacer" : "no hay pasos para deshacer");
-        return false;
-    }
+    if (!(forward ? e.history.redo() : e.history.undo()))
+        throw EngineError(forward ? "no hay pasos para rehacer" : "no hay pasos para deshacer");
     const VoxelGrid& grid = *e.history.current();
     OpMetrics& m = e.last_metrics;
     m.op_code = forward ? ENGINE_OP_REDO : ENGINE_OP_UNDO;
@@ -89,15 +79,10 @@ extern "C" {
 
 bool engine_apply_twist(Engine* engine, double turns, uint32_t nx, uint32_t ny, uint32_t nz) {
     return guarded_call(engine, [&](Engine& e) {
+        check_operation(e, nx, ny, nz);
         // A turn count that is not finite cannot be written to a document.
-        const auto own = [&] {
-            if (std::isfinite(turns))
-                return true;
-            e.set_error("twist inválido: vueltas no finitas");
-            return false;
-        };
-        if (check_operation(e, nx, ny, nz, own) == Checked::Refused)
-            return false;
+        if (!std::isfinite(turns))
+            throw EngineError("twist inválido: vueltas no finitas");
         return run_operation(e, TwistOp{turns, nx, ny, nz});
     });
 }
@@ -105,20 +90,11 @@ bool engine_apply_twist(Engine* engine, double turns, uint32_t nx, uint32_t ny, 
 bool engine_apply_bevel(Engine* engine, uint32_t axis, double side_a_mm, double side_b_mm, uint32_t nx,
                         uint32_t ny, uint32_t nz) {
     return guarded_call(engine, [&](Engine& e) {
-        const auto own = [&] {
-            if (axis > 1) {
-                e.set_error("bisel inválido: eje debe ser X(0) o Y(1)");
-                return false;
-            }
-            if (!std::isfinite(side_a_mm) || !std::isfinite(side_b_mm) || side_a_mm < 0.0 ||
-                side_b_mm < 0.0) {
-                e.set_error("bisel inválido: espesores fuera de rango");
-                return false;
-            }
-            return true;
-        };
-        if (check_operation(e, nx, ny, nz, own) == Checked::Refused)
-            return false;
+        check_operation(e, nx, ny, nz);
+        if (axis > 1)
+            throw EngineError("bisel inválido: eje debe ser X(0) o Y(1)");
+        if (!std::isfinite(side_a_mm) || !std::isfinite(side_b_mm) || side_a_mm < 0.0 || side_b_mm < 0.0)
+            throw EngineError("bisel inválido: espesores fuera de rango");
         return run_operation(e, BevelOp{axis, side_a_mm, side_b_mm, nx, ny, nz});
     });
 }
@@ -126,14 +102,9 @@ bool engine_apply_bevel(Engine* engine, uint32_t axis, double side_a_mm, double 
 bool engine_apply_sand_core(Engine* engine, double core_x_mm, double core_y_mm, uint32_t nx, uint32_t ny,
                             uint32_t nz) {
     return guarded_call(engine, [&](Engine& e) {
-        const auto own = [&] {
-            if (std::isfinite(core_x_mm) && std::isfinite(core_y_mm))
-                return true;
-            e.set_error("sand core inválido: medidas no finitas");
-            return false;
-        };
-        if (check_operation(e, nx, ny, nz, own) == Checked::Refused)
-            return false;
+        check_operation(e, nx, ny, nz);
+        if (!std::isfinite(core_x_mm) || !std::isfinite(core_y_mm))
+            throw EngineError("sand core inválido: medidas no finitas");
         return run_operation(e, SandCoreOp{core_x_mm, core_y_mm, nx, ny, nz});
     });
 }

@@ -47,10 +47,8 @@ bool engine_save_recipe(Engine* engine, const char* path) {
         const auto& ops = e.history.ops();
         const size_t kept = static_cast<size_t>(std::min<uint64_t>(e.history.cursor(), ops.size()));
         doc.ops.assign(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(kept));
-        if (auto failure = write_file_replacing(*target, write_project_recipe(doc))) {
-            e.set_error_formatted("error guardando recipe: ", *failure);
-            return false;
-        }
+        const std::string text = write_project_recipe(doc);
+        with_error_prefix("error guardando recipe: ", [&] { write_file_replacing(*target, text); });
         return true;
     });
 }
@@ -62,26 +60,17 @@ bool engine_load_recipe(Engine* engine, const char* path) {
             e.set_error("path de entrada inválido");
             return false;
         }
-        std::string text;
-        if (auto failure = read_whole_file(*source, text)) {
-            e.set_error_formatted("error leyendo recipe: ", *failure);
-            return false;
-        }
-        if (!is_valid_utf8(text)) {
-            e.set_error("error leyendo recipe: stream did not contain valid UTF-8");
-            return false;
-        }
-        ProjectRecipe doc;
-        try {
-            doc = parse_project_recipe(text);
-        } catch (const json::ParseError& failure) {
-            e.set_error_formatted("recipe inválida: ", failure.what());
-            return false;
-        }
-        if (auto problem = replay_capacity_problem(doc, physical_memory_bytes())) {
-            e.set_error_formatted("recipe inválida: ", *problem);
-            return false;
-        }
+        const std::string text = with_error_prefix("error leyendo recipe: ", [&] {
+            std::string bytes = read_whole_file(*source);
+            if (!is_valid_utf8(bytes))
+                throw EngineError("stream did not contain valid UTF-8");
+            return bytes;
+        });
+        ProjectRecipe doc = with_error_prefix("recipe inválida: ", [&] {
+            ProjectRecipe parsed = parse_project_recipe(text);
+            check_replay_capacity(parsed, physical_memory_bytes());
+            return parsed;
+        });
 
         std::vector<Snapshot> snapshots = rebuild_history(doc, e.active_gpu());
         const VoxelGrid& last = *snapshots.back();

@@ -15,8 +15,8 @@
 
 namespace brakmor {
 
-static std::string system_error_text(int code) {
-    return std::system_category().message(code);
+[[noreturn]] static void throw_system_error(int code) {
+    throw EngineError(std::system_category().message(code));
 }
 
 #ifdef _WIN32
@@ -28,11 +28,11 @@ static std::wstring wide_path(const std::string& path) {
     return out;
 }
 
-static std::string last_error_text() {
-    return system_error_text(static_cast<int>(GetLastError()));
+[[noreturn]] static void throw_last_error() {
+    throw_system_error(static_cast<int>(GetLastError()));
 }
 
-std::optional<std::string> write_file_replacing(const std::string& path, std::string_view bytes) {
+void write_file_replacing(const std::string& path, std::string_view bytes) {
     const std::wstring target = wide_path(path);
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -42,10 +42,10 @@ std::optional<std::string> write_file_replacing(const std::string& path, std::st
         file =
             CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return last_error_text();
+            throw_last_error();
     }
     if (file == INVALID_HANDLE_VALUE)
-        return last_error_text();
+        throw_last_error();
     bool ok = true;
     while (ok && !bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
@@ -54,39 +54,39 @@ std::optional<std::string> write_file_replacing(const std::string& path, std::st
         bytes.remove_prefix(written);
     }
     ok = ok && FlushFileBuffers(file) != 0;
-    std::string failure = ok ? std::string() : last_error_text();
+    DWORD code = ok ? 0 : GetLastError();
     CloseHandle(file);
     if (ok &&
         MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         ok = false;
-        failure = last_error_text();
+        code = GetLastError();
     }
     if (!ok) {
         DeleteFileW(temp.c_str());
-        return failure;
+        throw_system_error(static_cast<int>(code));
     }
-    return std::nullopt;
 }
 
-std::optional<std::string> read_whole_file(const std::string& path, std::string& out) {
+std::string read_whole_file(const std::string& path) {
     HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return last_error_text();
+        throw_last_error();
+    std::string out;
     char buf[1 << 16];
     while (true) {
         DWORD n = 0;
         if (ReadFile(file, buf, sizeof buf, &n, nullptr) == 0) {
-            std::string failure = last_error_text();
+            const DWORD code = GetLastError();
             CloseHandle(file);
-            return failure;
+            throw_system_error(static_cast<int>(code));
         }
         if (n == 0)
             break;
         out.append(buf, n);
     }
     CloseHandle(file);
-    return std::nullopt;
+    return out;
 }
 
 OutputFile::~OutputFile() {
@@ -94,39 +94,35 @@ OutputFile::~OutputFile() {
         CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::optional<std::string> OutputFile::open(const std::string& path) {
+void OutputFile::open(const std::string& path) {
     HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return last_error_text();
+        throw_last_error();
     handle_ = reinterpret_cast<intptr_t>(file);
-    return std::nullopt;
 }
 
-std::optional<std::string> OutputFile::write(std::string_view bytes) {
+void OutputFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
         if (WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr) == 0)
-            return last_error_text();
+            throw_last_error();
         bytes.remove_prefix(written);
     }
-    return std::nullopt;
 }
 
-std::optional<std::string> OutputFile::rewind() {
+void OutputFile::rewind() {
     LARGE_INTEGER zero{};
     if (SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), zero, nullptr, FILE_BEGIN) == 0)
-        return last_error_text();
-    return std::nullopt;
+        throw_last_error();
 }
 
-std::optional<std::string> OutputFile::close() {
+void OutputFile::close() {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
     handle_ = invalid;
     if (CloseHandle(file) == 0)
-        return last_error_text();
-    return std::nullopt;
+        throw_last_error();
 }
 
 uint64_t physical_memory_bytes() {
@@ -150,7 +146,7 @@ static bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> write_file_replacing(const std::string& path, std::string_view bytes) {
+void write_file_replacing(const std::string& path, std::string_view bytes) {
     std::string temp;
     int fd = -1;
     // O_EXCL with the process id and an attempt number: a name nobody else is writing.
@@ -158,10 +154,10 @@ std::optional<std::string> write_file_replacing(const std::string& path, std::st
         temp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return system_error_text(errno);
+            throw_system_error(errno);
     }
     if (fd < 0)
-        return system_error_text(EEXIST);
+        throw_system_error(EEXIST);
     const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
     int code = written ? 0 : errno;
     if (::close(fd) != 0 && code == 0)
@@ -170,15 +166,15 @@ std::optional<std::string> write_file_replacing(const std::string& path, std::st
         code = errno;
     if (code != 0) {
         ::unlink(temp.c_str());
-        return system_error_text(code);
+        throw_system_error(code);
     }
-    return std::nullopt;
 }
 
-std::optional<std::string> read_whole_file(const std::string& path, std::string& out) {
+std::string read_whole_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return system_error_text(errno);
+        throw_system_error(errno);
+    std::string out;
     char buf[1 << 16];
     while (true) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -187,14 +183,14 @@ std::optional<std::string> read_whole_file(const std::string& path, std::string&
                 continue;
             const int code = errno;
             ::close(fd);
-            return system_error_text(code);
+            throw_system_error(code);
         }
         if (n == 0)
             break;
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return std::nullopt;
+    return out;
 }
 
 OutputFile::~OutputFile() {
@@ -202,32 +198,28 @@ OutputFile::~OutputFile() {
         ::close(static_cast<int>(handle_));
 }
 
-std::optional<std::string> OutputFile::open(const std::string& path) {
+void OutputFile::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        return system_error_text(errno);
+        throw_system_error(errno);
     handle_ = fd;
-    return std::nullopt;
 }
 
-std::optional<std::string> OutputFile::write(std::string_view bytes) {
+void OutputFile::write(std::string_view bytes) {
     if (!write_all(static_cast<int>(handle_), bytes))
-        return system_error_text(errno);
-    return std::nullopt;
+        throw_system_error(errno);
 }
 
-std::optional<std::string> OutputFile::rewind() {
+void OutputFile::rewind() {
     if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0)
-        return system_error_text(errno);
-    return std::nullopt;
+        throw_system_error(errno);
 }
 
-std::optional<std::string> OutputFile::close() {
+void OutputFile::close() {
     const int fd = static_cast<int>(handle_);
     handle_ = invalid;
     if (::close(fd) != 0)
-        return system_error_text(errno);
-    return std::nullopt;
+        throw_system_error(errno);
 }
 
 uint64_t physical_memory_bytes() {

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "core/engine_error.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 // The few file-system calls the engine makes, over the platform's own API (POSIX or Win32), with
-// UTF-8 paths. Each returns the system's error text on failure.
+// UTF-8 paths. Each throws EngineError with the system's own text on failure; callers put what they
+// were doing in front of it.
 namespace brakmor {
 
 // Writes into a new file beside the target, flushes it to disk and renames it over the target, so
 // that a failed save never leaves the previous file damaged.
-std::optional<std::string> write_file_replacing(const std::string& path, std::string_view bytes);
+void write_file_replacing(const std::string& path, std::string_view bytes);
 
-// The whole file appended to out.
-std::optional<std::string> read_whole_file(const std::string& path, std::string& out);
+std::string read_whole_file(const std::string& path);
 
 // A file opened for writing from its start (created or truncated), written in large blocks.
 class OutputFile {
@@ -24,10 +25,10 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
-    std::optional<std::string> open(const std::string& path);
-    std::optional<std::string> write(std::string_view bytes);
-    std::optional<std::string> rewind();
-    std::optional<std::string> close();
+    void open(const std::string& path);
+    void write(std::string_view bytes);
+    void rewind();
+    void close();
     bool is_open() const { return handle_ != invalid; }
 
   private:

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "core/engine_error.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace brakmor::json {
 
 // A reading failure; the message already ends with " at line L column C".
-class ParseError : public std::runtime_error {
+class ParseError : public EngineError {
   public:
-    using std::runtime_error::runtime_error;
+    using EngineError::EngineError;
 };
 
 enum class Kind { Object, Array, String, Number, True, False, Null, End, Invalid };

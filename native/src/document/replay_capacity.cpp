@@ -1,9 +1,11 @@
 #include "document/replay_capacity.h"
 
+#include "core/engine_error.h"
 #include "core/voxel_grid.h"
 #include "core/voxelize.h"
 
 #include <algorithm>
+#include <string>
 #include <variant>
 
 namespace brakmor {
@@ -75,30 +77,25 @@ uint64_t replay_need_bytes(const ProjectRecipe& doc) {
     return saturating_add(saturating_add(snapshots, saturating_mul(largest, 2)), tables);
 }
 
-std::optional<std::string> replay_capacity_problem(const ProjectRecipe& doc, uint64_t memory_bytes) {
+void check_replay_capacity(const ProjectRecipe& doc, uint64_t memory_bytes) {
     const StackRecipe& s = doc.stack;
     if (!uses_matrix_mode(s) && s.layer_defs.empty() && s.layers > max_generated_layers)
-        return std::to_string(s.layers) + " capas superan el máximo de " +
-               std::to_string(max_generated_layers);
+        throw EngineError(std::to_string(s.layers) + " capas superan el máximo de " +
+                          std::to_string(max_generated_layers));
     uint64_t total = 0;
-    auto unaddressable = [&](const Dims& d) -> std::optional<std::string> {
+    auto check_addressable = [&](const Dims& d) {
         size_t count = 0;
-        if (checked_voxel_count(d.nx, d.ny, d.nz, count) && count <= UINT64_MAX - total) {
-            total += count;
-            return std::nullopt;
-        }
-        return "la grilla " + dims_text(d) + " no cabe en memoria";
+        if (!checked_voxel_count(d.nx, d.ny, d.nz, count) || count > UINT64_MAX - total)
+            throw EngineError("la grilla " + dims_text(d) + " no cabe en memoria");
+        total += count;
     };
-    if (auto problem = unaddressable({s.nx, s.ny, s.nz}))
-        return problem;
+    check_addressable({s.nx, s.ny, s.nz});
     for (const RecipeOp& op : doc.ops)
-        if (auto problem = unaddressable(dims_of(op)))
-            return problem;
+        check_addressable(dims_of(op));
     const uint64_t need = replay_need_bytes(doc);
     if (need > memory_bytes)
-        return "reconstruir la historia necesita " + std::to_string(need) + " bytes y el equipo tiene " +
-               std::to_string(memory_bytes);
-    return std::nullopt;
+        throw EngineError("reconstruir la historia necesita " + std::to_string(need) +
+                          " bytes y el equipo tiene " + std::to_string(memory_bytes));
 }
 
 } // namespace brakmor

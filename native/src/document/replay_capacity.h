@@ -3,8 +3,6 @@
 #include "document/recipe_json.h"
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace brakmor {
 
@@ -13,7 +11,8 @@ namespace brakmor {
 // UINT64_MAX.
 uint64_t replay_need_bytes(const ProjectRecipe& doc);
 
-// Why the document's history cannot be rebuilt on a machine of memory_bytes, or nothing.
-std::optional<std::string> replay_capacity_problem(const ProjectRecipe& doc, uint64_t memory_bytes);
+// Throws EngineError with the reason when the document's history cannot be rebuilt on a machine of
+// memory_bytes.
+void check_replay_capacity(const ProjectRecipe& doc, uint64_t memory_bytes);
 
 } // namespace brakmor

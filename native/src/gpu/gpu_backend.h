@@ -3,7 +3,7 @@
 #include "core/voxel_grid.h"
 
 #include <memory>
-#include <optional>
+#include <stdexcept>
 #include <string>
 
 // The engine's GPU road. Without a usable device create_gpu_context yields no context and every
@@ -26,18 +26,20 @@ struct GpuSetup {
 
 GpuSetup create_gpu_context();
 
-// A grid, or the reason the GPU could not produce it.
-struct GpuGridResult {
-    std::optional<VoxelGrid> grid;
-    std::string error;
+// Why the GPU could not produce a grid. Only the operation road catches it: it logs the text and runs
+// the CPU kernels instead, so the caller never sees it (and it is no EngineError).
+class GpuFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
-GpuGridResult gpu_resample(GpuContext& context, const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz);
-GpuGridResult gpu_twist(GpuContext& context, const VoxelGrid& grid, double turns, uint32_t nx, uint32_t ny,
-                        uint32_t nz);
-GpuGridResult gpu_sand_core(GpuContext& context, const VoxelGrid& grid, double core_x_mm, double core_y_mm,
-                            uint32_t nx, uint32_t ny, uint32_t nz);
-GpuGridResult gpu_bevel(GpuContext& context, const VoxelGrid& grid, uint32_t axis, double side_a_mm,
-                        double side_b_mm, uint32_t nx, uint32_t ny, uint32_t nz);
+// Each gives the grid or throws GpuFailure.
+VoxelGrid gpu_resample(GpuContext& context, const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz);
+VoxelGrid gpu_twist(GpuContext& context, const VoxelGrid& grid, double turns, uint32_t nx, uint32_t ny,
+                    uint32_t nz);
+VoxelGrid gpu_sand_core(GpuContext& context, const VoxelGrid& grid, double core_x_mm, double core_y_mm,
+                        uint32_t nx, uint32_t ny, uint32_t nz);
+VoxelGrid gpu_bevel(GpuContext& context, const VoxelGrid& grid, uint32_t axis, double side_a_mm,
+                    double side_b_mm, uint32_t nx, uint32_t ny, uint32_t nz);
 
 } // namespace brakmor::gpu

@@ -33,20 +33,19 @@ compute::MapCallback readback_map_callback(std::shared_ptr<ReadbackChannel> chan
 
 } // namespace
 
-std::optional<Dispatch> plan_dispatch(uint32_t count, uint32_t max_dispatch, std::string& error) {
+Dispatch plan_dispatch(uint32_t count, uint32_t max_dispatch) {
     const uint32_t groups = static_cast<uint32_t>(((uint64_t{count} + 3) / 4 + 255) / 256);
     const uint32_t gx = std::max(std::min(groups, max_dispatch), 1u);
     const uint32_t gy = static_cast<uint32_t>((uint64_t{groups} + gx - 1) / gx);
-    if (gy > max_dispatch) {
-        error = "dispatch inválido: total_groups=" + std::to_string(groups) + " gx=" + std::to_string(gx) +
-                " gy=" + std::to_string(gy) + " max_dispatch_x=" + std::to_string(max_dispatch);
-        return std::nullopt;
-    }
+    if (gy > max_dispatch)
+        throw GpuFailure("dispatch inválido: total_groups=" + std::to_string(groups) +
+                         " gx=" + std::to_string(gx) + " gy=" + std::to_string(gy) +
+                         " max_dispatch_x=" + std::to_string(max_dispatch));
     return Dispatch{groups, gx, std::max(gy, 1u), gx * 256};
 }
 
-std::string run_chunk(GpuContext& context, const ChunkBuffers& b, std::span<const uint8_t> params,
-                      const Dispatch& dispatch, uint32_t count, uint8_t* out, bool op_kernel) {
+void run_chunk(GpuContext& context, const ChunkBuffers& b, std::span<const uint8_t> params,
+               const Dispatch& dispatch, uint32_t count, uint8_t* out, bool op_kernel) {
     context.queue.write_buffer(*b.params, 0, params);
     compute::CommandEncoder encoder = context.device.create_command_encoder(
         op_kernel ? "brakmor-gpu-op-encoder" : "brakmor-gpu-resample-encoder");
@@ -67,15 +66,14 @@ std::string run_chunk(GpuContext& context, const ChunkBuffers& b, std::span<cons
 
     std::unique_lock lock(channel->mutex);
     if (!channel->ready.wait_for(lock, readback_wait, [&] { return channel->message.has_value(); }))
-        return op_kernel ? "timeout esperando readback op GPU" : "timeout esperando readback GPU";
+        throw GpuFailure(op_kernel ? "timeout esperando readback op GPU" : "timeout esperando readback GPU");
     if (channel->message->first != compute::MapStatus::Success)
-        return (op_kernel ? "map_async readback op falló: " : "map_async readback falló: ") +
-               channel->message->second;
+        throw GpuFailure((op_kernel ? "map_async readback op falló: " : "map_async readback falló: ") +
+                         channel->message->second);
     lock.unlock();
     const std::span<const uint8_t> mapped = readback.mapped_range(0, bytes);
     std::memcpy(out, mapped.data(), count);
     readback.unmap();
-    return {};
 }
 
 } // namespace brakmor::gpu

@@ -37,6 +37,18 @@ struct GpuContext {
     std::optional<std::string> injected_failure;
 };
 
+// Runs step; whatever it throws as a std::exception (a failing driver call, memory) comes out as
+// GpuFailure with the same text, so the road falls back to the CPU for it.
+template <class Step> decltype(auto) as_gpu_failure(Step&& step) {
+    try {
+        return step();
+    } catch (const GpuFailure&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw GpuFailure(failure.what());
+    }
+}
+
 // The limits derived from a device's limits.
 struct DerivedLimits {
     uint64_t max_storage = 0;
@@ -59,11 +71,11 @@ struct Dispatch {
     uint32_t gy = 0;
     uint32_t stride = 0;
 };
-// The dispatch, or the error text when it needs more than max_dispatch groups in Y.
-std::optional<Dispatch> plan_dispatch(uint32_t count, uint32_t max_dispatch, std::string& error);
+// The dispatch; throws GpuFailure when it needs more than max_dispatch groups in Y.
+Dispatch plan_dispatch(uint32_t count, uint32_t max_dispatch);
 
 // Runs one chunk: writes params, dispatches, copies to the readback buffer and copies count bytes of
-// it to out. Returns the error text, empty on success.
+// it to out. Throws GpuFailure.
 struct ChunkBuffers {
     const compute::Buffer* params;
     const compute::Buffer* output;
@@ -71,12 +83,11 @@ struct ChunkBuffers {
     const compute::BindGroup* bind_group;
     const KernelPipeline* pipeline;
 };
-std::string run_chunk(GpuContext& context, const ChunkBuffers& buffers, std::span<const uint8_t> params,
-                      const Dispatch& dispatch, uint32_t count, uint8_t* out, bool op_kernel);
+void run_chunk(GpuContext& context, const ChunkBuffers& buffers, std::span<const uint8_t> params,
+               const Dispatch& dispatch, uint32_t count, uint8_t* out, bool op_kernel);
 
-// The op shader over voxels with p's counts; writes nx*ny*nz bytes to out. Returns the error text,
-// empty on success.
-std::string gpu_run_op_kernel(GpuContext& context, std::span<const uint8_t> voxels, OpParams p,
-                              std::span<const TwistSlice> slices, std::span<uint8_t> out);
+// The op shader over voxels with p's counts; writes nx*ny*nz bytes to out. Throws GpuFailure.
+void gpu_run_op_kernel(GpuContext& context, std::span<const uint8_t> voxels, OpParams p,
+                       std::span<const TwistSlice> slices, std::span<uint8_t> out);
 
 } // namespace brakmor::gpu

@@ -10,12 +10,11 @@ namespace brakmor::gpu {
 
 namespace {
 
-std::string run_slabs(GpuContext& c, std::span<const uint8_t> voxels, OpParams p,
-                      std::span<const TwistSlice> slices, std::span<uint8_t> out, uint64_t plane,
-                      uint64_t total) {
+void run_slabs(GpuContext& c, std::span<const uint8_t> voxels, OpParams p, std::span<const TwistSlice> slices,
+               std::span<uint8_t> out, uint64_t plane, uint64_t total) {
     const uint64_t out_bytes = std::max<uint64_t>(packed_size(std::min<uint64_t>(c.op_chunk, total)), 4);
     if (out_bytes > c.max_storage)
-        return too_large_for_gpu("output op", out_bytes, c.max_storage);
+        throw GpuFailure(too_large_for_gpu("output op", out_bytes, c.max_storage));
 
     compute::Device& d = c.device;
     const compute::Buffer output =
@@ -54,7 +53,7 @@ std::string run_slabs(GpuContext& c, std::span<const uint8_t> voxels, OpParams p
         const uint64_t slab_voxels = plane * slab_nz;
         const uint64_t slab_bytes = packed_size(slab_voxels);
         if (slab_bytes > c.max_storage)
-            return too_large_for_gpu("input op slab", slab_bytes, c.max_storage);
+            throw GpuFailure(too_large_for_gpu("input op slab", slab_bytes, c.max_storage));
         const compute::Buffer input =
             d.create_buffer_init("brakmor-gpu-op-in", compute::usage::storage,
                                  voxels.subspan(plane * z0, slab_voxels), slab_bytes);
@@ -64,52 +63,41 @@ std::string run_slabs(GpuContext& c, std::span<const uint8_t> voxels, OpParams p
         const ChunkBuffers buffers{&params, &output, &readback, &group, &c.op};
         for (uint64_t g = 0; g < slab_voxels;) {
             const auto count = static_cast<uint32_t>(std::min<uint64_t>(c.op_chunk, slab_voxels - g));
-            std::string error;
-            const std::optional<Dispatch> dispatch = plan_dispatch(count, c.max_dispatch, error);
-            if (!dispatch)
-                return error;
+            const Dispatch dispatch = plan_dispatch(count, c.max_dispatch);
             p.start_voxel = static_cast<uint32_t>(plane * z0 + g);
             p.voxel_count = count;
             p.input_z_offset = static_cast<uint32_t>(z0);
             p.input_nz = static_cast<uint32_t>(slab_nz);
-            p.dispatch_stride = dispatch->stride;
+            p.dispatch_stride = dispatch.stride;
             std::memcpy(bytes.data(), &p, sizeof p);
-            error = run_chunk(c, buffers, bytes, *dispatch, count, out.data() + plane * z0 + g, true);
-            if (!error.empty())
-                return error;
+            run_chunk(c, buffers, bytes, dispatch, count, out.data() + plane * z0 + g, true);
             g += count;
         }
     }
-    return {};
 }
 
 } // namespace
 
-std::string gpu_run_op_kernel(GpuContext& c, std::span<const uint8_t> voxels, OpParams p,
-                              std::span<const TwistSlice> slices, std::span<uint8_t> out) {
+void gpu_run_op_kernel(GpuContext& c, std::span<const uint8_t> voxels, OpParams p,
+                       std::span<const TwistSlice> slices, std::span<uint8_t> out) {
     if (c.injected_failure)
-        return *c.injected_failure;
+        throw GpuFailure(*c.injected_failure);
     const uint64_t plane = uint64_t{p.nx} * p.ny;
     if (plane > 0xFFFFFFFFull || plane * p.nz > 0xFFFFFFFFull)
-        return "op GPU inválida: voxel_count excede u32";
+        throw GpuFailure("op GPU inválida: voxel_count excede u32");
     const uint64_t total = plane * p.nz;
     if (voxels.size() < total)
-        return "op GPU inválida: input voxels insuficiente " + std::to_string(voxels.size()) + " < " +
-               std::to_string(total);
+        throw GpuFailure("op GPU inválida: input voxels insuficiente " + std::to_string(voxels.size()) +
+                         " < " + std::to_string(total));
     if (plane == 0)
-        return "op GPU inválida: plano XY vacío";
+        throw GpuFailure("op GPU inválida: plano XY vacío");
     if (plane > c.usable_storage)
-        return "op GPU inválida: plano " + std::to_string(plane) + " voxels excede limite de slab " +
-               std::to_string(c.usable_storage);
+        throw GpuFailure("op GPU inválida: plano " + std::to_string(plane) +
+                         " voxels excede limite de slab " + std::to_string(c.usable_storage));
     if (out.size() < total)
-        return "op GPU inválida: salida insuficiente";
-    if (total == 0)
-        return {};
-    try {
-        return run_slabs(c, voxels, p, slices, out, plane, total);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+        throw GpuFailure("op GPU inválida: salida insuficiente");
+    if (total != 0)
+        as_gpu_failure([&] { run_slabs(c, voxels, p, slices, out, plane, total); });
 }
 
 } // namespace brakmor::gpu

@@ -17,39 +17,31 @@ OpParams base_params(const VoxelGrid& g, uint32_t op_code) {
     return p;
 }
 
-GpuGridResult run_on_resampled(GpuContext& c, const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz,
-                               uint32_t op_code, auto&& fill) {
+VoxelGrid run_on_resampled(GpuContext& c, const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz,
+                           uint32_t op_code, auto&& fill) {
     // A grid already at the requested counts is its own resample: no copy of it is made.
-    GpuGridResult resampled;
+    std::optional<VoxelGrid> resampled;
     const bool same_counts = grid.nx == nx && grid.ny == ny && grid.nz == nz;
-    if (!same_counts) {
+    if (!same_counts)
         resampled = gpu_resample(c, grid, nx, ny, nz);
-        if (!resampled.grid)
-            return resampled;
-    }
-    const VoxelGrid& input = same_counts ? grid : *resampled.grid;
+    const VoxelGrid& input = same_counts ? grid : *resampled;
     OpParams p = base_params(input, op_code);
     std::vector<TwistSlice> slices = fill(p, input);
-    try {
+    return as_gpu_failure([&] {
         VoxelGrid out(input.nx, input.ny, input.nz, input.width_mm, input.height_mm, input.length_mm);
-        std::string error = gpu_run_op_kernel(c, input.voxels(), p, slices, out.voxels());
-        if (!error.empty())
-            return {std::nullopt, std::move(error)};
-        return {std::move(out), {}};
-    } catch (const std::exception& e) {
-        return {std::nullopt, e.what()};
-    }
+        gpu_run_op_kernel(c, input.voxels(), p, slices, out.voxels());
+        return out;
+    });
 }
 
 } // namespace
 
-GpuGridResult gpu_twist(GpuContext& c, const VoxelGrid& grid, double turns, uint32_t nx, uint32_t ny,
-                        uint32_t nz) {
+VoxelGrid gpu_twist(GpuContext& c, const VoxelGrid& grid, double turns, uint32_t nx, uint32_t ny,
+                    uint32_t nz) {
     // The slice table is one storage buffer; beyond the device's limit the CPU road takes the twist
     // before the table is ever built.
     if (uint64_t{nz} * sizeof(TwistSlice) > c.max_storage)
-        return {std::nullopt,
-                "twist GPU inválido: la tabla de cortes excede el almacenamiento del dispositivo"};
+        throw GpuFailure("twist GPU inválido: la tabla de cortes excede el almacenamiento del dispositivo");
     return run_on_resampled(c, grid, nx, ny, nz, op_twist, [&](OpParams& p, const VoxelGrid& input) {
         const TwistFactors f = twist_factors(turns);
         p.slices_len = input.nz;
@@ -61,8 +53,8 @@ GpuGridResult gpu_twist(GpuContext& c, const VoxelGrid& grid, double turns, uint
     });
 }
 
-GpuGridResult gpu_sand_core(GpuContext& c, const VoxelGrid& grid, double core_x_mm, double core_y_mm,
-                            uint32_t nx, uint32_t ny, uint32_t nz) {
+VoxelGrid gpu_sand_core(GpuContext& c, const VoxelGrid& grid, double core_x_mm, double core_y_mm, uint32_t nx,
+                        uint32_t ny, uint32_t nz) {
     return run_on_resampled(c, grid, nx, ny, nz, op_sand_core, [&](OpParams& p, const VoxelGrid&) {
         p.core_x = static_cast<float>(core_x_mm);
         p.core_y = static_cast<float>(core_y_mm);
@@ -70,8 +62,8 @@ GpuGridResult gpu_sand_core(GpuContext& c, const VoxelGrid& grid, double core_x_
     });
 }
 
-GpuGridResult gpu_bevel(GpuContext& c, const VoxelGrid& grid, uint32_t axis, double side_a_mm,
-                        double side_b_mm, uint32_t nx, uint32_t ny, uint32_t nz) {
+VoxelGrid gpu_bevel(GpuContext& c, const VoxelGrid& grid, uint32_t axis, double side_a_mm, double side_b_mm,
+                    uint32_t nx, uint32_t ny, uint32_t nz) {
     return run_on_resampled(c, grid, nx, ny, nz, op_bevel, [&](OpParams& p, const VoxelGrid&) {
         p.axis = axis;
         p.bevel_a = static_cast<float>(side_a_mm);

@@ -9,13 +9,13 @@ namespace brakmor::gpu {
 
 namespace {
 
-std::string resample_chunks(GpuContext& c, const VoxelGrid& grid, VoxelGrid& out) {
+void resample_chunks(GpuContext& c, const VoxelGrid& grid, VoxelGrid& out) {
     const uint64_t total = out.voxel_count();
     const uint64_t in_bytes = packed_size(grid.voxel_count());
     const uint64_t out_bytes =
         std::max<uint64_t>(packed_size(std::min<uint64_t>(c.resample_chunk, total)), 4);
     if (out_bytes > c.max_storage)
-        return too_large_for_gpu("output resample", out_bytes, c.max_storage);
+        throw GpuFailure(too_large_for_gpu("output resample", out_bytes, c.max_storage));
 
     compute::Device& d = c.device;
     const compute::Buffer input = d.create_buffer_init("brakmor-gpu-resample-in", compute::usage::storage,
@@ -43,48 +43,40 @@ std::string resample_chunks(GpuContext& c, const VoxelGrid& grid, VoxelGrid& out
     const ChunkBuffers buffers{&params, &output, &readback, &group, &c.resample};
     for (uint64_t start = 0; start < total;) {
         const auto count = static_cast<uint32_t>(std::min<uint64_t>(c.resample_chunk, total - start));
-        std::string error;
-        const std::optional<Dispatch> dispatch = plan_dispatch(count, c.max_dispatch, error);
-        if (!dispatch)
-            return error;
+        const Dispatch dispatch = plan_dispatch(count, c.max_dispatch);
         p.start_voxel = static_cast<uint32_t>(start);
         p.voxel_count = count;
-        p.dispatch_stride = dispatch->stride;
+        p.dispatch_stride = dispatch.stride;
         std::array<uint8_t, sizeof(ResampleParams)> bytes;
         std::memcpy(bytes.data(), &p, sizeof p);
-        error = run_chunk(c, buffers, bytes, *dispatch, count, out.data() + start, false);
-        if (!error.empty())
-            return error;
+        run_chunk(c, buffers, bytes, dispatch, count, out.data() + start, false);
         start += count;
     }
-    return {};
 }
 
 } // namespace
 
-GpuGridResult gpu_resample(GpuContext& c, const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz) {
+VoxelGrid gpu_resample(GpuContext& c, const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz) {
     if (grid.nx == nx && grid.ny == ny && grid.nz == nz)
-        return {grid.clone(), {}};
+        return grid.clone();
     if (c.injected_failure)
-        return {std::nullopt, *c.injected_failure};
+        throw GpuFailure(*c.injected_failure);
     if (nx == 0 || ny == 0 || nz == 0)
-        return {std::nullopt, "resample GPU inválido: dimensiones cero"};
+        throw GpuFailure("resample GPU inválido: dimensiones cero");
     const uint64_t in_bytes = packed_size(grid.voxel_count());
     if (in_bytes > c.max_storage)
-        return {std::nullopt, too_large_for_gpu("input resample", in_bytes, c.max_storage)};
+        throw GpuFailure(too_large_for_gpu("input resample", in_bytes, c.max_storage));
     const uint64_t plane = uint64_t{nx} * ny;
     if (plane > 0xFFFFFFFFull || plane * nz > 0xFFFFFFFFull)
-        return {std::nullopt, "resample GPU inválido: voxel_count excede u32"};
+        throw GpuFailure("resample GPU inválido: voxel_count excede u32");
     try {
-        VoxelGrid out(nx, ny, nz, grid.width_mm, grid.height_mm, grid.length_mm);
-        std::string error = resample_chunks(c, grid, out);
-        if (!error.empty())
-            return {std::nullopt, std::move(error)};
-        return {std::move(out), {}};
-    } catch (const std::exception& e) {
-        return {std::nullopt, e.what()};
+        return as_gpu_failure([&] {
+            VoxelGrid out(nx, ny, nz, grid.width_mm, grid.height_mm, grid.length_mm);
+            resample_chunks(c, grid, out);
+            return out;
+        });
     } catch (const GridTooLarge&) {
-        return {std::nullopt, "resample GPU inválido: voxel_count excede u32"};
+        throw GpuFailure("resample GPU inválido: voxel_count excede u32");
     }
 }
 

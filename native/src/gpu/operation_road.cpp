@@ -27,10 +27,11 @@ class Resampled {
     static VoxelGrid resample(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz,
                               gpu::GpuContext* gpu) {
         if (gpu != nullptr) {
-            gpu::GpuGridResult result = gpu::gpu_resample(*gpu, source, nx, ny, nz);
-            if (result.grid)
-                return std::move(*result.grid);
-            std::fprintf(stderr, "[GPU] fallback resample -> CPU: %s\n", result.error.c_str());
+            try {
+                return gpu::gpu_resample(*gpu, source, nx, ny, nz);
+            } catch (const gpu::GpuFailure& failure) {
+                std::fprintf(stderr, "[GPU] fallback resample -> CPU: %s\n", failure.what());
+            }
         }
         return resample_grid(source, nx, ny, nz);
     }
@@ -41,7 +42,7 @@ class Resampled {
 
 struct OpDispatch {
     const char* word; // in the fallback lines
-    gpu::GpuGridResult (*on_gpu)(gpu::GpuContext&, const VoxelGrid&, const RecipeOp&);
+    VoxelGrid (*on_gpu)(gpu::GpuContext&, const VoxelGrid&, const RecipeOp&);
     VoxelGrid (*on_cpu)(const VoxelGrid&, const RecipeOp&);
     uint32_t nx, ny, nz;
 };
@@ -109,13 +110,15 @@ OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, g
                                   OperationCaller caller) {
     const OpDispatch d = dispatch_of(op);
     if (gpu != nullptr) {
-        gpu::GpuGridResult attempt = d.on_gpu(*gpu, source, op);
-        if (attempt.grid)
-            return {std::move(*attempt.grid), ENGINE_EXEC_GPU};
-        const char* suffix = caller == OperationCaller::Replay ? "(recipe)" : "";
-        std::fprintf(stdout, "[GPU] %s%s fallback reason: %s\n", d.word, suffix, attempt.error.c_str());
-        std::fflush(stdout);
-        std::fprintf(stderr, "[GPU] fallback %s%s -> CPU: %s\n", d.word, suffix, attempt.error.c_str());
+        // A GPU failure is where the GPU road ends: it is logged here and the CPU kernels run.
+        try {
+            return {d.on_gpu(*gpu, source, op), ENGINE_EXEC_GPU};
+        } catch (const gpu::GpuFailure& failure) {
+            const char* suffix = caller == OperationCaller::Replay ? "(recipe)" : "";
+            std::fprintf(stdout, "[GPU] %s%s fallback reason: %s\n", d.word, suffix, failure.what());
+            std::fflush(stdout);
+            std::fprintf(stderr, "[GPU] fallback %s%s -> CPU: %s\n", d.word, suffix, failure.what());
+        }
         const Resampled input(source, d.nx, d.ny, d.nz, gpu);
         return {d.on_cpu(input.get(), op), ENGINE_EXEC_GPU_FALLBACK_CPU};
     }

@@ -100,7 +100,12 @@ void DeviceState::retire_front() {
 }
 
 void DeviceState::poll(std::chrono::nanoseconds max_wait) {
-    std::vector<std::pair<MapRequest, std::string>> due;
+    struct Due {
+        MapRequest request;
+        MapStatus status;
+        std::string failure;
+    };
+    std::vector<Due> due;
     {
         std::lock_guard lock(mutex);
         const auto deadline = std::chrono::steady_clock::now() + max_wait;
@@ -122,27 +127,29 @@ void DeviceState::poll(std::chrono::nanoseconds max_wait) {
                 ++it;
                 continue;
             }
+            MapStatus status = lost ? MapStatus::Error : MapStatus::Success;
             std::string failure = lost ? "dispositivo GPU perdido" : "";
             BufferState& b = *it->buffer;
-            if (failure.empty() && b.mapped == nullptr) {
+            if (status == MapStatus::Success && b.mapped == nullptr) {
                 void* ptr = nullptr;
                 const VkResult r = vkMapMemory(device, b.memory, 0, VK_WHOLE_SIZE, 0, &ptr);
                 if (r == VK_SUCCESS) {
                     b.mapped = static_cast<const uint8_t*>(ptr);
                 } else {
+                    status = MapStatus::Error;
                     failure = "vkMapMemory falló: " + vk_result_name(r);
                 }
             }
-            if (failure.empty()) {
+            if (status == MapStatus::Success) {
                 b.mapped_offset = it->offset;
                 b.mapped_size = it->size;
             }
-            due.emplace_back(std::move(*it), std::move(failure));
+            due.push_back({std::move(*it), status, std::move(failure)});
             it = maps.erase(it);
         }
     }
-    for (auto& [request, failure] : due)
-        request.callback(failure.empty() ? MapStatus::Success : MapStatus::Error, failure);
+    for (Due& d : due)
+        d.request.callback(d.status, d.failure);
 }
 
 bool DeviceState::drain(std::chrono::nanoseconds max_wait) {

@@ -56,9 +56,8 @@ void QuadBytes::append(std::vector<char>& out, const Point3& p0, const Point3& p
 
 Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes)
     : material_id_(material_id), buffer_(buffer_bytes) {
-    if (auto failure = file_.open(path))
-        throw MeshFileError("no se pudo crear BK3D material " + std::to_string(material_id) + " en " + path +
-                            ": " + *failure);
+    with_error_prefix("no se pudo crear BK3D material " + std::to_string(material_id) + " en " + path + ": ",
+                      [&] { file_.open(path); });
     const float inf = std::numeric_limits<float>::infinity();
     for (int k = 0; k < 3; ++k) {
         lo_[k] = inf;
@@ -71,8 +70,7 @@ Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buff
 Bk3dWriter::~Bk3dWriter() = default;
 
 void Bk3dWriter::flush(const char* failure_prefix) {
-    if (auto failure = file_.write(std::string_view(buffer_.data(), used_)))
-        throw MeshFileError(failure_prefix + *failure);
+    with_error_prefix(failure_prefix, [&] { file_.write(std::string_view(buffer_.data(), used_)); });
     used_ = 0;
 }
 
@@ -113,16 +111,15 @@ void Bk3dWriter::write_records(std::span<const char> records, uint64_t quads, co
 void Bk3dWriter::finish() {
     constexpr uint64_t limit = 4294967295u;
     if (vertices_ > limit)
-        throw MeshFileError("malla BK3D demasiado grande: " + std::to_string(vertices_) + " vertices > " +
-                            std::to_string(limit));
+        throw EngineError("malla BK3D demasiado grande: " + std::to_string(vertices_) + " vertices > " +
+                          std::to_string(limit));
     if (!std::isfinite(lo_[0])) {
         for (int k = 0; k < 3; ++k)
             lo_[k] = hi_[k] = 0.0f;
     }
     const std::string id = std::to_string(material_id_);
     flush(("error al cerrar BK3D material " + id + ": ").c_str());
-    if (auto failure = file_.rewind())
-        throw MeshFileError("error reposicionando cabecera BK3D: " + *failure);
+    with_error_prefix("error reposicionando cabecera BK3D: ", [&] { file_.rewind(); });
     const uint32_t version = 1;
     const auto count = static_cast<uint32_t>(vertices_);
     put("BK3D", 4, "error escribiendo magic BK3D: ");
@@ -131,8 +128,7 @@ void Bk3dWriter::finish() {
     put(lo_, 12, "error escribiendo min bounds BK3D: ");
     put(hi_, 12, "error escribiendo max bounds BK3D: ");
     flush("error finalizando cabecera BK3D: ");
-    if (auto failure = file_.close())
-        throw MeshFileError("error finalizando cabecera BK3D: " + *failure);
+    with_error_prefix("error finalizando cabecera BK3D: ", [&] { file_.close(); });
 }
 
 } // namespace brakmor

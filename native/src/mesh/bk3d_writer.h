@@ -7,18 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brakmor {
-
-// A failure while writing a mesh file; the text is the engine's error message.
-class MeshFileError : public EngineError {
-  public:
-    using EngineError::EngineError;
-};
 
 using Point3 = std::array<double, 3>;
 
@@ -31,7 +24,7 @@ struct QuadBytes {
 };
 
 // Streams one BK3D file: a zero header, the vertex records, then the header rewritten in place.
-// Every failure throws MeshFileError with its text; the file is left as far as it got.
+// Every failure throws EngineError with its text; the file is left as far as it got.
 class Bk3dWriter {
   public:
     Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes);

@@ -30,29 +30,29 @@ struct MaterialMeshResult {
 std::string sanitize_mesh_prefix(std::string_view prefix);
 // dir joined with prefix + "_mat" + the id in at least three digits + ".bk3d".
 std::string mesh_file_path(const std::string& dir, std::string_view prefix, uint8_t material_id);
-// Creates dir with its parents; throws MeshFileError with the preview-directory text.
+// Creates dir with its parents; throws EngineError with the preview-directory text.
 void create_mesh_directory(const std::string& dir);
 
 // Compact JSON: [{"material_id":1,"obj_path":"..."},...].
 std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
 
 // Greedy meshes of the faces between each listed material and empty space, found in one pass over the
-// grid; one file and one result per id, in the order of ids. Throws MeshFileError.
+// grid; one file and one result per id, in the order of ids. Throws EngineError.
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
                                                       const GridView& grid, std::span<const uint8_t> ids);
-// Greedy mesh of the faces between material m and empty space. Throws MeshFileError.
+// Greedy mesh of the faces between material m and empty space. Throws EngineError.
 MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
                                        uint8_t material_id);
 
 // The faces of every material of grid inside its occupied box, the box sampled down to at most max_dim
-// (at least 8) voxels a side: one file per material, the progress and section lines. Throws MeshFileError.
+// (at least 8) voxels a side: one file per material, the progress and section lines. Throws EngineError.
 std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box,
                                                   const std::string& dir, std::string_view raw_prefix,
                                                   uint32_t max_dim);
 
 // Whether grid is still exactly the voxelized layer stack of recipe.
 bool matches_seed_layers(const StackRecipe& recipe, const VoxelGrid& grid);
-// One exact box per run of equal layers. Throws MeshFileError.
+// One exact box per run of equal layers. Throws EngineError.
 std::vector<MeshManifestEntry> export_seed_layer_meshes(const StackRecipe& recipe, const std::string& dir,
                                                         std::string_view raw_prefix, uint32_t max_dim);
 

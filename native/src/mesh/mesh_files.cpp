@@ -46,7 +46,7 @@ void create_mesh_directory(const std::string& dir) {
     if (!ec && !std::filesystem::is_directory(dir, ec))
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec)
-        throw MeshFileError("no se pudo crear directorio de preview " + dir + ": " + ec.message());
+        throw EngineError("no se pudo crear directorio de preview " + dir + ": " + ec.message());
 }
 
 std::string write_manifest(const std::vector<MeshManifestEntry>& entries) {

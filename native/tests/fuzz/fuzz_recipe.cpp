@@ -38,10 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     try {
         const brakmor::ProjectRecipe doc = brakmor::parse_project_recipe(text);
-        if (brakmor::replay_capacity_problem(doc, rebuild_budget))
-            return 0;
-    } catch (const brakmor::json::ParseError&) {
-        return 0;
+        brakmor::check_replay_capacity(doc, rebuild_budget);
+    } catch (const brakmor::EngineError&) {
+        return 0; // unreadable, or too large to rebuild here
     }
     FILE* file = std::fopen(document_path().c_str(), "wb");
     if (file == nullptr)
