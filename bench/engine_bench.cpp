@@ -6,6 +6,7 @@
 // resolution 200, measured in a child process before anything else is allocated.
 #include "bench_billet.h"
 #include "brakmor_engine.h"
+#include "core/grid_pool.h"
 #include "core/occupancy.h"
 #include "core/resample.h"
 #include "core/voxelize.h"
@@ -85,12 +86,18 @@ class Fixtures {
     // The next call of matrix_engine makes a new engine, whose state nothing has been asked of yet.
     void drop_matrix_engine(const Resolution& r) { engines_.erase(r.level); }
 
+    // Holds the storage of the grids the "_reused" cases let go of, as the engine's pool holds that of
+    // released snapshots.
+    GridPool& pool() { return pool_; }
+    void release(VoxelGrid grid) { pool_.give_back(std::move(grid).take_storage()); }
+
   private:
     struct EngineFree {
         void operator()(Engine* e) const { engine_free(e); }
     };
     std::map<int, std::unique_ptr<VoxelGrid>> grids_, twisted_, destinations_;
     std::map<int, std::unique_ptr<Engine, EngineFree>> engines_;
+    GridPool pool_;
 };
 
 using Operation = std::function<void(Fixtures&, const Resolution&)>;
@@ -100,6 +107,11 @@ using Bytes = std::function<double(const Resolution&)>;
 
 double grid_bytes(const Resolution& r) {
     return double(r.nx) * r.ny * r.nz;
+}
+
+// The resample cases go to nine tenths of each count.
+double resampled_bytes(const Resolution& r) {
+    return double(r.nx * 9 / 10) * (r.ny * 9 / 10) * (r.nz * 9 / 10);
 }
 
 uint32_t ceil_div(uint32_t a, uint32_t b) {
@@ -174,8 +186,21 @@ std::vector<Case> cases() {
              benchmark::DoNotOptimize(
                  resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10).data());
          },
-         [](Fixtures&, const Resolution&) {},
-         [](const Resolution& r) { return double(r.nx * 9 / 10) * (r.ny * 9 / 10) * (r.nz * 9 / 10); }},
+         [](Fixtures&, const Resolution&) {}, resampled_bytes},
+        // The same operations writing into the storage of a released grid of their size.
+        {"create_stack_reused",
+         [](Fixtures& f, const Resolution& r) { f.release(voxelize_stack(billet(r), &f.pool())); }},
+        {"resample_reused",
+         [](Fixtures& f, const Resolution& r) {
+             f.release(resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10, &f.pool()));
+         },
+         [](Fixtures&, const Resolution&) {}, resampled_bytes},
+        {"sand_core_reused",
+         [](Fixtures& f, const Resolution& r) { f.release(sand_core_cpu(f.base(r), 12.0, 4.0, &f.pool())); }},
+        {"bevel_reused",
+         [](Fixtures& f, const Resolution& r) { f.release(bevel_cpu(f.base(r), 0, 3.0, 10.0, &f.pool())); }},
+        {"twist_5_reused",
+         [](Fixtures& f, const Resolution& r) { f.release(twist_cpu(f.base(r), 5.0, &f.pool())); }},
         {"twist_5", [](Fixtures& f,
                        const Resolution& r) { benchmark::DoNotOptimize(twist_cpu(f.base(r), 5.0).data()); }},
         {"sand_core",

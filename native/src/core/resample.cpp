@@ -71,11 +71,11 @@ class ResampleWorker {
     uint32_t columns_[row_block];
 };
 
-VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz) {
+VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz, GridPool* pool) {
     if (src.has_zero_count())
         return VoxelGrid(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
     // Every output byte takes a source byte.
-    VoxelGrid out = VoxelGrid::for_overwrite(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
+    VoxelGrid out = VoxelGrid::for_overwrite(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm, pool);
     const ResampleAxes axes{src.nx,
                             src.ny,
                             src.nz,
@@ -91,10 +91,10 @@ VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t 
 
 } // namespace
 
-VoxelGrid resample_grid(const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz) {
+VoxelGrid resample_grid(const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz, GridPool* pool) {
     if (grid.nx == nx && grid.ny == ny && grid.nz == nz)
-        return grid.clone();
-    return resample_cpu(grid, nx, ny, nz);
+        return grid.clone(pool);
+    return resample_cpu(grid, nx, ny, nz, pool);
 }
 
 } // namespace brakmor

@@ -17,8 +17,9 @@ VoxelGrid empty_like(const VoxelGrid& grid) {
 }
 
 // Every byte is written by the workers.
-VoxelGrid output_like(const VoxelGrid& grid) {
-    return VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
+VoxelGrid output_like(const VoxelGrid& grid, GridPool* pool) {
+    return VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm,
+                                    pool);
 }
 
 struct Axis {
@@ -132,10 +133,10 @@ class BevelWorker {
 
 } // namespace
 
-VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_mm) {
+VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_mm, GridPool* pool) {
     if (grid.has_zero_count())
         return empty_like(grid);
-    VoxelGrid out = output_like(grid);
+    VoxelGrid out = output_like(grid, pool);
     const Rows rows{grid.data(), out.data(), grid.nx, grid.ny};
     const Axis x(grid.nx, grid.width_mm), y(grid.ny, grid.height_mm);
     const auto cx = static_cast<float>(core_x_mm);
@@ -144,7 +145,8 @@ VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_m
     return out;
 }
 
-VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, double side_b_mm) {
+VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, double side_b_mm,
+                    GridPool* pool) {
     if (grid.has_zero_count())
         return empty_like(grid);
     const auto a = static_cast<float>(side_a_mm);
@@ -152,7 +154,7 @@ VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, doub
     const auto w = static_cast<float>(grid.width_mm);
     const auto h = static_cast<float>(grid.height_mm);
     const Thickness thickness{a, b - a, axis == 1 ? w : h};
-    VoxelGrid out = output_like(grid);
+    VoxelGrid out = output_like(grid, pool);
     const Rows rows{grid.data(), out.data(), grid.nx, grid.ny};
     const Axis x(grid.nx, grid.width_mm), y(grid.ny, grid.height_mm);
     parallel_for_row_pieces(grid.nx, grid.ny, grid.nz,

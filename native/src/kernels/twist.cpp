@@ -245,10 +245,10 @@ class TwistWorker {
 
 } // namespace
 
-VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
+VoxelGrid twist_cpu(const VoxelGrid& grid, double turns, GridPool* pool) {
     // Every byte is written below: the kept voxels from the source, the rest 0.
-    VoxelGrid out =
-        VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
+    VoxelGrid out = VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm,
+                                             grid.length_mm, pool);
     if (out.voxel_count() != 0) {
         const TwistFrame f = make_frame(grid, turns);
         const std::vector<ColumnSpan> spans = outline_spans(f);
