@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +108,12 @@ using Bytes = std::function<double(const Resolution&)>;
 
 double grid_bytes(const Resolution& r) {
     return double(r.nx) * r.ny * r.nz;
+}
+
+// The volume, fill ratio and occupied size of a state, as the engine's queries find them.
+std::pair<MaterialStats, Extents> statistics_of(const VoxelGrid& g) {
+    const GridFacts facts = grid_facts(g);
+    return {stats_from_count(g, facts.filled), box_extents(g, facts.box)};
 }
 
 // The resample cases go to nine tenths of each count.
@@ -211,19 +218,12 @@ std::vector<Case> cases() {
          [](Fixtures& f, const Resolution& r) {
              benchmark::DoNotOptimize(bevel_cpu(f.base(r), 0, 3.0, 10.0).data());
          }},
-        // Statistics read the grid and write nothing: the ratio is to a copy of the grid they read.
+        // Statistics read the grid and write nothing: the ratio is to a copy of the grid they read. The
+        // engine answers the volume and the occupied size of a new state from one pass (grid_facts).
         {"statistics",
-         [](Fixtures& f, const Resolution& r) {
-             const VoxelGrid& g = f.base(r);
-             benchmark::DoNotOptimize(material_stats(g));
-             benchmark::DoNotOptimize(occupied_extents(g));
-         }},
+         [](Fixtures& f, const Resolution& r) { benchmark::DoNotOptimize(statistics_of(f.base(r))); }},
         {"statistics_twisted",
-         [](Fixtures& f, const Resolution& r) {
-             const VoxelGrid& g = f.twisted(r);
-             benchmark::DoNotOptimize(material_stats(g));
-             benchmark::DoNotOptimize(occupied_extents(g));
-         },
+         [](Fixtures& f, const Resolution& r) { benchmark::DoNotOptimize(statistics_of(f.twisted(r))); },
          [](Fixtures& f, const Resolution& r) { f.twisted(r); }},
         {"preview_png",
          [preview_path](Fixtures& f, const Resolution& r) {

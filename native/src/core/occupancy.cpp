@@ -129,39 +129,38 @@ Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box) {
             box.count_z() * (grid.length_mm / grid.nz)};
 }
 
+// Non-empty bytes among the n at p. Byte-wide counters, summed every 255 steps before they could wrap,
+// keep the comparison in 32 byte lanes a step instead of widening every byte to a word.
+static size_t count_row(const uint8_t* __restrict p, size_t n) {
+    constexpr size_t lanes = 32;
+    size_t total = 0;
+    size_t i = 0;
+    while (n - i >= lanes) {
+        const size_t steps = std::min<size_t>((n - i) / lanes, 255);
+        uint8_t counts[lanes] = {};
+        for (size_t s = 0; s < steps; ++s, i += lanes)
+            for (size_t j = 0; j < lanes; ++j)
+                counts[j] = static_cast<uint8_t>(counts[j] + (p[i + j] != 0 ? 1 : 0));
+        for (size_t j = 0; j < lanes; ++j)
+            total += counts[j];
+    }
+    for (; i < n; ++i)
+        total += p[i] != 0;
+    return total;
+}
+
 size_t count_filled(const VoxelGrid& grid) {
     const uint8_t* p = grid.data();
     return tbb::parallel_reduce(
         tbb::blocked_range<size_t>(0, grid.voxel_count(), size_t{1} << 20), size_t{0},
         [p](const tbb::blocked_range<size_t>& r, size_t total) {
-            // Narrow per-block counters keep the comparison loop vectorised.
-            for (size_t begin = r.begin(); begin < r.end(); begin += 4096) {
-                const size_t end = std::min(begin + 4096, r.end());
-                uint32_t local = 0;
-                for (size_t i = begin; i < end; ++i)
-                    local += p[i] != 0;
-                total += local;
-            }
-            return total;
+            return total + count_row(p + r.begin(), r.end() - r.begin());
         },
         [](size_t a, size_t b) { return a + b; });
 }
 
 MaterialStats material_stats(const VoxelGrid& grid) {
     return stats_from_count(grid, count_filled(grid));
-}
-
-// Narrow counters keep the comparison loop vectorised.
-static size_t count_row(const uint8_t* p, size_t n) {
-    size_t total = 0;
-    for (size_t begin = 0; begin < n; begin += 4096) {
-        const size_t end = std::min(begin + 4096, n);
-        uint32_t local = 0;
-        for (size_t i = begin; i < end; ++i)
-            local += p[i] != 0;
-        total += local;
-    }
-    return total;
 }
 
 static GridFacts merge_facts(GridFacts a, const GridFacts& b) {
