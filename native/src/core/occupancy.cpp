@@ -1,6 +1,7 @@
 #include "core/occupancy.h"
 
 #include "core/parallel.h"
+#include "core/row_ops.h"
 
 #include <tbb/parallel_reduce.h>
 
@@ -129,32 +130,13 @@ Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box) {
             box.count_z() * (grid.length_mm / grid.nz)};
 }
 
-// Non-empty bytes among the n at p. Byte-wide counters, summed every 255 steps before they could wrap,
-// keep the comparison in 32 byte lanes a step instead of widening every byte to a word.
-static size_t count_row(const uint8_t* __restrict p, size_t n) {
-    constexpr size_t lanes = 32;
-    size_t total = 0;
-    size_t i = 0;
-    while (n - i >= lanes) {
-        const size_t steps = std::min<size_t>((n - i) / lanes, 255);
-        uint8_t counts[lanes] = {};
-        for (size_t s = 0; s < steps; ++s, i += lanes)
-            for (size_t j = 0; j < lanes; ++j)
-                counts[j] = static_cast<uint8_t>(counts[j] + (p[i + j] != 0 ? 1 : 0));
-        for (size_t j = 0; j < lanes; ++j)
-            total += counts[j];
-    }
-    for (; i < n; ++i)
-        total += p[i] != 0;
-    return total;
-}
-
 size_t count_filled(const VoxelGrid& grid) {
     const uint8_t* p = grid.data();
+    const RowOps ops = best_row_ops();
     return tbb::parallel_reduce(
         tbb::blocked_range<size_t>(0, grid.voxel_count(), size_t{1} << 20), size_t{0},
-        [p](const tbb::blocked_range<size_t>& r, size_t total) {
-            return total + count_row(p + r.begin(), r.end() - r.begin());
+        [p, &ops](const tbb::blocked_range<size_t>& r, size_t total) {
+            return total + ops.count_filled(p + r.begin(), r.end() - r.begin());
         },
         [](size_t a, size_t b) { return a + b; });
 }
@@ -172,22 +154,16 @@ static GridFacts merge_facts(GridFacts a, const GridFacts& b) {
 GridFacts grid_facts(const VoxelGrid& grid) {
     if (grid.has_zero_count())
         return {};
+    const RowOps ops = best_row_ops();
     return tbb::parallel_reduce(
         tbb::blocked_range<uint32_t>(0, grid.nz), GridFacts{},
         [&](const tbb::blocked_range<uint32_t>& r, GridFacts facts) {
+            // A slice is counted as one run of bytes, which keeps narrow rows in the vector loop; the box
+            // then reads its rows again from the cache, and only the ends of each.
             for (uint32_t z = r.begin(); z != r.end(); ++z) {
-                GridFacts slice;
-                for (uint32_t y = 0; y < grid.ny; ++y) {
-                    const uint8_t* row = grid.data() + grid.index(0, y, z);
-                    const size_t n = count_row(row, grid.nx);
-                    if (n == 0)
-                        continue;
-                    slice.filled += n;
-                    const auto first = static_cast<uint32_t>(first_filled(row, grid.nx));
-                    const auto last = static_cast<uint32_t>(last_filled(row, grid.nx));
-                    slice.box = merge(slice.box, OccupiedBox{true, first, last, y, y, z, z});
-                }
-                facts = merge_facts(facts, slice);
+                const size_t filled = ops.count_filled(grid.data() + grid.index(0, 0, z), grid.slice_size());
+                if (filled != 0)
+                    facts = merge_facts(facts, GridFacts{slice_box(grid, z), filled});
             }
             return facts;
         },
