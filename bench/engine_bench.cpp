@@ -145,6 +145,10 @@ struct Case {
     Operation new_state = nullptr;
 };
 
+Case reused(const char* name, Operation run, Bytes bytes = grid_bytes) {
+    return {name, run, run, bytes};
+}
+
 std::vector<Case> cases() {
     const auto preview_path = (std::filesystem::temp_directory_path() / "brakmor_bench_preview.png").string();
     const auto export_dir = (std::filesystem::temp_directory_path() / "brakmor_bench_meshes").string();
@@ -194,20 +198,26 @@ std::vector<Case> cases() {
                  resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10).data());
          },
          [](Fixtures&, const Resolution&) {}, resampled_bytes},
-        // The same operations writing into the storage of a released grid of their size.
-        {"create_stack_reused",
-         [](Fixtures& f, const Resolution& r) { f.release(voxelize_stack(billet(r), &f.pool())); }},
-        {"resample_reused",
-         [](Fixtures& f, const Resolution& r) {
-             f.release(resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10, &f.pool()));
-         },
-         [](Fixtures&, const Resolution&) {}, resampled_bytes},
-        {"sand_core_reused",
-         [](Fixtures& f, const Resolution& r) { f.release(sand_core_cpu(f.base(r), 12.0, 4.0, &f.pool())); }},
-        {"bevel_reused",
-         [](Fixtures& f, const Resolution& r) { f.release(bevel_cpu(f.base(r), 0, 3.0, 10.0, &f.pool())); }},
-        {"twist_5_reused",
-         [](Fixtures& f, const Resolution& r) { f.release(twist_cpu(f.base(r), 5.0, &f.pool())); }},
+        // The same operations writing into the storage of a released grid of their size; a first call
+        // outside the timer leaves one in the pool.
+        reused("create_stack_reused",
+               [](Fixtures& f, const Resolution& r) { f.release(voxelize_stack(billet(r), &f.pool())); }),
+        reused(
+            "resample_reused",
+            [](Fixtures& f, const Resolution& r) {
+                f.release(resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10, &f.pool()));
+            },
+            resampled_bytes),
+        reused("sand_core_reused",
+               [](Fixtures& f, const Resolution& r) {
+                   f.release(sand_core_cpu(f.base(r), 12.0, 4.0, &f.pool()));
+               }),
+        reused("bevel_reused",
+               [](Fixtures& f, const Resolution& r) {
+                   f.release(bevel_cpu(f.base(r), 0, 3.0, 10.0, &f.pool()));
+               }),
+        reused("twist_5_reused",
+               [](Fixtures& f, const Resolution& r) { f.release(twist_cpu(f.base(r), 5.0, &f.pool())); }),
         {"twist_5", [](Fixtures& f,
                        const Resolution& r) { benchmark::DoNotOptimize(twist_cpu(f.base(r), 5.0).data()); }},
         {"sand_core",
