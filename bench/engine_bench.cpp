@@ -6,6 +6,7 @@
 // resolution 200, measured in a child process before anything else is allocated.
 #include "bench_billet.h"
 #include "brakmor_engine.h"
+#include "core/grid_pool.h"
 #include "core/occupancy.h"
 #include "core/resample.h"
 #include "core/voxelize.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,12 +87,18 @@ class Fixtures {
     // The next call of matrix_engine makes a new engine, whose state nothing has been asked of yet.
     void drop_matrix_engine(const Resolution& r) { engines_.erase(r.level); }
 
+    // Holds the storage of the grids the "_reused" cases let go of, as the engine's pool holds that of
+    // released snapshots.
+    GridPool& pool() { return pool_; }
+    void release(VoxelGrid grid) { pool_.give_back(std::move(grid).take_storage()); }
+
   private:
     struct EngineFree {
         void operator()(Engine* e) const { engine_free(e); }
     };
     std::map<int, std::unique_ptr<VoxelGrid>> grids_, twisted_, destinations_;
     std::map<int, std::unique_ptr<Engine, EngineFree>> engines_;
+    GridPool pool_;
 };
 
 using Operation = std::function<void(Fixtures&, const Resolution&)>;
@@ -100,6 +108,17 @@ using Bytes = std::function<double(const Resolution&)>;
 
 double grid_bytes(const Resolution& r) {
     return double(r.nx) * r.ny * r.nz;
+}
+
+// The volume, fill ratio and occupied size of a state, as the engine's queries find them.
+std::pair<MaterialStats, Extents> statistics_of(const VoxelGrid& g) {
+    const GridFacts facts = grid_facts(g);
+    return {stats_from_count(g, facts.filled), box_extents(g, facts.box)};
+}
+
+// The resample cases go to nine tenths of each count.
+double resampled_bytes(const Resolution& r) {
+    return double(r.nx * 9 / 10) * (r.ny * 9 / 10) * (r.nz * 9 / 10);
 }
 
 uint32_t ceil_div(uint32_t a, uint32_t b) {
@@ -125,6 +144,10 @@ struct Case {
     // Outside the timer before every iteration: a new state, so that nothing is cached from the last.
     Operation new_state = nullptr;
 };
+
+Case reused(const char* name, Operation run, Bytes bytes = grid_bytes) {
+    return {name, run, run, bytes};
+}
 
 std::vector<Case> cases() {
     const auto preview_path = (std::filesystem::temp_directory_path() / "brakmor_bench_preview.png").string();
@@ -174,8 +197,27 @@ std::vector<Case> cases() {
              benchmark::DoNotOptimize(
                  resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10).data());
          },
-         [](Fixtures&, const Resolution&) {},
-         [](const Resolution& r) { return double(r.nx * 9 / 10) * (r.ny * 9 / 10) * (r.nz * 9 / 10); }},
+         [](Fixtures&, const Resolution&) {}, resampled_bytes},
+        // The same operations writing into the storage of a released grid of their size; a first call
+        // outside the timer leaves one in the pool.
+        reused("create_stack_reused",
+               [](Fixtures& f, const Resolution& r) { f.release(voxelize_stack(billet(r), &f.pool())); }),
+        reused(
+            "resample_reused",
+            [](Fixtures& f, const Resolution& r) {
+                f.release(resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10, &f.pool()));
+            },
+            resampled_bytes),
+        reused("sand_core_reused",
+               [](Fixtures& f, const Resolution& r) {
+                   f.release(sand_core_cpu(f.base(r), 12.0, 4.0, &f.pool()));
+               }),
+        reused("bevel_reused",
+               [](Fixtures& f, const Resolution& r) {
+                   f.release(bevel_cpu(f.base(r), 0, 3.0, 10.0, &f.pool()));
+               }),
+        reused("twist_5_reused",
+               [](Fixtures& f, const Resolution& r) { f.release(twist_cpu(f.base(r), 5.0, &f.pool())); }),
         {"twist_5", [](Fixtures& f,
                        const Resolution& r) { benchmark::DoNotOptimize(twist_cpu(f.base(r), 5.0).data()); }},
         {"sand_core",
@@ -186,19 +228,12 @@ std::vector<Case> cases() {
          [](Fixtures& f, const Resolution& r) {
              benchmark::DoNotOptimize(bevel_cpu(f.base(r), 0, 3.0, 10.0).data());
          }},
-        // Statistics read the grid and write nothing: the ratio is to a copy of the grid they read.
+        // Statistics read the grid and write nothing: the ratio is to a copy of the grid they read. The
+        // engine answers the volume and the occupied size of a new state from one pass (grid_facts).
         {"statistics",
-         [](Fixtures& f, const Resolution& r) {
-             const VoxelGrid& g = f.base(r);
-             benchmark::DoNotOptimize(material_stats(g));
-             benchmark::DoNotOptimize(occupied_extents(g));
-         }},
+         [](Fixtures& f, const Resolution& r) { benchmark::DoNotOptimize(statistics_of(f.base(r))); }},
         {"statistics_twisted",
-         [](Fixtures& f, const Resolution& r) {
-             const VoxelGrid& g = f.twisted(r);
-             benchmark::DoNotOptimize(material_stats(g));
-             benchmark::DoNotOptimize(occupied_extents(g));
-         },
+         [](Fixtures& f, const Resolution& r) { benchmark::DoNotOptimize(statistics_of(f.twisted(r))); },
          [](Fixtures& f, const Resolution& r) { f.twisted(r); }},
         {"preview_png",
          [preview_path](Fixtures& f, const Resolution& r) {

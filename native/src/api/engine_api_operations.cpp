@@ -24,7 +24,8 @@ bool run_operation(Engine& e, const RecipeOp& op) {
     const Stopwatch total;
     const Stopwatch op_clock;
     const Snapshot source = e.history.current();
-    OperationResult result = compute_operation(*source, op, e.active_gpu());
+    OperationResult result =
+        compute_operation(*source, op, e.active_gpu(), OperationCaller::Live, e.grid_pool.get());
     const double op_ms = op_clock.elapsed_ms();
     const bool is_twist = std::holds_alternative<TwistOp>(op);
     // A second section line on the CPU road, where twist_cpu has already written one: that one is the
@@ -33,7 +34,7 @@ bool run_operation(Engine& e, const RecipeOp& op) {
     if (is_twist)
         log_twist_section(result.grid, "applyTwist");
 
-    auto grid = std::make_shared<const VoxelGrid>(std::move(result.grid));
+    Snapshot grid = make_snapshot(std::move(result.grid), e.grid_pool);
     e.history.push(grid, op);
     const double total_ms = total.elapsed_ms();
     e.last_metrics = OpMetrics{metrics_op_code(op),

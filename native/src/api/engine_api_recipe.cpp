@@ -16,13 +16,15 @@ using namespace brakmor;
 namespace {
 
 // Voxelizes the stack and replays every operation through the live road, off to the side.
-std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext* gpu) {
+std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext* gpu,
+                                      const GridPoolPtr& pool) {
     std::vector<Snapshot> snapshots;
     snapshots.reserve(doc.ops.size() + 1);
-    snapshots.push_back(std::make_shared<const VoxelGrid>(voxelize_stack(doc.stack)));
+    snapshots.push_back(make_snapshot(voxelize_stack(doc.stack, pool.get()), pool));
     for (const RecipeOp& op : doc.ops) {
-        OperationResult result = compute_operation(*snapshots.back(), op, gpu, OperationCaller::Replay);
-        snapshots.push_back(std::make_shared<const VoxelGrid>(std::move(result.grid)));
+        OperationResult result =
+            compute_operation(*snapshots.back(), op, gpu, OperationCaller::Replay, pool.get());
+        snapshots.push_back(make_snapshot(std::move(result.grid), pool));
     }
     return snapshots;
 }
@@ -72,7 +74,7 @@ bool engine_load_recipe(Engine* engine, const char* path) {
             return parsed;
         });
 
-        std::vector<Snapshot> snapshots = rebuild_history(doc, e.active_gpu());
+        std::vector<Snapshot> snapshots = rebuild_history(doc, e.active_gpu(), e.grid_pool);
         const VoxelGrid& last = *snapshots.back();
         const OpMetrics metrics{ENGINE_OP_LOAD_RECIPE,
                                 ENGINE_EXEC_NONE,

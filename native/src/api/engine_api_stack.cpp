@@ -26,7 +26,7 @@ static void init_gpu(Engine& engine) {
 // Voxelizes the recipe and makes it the base of a new history.
 static bool create_from_recipe(Engine& engine, StackRecipe recipe) {
     const Stopwatch clock;
-    auto grid = std::make_shared<const VoxelGrid>(voxelize_stack(recipe));
+    Snapshot grid = make_snapshot(voxelize_stack(recipe, engine.grid_pool.get()), engine.grid_pool);
     const double t = clock.elapsed_ms();
     auto base = std::make_optional(std::move(recipe));
     engine.history.set_base(grid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brakmor_engine.h"
+#include "core/grid_pool.h"
 #include "core/history.h"
 #include "core/occupancy.h"
 #include "core/stack_recipe.h"
@@ -10,10 +11,12 @@
 #include <string>
 #include <string_view>
 
-// The handle behind the C interface. It owns the history, the base stack, the metrics, the GPU
-// context and the last error text.
+// The handle behind the C interface. It owns the history, the pool of released grid storage, the base
+// stack, the metrics, the GPU context and the last error text.
 struct Engine {
     std::optional<brakmor::StackRecipe> base_recipe;
+    // Keeps the storage of snapshots the history lets go of, for the next grid of their size.
+    brakmor::GridPoolPtr grid_pool = std::make_shared<brakmor::GridPool>();
     brakmor::History history;
     OpMetrics last_metrics{};
     std::optional<std::string> last_error;

@@ -19,7 +19,7 @@ constexpr size_t huge_page = size_t{2} << 20;
 uint8_t* map_aligned(size_t bytes, size_t& mapped) {
     if (bytes > SIZE_MAX - 2 * huge_page)
         throw std::bad_alloc();
-    const size_t length = (bytes + huge_page - 1) / huge_page * huge_page;
+    const size_t length = GridStorage::mapped_length(bytes);
     void* raw = mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         throw std::bad_alloc();
@@ -40,12 +40,22 @@ uint8_t* map_aligned(size_t bytes, size_t& mapped) {
 
 } // namespace
 
+size_t GridStorage::mapped_length(size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= huge_page && bytes <= SIZE_MAX - 2 * huge_page)
+        return (bytes + huge_page - 1) / huge_page * huge_page;
+#endif
+    (void)bytes;
+    return 0;
+}
+
 GridStorage::GridStorage(size_t bytes) {
     if (bytes == 0)
         return;
 #if defined(__linux__)
     if (bytes >= huge_page) {
         data_ = map_aligned(bytes, mapped_);
+        zeroed_ = true;
         return;
     }
 #endif
@@ -57,13 +67,15 @@ GridStorage::~GridStorage() {
 }
 
 GridStorage::GridStorage(GridStorage&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), mapped_(std::exchange(other.mapped_, 0)),
+      zeroed_(std::exchange(other.zeroed_, false)) {}
 
 GridStorage& GridStorage::operator=(GridStorage&& other) noexcept {
     if (this != &other) {
         release();
         data_ = std::exchange(other.data_, nullptr);
         mapped_ = std::exchange(other.mapped_, 0);
+        zeroed_ = std::exchange(other.zeroed_, false);
     }
     return *this;
 }
@@ -76,6 +88,7 @@ void GridStorage::release() noexcept {
         munmap(data_, mapped_);
         data_ = nullptr;
         mapped_ = 0;
+        zeroed_ = false;
         return;
     }
 #endif

@@ -22,13 +22,20 @@ class GridStorage {
 
     uint8_t* data() const { return data_; }
     // Fresh mapped pages read as zero, so a zero-filled grid needs no pass of its own.
-    bool zeroed() const { return mapped_ != 0; }
+    bool zeroed() const { return zeroed_; }
+    // Bytes mapped at data(), 0 for a plain allocation.
+    size_t mapped_bytes() const { return mapped_; }
+    // What a storage of bytes maps: whole huge pages, or 0 when it is a plain allocation.
+    static size_t mapped_length(size_t bytes);
+    // The bytes may have been written: a storage kept for reuse reads as zero no more.
+    void mark_written() noexcept { zeroed_ = false; }
 
   private:
     void release() noexcept;
 
     uint8_t* data_ = nullptr;
-    size_t mapped_ = 0; // bytes mapped at data_, 0 for a plain allocation
+    size_t mapped_ = 0;
+    bool zeroed_ = false;
 };
 
 } // namespace brakmor

@@ -1,6 +1,7 @@
 #include "core/occupancy.h"
 
 #include "core/parallel.h"
+#include "core/row_ops.h"
 
 #include <tbb/parallel_reduce.h>
 
@@ -131,37 +132,17 @@ Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box) {
 
 size_t count_filled(const VoxelGrid& grid) {
     const uint8_t* p = grid.data();
+    const RowOps ops = best_row_ops();
     return tbb::parallel_reduce(
         tbb::blocked_range<size_t>(0, grid.voxel_count(), size_t{1} << 20), size_t{0},
-        [p](const tbb::blocked_range<size_t>& r, size_t total) {
-            // Narrow per-block counters keep the comparison loop vectorised.
-            for (size_t begin = r.begin(); begin < r.end(); begin += 4096) {
-                const size_t end = std::min(begin + 4096, r.end());
-                uint32_t local = 0;
-                for (size_t i = begin; i < end; ++i)
-                    local += p[i] != 0;
-                total += local;
-            }
-            return total;
+        [p, &ops](const tbb::blocked_range<size_t>& r, size_t total) {
+            return total + ops.count_filled(p + r.begin(), r.end() - r.begin());
         },
         [](size_t a, size_t b) { return a + b; });
 }
 
 MaterialStats material_stats(const VoxelGrid& grid) {
     return stats_from_count(grid, count_filled(grid));
-}
-
-// Narrow counters keep the comparison loop vectorised.
-static size_t count_row(const uint8_t* p, size_t n) {
-    size_t total = 0;
-    for (size_t begin = 0; begin < n; begin += 4096) {
-        const size_t end = std::min(begin + 4096, n);
-        uint32_t local = 0;
-        for (size_t i = begin; i < end; ++i)
-            local += p[i] != 0;
-        total += local;
-    }
-    return total;
 }
 
 static GridFacts merge_facts(GridFacts a, const GridFacts& b) {
@@ -173,22 +154,16 @@ static GridFacts merge_facts(GridFacts a, const GridFacts& b) {
 GridFacts grid_facts(const VoxelGrid& grid) {
     if (grid.has_zero_count())
         return {};
+    const RowOps ops = best_row_ops();
     return tbb::parallel_reduce(
         tbb::blocked_range<uint32_t>(0, grid.nz), GridFacts{},
         [&](const tbb::blocked_range<uint32_t>& r, GridFacts facts) {
+            // A slice is counted as one run of bytes, which keeps narrow rows in the vector loop; the box
+            // then reads its rows again from the cache, and only the ends of each.
             for (uint32_t z = r.begin(); z != r.end(); ++z) {
-                GridFacts slice;
-                for (uint32_t y = 0; y < grid.ny; ++y) {
-                    const uint8_t* row = grid.data() + grid.index(0, y, z);
-                    const size_t n = count_row(row, grid.nx);
-                    if (n == 0)
-                        continue;
-                    slice.filled += n;
-                    const auto first = static_cast<uint32_t>(first_filled(row, grid.nx));
-                    const auto last = static_cast<uint32_t>(last_filled(row, grid.nx));
-                    slice.box = merge(slice.box, OccupiedBox{true, first, last, y, y, z, z});
-                }
-                facts = merge_facts(facts, slice);
+                const size_t filled = ops.count_filled(grid.data() + grid.index(0, 0, z), grid.slice_size());
+                if (filled != 0)
+                    facts = merge_facts(facts, GridFacts{slice_box(grid, z), filled});
             }
             return facts;
         },

@@ -1,6 +1,7 @@
 #include "core/resample.h"
 
 #include "core/float_math.h"
+#include "core/row_ops.h"
 #include "core/row_tiles.h"
 
 #include <cmath>
@@ -36,7 +37,8 @@ struct ResampleAxes {
 // tabled, the source row and slice are found per row (each axis depends on its own index only).
 class ResampleWorker {
   public:
-    ResampleWorker(const ResampleAxes& a, const uint8_t* in, uint8_t* out) : a_(a), in_(in), out_(out) {}
+    ResampleWorker(const ResampleAxes& a, const RowOps& ops, const uint8_t* in, uint8_t* out)
+        : a_(a), ops_(ops), in_(in), out_(out) {}
 
     void row(const RowPiece& p) {
         if (p.x0 != block_x0_)
@@ -47,35 +49,34 @@ class ResampleWorker {
             source_slice_ = in_ + size_t{sz} * a_.src_ny * a_.src_nx;
         }
         const uint32_t sy = resample_source_index(p.y, a_.ny, a_.src_ny, a_.height, true);
-        gather(source_slice_ + size_t{sy} * a_.src_nx, columns_,
-               out_ + (size_t{p.z} * a_.ny + p.y) * a_.nx + p.x0, p.x1 - p.x0);
+        ops_.gather(source_slice_ + size_t{sy} * a_.src_nx, columns_, groups_,
+                    out_ + (size_t{p.z} * a_.ny + p.y) * a_.nx + p.x0, p.x1 - p.x0);
     }
 
   private:
-    static void gather(const uint8_t* __restrict src, const uint32_t* __restrict columns,
-                       uint8_t* __restrict dst, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i)
-            dst[i] = src[columns[i]];
-    }
     void enter_block(uint32_t x0, uint32_t x1) {
         block_x0_ = x0;
         for (uint32_t i = x0; i < x1; ++i)
             columns_[i - x0] = resample_source_index(i, a_.nx, a_.src_nx, a_.width, true);
+        if (ops_.wide)
+            plan_gather_groups(columns_, x1 - x0, a_.src_nx, groups_);
     }
 
     ResampleAxes a_;
+    RowOps ops_;
     const uint8_t* in_;
     uint8_t* out_;
     uint32_t block_x0_ = UINT32_MAX, slice_z_ = UINT32_MAX;
     const uint8_t* source_slice_ = nullptr;
     uint32_t columns_[row_block];
+    GatherGroup groups_[row_block / 16];
 };
 
-VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz) {
+VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz, GridPool* pool) {
     if (src.has_zero_count())
         return VoxelGrid(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
     // Every output byte takes a source byte.
-    VoxelGrid out = VoxelGrid::for_overwrite(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
+    VoxelGrid out = VoxelGrid::for_overwrite(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm, pool);
     const ResampleAxes axes{src.nx,
                             src.ny,
                             src.nz,
@@ -85,16 +86,17 @@ VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t 
                             static_cast<float>(src.width_mm),
                             static_cast<float>(src.height_mm),
                             static_cast<float>(src.length_mm)};
-    parallel_for_row_pieces(nx, ny, nz, [&] { return ResampleWorker(axes, src.data(), out.data()); });
+    const RowOps ops = best_row_ops();
+    parallel_for_row_pieces(nx, ny, nz, [&] { return ResampleWorker(axes, ops, src.data(), out.data()); });
     return out;
 }
 
 } // namespace
 
-VoxelGrid resample_grid(const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz) {
+VoxelGrid resample_grid(const VoxelGrid& grid, uint32_t nx, uint32_t ny, uint32_t nz, GridPool* pool) {
     if (grid.nx == nx && grid.ny == ny && grid.nz == nz)
-        return grid.clone();
-    return resample_cpu(grid, nx, ny, nz);
+        return grid.clone(pool);
+    return resample_cpu(grid, nx, ny, nz, pool);
 }
 
 } // namespace brakmor

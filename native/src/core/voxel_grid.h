@@ -8,6 +8,8 @@
 
 namespace brakmor {
 
+class GridPool;
+
 // A box of material bytes with its physical size. Voxel (x, y, z) is byte (z * ny + y) * nx + x.
 // Move-only: a copy of hundreds of megabytes is always spelled out with clone().
 class VoxelGrid {
@@ -24,16 +26,20 @@ class VoxelGrid {
     // std::bad_alloc when they cannot be obtained.
     VoxelGrid(uint32_t nx, uint32_t ny, uint32_t nz, double width_mm, double height_mm, double length_mm);
 
-    // A grid whose bytes are left unset: for callers that write every byte, which saves a pass.
+    // A grid whose bytes are left unset: for callers that write every byte, which saves a pass. With a
+    // pool, the storage of a released grid of the same size is taken when there is one.
     static VoxelGrid for_overwrite(uint32_t nx, uint32_t ny, uint32_t nz, double width_mm, double height_mm,
-                                   double length_mm);
+                                   double length_mm, GridPool* pool = nullptr);
 
     VoxelGrid(VoxelGrid&&) noexcept = default;
     VoxelGrid& operator=(VoxelGrid&&) noexcept = default;
     VoxelGrid(const VoxelGrid&) = delete;
     VoxelGrid& operator=(const VoxelGrid&) = delete;
 
-    VoxelGrid clone() const;
+    VoxelGrid clone(GridPool* pool = nullptr) const;
+
+    // Gives up the bytes, for a pool to keep; the grid is left without voxels.
+    GridStorage take_storage() && noexcept;
 
     size_t voxel_count() const { return size_; }
     size_t slice_size() const { return size_t{nx} * ny; }
@@ -49,7 +55,7 @@ class VoxelGrid {
     size_t index(uint32_t x, uint32_t y, uint32_t z) const { return (size_t{z} * ny + y) * nx + x; }
 
   private:
-    void allocate(bool zeroed);
+    void allocate(bool zeroed, GridPool* pool);
 
     GridStorage bytes_;
     size_t size_ = 0;

@@ -43,11 +43,11 @@ static std::vector<uint32_t> matrix_column_starts(uint32_t nx, uint32_t cols) {
     return starts;
 }
 
-static VoxelGrid voxelize_matrix(const StackRecipe& r) {
+static VoxelGrid voxelize_matrix(const StackRecipe& r, GridPool* pool) {
     const uint32_t cols = r.matrix_cols;
     const uint32_t rows = r.matrix_rows;
     const double height = std::fmax(r.cell_thickness_mm, 0.1) * rows;
-    VoxelGrid grid = VoxelGrid::for_overwrite(r.nx, r.ny, r.nz, r.width_mm, height, r.length_mm);
+    VoxelGrid grid = VoxelGrid::for_overwrite(r.nx, r.ny, r.nz, r.width_mm, height, r.length_mm, pool);
     if (grid.voxel_count() == 0)
         return grid;
 
@@ -65,7 +65,7 @@ static VoxelGrid voxelize_matrix(const StackRecipe& r) {
     return grid;
 }
 
-static VoxelGrid voxelize_layers(const StackRecipe& r) {
+static VoxelGrid voxelize_layers(const StackRecipe& r, GridPool* pool) {
     const std::vector<StackLayerRecipe> layers = effective_layers(r);
     if (layers.empty())
         return VoxelGrid(r.nx, r.ny, r.nz, r.width_mm, 1.0, r.length_mm);
@@ -78,7 +78,7 @@ static VoxelGrid voxelize_layers(const StackRecipe& r) {
         tops.push_back(sum);
     }
     const double h = sum;
-    VoxelGrid grid = VoxelGrid::for_overwrite(r.nx, r.ny, r.nz, r.width_mm, h, r.length_mm);
+    VoxelGrid grid = VoxelGrid::for_overwrite(r.nx, r.ny, r.nz, r.width_mm, h, r.length_mm, pool);
     if (grid.voxel_count() == 0)
         return grid;
 
@@ -115,8 +115,8 @@ bool uses_matrix_mode(const StackRecipe& recipe) {
            recipe.cells.size() == size_t{recipe.matrix_cols} * recipe.matrix_rows;
 }
 
-VoxelGrid voxelize_stack(const StackRecipe& recipe) {
-    return uses_matrix_mode(recipe) ? voxelize_matrix(recipe) : voxelize_layers(recipe);
+VoxelGrid voxelize_stack(const StackRecipe& recipe, GridPool* pool) {
+    return uses_matrix_mode(recipe) ? voxelize_matrix(recipe, pool) : voxelize_layers(recipe, pool);
 }
 
 } // namespace brakmor

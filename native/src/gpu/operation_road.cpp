@@ -1,6 +1,7 @@
 #include "gpu/operation_road.h"
 
 #include "brakmor_engine.h"
+#include "core/grid_pool.h"
 #include "core/resample.h"
 #include "kernels/kernels.h"
 
@@ -15,9 +16,10 @@ namespace {
 // The grid at the operation's counts; the source itself when it already has them.
 class Resampled {
   public:
-    Resampled(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz, gpu::GpuContext* gpu) {
+    Resampled(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz, gpu::GpuContext* gpu,
+              GridPool* pool) {
         if (source.nx != nx || source.ny != ny || source.nz != nz)
-            owned_ = resample(source, nx, ny, nz, gpu);
+            owned_ = resample(source, nx, ny, nz, gpu, pool);
         grid_ = owned_ ? &*owned_ : &source;
     }
     const VoxelGrid& get() const { return *grid_; }
@@ -25,7 +27,7 @@ class Resampled {
   private:
     // The GPU resample first when there is a context; a failure is logged and the CPU one runs.
     static VoxelGrid resample(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz,
-                              gpu::GpuContext* gpu) {
+                              gpu::GpuContext* gpu, GridPool* pool) {
         if (gpu != nullptr) {
             try {
                 return gpu::gpu_resample(*gpu, source, nx, ny, nz);
@@ -33,7 +35,7 @@ class Resampled {
                 std::fprintf(stderr, "[GPU] fallback resample -> CPU: %s\n", failure.what());
             }
         }
-        return resample_grid(source, nx, ny, nz);
+        return resample_grid(source, nx, ny, nz, pool);
     }
 
     std::optional<VoxelGrid> owned_;
@@ -43,7 +45,7 @@ class Resampled {
 struct OpDispatch {
     const char* word; // in the fallback lines
     VoxelGrid (*on_gpu)(gpu::GpuContext&, const VoxelGrid&, const RecipeOp&);
-    VoxelGrid (*on_cpu)(const VoxelGrid&, const RecipeOp&);
+    VoxelGrid (*on_cpu)(const VoxelGrid&, const RecipeOp&, GridPool*);
     uint32_t nx, ny, nz;
 };
 
@@ -55,8 +57,8 @@ OpDispatch dispatch_of(const RecipeOp& op) {
                         const auto& a = std::get<TwistOp>(o);
                         return gpu::gpu_twist(c, g, a.turns, a.nx, a.ny, a.nz);
                     },
-                    [](const VoxelGrid& g, const RecipeOp& o) {
-                        return twist_cpu(g, std::get<TwistOp>(o).turns);
+                    [](const VoxelGrid& g, const RecipeOp& o, GridPool* pool) {
+                        return twist_cpu(g, std::get<TwistOp>(o).turns, pool);
                     },
                     t.nx,
                     t.ny,
@@ -68,9 +70,9 @@ OpDispatch dispatch_of(const RecipeOp& op) {
                         const auto& a = std::get<SandCoreOp>(o);
                         return gpu::gpu_sand_core(c, g, a.core_x_mm, a.core_y_mm, a.nx, a.ny, a.nz);
                     },
-                    [](const VoxelGrid& g, const RecipeOp& o) {
+                    [](const VoxelGrid& g, const RecipeOp& o, GridPool* pool) {
                         const auto& a = std::get<SandCoreOp>(o);
-                        return sand_core_cpu(g, a.core_x_mm, a.core_y_mm);
+                        return sand_core_cpu(g, a.core_x_mm, a.core_y_mm, pool);
                     },
                     s.nx,
                     s.ny,
@@ -83,9 +85,9 @@ OpDispatch dispatch_of(const RecipeOp& op) {
                         return gpu::gpu_bevel(c, g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm,
                                               a.nx, a.ny, a.nz);
                     },
-                    [](const VoxelGrid& g, const RecipeOp& o) {
+                    [](const VoxelGrid& g, const RecipeOp& o, GridPool* pool) {
                         const auto& a = std::get<BevelOp>(o);
-                        return bevel_cpu(g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm);
+                        return bevel_cpu(g, a.axis, a.side_a_thickness_mm, a.side_b_thickness_mm, pool);
                     },
                     b.nx,
                     b.ny,
@@ -107,9 +109,12 @@ uint32_t metrics_op_code(const RecipeOp& op) {
 }
 
 OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, gpu::GpuContext* gpu,
-                                  OperationCaller caller) {
+                                  OperationCaller caller, GridPool* pool) {
     const OpDispatch d = dispatch_of(op);
     if (gpu != nullptr) {
+        // The GPU road keeps no released grids: its buffers and result need the room.
+        if (pool != nullptr)
+            pool->clear();
         // A GPU failure is where the GPU road ends: it is logged here and the CPU kernels run.
         try {
             return {d.on_gpu(*gpu, source, op), ENGINE_EXEC_GPU};
@@ -119,11 +124,11 @@ OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, g
             std::fflush(stdout);
             std::fprintf(stderr, "[GPU] fallback %s%s -> CPU: %s\n", d.word, suffix, failure.what());
         }
-        const Resampled input(source, d.nx, d.ny, d.nz, gpu);
-        return {d.on_cpu(input.get(), op), ENGINE_EXEC_GPU_FALLBACK_CPU};
+        const Resampled input(source, d.nx, d.ny, d.nz, gpu, nullptr);
+        return {d.on_cpu(input.get(), op, nullptr), ENGINE_EXEC_GPU_FALLBACK_CPU};
     }
-    const Resampled input(source, d.nx, d.ny, d.nz, nullptr);
-    return {d.on_cpu(input.get(), op), ENGINE_EXEC_CPU};
+    const Resampled input(source, d.nx, d.ny, d.nz, nullptr, pool);
+    return {d.on_cpu(input.get(), op, pool), ENGINE_EXEC_CPU};
 }
 
 } // namespace brakmor

@@ -28,10 +28,12 @@ TwistFactors twist_factors(double turns);
 TwistSlice twist_slice(uint32_t k, uint32_t nz, double length_mm, double turns);
 std::vector<TwistSlice> twist_slice_table(uint32_t nz, double length_mm, double turns);
 
-// The three operations: a new grid with the input's counts and extents.
-VoxelGrid twist_cpu(const VoxelGrid& grid, double turns);
-VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_mm);
-VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, double side_b_mm);
+// The three operations: a new grid with the input's counts and extents, its storage taken from pool
+// when one is given.
+VoxelGrid twist_cpu(const VoxelGrid& grid, double turns, GridPool* pool = nullptr);
+VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_mm, GridPool* pool = nullptr);
+VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, double side_b_mm,
+                    GridPool* pool = nullptr);
 
 // The middle slice's occupied section as one "[Native] twistSection" line on standard error.
 void log_twist_section(const VoxelGrid& grid, std::string_view label);

@@ -1,6 +1,7 @@
 // Sand core and bevel: both keep a set of (x, y) positions over the whole length, the same in every
 // Z slice. Each output row is its source row with the cut voxels set to 0.
 #include "core/float_math.h"
+#include "core/row_ops.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
 
@@ -17,8 +18,9 @@ VoxelGrid empty_like(const VoxelGrid& grid) {
 }
 
 // Every byte is written by the workers.
-VoxelGrid output_like(const VoxelGrid& grid) {
-    return VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
+VoxelGrid output_like(const VoxelGrid& grid, GridPool* pool) {
+    return VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm,
+                                    pool);
 }
 
 struct Axis {
@@ -29,11 +31,12 @@ struct Axis {
     float centre(uint32_t i) const { return centred_coordinate(i, n, extent, half); }
 };
 
-// Shared by both workers: where a piece's source and output bytes are.
+// Shared by both workers: where a piece's source and output bytes are, and the byte loops to use.
 struct Rows {
     const uint8_t* in;
     uint8_t* out;
     uint32_t nx, ny;
+    RowOps ops;
     size_t offset(const RowPiece& p) const { return (size_t{p.z} * ny + p.y) * nx + p.x0; }
 };
 
@@ -52,15 +55,10 @@ class SandWorker {
         }
         if (p.x0 != block_x0_)
             enter_block(p.x0, p.x1);
-        mask_row(rows_.in + at, keep_x_, rows_.out + at, n);
+        rows_.ops.mask(rows_.in + at, keep_x_, rows_.out + at, n);
     }
 
   private:
-    static void mask_row(const uint8_t* __restrict src, const uint8_t* __restrict mask,
-                         uint8_t* __restrict dst, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i)
-            dst[i] = src[i] & mask[i];
-    }
     void enter_block(uint32_t x0, uint32_t x1) {
         block_x0_ = x0;
         for (uint32_t i = x0; i < x1; ++i)
@@ -98,24 +96,12 @@ class BevelWorker {
         const size_t at = rows_.offset(p);
         const uint32_t n = p.x1 - p.x0;
         if (along_y_)
-            keep_within(rows_.in + at, column_, t_.at(p.y, y_.n) * 0.5f, rows_.out + at, n);
+            rows_.ops.keep_within(rows_.in + at, column_, t_.at(p.y, y_.n) * 0.5f, rows_.out + at, n);
         else
-            keep_beyond(rows_.in + at, column_, std::fabs(y_.centre(p.y)), rows_.out + at, n);
+            rows_.ops.keep_beyond(rows_.in + at, column_, std::fabs(y_.centre(p.y)), rows_.out + at, n);
     }
 
   private:
-    // dst = src where column[i] <= limit, else 0: a mask rather than a select, so the loop vectorises.
-    static void keep_within(const uint8_t* __restrict src, const float* __restrict column, float limit,
-                            uint8_t* __restrict dst, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i)
-            dst[i] = src[i] & static_cast<uint8_t>(-static_cast<int>(column[i] <= limit));
-    }
-    // dst = src where value <= column[i], else 0.
-    static void keep_beyond(const uint8_t* __restrict src, const float* __restrict column, float value,
-                            uint8_t* __restrict dst, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i)
-            dst[i] = src[i] & static_cast<uint8_t>(-static_cast<int>(value <= column[i]));
-    }
     void enter_block(uint32_t x0, uint32_t x1) {
         block_x0_ = x0;
         for (uint32_t i = x0; i < x1; ++i)
@@ -132,11 +118,11 @@ class BevelWorker {
 
 } // namespace
 
-VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_mm) {
+VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_mm, GridPool* pool) {
     if (grid.has_zero_count())
         return empty_like(grid);
-    VoxelGrid out = output_like(grid);
-    const Rows rows{grid.data(), out.data(), grid.nx, grid.ny};
+    VoxelGrid out = output_like(grid, pool);
+    const Rows rows{grid.data(), out.data(), grid.nx, grid.ny, best_row_ops()};
     const Axis x(grid.nx, grid.width_mm), y(grid.ny, grid.height_mm);
     const auto cx = static_cast<float>(core_x_mm);
     const auto cy = static_cast<float>(core_y_mm);
@@ -144,7 +130,8 @@ VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_m
     return out;
 }
 
-VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, double side_b_mm) {
+VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, double side_b_mm,
+                    GridPool* pool) {
     if (grid.has_zero_count())
         return empty_like(grid);
     const auto a = static_cast<float>(side_a_mm);
@@ -152,8 +139,8 @@ VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, doub
     const auto w = static_cast<float>(grid.width_mm);
     const auto h = static_cast<float>(grid.height_mm);
     const Thickness thickness{a, b - a, axis == 1 ? w : h};
-    VoxelGrid out = output_like(grid);
-    const Rows rows{grid.data(), out.data(), grid.nx, grid.ny};
+    VoxelGrid out = output_like(grid, pool);
+    const Rows rows{grid.data(), out.data(), grid.nx, grid.ny, best_row_ops()};
     const Axis x(grid.nx, grid.width_mm), y(grid.ny, grid.height_mm);
     parallel_for_row_pieces(grid.nx, grid.ny, grid.nz,
                             [&] { return BevelWorker(rows, x, y, thickness, axis == 1); });

@@ -1,4 +1,5 @@
 #include "core/float_math.h"
+#include "core/row_ops.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
 
@@ -81,10 +82,11 @@ inline float max_f(float a, float b) {
 }
 
 // round_to_i32's rounding (half away from zero, NaN to 0) kept as a float, in a form the vectoriser
-// takes; v - trunc(v) is exact below 2^23, and above that every float is whole.
+// takes; v - trunc(v) is exact below 2^23, and above that every float is whole. The truncation is of
+// v clamped rather than selected, so that it stays branch-free where it becomes a rounding instruction.
 inline float round_index(float v) {
     const bool has_fraction = std::fabs(v) < 8388608.0f;
-    const float t = static_cast<float>(static_cast<int32_t>(has_fraction ? v : 0.0f));
+    const float t = static_cast<float>(static_cast<int32_t>(min_f(max_f(v, -8388608.0f), 8388608.0f)));
     const float rounded = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
     const float whole = v == v ? v : 0.0f;
     return has_fraction ? rounded : whole;
@@ -97,8 +99,13 @@ inline size_t index_of(float v) {
 
 // Source column and row of count voxels of one output row, at the centres xs, as whole floats, the
 // column -1 where the voxel stays empty. Both sides of each step are computed and then selected: every voxel
-// still gets exactly the arithmetic of the branch it takes, and the loop runs in vector lanes.
-void twist_row(const TwistFrame& frame, uint32_t count, const float* __restrict xs, float y, float c, float s,
+// still gets exactly the arithmetic of the branch it takes, and the loop runs in vector lanes. Inlined into
+// a portable and an AVX2 build; without fused multiply-adds both give the same floats.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline void
+twist_row_body(const TwistFrame& frame, uint32_t count, const float* __restrict xs, float y, float c, float s,
                float ridge, float* __restrict src_x, float* __restrict src_y) {
     const TwistFrame f = frame; // a local copy: the stores below cannot alias it
     const float hw_div = max_f(f.hw, 0.000001f);
@@ -147,6 +154,31 @@ void twist_row(const TwistFrame& frame, uint32_t count, const float* __restrict 
     }
 }
 
+using TwistRow = void (*)(const TwistFrame&, uint32_t, const float*, float, float, float, float, float*,
+                          float*);
+
+void twist_row_portable(const TwistFrame& f, uint32_t count, const float* xs, float y, float c, float s,
+                        float ridge, float* src_x, float* src_y) {
+    twist_row_body(f, count, xs, y, c, s, ridge, src_x, src_y);
+}
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+__attribute__((target("avx2"))) void twist_row_wide(const TwistFrame& f, uint32_t count, const float* xs,
+                                                    float y, float c, float s, float ridge, float* src_x,
+                                                    float* src_y) {
+    twist_row_body(f, count, xs, y, c, s, ridge, src_x, src_y);
+}
+#endif
+
+// The AVX2 build where the machine has it (the byte loops' choice).
+TwistRow best_twist_row() {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    if (best_row_ops().wide)
+        return twist_row_wide;
+#endif
+    return twist_row_portable;
+}
+
 // The columns of one row that the outline may keep.
 struct ColumnSpan {
     uint32_t begin = 0, end = 0;
@@ -183,7 +215,8 @@ class TwistWorker {
   public:
     TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out,
                 const std::vector<ColumnSpan>& spans, double turns)
-        : f_(f), in_(in.data()), out_(out.data()), spans_(spans), turns_(turns), length_mm_(in.length_mm) {}
+        : f_(f), in_(in.data()), out_(out.data()), spans_(spans), turns_(turns), length_mm_(in.length_mm),
+          twist_row_(best_twist_row()) {}
 
     void row(const RowPiece& p) {
         const size_t slice_size = size_t{f_.nx} * f_.ny;
@@ -207,8 +240,8 @@ class TwistWorker {
         float src_x[lanes], src_y[lanes];
         for (uint32_t i0 = b; i0 < e; i0 += lanes) {
             const uint32_t count = std::min(lanes, e - i0);
-            twist_row(f_, count, xs_ + (i0 - p.x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge,
-                      src_x, src_y);
+            twist_row_(f_, count, xs_ + (i0 - p.x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge,
+                       src_x, src_y);
             uint8_t* const dst = row + i0;
             for (uint32_t i = 0; i < count; ++i)
                 dst[i] = src_x[i] >= 0.0f ? src[index_of(src_y[i]) * nx + index_of(src_x[i])] : uint8_t{0};
@@ -237,6 +270,7 @@ class TwistWorker {
     uint8_t* out_;
     const std::vector<ColumnSpan>& spans_;
     double turns_, length_mm_;
+    TwistRow twist_row_;
     uint32_t slice_z_ = UINT32_MAX, block_x0_ = UINT32_MAX;
     const uint8_t* source_ = nullptr;
     TwistSlice slice_;
@@ -245,10 +279,10 @@ class TwistWorker {
 
 } // namespace
 
-VoxelGrid twist_cpu(const VoxelGrid& grid, double turns) {
+VoxelGrid twist_cpu(const VoxelGrid& grid, double turns, GridPool* pool) {
     // Every byte is written below: the kept voxels from the source, the rest 0.
-    VoxelGrid out =
-        VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm, grid.length_mm);
+    VoxelGrid out = VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm,
+                                             grid.length_mm, pool);
     if (out.voxel_count() != 0) {
         const TwistFrame f = make_frame(grid, turns);
         const std::vector<ColumnSpan> spans = outline_spans(f);

@@ -1,0 +1,157 @@
+#include "core/row_ops.h"
+
+#include <algorithm>
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define BRAKMOR_WIDE_ROWS 1
+#include <immintrin.h>
+#endif
+
+namespace brakmor {
+
+namespace {
+
+// The loop bodies, inlined into each build so the vectoriser sees them with that build's instructions.
+#if defined(__GNUC__) || defined(__clang__)
+#define ROW_INLINE inline __attribute__((always_inline))
+#else
+#define ROW_INLINE inline
+#endif
+
+ROW_INLINE void mask_body(const uint8_t* __restrict src, const uint8_t* __restrict mask,
+                          uint8_t* __restrict dst, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[i] & mask[i];
+}
+
+// A mask rather than a select, so the loops vectorise.
+ROW_INLINE void keep_within_body(const uint8_t* __restrict src, const float* __restrict column, float limit,
+                                 uint8_t* __restrict dst, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[i] & static_cast<uint8_t>(-static_cast<int>(column[i] <= limit));
+}
+
+ROW_INLINE void keep_beyond_body(const uint8_t* __restrict src, const float* __restrict column, float value,
+                                 uint8_t* __restrict dst, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[i] & static_cast<uint8_t>(-static_cast<int>(value <= column[i]));
+}
+
+ROW_INLINE void gather_bytes(const uint8_t* __restrict src, const uint32_t* __restrict columns,
+                             uint8_t* __restrict dst, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[columns[i]];
+}
+
+// Byte-wide counters, summed every 255 steps before they could wrap, keep the comparison in byte lanes
+// instead of widening every byte to a word.
+ROW_INLINE size_t count_body(const uint8_t* __restrict p, size_t n) {
+    constexpr size_t lanes = 32;
+    size_t total = 0;
+    size_t i = 0;
+    while (n - i >= lanes) {
+        const size_t steps = std::min<size_t>((n - i) / lanes, 255);
+        uint8_t counts[lanes] = {};
+        for (size_t s = 0; s < steps; ++s, i += lanes)
+            for (size_t j = 0; j < lanes; ++j)
+                counts[j] = static_cast<uint8_t>(counts[j] + (p[i + j] != 0 ? 1 : 0));
+        for (size_t j = 0; j < lanes; ++j)
+            total += counts[j];
+    }
+    for (; i < n; ++i)
+        total += p[i] != 0;
+    return total;
+}
+
+void mask_portable(const uint8_t* src, const uint8_t* mask, uint8_t* dst, uint32_t n) {
+    mask_body(src, mask, dst, n);
+}
+void keep_within_portable(const uint8_t* src, const float* column, float limit, uint8_t* dst, uint32_t n) {
+    keep_within_body(src, column, limit, dst, n);
+}
+void keep_beyond_portable(const uint8_t* src, const float* column, float value, uint8_t* dst, uint32_t n) {
+    keep_beyond_body(src, column, value, dst, n);
+}
+void gather_portable(const uint8_t* src, const uint32_t* columns, const GatherGroup*, uint8_t* dst,
+                     uint32_t n) {
+    gather_bytes(src, columns, dst, n);
+}
+size_t count_portable(const uint8_t* p, size_t n) {
+    return count_body(p, n);
+}
+
+#if BRAKMOR_WIDE_ROWS
+#define WIDE __attribute__((target("avx2")))
+
+WIDE void mask_wide(const uint8_t* src, const uint8_t* mask, uint8_t* dst, uint32_t n) {
+    mask_body(src, mask, dst, n);
+}
+WIDE void keep_within_wide(const uint8_t* src, const float* column, float limit, uint8_t* dst, uint32_t n) {
+    keep_within_body(src, column, limit, dst, n);
+}
+WIDE void keep_beyond_wide(const uint8_t* src, const float* column, float value, uint8_t* dst, uint32_t n) {
+    keep_beyond_body(src, column, value, dst, n);
+}
+WIDE size_t count_wide(const uint8_t* p, size_t n) {
+    return count_body(p, n);
+}
+
+// Sixteen bytes a step from two 16-byte loads and two byte shuffles.
+WIDE void gather_wide(const uint8_t* src, const uint32_t* columns, const GatherGroup* groups, uint8_t* dst,
+                      uint32_t n) {
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const GatherGroup& g = groups[i / 16];
+        if (g.base == GatherGroup::no_window) {
+            gather_bytes(src, columns + i, dst + i, 16);
+            continue;
+        }
+        const auto* window = reinterpret_cast<const __m128i*>(src + g.base);
+        const __m128i low = _mm_shuffle_epi8(_mm_loadu_si128(window),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.lo)));
+        const __m128i high = _mm_shuffle_epi8(_mm_loadu_si128(window + 1),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.hi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(low, high));
+    }
+    gather_bytes(src, columns + i, dst + i, n - i);
+}
+#endif
+
+} // namespace
+
+void plan_gather_groups(const uint32_t* columns, uint32_t n, uint32_t src_nx, GatherGroup* groups) {
+    constexpr uint32_t window = 32;
+    for (uint32_t g = 0; g < n / 16; ++g) {
+        GatherGroup& group = groups[g];
+        const uint32_t* c = columns + size_t{g} * 16;
+        const auto [low, high] = std::minmax_element(c, c + 16);
+        // The window stays inside the source row.
+        const uint32_t base = src_nx < window ? 0 : std::min(*low, src_nx - window);
+        if (src_nx < window || *high - base >= window) {
+            group.base = GatherGroup::no_window;
+            continue;
+        }
+        group.base = base;
+        for (uint32_t k = 0; k < 16; ++k) {
+            const uint32_t at = c[k] - base;
+            // A shuffle index with its top bit set gives 0, so the other half supplies the byte.
+            group.lo[k] = static_cast<uint8_t>(at < 16 ? at : 0x80);
+            group.hi[k] = static_cast<uint8_t>(at < 16 ? 0x80 : at - 16);
+        }
+    }
+}
+
+RowOps portable_row_ops() {
+    return {mask_portable,   keep_within_portable, keep_beyond_portable,
+            gather_portable, count_portable,       false};
+}
+
+RowOps best_row_ops() {
+#if BRAKMOR_WIDE_ROWS
+    if (__builtin_cpu_supports("avx2"))
+        return {mask_wide, keep_within_wide, keep_beyond_wide, gather_wide, count_wide, true};
+#endif
+    return portable_row_ops();
+}
+
+} // namespace brakmor

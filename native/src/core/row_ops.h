@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brakmor {
+
+// The source bytes of 16 resampled voxels from one 32-byte window of the source row: byte k of the
+// output is window[lo[k]] when lo[k] < 16, else window[16 + hi[k]]. A group whose columns spread wider
+// than the window has base == no_window and is gathered byte by byte.
+struct GatherGroup {
+    static constexpr uint32_t no_window = UINT32_MAX;
+    uint32_t base = no_window;
+    uint8_t lo[16];
+    uint8_t hi[16];
+};
+
+// The window groups of the n columns (source indices into a row of src_nx bytes), 16 at a time; the
+// last n % 16 columns have no group.
+void plan_gather_groups(const uint32_t* columns, uint32_t n, uint32_t src_nx, GatherGroup* groups);
+
+// The byte loops of the kernels. Each has a portable build and, on x86-64 with GCC or Clang, a build
+// for AVX2 chosen at run time; both give the same bytes (integer work and exact float comparisons).
+struct RowOps {
+    // dst[i] = src[i] & mask[i]
+    void (*mask)(const uint8_t* src, const uint8_t* mask, uint8_t* dst, uint32_t n);
+    // dst[i] = src[i] where column[i] <= limit, else 0
+    void (*keep_within)(const uint8_t* src, const float* column, float limit, uint8_t* dst, uint32_t n);
+    // dst[i] = src[i] where value <= column[i], else 0
+    void (*keep_beyond)(const uint8_t* src, const float* column, float value, uint8_t* dst, uint32_t n);
+    // dst[i] = src[columns[i]]; groups from plan_gather_groups, used by the wide build only
+    void (*gather)(const uint8_t* src, const uint32_t* columns, const GatherGroup* groups, uint8_t* dst,
+                   uint32_t n);
+    // the non-zero bytes among the n at p
+    size_t (*count_filled)(const uint8_t* p, size_t n);
+    bool wide;
+};
+
+RowOps portable_row_ops();
+// The AVX2 build where the machine runs it, else the portable one.
+RowOps best_row_ops();
+
+} // namespace brakmor
