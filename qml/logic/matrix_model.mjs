@@ -2,6 +2,8 @@
 // top. Sizing, refilling, enlarging, shrinking and the undo history; every function returns new
 // values and changes none of its arguments.
 
+import { MATERIALS } from "./materials.mjs"
+
 export const MIN_SIDE = 2
 export const MAX_SIDE = 256
 export const BACKGROUND = 2
@@ -9,14 +11,7 @@ export const HISTORY_LIMIT = 60
 const EMPTY_COLOR = "#333333"
 
 export function paletteEntries() {
-    return [
-        { key: "A", i18n: "mat.acero_claro", swatch: "#ffffff", materialId: 1 },
-        { key: "O", i18n: "mat.acero_oscuro", swatch: "#333333", materialId: 2 },
-        { key: "N", i18n: "mat.niquel", swatch: "#b3b3b3", materialId: 3 },
-        { key: "L", i18n: "mat.laton", swatch: "#b08a3c", materialId: 4 },
-        { key: "C", i18n: "mat.cobre", swatch: "#b87333", materialId: 5 },
-        { key: "G", i18n: "mat.acero_gris", swatch: "#808080", materialId: 6 }
-    ]
+    return MATERIALS.map(function (m) { return { key: m.letter, i18n: m.nameKey, swatch: m.color, materialId: m.id } })
 }
 
 export function cellColor(materialId) {

@@ -1,6 +1,7 @@
 // The host's mesh list turned into the models the 3D view draws, with the materials' palette.
 
-const PALETTE = { 1: "#ffffff", 2: "#333333", 3: "#b3b3b3", 4: "#b08a3c", 5: "#b87333", 6: "#808080" }
+import { materialOf } from "./materials.mjs"
+
 const OTHER_COLOR = "#c8c8c8"
 
 // An id that is not a number, or 0, counts as 1.
@@ -12,8 +13,8 @@ export function materialId(value) {
 }
 
 export function materialBaseColor(id) {
-    const color = PALETTE[materialId(id)]
-    return color === undefined ? OTHER_COLOR : color
+    const material = materialOf(materialId(id))
+    return material === null ? OTHER_COLOR : material.color
 }
 
 function entry(id, meshPath) {

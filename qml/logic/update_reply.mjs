@@ -1,7 +1,7 @@
 // The update endpoint and its reply, read defensively: the reply comes from the network, so only a
 // well-formed, modest reply with an https download link can announce an update.
 
-import { versionLessThan } from "version_order.mjs"
+import { versionLessThan } from "./version_order.mjs"
 
 export const MAX_REPLY_CHARS = 32768
 export const MAX_VERSION_CHARS = 32

@@ -2,9 +2,9 @@
 // the history lists, the current dimensions and volume, and the texts. Every number shown is already
 // formatted for the locale; the report writer only places texts.
 
-import * as Numbers from "numbers.mjs"
-import { materialColor, materialDensity, materialNameKey } from "worksheet_materials.mjs"
-import { pageSizeForLocale } from "worksheet_pdf.mjs"
+import * as Numbers from "./numbers.mjs"
+import { materialColor, materialDensity, materialNameKey } from "./worksheet_materials.mjs"
+import { pageSizeForLocale } from "./worksheet_pdf.mjs"
 
 const MM3_PER_CM3 = 1000
 const MM3_PER_IN3 = 16387.064

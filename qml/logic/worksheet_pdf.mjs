@@ -2,8 +2,8 @@
 // fonts in WinAnsiEncoding, one uncompressed content stream), so the page needs no PDF library.
 // Positions are PDF points measured from the top edge; the writer turns them into PDF y.
 
-import { materialColor } from "worksheet_materials.mjs"
-import { productName } from "version.mjs"
+import { materialColor } from "./worksheet_materials.mjs"
+import { productName } from "./version.mjs"
 
 export const A4 = { w: 595, h: 842 }
 export const LETTER = { w: 612, h: 792 }
