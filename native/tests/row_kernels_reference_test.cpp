@@ -1,4 +1,4 @@
-// Sand core, bevel and resample work row by row in column blocks with vectorised inner loops; these
+// Sand core, bevel and resample work in bands of rows and column blocks with vectorised inner loops; these
 // plain per-voxel transcriptions of their rules must give the same bytes, also for grids wider than a
 // block and with odd counts.
 #include "core/float_math.h"
@@ -71,7 +71,9 @@ TEST(RowKernelsReference, MasksAndResampleMatchThePerVoxelRules) {
         uint32_t nx, ny, nz;
         double w, h, l;
     };
-    const Shape shapes[] = {{37, 23, 5, 40, 10, 90}, {4100, 3, 2, 40, 10, 30}, {1, 9, 3, 2, 8, 4}};
+    // Short rows in several bands, rows wider than a block, a single column.
+    const Shape shapes[] = {
+        {37, 23, 5, 40, 10, 90}, {20, 600, 3, 40, 10, 30}, {4100, 3, 2, 40, 10, 30}, {1, 9, 3, 2, 8, 4}};
     for (const Shape& s : shapes) {
         const VoxelGrid g = patterned_grid(s.nx, s.ny, s.nz, s.w, s.h, s.l);
         const std::string label =

@@ -34,23 +34,27 @@ struct ResampleAxes {
 };
 
 // Output rows from their source rows: the source column of each voxel of the current block is
-// tabled, the source row and slice are found per row (each axis depends on its own index only).
+// tabled, and the source row of each row of a band (each axis depends on its own index only).
 class ResampleWorker {
   public:
     ResampleWorker(const ResampleAxes& a, const RowOps& ops, const uint8_t* in, uint8_t* out)
         : a_(a), ops_(ops), in_(in), out_(out) {}
 
-    void row(const RowPiece& p) {
-        if (p.x0 != block_x0_)
-            enter_block(p.x0, p.x1);
-        if (p.z != slice_z_) {
-            slice_z_ = p.z;
-            const uint32_t sz = resample_source_index(p.z, a_.nz, a_.src_nz, a_.length, false);
-            source_slice_ = in_ + size_t{sz} * a_.src_ny * a_.src_nx;
+    void tile(const RowTile& t) {
+        if (t.x0 != block_x0_)
+            enter_block(t.x0, t.x1);
+        for (uint32_t y = t.y0; y != t.y1; ++y)
+            source_rows_[y - t.y0] =
+                size_t{resample_source_index(y, a_.ny, a_.src_ny, a_.height, true)} * a_.src_nx;
+        const size_t src_slice = size_t{a_.src_ny} * a_.src_nx;
+        const size_t out_slice = size_t{a_.ny} * a_.nx;
+        for (uint32_t z = t.z0; z != t.z1; ++z) {
+            const uint32_t sz = resample_source_index(z, a_.nz, a_.src_nz, a_.length, false);
+            const uint8_t* const source = in_ + sz * src_slice;
+            uint8_t* dst = out_ + z * out_slice + size_t{t.y0} * a_.nx + t.x0;
+            for (uint32_t r = 0; r != t.rows(); ++r, dst += a_.nx)
+                ops_.gather(source + source_rows_[r], columns_, groups_, dst, t.width());
         }
-        const uint32_t sy = resample_source_index(p.y, a_.ny, a_.src_ny, a_.height, true);
-        ops_.gather(source_slice_ + size_t{sy} * a_.src_nx, columns_, groups_,
-                    out_ + (size_t{p.z} * a_.ny + p.y) * a_.nx + p.x0, p.x1 - p.x0);
     }
 
   private:
@@ -66,10 +70,10 @@ class ResampleWorker {
     RowOps ops_;
     const uint8_t* in_;
     uint8_t* out_;
-    uint32_t block_x0_ = UINT32_MAX, slice_z_ = UINT32_MAX;
-    const uint8_t* source_slice_ = nullptr;
+    uint32_t block_x0_ = UINT32_MAX;
     uint32_t columns_[row_block];
-    GatherGroup groups_[row_block / 16];
+    GatherGroup groups_[row_block / 16 + 1];
+    size_t source_rows_[max_band_rows];
 };
 
 VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz, GridPool* pool) {
@@ -87,7 +91,7 @@ VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t 
                             static_cast<float>(src.height_mm),
                             static_cast<float>(src.length_mm)};
     const RowOps ops = best_row_ops();
-    parallel_for_row_pieces(nx, ny, nz, [&] { return ResampleWorker(axes, ops, src.data(), out.data()); });
+    parallel_for_row_tiles(nx, ny, nz, [&] { return ResampleWorker(axes, ops, src.data(), out.data()); });
     return out;
 }
 

@@ -96,24 +96,33 @@ WIDE size_t count_wide(const uint8_t* p, size_t n) {
     return count_body(p, n);
 }
 
-// Sixteen bytes a step from two 16-byte loads and two byte shuffles.
+WIDE inline void gather_group(const uint8_t* src, const GatherGroup& g, const uint32_t* columns,
+                              uint8_t* dst) {
+    if (g.base == GatherGroup::no_window) {
+        gather_bytes(src, columns, dst, 16);
+        return;
+    }
+    const auto* window = reinterpret_cast<const __m128i*>(src + g.base);
+    const __m128i low =
+        _mm_shuffle_epi8(_mm_loadu_si128(window), _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.lo)));
+    const __m128i high = _mm_shuffle_epi8(_mm_loadu_si128(window + 1),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.hi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(low, high));
+}
+
+// Sixteen bytes a step from two 16-byte loads and two byte shuffles; a row that does not end on a
+// group ends with a group over its last 16 bytes, which writes some of them twice with the same value.
 WIDE void gather_wide(const uint8_t* src, const uint32_t* columns, const GatherGroup* groups, uint8_t* dst,
                       uint32_t n) {
-    uint32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const GatherGroup& g = groups[i / 16];
-        if (g.base == GatherGroup::no_window) {
-            gather_bytes(src, columns + i, dst + i, 16);
-            continue;
-        }
-        const auto* window = reinterpret_cast<const __m128i*>(src + g.base);
-        const __m128i low = _mm_shuffle_epi8(_mm_loadu_si128(window),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.lo)));
-        const __m128i high = _mm_shuffle_epi8(_mm_loadu_si128(window + 1),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.hi)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(low, high));
+    if (n < 16) {
+        gather_bytes(src, columns, dst, n);
+        return;
     }
-    gather_bytes(src, columns + i, dst + i, n - i);
+    const uint32_t full = n / 16;
+    for (uint32_t g = 0; g < full; ++g)
+        gather_group(src, groups[g], columns + size_t{g} * 16, dst + size_t{g} * 16);
+    if (n % 16 != 0)
+        gather_group(src, groups[full], columns + (n - 16), dst + (n - 16));
 }
 #endif
 
@@ -121,9 +130,12 @@ WIDE void gather_wide(const uint8_t* src, const uint32_t* columns, const GatherG
 
 void plan_gather_groups(const uint32_t* columns, uint32_t n, uint32_t src_nx, GatherGroup* groups) {
     constexpr uint32_t window = 32;
-    for (uint32_t g = 0; g < n / 16; ++g) {
+    if (n < 16)
+        return;
+    const uint32_t count = n / 16 + (n % 16 != 0 ? 1 : 0);
+    for (uint32_t g = 0; g < count; ++g) {
         GatherGroup& group = groups[g];
-        const uint32_t* c = columns + size_t{g} * 16;
+        const uint32_t* c = columns + std::min(size_t{g} * 16, size_t{n} - 16);
         const auto [low, high] = std::minmax_element(c, c + 16);
         // The window stays inside the source row.
         const uint32_t base = src_nx < window ? 0 : std::min(*low, src_nx - window);

@@ -15,8 +15,9 @@ struct GatherGroup {
     uint8_t hi[16];
 };
 
-// The window groups of the n columns (source indices into a row of src_nx bytes), 16 at a time; the
-// last n % 16 columns have no group.
+// The window groups of the n columns (source indices into a row of src_nx bytes), 16 at a time, and
+// when n is no multiple of 16 one more over the last 16 columns: n / 16 + 1 groups at most. A row of
+// fewer than 16 columns has none.
 void plan_gather_groups(const uint32_t* columns, uint32_t n, uint32_t src_nx, GatherGroup* groups);
 
 // The byte loops of the kernels. Each has a portable build and, on x86-64 with GCC or Clang, a build

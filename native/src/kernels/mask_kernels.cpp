@@ -31,31 +31,79 @@ struct Axis {
     float centre(uint32_t i) const { return centred_coordinate(i, n, extent, half); }
 };
 
-// Shared by both workers: where a piece's source and output bytes are, and the byte loops to use.
+// Shared by both workers: where a tile's source and output bytes are, and the byte loops to use.
 struct Rows {
     const uint8_t* in;
     uint8_t* out;
     uint32_t nx, ny;
     RowOps ops;
-    size_t offset(const RowPiece& p) const { return (size_t{p.z} * ny + p.y) * nx + p.x0; }
+    size_t offset(uint32_t x, uint32_t y, uint32_t z) const { return (size_t{z} * ny + y) * nx + x; }
 };
 
-class SandWorker {
+// The keep mask of a band of rows, row r of the tile at r * width: built once per tile and applied
+// to the band in each of its slices. A band of whole rows is one run of bytes, so short rows cost no
+// more than long ones; rows cut whole are cleared without reading their source.
+template <class BandMask> class MaskWorker {
   public:
-    SandWorker(const Rows& rows, const Axis& x, const Axis& y, float cx, float cy)
-        : rows_(rows), x_(x), y_(y), cx_(cx), cy_(cy) {}
+    MaskWorker(const Rows& rows, const BandMask& band) : rows_(rows), band_(band) {}
 
-    void row(const RowPiece& p) {
-        const size_t at = rows_.offset(p);
-        const uint32_t n = p.x1 - p.x0;
-        const bool keep_y = !(cy_ > 0.0f) || std::fabs(y_.centre(p.y)) <= cy_;
-        if (!keep_y) {
-            std::memset(rows_.out + at, 0, n);
+    void tile(const RowTile& t) {
+        const uint32_t n = t.width();
+        band_.fill(t, mask_, cut_);
+        for (uint32_t z = t.z0; z != t.z1; ++z) {
+            const size_t at = rows_.offset(t.x0, t.y0, z);
+            for (uint32_t r = 0; r != t.rows();) {
+                uint32_t end = r + 1;
+                while (end != t.rows() && cut_[end] == cut_[r])
+                    ++end;
+                apply(at, r, end, n);
+                r = end;
+            }
+        }
+    }
+
+  private:
+    // Rows [r, end) of the band, all cut or all masked.
+    void apply(size_t at, uint32_t r, uint32_t end, uint32_t n) {
+        const size_t nx = rows_.nx;
+        if (n == nx) {
+            const size_t from = at + r * nx;
+            const auto bytes = static_cast<uint32_t>((end - r) * nx);
+            if (cut_[r])
+                std::memset(rows_.out + from, 0, bytes);
+            else
+                rows_.ops.mask(rows_.in + from, mask_ + r * nx, rows_.out + from, bytes);
             return;
         }
-        if (p.x0 != block_x0_)
-            enter_block(p.x0, p.x1);
-        rows_.ops.mask(rows_.in + at, keep_x_, rows_.out + at, n);
+        for (; r != end; ++r) {
+            const size_t from = at + r * nx;
+            if (cut_[r])
+                std::memset(rows_.out + from, 0, n);
+            else
+                rows_.ops.mask(rows_.in + from, mask_ + size_t{r} * n, rows_.out + from, n);
+        }
+    }
+
+    Rows rows_;
+    BandMask band_;
+    uint8_t mask_[band_bytes];
+    bool cut_[max_band_rows];
+};
+
+// A row keeps the columns within the core's width, or nothing when it is outside the core's height.
+class SandMask {
+  public:
+    SandMask(const Axis& x, const Axis& y, float cx, float cy) : x_(x), y_(y), cx_(cx), cy_(cy) {}
+
+    void fill(const RowTile& t, uint8_t* mask, bool* cut) {
+        if (t.x0 != block_x0_)
+            enter_block(t.x0, t.x1);
+        const uint32_t n = t.width();
+        for (uint32_t r = 0; r != t.rows(); ++r) {
+            cut[r] = !(!(cy_ > 0.0f) || std::fabs(y_.centre(t.y0 + r)) <= cy_);
+            if (!cut[r])
+                std::memcpy(mask + size_t{r} * n, keep_x_, n);
+        }
     }
 
   private:
@@ -65,11 +113,10 @@ class SandWorker {
             keep_x_[i - x0] = !(cx_ > 0.0f) || std::fabs(x_.centre(i)) <= cx_ ? 0xFF : 0x00;
     }
 
-    Rows rows_;
     Axis x_, y_;
     float cx_, cy_;
     uint32_t block_x0_ = UINT32_MAX;
-    uint8_t keep_x_[row_block];
+    uint8_t keep_x_[row_block] = {};
 };
 
 // The kept thickness at index of n voxels, from side a to side b, within the bar.
@@ -84,21 +131,27 @@ struct Thickness {
 
 // Along Y (axis 1) a row keeps the columns whose |x| is within half the row's thickness; along X
 // (any other axis) a column keeps the rows whose |y| is within half the column's thickness. Either
-// way one float per column of the block is compared with one float of the row.
-class BevelWorker {
+// way one float per column of the block is compared with one float of the row, and the comparison
+// of a row of 0xFF bytes gives the row's mask.
+class BevelMask {
   public:
-    BevelWorker(const Rows& rows, const Axis& x, const Axis& y, const Thickness& t, bool along_y)
-        : rows_(rows), x_(x), y_(y), t_(t), along_y_(along_y) {}
+    BevelMask(const Axis& x, const Axis& y, const Thickness& t, bool along_y, const RowOps& ops)
+        : x_(x), y_(y), t_(t), along_y_(along_y), ops_(ops) {
+        std::memset(all_, 0xFF, sizeof all_);
+    }
 
-    void row(const RowPiece& p) {
-        if (p.x0 != block_x0_)
-            enter_block(p.x0, p.x1);
-        const size_t at = rows_.offset(p);
-        const uint32_t n = p.x1 - p.x0;
-        if (along_y_)
-            rows_.ops.keep_within(rows_.in + at, column_, t_.at(p.y, y_.n) * 0.5f, rows_.out + at, n);
-        else
-            rows_.ops.keep_beyond(rows_.in + at, column_, std::fabs(y_.centre(p.y)), rows_.out + at, n);
+    void fill(const RowTile& t, uint8_t* mask, bool* cut) {
+        if (t.x0 != block_x0_)
+            enter_block(t.x0, t.x1);
+        const uint32_t n = t.width();
+        for (uint32_t r = 0; r != t.rows(); ++r) {
+            const uint32_t y = t.y0 + r;
+            cut[r] = false;
+            if (along_y_)
+                ops_.keep_within(all_, column_, t_.at(y, y_.n) * 0.5f, mask + size_t{r} * n, n);
+            else
+                ops_.keep_beyond(all_, column_, std::fabs(y_.centre(y)), mask + size_t{r} * n, n);
+        }
     }
 
   private:
@@ -108,12 +161,13 @@ class BevelWorker {
             column_[i - x0] = along_y_ ? std::fabs(x_.centre(i)) : t_.at(i, x_.n) * 0.5f;
     }
 
-    Rows rows_;
     Axis x_, y_;
     Thickness t_;
     bool along_y_;
+    RowOps ops_;
     uint32_t block_x0_ = UINT32_MAX;
-    float column_[row_block];
+    float column_[row_block] = {};
+    uint8_t all_[row_block];
 };
 
 } // namespace
@@ -126,7 +180,8 @@ VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_m
     const Axis x(grid.nx, grid.width_mm), y(grid.ny, grid.height_mm);
     const auto cx = static_cast<float>(core_x_mm);
     const auto cy = static_cast<float>(core_y_mm);
-    parallel_for_row_pieces(grid.nx, grid.ny, grid.nz, [&] { return SandWorker(rows, x, y, cx, cy); });
+    const SandMask band(x, y, cx, cy);
+    parallel_for_row_tiles(grid.nx, grid.ny, grid.nz, [&] { return MaskWorker(rows, band); });
     return out;
 }
 
@@ -142,8 +197,8 @@ VoxelGrid bevel_cpu(const VoxelGrid& grid, uint32_t axis, double side_a_mm, doub
     VoxelGrid out = output_like(grid, pool);
     const Rows rows{grid.data(), out.data(), grid.nx, grid.ny, best_row_ops()};
     const Axis x(grid.nx, grid.width_mm), y(grid.ny, grid.height_mm);
-    parallel_for_row_pieces(grid.nx, grid.ny, grid.nz,
-                            [&] { return BevelWorker(rows, x, y, thickness, axis == 1); });
+    const BevelMask band(x, y, thickness, axis == 1, rows.ops);
+    parallel_for_row_tiles(grid.nx, grid.ny, grid.nz, [&] { return MaskWorker(rows, band); });
     return out;
 }
 

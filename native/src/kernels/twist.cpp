@@ -218,6 +218,11 @@ class TwistWorker {
         : f_(f), in_(in.data()), out_(out.data()), spans_(spans), turns_(turns), length_mm_(in.length_mm),
           twist_row_(best_twist_row()) {}
 
+    void tile(const RowTile& t) {
+        for_each_row(t, [this](const RowPiece& p) { row(p); });
+    }
+
+  private:
     void row(const RowPiece& p) {
         const size_t slice_size = size_t{f_.nx} * f_.ny;
         uint8_t* const row = out_ + size_t{p.z} * slice_size + size_t{p.y} * f_.nx;
@@ -249,7 +254,6 @@ class TwistWorker {
         std::memset(row + e, 0, p.x1 - e);
     }
 
-  private:
     void enter_slice(uint32_t k) {
         slice_z_ = k;
         const float z = ((static_cast<float>(k) + 0.5f) / static_cast<float>(f_.nz)) * f_.l;
@@ -286,7 +290,7 @@ VoxelGrid twist_cpu(const VoxelGrid& grid, double turns, GridPool* pool) {
     if (out.voxel_count() != 0) {
         const TwistFrame f = make_frame(grid, turns);
         const std::vector<ColumnSpan> spans = outline_spans(f);
-        parallel_for_row_pieces(f.nx, f.ny, f.nz, [&] { return TwistWorker(f, grid, out, spans, turns); });
+        parallel_for_row_tiles(f.nx, f.ny, f.nz, [&] { return TwistWorker(f, grid, out, spans, turns); });
     }
     // Every CPU twist, replays included, logs its section here; a live twist logs it once more at the
     // entry point, whichever road ran (run_operation in api/engine_api_operations.cpp).
