@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 using namespace brakmor;
@@ -77,6 +79,25 @@ TEST_F(RowOpsTest, CountsTheSameFilledBytes) {
     }
     const std::vector<uint8_t> full(20000, 7);
     EXPECT_EQ(wide_.count_filled(full.data(), full.size()), full.size()); // beyond a byte counter's range
+}
+
+// Rows of every width around the 32-byte step, some empty, some filled only at an end.
+TEST_F(RowOpsTest, FindsTheSameFactsOfRows) {
+    for (const uint32_t nx : {1u, 31u, 32u, 33u, 64u, 100u, 240u}) {
+        Rows r = random_rows(size_t{nx} * 6, nx);
+        std::fill_n(r.src.begin(), nx * 2, 0); // two empty rows first
+        std::fill_n(r.src.begin() + nx * 3, nx, 0);
+        r.src[nx * 3 + nx - 1] = 4; // a row with only its last byte
+        std::fill_n(r.src.begin() + nx * 5, nx, 0);
+        for (const uint32_t rows : {0u, 2u, 4u, 6u}) {
+            const RowsFacts a = portable_.rows_facts(r.src.data(), nx, rows);
+            const RowsFacts b = wide_.rows_facts(r.src.data(), nx, rows);
+            EXPECT_EQ(std::tie(a.filled, a.x0, a.x1, a.y0, a.y1), std::tie(b.filled, b.x0, b.x1, b.y0, b.y1))
+                << nx << " " << rows;
+            EXPECT_EQ(a.filled, std::count_if(r.src.begin(), r.src.begin() + size_t{nx} * rows,
+                                              [](uint8_t v) { return v != 0; }));
+        }
+    }
 }
 
 // Columns of a shrink (windows shared by neighbours), a stretch (repeats), a spread wider than the

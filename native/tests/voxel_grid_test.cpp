@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 using namespace brakmor;
 using namespace brakmor::test;
@@ -221,6 +223,27 @@ TEST(Crop, BoxBytesAndStatistics) {
     const MaterialStats s = material_stats(g);
     EXPECT_DOUBLE_EQ(s.fill_ratio, 3.0 / 156.0);
     EXPECT_DOUBLE_EQ(s.volume_mm3, 3.0 * (4.0 * 13.0) * (3.0 / 156.0));
+}
+
+// The one-pass facts of a new state agree with the box scan and the count, for rows narrower and wider
+// than a vector step and a twisted bar whose rows start and end at every column.
+TEST(Crop, GridFactsAgreeWithTheBoxAndTheCount) {
+    VoxelGrid corners(70, 5, 4, 7, 5, 4);
+    corners.at(69, 1, 1) = 2;
+    corners.at(33, 3, 2) = 1;
+    VoxelGrid narrow(13, 4, 3, 13, 4, 3);
+    narrow.at(11, 2, 1) = 3;
+    VoxelGrid grids[] = {std::move(corners), std::move(narrow),
+                         twist_cpu(filled_grid(90, 40, 30, 40, 20, 60), 1.0), VoxelGrid(40, 3, 2, 4, 3, 2)};
+    for (const VoxelGrid& g : grids) {
+        const GridFacts facts = grid_facts(g);
+        const OccupiedBox box = occupied_box(g);
+        EXPECT_EQ(facts.filled, count_filled(g)) << g.nx;
+        EXPECT_EQ(std::tie(facts.box.any, facts.box.x0, facts.box.x1, facts.box.y0, facts.box.y1,
+                           facts.box.z0, facts.box.z1),
+                  std::tie(box.any, box.x0, box.x1, box.y0, box.y1, box.z0, box.z1))
+            << g.nx;
+    }
 }
 
 // The same kernels on one thread and on all threads give the same bytes.

@@ -158,12 +158,12 @@ GridFacts grid_facts(const VoxelGrid& grid) {
     return tbb::parallel_reduce(
         tbb::blocked_range<uint32_t>(0, grid.nz), GridFacts{},
         [&](const tbb::blocked_range<uint32_t>& r, GridFacts facts) {
-            // A slice is counted as one run of bytes, which keeps narrow rows in the vector loop; the box
-            // then reads its rows again from the cache, and only the ends of each.
+            // One pass over each slice gives its count and its box.
             for (uint32_t z = r.begin(); z != r.end(); ++z) {
-                const size_t filled = ops.count_filled(grid.data() + grid.index(0, 0, z), grid.slice_size());
-                if (filled != 0)
-                    facts = merge_facts(facts, GridFacts{slice_box(grid, z), filled});
+                const RowsFacts f = ops.rows_facts(grid.data() + grid.index(0, 0, z), grid.nx, grid.ny);
+                if (f.filled != 0)
+                    facts = merge_facts(facts,
+                                        GridFacts{OccupiedBox{true, f.x0, f.x1, f.y0, f.y1, z, z}, f.filled});
             }
             return facts;
         },

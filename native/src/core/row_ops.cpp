@@ -63,6 +63,36 @@ ROW_INLINE size_t count_body(const uint8_t* __restrict p, size_t n) {
     return total;
 }
 
+// Adds a row whose first and last filled columns are first and last to the facts.
+ROW_INLINE void add_row(RowsFacts& f, uint32_t y, uint32_t first, uint32_t last, size_t filled) {
+    if (f.filled == 0) {
+        f.x0 = first;
+        f.x1 = last;
+        f.y0 = y;
+    } else {
+        f.x0 = std::min(f.x0, first);
+        f.x1 = std::max(f.x1, last);
+    }
+    f.y1 = y;
+    f.filled += filled;
+}
+
+RowsFacts rows_facts_portable(const uint8_t* p, uint32_t nx, uint32_t rows) {
+    RowsFacts f;
+    for (uint32_t y = 0; y < rows; ++y, p += nx) {
+        const size_t filled = count_body(p, nx);
+        if (filled == 0)
+            continue;
+        uint32_t first = 0, last = nx - 1;
+        while (p[first] == 0)
+            ++first;
+        while (p[last] == 0)
+            --last;
+        add_row(f, y, first, last, filled);
+    }
+    return f;
+}
+
 void mask_portable(const uint8_t* src, const uint8_t* mask, uint8_t* dst, uint32_t n) {
     mask_body(src, mask, dst, n);
 }
@@ -110,6 +140,44 @@ WIDE inline void gather_group(const uint8_t* src, const GatherGroup& g, const ui
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(low, high));
 }
 
+// Every machine with AVX2 has POPCNT; both are asked of it.
+#define WIDE_BITS __attribute__((target("avx2,popcnt")))
+
+// Non-zero bytes of the 32 at p as bits.
+WIDE_BITS inline uint32_t filled_bits(const uint8_t* p) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+}
+
+// One pass over each row: 32 bytes a step give the count and the ends at once; a row that does not
+// end on a step ends with the last 32 bytes, of which only the new ones count.
+WIDE_BITS RowsFacts rows_facts_wide(const uint8_t* p, uint32_t nx, uint32_t rows) {
+    if (nx < 32)
+        return rows_facts_portable(p, nx, rows);
+    RowsFacts f;
+    const uint32_t tail = nx % 32;
+    for (uint32_t y = 0; y < rows; ++y, p += nx) {
+        size_t filled = 0;
+        uint32_t first = UINT32_MAX, last = 0;
+        const auto add = [&](uint32_t at, uint32_t bits) {
+            if (bits == 0)
+                return;
+            filled += static_cast<uint32_t>(__builtin_popcount(bits));
+            if (first == UINT32_MAX)
+                first = at + static_cast<uint32_t>(__builtin_ctz(bits));
+            last = at + 31 - static_cast<uint32_t>(__builtin_clz(bits));
+        };
+        uint32_t i = 0;
+        for (; i + 32 <= nx; i += 32)
+            add(i, filled_bits(p + i));
+        if (tail != 0)
+            add(nx - 32, filled_bits(p + nx - 32) & ~((uint32_t{1} << (32 - tail)) - 1));
+        if (filled != 0)
+            add_row(f, y, first, last, filled);
+    }
+    return f;
+}
+
 // Sixteen bytes a step from two 16-byte loads and two byte shuffles; a row that does not end on a
 // group ends with a group over its last 16 bytes, which writes some of them twice with the same value.
 WIDE void gather_wide(const uint8_t* src, const uint32_t* columns, const GatherGroup* groups, uint8_t* dst,
@@ -154,14 +222,20 @@ void plan_gather_groups(const uint32_t* columns, uint32_t n, uint32_t src_nx, Ga
 }
 
 RowOps portable_row_ops() {
-    return {mask_portable,   keep_within_portable, keep_beyond_portable,
-            gather_portable, count_portable,       false};
+    return {mask_portable,
+            keep_within_portable,
+            keep_beyond_portable,
+            gather_portable,
+            count_portable,
+            rows_facts_portable,
+            false};
 }
 
 RowOps best_row_ops() {
 #if BRAKMOR_WIDE_ROWS
-    if (__builtin_cpu_supports("avx2"))
-        return {mask_wide, keep_within_wide, keep_beyond_wide, gather_wide, count_wide, true};
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        return {mask_wide, keep_within_wide, keep_beyond_wide, gather_wide, count_wide, rows_facts_wide,
+                true};
 #endif
     return portable_row_ops();
 }

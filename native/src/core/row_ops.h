@@ -20,6 +20,13 @@ struct GatherGroup {
 // fewer than 16 columns has none.
 void plan_gather_groups(const uint32_t* columns, uint32_t n, uint32_t src_nx, GatherGroup* groups);
 
+// The non-zero bytes of a run of rows, and the first and last column and row that hold one (all 0
+// when there is none).
+struct RowsFacts {
+    size_t filled = 0;
+    uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
 // The byte loops of the kernels. Each has a portable build and, on x86-64 with GCC or Clang, a build
 // for AVX2 chosen at run time; both give the same bytes (integer work and exact float comparisons).
 struct RowOps {
@@ -34,6 +41,8 @@ struct RowOps {
                    uint32_t n);
     // the non-zero bytes among the n at p
     size_t (*count_filled)(const uint8_t* p, size_t n);
+    // the facts of the rows contiguous rows of nx bytes at p
+    RowsFacts (*rows_facts)(const uint8_t* p, uint32_t nx, uint32_t rows);
     bool wide;
 };
 
