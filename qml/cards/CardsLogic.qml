@@ -1,4 +1,5 @@
 import QtQuick
+import "../logic/json_text.mjs" as JsonText
 import "resolution_steps.mjs" as ResolutionSteps
 
 // The open card, the operation guide it shows in the 3D view, the stack card's resolution and the
@@ -47,12 +48,9 @@ QtObject {
     }
 
     function hostMatrix() {
-        try {
-            const m = JSON.parse(app.controller.stackMatrixJson)
-            return m && m.matrixCols > 0 && m.matrixRows > 0 ? m : null
-        } catch (e) {
-            return null
-        }
+        const parsed = JsonText.parseJsonText(app.controller.stackMatrixJson)
+        const m = parsed.ok ? parsed.value : null
+        return m && m.matrixCols > 0 && m.matrixRows > 0 ? m : null
     }
 
     function sameCells(a, b) {

@@ -1,4 +1,5 @@
 import QtQuick
+import "../logic/json_text.mjs" as JsonText
 import "../logic/matrix_model.mjs" as Matrix
 import "../logic/paint_tools.mjs" as Tools
 import "../logic/pattern_grammar.mjs" as Grammar
@@ -101,12 +102,8 @@ QtObject {
     function restoreStackMatrixFromController() {
         if (!app.controllerReady)
             return
-        let matrix = null
-        try {
-            matrix = JSON.parse(app.controller.stackMatrixJson)
-        } catch (e) {
-            return
-        }
+        const parsed = JsonText.parseJsonText(app.controller.stackMatrixJson)
+        const matrix = parsed.ok ? parsed.value : null
         if (!matrix || typeof matrix !== "object")
             return
         const cols = Number(matrix.matrixCols) ? Matrix.clampSide(matrix.matrixCols) : 0
@@ -383,14 +380,17 @@ QtObject {
     function restoreStackEditorDraftIfAny() {
         if (!app.controllerReady)
             return
-        let draft = null
-        try {
-            draft = JSON.parse(app.controller.loadStackEditorDraft())
-        } catch (e) {
+        const stored = app.controller.loadStackEditorDraft()
+        if (stored.length === 0)
+            return
+        const parsed = JsonText.parseJsonText(stored)
+        const draft = parsed.ok ? parsed.value : null
+        if (draft === null || typeof draft !== "object" || Array.isArray(draft)) {
+            // A draft that cannot be read would fail at every start: drop it and keep the defaults.
+            console.warn("[Draft] unreadable editor draft dropped: " + (parsed.ok ? "not an object" : parsed.error))
+            app.controller.clearStackEditorDraft()
             return
         }
-        if (draft === null || typeof draft !== "object" || Array.isArray(draft))
-            return
         const cols = Matrix.clampSide(draft.cols)
         const rows = Matrix.clampSide(draft.rows)
         setSize(cols, rows)

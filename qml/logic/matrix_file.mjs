@@ -2,6 +2,8 @@
 // holds it, and how an opened file is told apart: matrix file, project document, or neither.
 // Readers return { ok, ... } values; a rejected file names its reason and changes nothing.
 
+import { parseJsonText } from "./json_text.mjs"
+
 const MIN_COUNT = 2
 const MAX_COUNT = 256
 
@@ -125,12 +127,10 @@ export function readStackValue(stack) {
 export function classifyOpenedText(text) {
     if (text === undefined || text === null || String(text).length === 0)
         return { kind: "empty" }
-    let value = null
-    try {
-        value = JSON.parse(String(text))
-    } catch (e) {
-        return { kind: "json", error: String(e && e.message ? e.message : e) }
-    }
+    const parsed = parseJsonText(text)
+    if (!parsed.ok)
+        return { kind: "json", error: parsed.error }
+    const value = parsed.value
     if (isObject(value) && isObject(value.stack))
         return { kind: "document", stack: value.stack, hasOps: Array.isArray(value.ops) && value.ops.length > 0 }
     const read = readMatrixValue(value)

@@ -2,6 +2,7 @@
 // the history lists, the current dimensions and volume, and the texts. Every number shown is already
 // formatted for the locale; the report writer only places texts.
 
+import { parseJsonText } from "./json_text.mjs"
 import * as Numbers from "./numbers.mjs"
 import { materialColor, materialDensity, materialNameKey } from "./worksheet_materials.mjs"
 import { pageSizeForLocale } from "./worksheet_pdf.mjs"
@@ -53,11 +54,8 @@ function formatVolume(mm3, imperial, locale) {
 function parseJson(text) {
     if (typeof text !== "string" || text.length === 0)
         return null
-    try {
-        return JSON.parse(text)
-    } catch (e) {
-        return null
-    }
+    const parsed = parseJsonText(text)
+    return parsed.ok ? parsed.value : null
 }
 
 function cellId(value) {

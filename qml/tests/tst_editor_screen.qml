@@ -223,6 +223,26 @@ TestCase {
         appController.clearStackEditorDraft()
     }
 
+    // Each of these drafts would fail at every start; the window starts with the defaults and the
+    // draft is gone. The long one crashed the QML engine's JSON reader.
+    function test_unreadable_draft_is_dropped_at_start_data() {
+        return [
+            { tag: "600k cells", text: function () { return "{\"cols\":2,\"rows\":2,\"cells\":[" + "1,".repeat(599999) + "1]}" } },
+            { tag: "not JSON", text: function () { return "{cols: 2" } },
+            { tag: "not an object", text: function () { return "[2,2]" } }
+        ]
+    }
+    function test_unreadable_draft_is_dropped_at_start(row) {
+        window.bypassNewFilePrompt = true
+        window.destroy()
+        wait(0)
+        appController.saveStackEditorDraft(row.text())
+        window = createWindow()
+        compare(appController.loadStackEditorDraft(), "")
+        compare(window.stackMatrixCols(), 40)
+        verify(!window.stackEditorDirty)
+    }
+
     function test_clear_keeps_size_and_history() {
         setMatrix(60, 30)
         window.stackMatrixPushUndo()

@@ -23,6 +23,26 @@ TestCase {
         compare(opened.matrix, { cols: 3, rows: 2, cellThicknessMm: 0.25, widthMm: 40, lengthMm: 120, cells: [1, 2, 3, 4, 5, 6] })
     }
 
+    // Texts the QML engine's JSON reader would crash on are refused before it sees them; the largest
+    // matrix, with the file's indent, still reads.
+    function test_text_sizes_data() {
+        const fullCells = new Array(256 * 256).fill(255)
+        return [
+            { tag: "600k-member array", kind: "json", text: function () { return "[" + "1,".repeat(599999) + "1]" } },
+            { tag: "600k-member object", kind: "json",
+              text: function () { return "{" + Array.from({ length: 600000 }, function (_, i) { return "\"k" + i + "\":1" }).join(",") + "}" } },
+            { tag: "cells of a 1.2 MB matrix", kind: "json",
+              text: function () { return "{\"cols\":2,\"rows\":2,\"cells\":[" + "2,".repeat(599999) + "2]}" } },
+            { tag: "full 256 x 256 matrix file", kind: "matrix",
+              text: function () { return MatrixFile.matrixFileText(MatrixFile.matrixRecord(256, 256, 1, 40, 200, fullCells)) } },
+            { tag: "full 256 x 256 document", kind: "document",
+              text: function () { return JSON.stringify({ stack: { matrix_cols: 256, matrix_rows: 256, cells: fullCells }, ops: [] }, null, 2) } }
+        ]
+    }
+    function test_text_sizes(row) {
+        compare(MatrixFile.classifyOpenedText(row.text()).kind, row.kind)
+    }
+
     function test_matrix_values_data() {
         return [
             { tag: "counts clamped", value: { cols: 300, rows: 1 }, cols: 256, rows: 2 },

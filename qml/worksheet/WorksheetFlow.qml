@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Dialogs
 import QtCore
 import Brakmor
+import "../logic/json_text.mjs" as JsonText
 import "../logic/worksheet_data.mjs" as WorksheetData
 import "../logic/worksheet_pdf.mjs" as WorksheetPdf
 
@@ -129,12 +130,8 @@ Item {
 
     function rebuiltDocumentSource() {
         const c = app.controller
-        let document = null
-        try {
-            document = JSON.parse(c.readTextFile(c.defaultRecipePath))
-        } catch (e) {
-            return null
-        }
+        const parsed = JsonText.parseJsonText(c.readTextFile(c.defaultRecipePath))
+        const document = parsed.ok ? parsed.value : null
         if (!document || typeof document !== "object" || !Array.isArray(document.ops))
             return null
         if (document.ops.length !== c.historyStepCount - 1)
