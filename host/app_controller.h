@@ -69,6 +69,12 @@ class AppController : public QObject {
     Q_PROPERTY(QString units READ units WRITE setUnits NOTIFY unitsChanged)
     Q_PROPERTY(QString devVersion READ devVersion CONSTANT)
     Q_PROPERTY(bool releaseBuild READ releaseBuild CONSTANT)
+    // Why the last open, save, rebuild, operation or file read failed; empty when an open or save
+    // starts. The failure notice shows it.
+    Q_PROPERTY(QString lastErrorText READ lastErrorText NOTIFY lastErrorTextChanged)
+    // Set when a save wrote the document but not its history labels and previews; empty when a save
+    // starts.
+    Q_PROPERTY(QString saveWarningText READ saveWarningText NOTIFY saveWarningTextChanged)
 
   public:
     explicit AppController(QObject* parent = nullptr);
@@ -111,6 +117,8 @@ class AppController : public QObject {
     QString units() const { return units_; }
     QString devVersion() const { return QStringLiteral(BRAKMOR_DEV_VERSION); }
     bool releaseBuild() const { return true; }
+    QString lastErrorText() const { return lastErrorText_; }
+    QString saveWarningText() const { return saveWarningText_; }
 
     void setStackWidthMm(double value);
     void setStackLengthMm(double value);
@@ -207,7 +215,8 @@ class AppController : public QObject {
     void loadSettings();
     void saveSettings();
     void rebuildLayerLists();
-    void reportError(const QString& operationKey) const;
+    void reportError(const QString& operationKey);
+    void setLastErrorText(const QString& text);
     void syncHistory(const QString& label, const QString& description);
     void resetHistoryLabels(const QString& label, const QString& description);
     void storeHistoryRecord(int index, const HistoryStepRecord& record);
@@ -247,6 +256,8 @@ class AppController : public QObject {
     void stackMatrixJsonChanged();
     void languageChanged();
     void unitsChanged();
+    void lastErrorTextChanged();
+    void saveWarningTextChanged();
 
   private:
     struct EngineDeleter {
@@ -264,6 +275,7 @@ class AppController : public QObject {
     void setMaterialMeshesJson(const QString& value);
     void setSingleMeshPaths(const QString& light, const QString& dark);
     void withdrawPreview();
+    void setSaveWarningText(const QString& text);
 
     std::unique_ptr<Engine, EngineDeleter> engine_;
     QString previewPath_;
@@ -312,4 +324,6 @@ class AppController : public QObject {
     QString units_ = QStringLiteral("metric");
     TranslationTable translations_;
     QString tempFolder_;
+    QString lastErrorText_;
+    QString saveWarningText_;
 };

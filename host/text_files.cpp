@@ -2,10 +2,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QTextStream>
 #include <QUrl>
+
+#include <new>
 
 QString localPathFromText(const QString& pathOrUrl) {
     if (pathOrUrl.startsWith(QStringLiteral("file://")))
@@ -13,17 +16,36 @@ QString localPathFromText(const QString& pathOrUrl) {
     return pathOrUrl;
 }
 
-QString readUtf8File(const QString& path, bool* ok) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *ok = false;
+QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *result = TextRead::NotARegularFile;
         return {};
     }
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    const QString text = stream.readAll();
-    *ok = true;
-    return text;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *result = TextRead::NotOpened;
+        return {};
+    }
+    // Checked again on the open file: the name may have been replaced in between.
+    if (file.isSequential()) {
+        *result = TextRead::NotARegularFile;
+        return {};
+    }
+    if (file.size() > maxBytes) {
+        *result = TextRead::TooLarge;
+        return {};
+    }
+    try {
+        QTextStream stream(&file);
+        stream.setEncoding(QStringConverter::Utf8);
+        QString text = stream.readAll();
+        *result = TextRead::Read;
+        return text;
+    } catch (const std::bad_alloc&) {
+        *result = TextRead::OutOfMemory;
+        return {};
+    }
 }
 
 bool writeUtf8FileAtomically(const QString& path, const QString& content) {

@@ -5,8 +5,14 @@
 // A text that begins with "file://" is a file URL (percent escapes decoded); any other text is a path.
 QString localPathFromText(const QString& pathOrUrl);
 
-// Whole UTF-8 file, line ends as line feeds; ok is false when the file cannot be opened.
-QString readUtf8File(const QString& path, bool* ok);
+// Text files the interface reads (documents, matrix files) stay far below this.
+inline constexpr qint64 kMaxTextFileBytes = 32ll * 1024 * 1024;
+
+enum class TextRead { Read, NotOpened, NotARegularFile, TooLarge, OutOfMemory };
+
+// Whole UTF-8 file, line ends as line feeds. Only regular files of at most maxBytes are read: a named
+// pipe would block until someone writes to it, a device would never end.
+QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kMaxTextFileBytes);
 
 // Writes through a temporary file beside the target and replaces it in one step, so a failed write
 // never leaves a truncated file. Line feeds reach the file as single bytes.
