@@ -263,6 +263,20 @@ class AppController : public QObject {
     struct EngineDeleter {
         void operator()(Engine* engine) const;
     };
+    // What opening a document changes before it knows whether the document can be shown.
+    struct OpenRollback {
+        PreviewCache previewCache;
+        QList<HistoryStepRecord> historyRecords;
+        int matrixCols = 0;
+        int matrixRows = 0;
+        double cellThicknessMm = 0.0;
+        QList<qint32> cells;
+        QString previewPath, lightMeshPath, darkMeshPath, materialMeshesJson;
+        double widthMm = 0.0, heightMm = 0.0, lengthMm = 0.0, volumeMm3 = 0.0, fillRatio = 0.0;
+        double sandCoreX = 0.0, sandCoreY = 0.0, bevelSideA = 0.0, bevelSideB = 0.0;
+    };
+    OpenRollback openRollback() const;
+    void rollBackOpen(const OpenRollback& saved);
 
     void readGpuInfo();
     void switchGpuOnWhenAvailable();

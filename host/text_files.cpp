@@ -1,14 +1,24 @@
 #include "text_files.h"
 
+#include "file_names.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QTextStream>
 #include <QUrl>
 
+#include <filesystem>
 #include <new>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 QString localPathFromText(const QString& pathOrUrl) {
     if (pathOrUrl.startsWith(QStringLiteral("file://")))
@@ -48,16 +58,55 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
     }
 }
 
-bool writeUtf8FileAtomically(const QString& path, const QString& content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+namespace {
+constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2; // ".saving-", a process id, "-", an attempt
+
+bool syncToDisk(QFile& file) {
+    if (!file.flush())
         return false;
-    const QByteArray bytes = content.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+} // namespace
+
+bool replaceFileContents(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (target.isFile() && (target.permissions() & writable) == 0)
+        return false;
+    const QString folder = target.absolutePath();
+    const QByteArray stem = nameWithin(target.fileName(), kTempSuffixMaxBytes).toUtf8();
+    QFile temp;
+    for (int attempt = 0; attempt < 100 && !temp.isOpen(); ++attempt) {
+        temp.setFileName(folder + QLatin1Char('/') +
+                         QString::fromUtf8(stem + ".saving-" +
+                                           QByteArray::number(QCoreApplication::applicationPid()) + "-" +
+                                           QByteArray::number(attempt)));
+        if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !temp.exists())
+            return false;
+    }
+    if (!temp.isOpen())
+        return false;
+    bool ok = temp.write(bytes) == bytes.size() && syncToDisk(temp);
+    temp.close();
+    if (ok && target.isFile())
+        temp.setPermissions(target.permissions());
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(QFileInfo(temp).filesystemAbsoluteFilePath(),
+                                target.filesystemAbsoluteFilePath(), error);
+    if (!ok || error) {
+        temp.remove();
         return false;
     }
-    return file.commit();
+    return true;
+}
+
+bool writeUtf8FileAtomically(const QString& path, const QString& content) {
+    return replaceFileContents(path, content.toUtf8());
 }
 
 void appendTimestampedLine(const QString& logPath, const QString& message) {
