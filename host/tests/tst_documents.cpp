@@ -17,6 +17,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 QJsonObject documentAt(const QString& path) {
@@ -31,10 +32,10 @@ void fiveStates(AppController& c, int cursor) {
     QVERIFY(c.jumpToHistoryIndex(cursor));
 }
 
-void writeBackup(const QString& path) {
+void writeText(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("{}");
+    file.write(bytes);
 }
 
 // While it lives, no file of this process may grow past the given size (writes fail with EFBIG).
@@ -462,7 +463,7 @@ class Documents : public QObject {
         const QString leftover = path + ".saving-999999999-0";
         if (name.toUtf8().size() + 21 <= 255)
             QVERIFY(QFile(leftover).open(QIODevice::WriteOnly));
-        writeBackup(dir.filePath("keep.kelm.backup"));
+        writeText(dir.filePath("keep.kelm.backup"), "{}");
         QVERIFY(c.saveRecipeAsPath(path));
         const QJsonObject ui = documentAt(path).value("ui").toObject();
         QVERIFY(ui.contains("featureTree"));
@@ -475,6 +476,48 @@ class Documents : public QObject {
         AppController reopened;
         QVERIFY(reopened.loadRecipeFromPath(path));
         QCOMPARE(reopened.previewCache().size(), 2);
+    }
+
+    // What the failure notice shows: the operation and the engine's reason, naming the field.
+    void refusedOpensSayWhy_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("width -30")
+            << "width"
+            << "recipe inválida: `width_mm` del stack fuera de los límites: -30.0 (de 1.0 a 2000.0)";
+        QTest::newRow("1.5e9 voxel row")
+            << "row"
+            << "recipe inválida: `nx` de la operación 1 fuera de los límites: 1500000000 (de 1 a 512)";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "error leyendo recipe: no es un archivo regular";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "error leyendo recipe: no es un archivo regular";
+        QTest::newRow("missing") << "missing"
+                                 << "error leyendo recipe: No such file or directory";
+    }
+    void refusedOpensSayWhy() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = kind.startsWith('/') ? kind : dir.filePath(kind + ".kelm");
+        const auto document = [](const char* width, const char* ops) {
+            return QByteArray(R"({"version": 1, "stack": {"width_mm": )") + width +
+                   R"(, "length_mm": 100, "layers": 2, "layer_thickness_mm": 1, "nx": 4, "ny": 4, "nz": 4},
+                       "ops": [)" +
+                   ops + "]}";
+        };
+        if (kind == "width")
+            writeText(path, document("-30", ""));
+        else if (kind == "row")
+            writeText(path,
+                      document("40", R"({"type": "twist", "turns": 2, "nx": 1500000000, "ny": 1, "nz": 1})"));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(!c.loadRecipeFromPath(path));
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("op.load_stack")) + QStringLiteral(": ") + reason);
+        QCOMPARE(c.historyStepCount(), 1);
     }
 
     void aRefusedOpenChangesNothing() {
