@@ -27,6 +27,12 @@ AppController::AppController(QObject* parent) : QObject(parent), engine_(engine_
             code = QStringLiteral("es");
         language_ = code;
         loadTranslations(language_);
+        // A code without a dictionary would show raw keys everywhere.
+        if (translations_.isEmpty() && language_ != QLatin1String("es")) {
+            qWarning() << "[Native] idioma sin diccionario:" << language_;
+            language_ = QStringLiteral("es");
+            loadTranslations(language_);
+        }
         const QString units = app.value(QStringLiteral("ui/units")).toString().trimmed().toLower();
         units_ = units == QLatin1String("imperial") ? units : QStringLiteral("metric");
     }
@@ -63,7 +69,7 @@ void AppController::switchGpuOnWhenAvailable() {
     gpuForVoxelsEnabled_ = false;
 }
 
-void AppController::reportError(const QString& operationKey) const {
+void AppController::reportError(const QString& operationKey) {
     const QString operation = operationKey.isEmpty() ? QString() : tr(operationKey);
     QString reason;
     if (!engine_) {
@@ -74,4 +80,23 @@ void AppController::reportError(const QString& operationKey) const {
                                                     : tr(QStringLiteral("error.suffix_unknown"));
     }
     qInfo() << "[TQ] error" << operation << reason;
+    // The engine's texts stand alone; the host's own suffixes begin with their colon.
+    if (operation.isEmpty() || reason.startsWith(QLatin1Char(':')))
+        setLastErrorText(operation + reason);
+    else
+        setLastErrorText(operation + QStringLiteral(": ") + reason);
+}
+
+void AppController::setLastErrorText(const QString& text) {
+    if (lastErrorText_ == text)
+        return;
+    lastErrorText_ = text;
+    emit lastErrorTextChanged();
+}
+
+void AppController::setSaveWarningText(const QString& text) {
+    if (saveWarningText_ == text)
+        return;
+    saveWarningText_ = text;
+    emit saveWarningTextChanged();
 }

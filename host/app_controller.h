@@ -69,6 +69,12 @@ class AppController : public QObject {
     Q_PROPERTY(QString units READ units WRITE setUnits NOTIFY unitsChanged)
     Q_PROPERTY(QString devVersion READ devVersion CONSTANT)
     Q_PROPERTY(bool releaseBuild READ releaseBuild CONSTANT)
+    // Why the last open, save, rebuild, operation or file read failed; empty when an open or save
+    // starts. The failure notice shows it.
+    Q_PROPERTY(QString lastErrorText READ lastErrorText NOTIFY lastErrorTextChanged)
+    // Set when a save wrote the document but not its history labels and previews; empty when a save
+    // starts.
+    Q_PROPERTY(QString saveWarningText READ saveWarningText NOTIFY saveWarningTextChanged)
 
   public:
     explicit AppController(QObject* parent = nullptr);
@@ -111,6 +117,8 @@ class AppController : public QObject {
     QString units() const { return units_; }
     QString devVersion() const { return QStringLiteral(BRAKMOR_DEV_VERSION); }
     bool releaseBuild() const { return true; }
+    QString lastErrorText() const { return lastErrorText_; }
+    QString saveWarningText() const { return saveWarningText_; }
 
     void setStackWidthMm(double value);
     void setStackLengthMm(double value);
@@ -207,7 +215,8 @@ class AppController : public QObject {
     void loadSettings();
     void saveSettings();
     void rebuildLayerLists();
-    void reportError(const QString& operationKey) const;
+    void reportError(const QString& operationKey);
+    void setLastErrorText(const QString& text);
     void syncHistory(const QString& label, const QString& description);
     void resetHistoryLabels(const QString& label, const QString& description);
     void storeHistoryRecord(int index, const HistoryStepRecord& record);
@@ -247,11 +256,27 @@ class AppController : public QObject {
     void stackMatrixJsonChanged();
     void languageChanged();
     void unitsChanged();
+    void lastErrorTextChanged();
+    void saveWarningTextChanged();
 
   private:
     struct EngineDeleter {
         void operator()(Engine* engine) const;
     };
+    // What opening a document changes before it knows whether the document can be shown.
+    struct OpenRollback {
+        PreviewCache previewCache;
+        QList<HistoryStepRecord> historyRecords;
+        int matrixCols = 0;
+        int matrixRows = 0;
+        double cellThicknessMm = 0.0;
+        QList<qint32> cells;
+        QString previewPath, lightMeshPath, darkMeshPath, materialMeshesJson;
+        double widthMm = 0.0, heightMm = 0.0, lengthMm = 0.0, volumeMm3 = 0.0, fillRatio = 0.0;
+        double sandCoreX = 0.0, sandCoreY = 0.0, bevelSideA = 0.0, bevelSideB = 0.0;
+    };
+    OpenRollback openRollback() const;
+    void rollBackOpen(const OpenRollback& saved);
 
     void readGpuInfo();
     void switchGpuOnWhenAvailable();
@@ -264,6 +289,7 @@ class AppController : public QObject {
     void setMaterialMeshesJson(const QString& value);
     void setSingleMeshPaths(const QString& light, const QString& dark);
     void withdrawPreview();
+    void setSaveWarningText(const QString& text);
 
     std::unique_ptr<Engine, EngineDeleter> engine_;
     QString previewPath_;
@@ -312,4 +338,6 @@ class AppController : public QObject {
     QString units_ = QStringLiteral("metric");
     TranslationTable translations_;
     QString tempFolder_;
+    QString lastErrorText_;
+    QString saveWarningText_;
 };

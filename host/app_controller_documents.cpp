@@ -1,6 +1,7 @@
 #include "app_controller.h"
 #include "json_numbers.h"
 #include "operation_kinds.h"
+#include "text_files.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <brakmor_engine.h>
@@ -225,19 +225,9 @@ bool AppController::saveRecipeUiMetadata(const QString& path, const QStringList&
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     document.insert(QStringLiteral("ui"), ui);
 
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly)) {
+    // Through a temporary name the file system accepts for any legal document name.
+    if (!replaceFileContents(path, QJsonDocument(document).toJson(QJsonDocument::Indented))) {
         qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << path;
-        return false;
-    }
-    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    if (output.write(bytes) != bytes.size()) {
-        output.cancelWriting();
-        qWarning() << "[Native] recipe ui metadata: error escribiendo" << path;
-        return false;
-    }
-    if (!output.commit()) {
-        qWarning() << "[Native] recipe ui metadata: commit fallido" << path;
         return false;
     }
     // Only once the new description is on disk may the files the old one named go.
@@ -251,6 +241,8 @@ bool AppController::saveRecipeAsPath(const QString& path) {
     QString local = documentPathOf(path);
     if (local.isEmpty())
         return false;
+    setLastErrorText(QString());
+    setSaveWarningText(QString());
     local = withDocumentSuffix(local);
     QStringList stepKeys;
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
@@ -262,7 +254,9 @@ bool AppController::saveRecipeAsPath(const QString& path) {
         reportError(QStringLiteral("op.save_stack"));
         return false;
     }
-    saveRecipeUiMetadata(local, stepKeys);
+    // The engine's form is a whole document; only the labels and previews are missing from it.
+    if (!saveRecipeUiMetadata(local, stepKeys))
+        setSaveWarningText(tr(QStringLiteral("notice.saved_without_ui")));
     if (defaultRecipePath_ != local) {
         defaultRecipePath_ = local;
         emit defaultRecipePathChanged();
@@ -346,19 +340,94 @@ std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QS
             savedDescriptions.size() == descriptions.size() ? savedDescriptions : descriptions};
 }
 
+AppController::OpenRollback AppController::openRollback() const {
+    return {previewCache_,
+            historyRecords_,
+            matrixCols_,
+            matrixRows_,
+            cellThicknessMm_,
+            cells_,
+            previewPath_,
+            lightMeshPath_,
+            darkMeshPath_,
+            materialMeshesJson_,
+            currentWidthMm_,
+            currentHeightMm_,
+            currentLengthMm_,
+            currentMaterialVolumeMm3_,
+            currentMaterialFillRatio_,
+            sandCoreX_,
+            sandCoreY_,
+            bevelSideAThicknessMm_,
+            bevelSideBThicknessMm_};
+}
+
+void AppController::rollBackOpen(const OpenRollback& saved) {
+    previewCache_ = saved.previewCache;
+    historyRecords_ = saved.historyRecords;
+    if (matrixCols_ != saved.matrixCols || matrixRows_ != saved.matrixRows ||
+        cellThicknessMm_ != saved.cellThicknessMm || cells_ != saved.cells) {
+        matrixCols_ = saved.matrixCols;
+        matrixRows_ = saved.matrixRows;
+        cellThicknessMm_ = saved.cellThicknessMm;
+        cells_ = saved.cells;
+        emit stackMatrixJsonChanged();
+    }
+    setPreviewPath(saved.previewPath);
+    setSingleMeshPaths(saved.lightMeshPath, saved.darkMeshPath);
+    setMaterialMeshesJson(saved.materialMeshesJson);
+    // Set as they were, without the re-limiting that new dimensions bring.
+    if (currentWidthMm_ != saved.widthMm || currentHeightMm_ != saved.heightMm ||
+        currentLengthMm_ != saved.lengthMm) {
+        currentWidthMm_ = saved.widthMm;
+        currentHeightMm_ = saved.heightMm;
+        currentLengthMm_ = saved.lengthMm;
+        emit currentDimensionsChanged();
+    }
+    if (currentMaterialVolumeMm3_ != saved.volumeMm3 || currentMaterialFillRatio_ != saved.fillRatio) {
+        currentMaterialVolumeMm3_ = saved.volumeMm3;
+        currentMaterialFillRatio_ = saved.fillRatio;
+        emit currentMaterialStatsChanged();
+    }
+    bool written = false;
+    const auto restore = [&](double& member, double value, void (AppController::*changed)()) {
+        if (member == value)
+            return;
+        member = value;
+        emit(this->*changed)();
+        written = true;
+    };
+    restore(sandCoreX_, saved.sandCoreX, &AppController::sandCoreXChanged);
+    restore(sandCoreY_, saved.sandCoreY, &AppController::sandCoreYChanged);
+    restore(bevelSideAThicknessMm_, saved.bevelSideA, &AppController::bevelSideAThicknessMmChanged);
+    restore(bevelSideBThicknessMm_, saved.bevelSideB, &AppController::bevelSideBThicknessMmChanged);
+    if (written)
+        saveSettings();
+}
+
 bool AppController::loadRecipeFromPath(const QString& path) {
     if (!engine_)
         return false;
     const QString local = documentPathOf(path);
     if (local.isEmpty())
         return false;
+    setLastErrorText(QString());
     const QFileInfo info(local);
     qInfo() << "[Native] load stack file"
             << "path" << local << "exists" << info.exists() << "bytes"
             << (info.exists() ? info.size() : qint64(-1)) << "lastModified"
             << (info.exists() ? info.lastModified().toString(Qt::ISODateWithMs) : QStringLiteral("n/a"));
+
+    // The document is rebuilt in an engine of its own, which takes the current one's place only once
+    // the document is on show: a document the engine accepts but the preview cannot show leaves the
+    // history, the lists, the matrix and the view as they were.
+    std::unique_ptr<Engine, EngineDeleter> other(engine_new()); // then the current one, kept aside
+    engine_set_gpu_enabled(other.get(), gpuForVoxelsEnabled_);
+    std::swap(engine_, other);
+    const OpenRollback saved = openRollback();
     if (!engine_load_recipe(engine_.get(), local.toUtf8().constData())) {
         reportError(QStringLiteral("op.load_stack"));
+        std::swap(engine_, other);
         return false;
     }
     uint32_t nx = 0, ny = 0, nz = 0;
@@ -373,17 +442,24 @@ bool AppController::loadRecipeFromPath(const QString& path) {
         w = h = l = -1.0;
     qInfo() << "[Native] load stack dims"
             << "path" << local << "grid" << gx << gy << gz << "dimsMm" << w << h << l;
+    previewCache_.clear();
+    const auto [labels, descriptions] = loadRecipeUiMetadata(local);
+    if (!renderPreview()) {
+        std::swap(engine_, other);
+        rollBackOpen(saved);
+        return false;
+    }
+    if (gpuForVoxelsEnabled_ && !engine_gpu_enabled(engine_.get())) {
+        gpuForVoxelsEnabled_ = false;
+        emit gpuForVoxelsEnabledChanged();
+    }
     if (defaultRecipePath_ != local) {
         defaultRecipePath_ = local;
         emit defaultRecipePathChanged();
         saveSettings();
     }
-    previewCache_.clear();
-    const auto [labels, descriptions] = loadRecipeUiMetadata(local);
     emit stackConfigChanged();
     emit stackLayersJsonChanged();
-    const bool ok = renderPreview();
-    // The engine holds the opened history whatever the preview gave; the lists follow it.
     const QStringList newDescriptions = labels.isEmpty() ? QStringList() : descriptions;
     const bool listsChanged = historyStepLabels_ != labels || historyStepDescriptions_ != newDescriptions;
     historyStepLabels_ = labels;
@@ -392,7 +468,7 @@ bool AppController::loadRecipeFromPath(const QString& path) {
         emit historyChanged();
     retranslateHistoryLabels();
     syncHistory(QString(), QString());
-    return ok;
+    return true;
 }
 
 bool AppController::loadRecipe() {

@@ -1,4 +1,6 @@
 #include "app_controller.h"
+
+#include "decoded_mesh.h"
 #include "file_url.h"
 #include "json_numbers.h"
 
@@ -217,6 +219,7 @@ void AppController::loadRenderState(const QString& documentPath, const QJsonObje
         PreviewCacheEntry entry;
         const QJsonArray storedMeshes = stored.value(QStringLiteral("meshes")).toArray();
         QJsonArray meshes;
+        bool refused = false;
         for (const QJsonValue& meshValue : storedMeshes) {
             if (!meshValue.isObject())
                 continue;
@@ -224,12 +227,19 @@ void AppController::loadRenderState(const QString& documentPath, const QJsonObje
             const QString file = storedFileInFolder(folder, mesh.value(QStringLiteral("file")).toString());
             if (file.isEmpty())
                 continue;
+            // A mesh the 3D view would refuse leaves the state to be rendered anew, not shown in part.
+            QString why;
+            if (!bk3dFileLooksWhole(file, why)) {
+                qInfo() << "[Native] renderState: malla rechazada" << file << why;
+                refused = true;
+                break;
+            }
             const int id = wholeNumber(mesh.value(QStringLiteral("materialId")), 1);
             entry.meshFiles.append(file);
             meshes.append(QJsonObject{{QStringLiteral("materialId"), clampedTo(id, limits::materialId)},
                                       {QStringLiteral("meshPath"), fileUrl(file)}});
         }
-        if (meshes.isEmpty() && !storedMeshes.isEmpty())
+        if (refused || (meshes.isEmpty() && !storedMeshes.isEmpty()))
             continue;
         entry.previewPath = fileUrl(preview);
         const QString light =

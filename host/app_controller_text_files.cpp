@@ -19,10 +19,17 @@ QString AppController::readTextFile(const QString& path) {
     clock.start();
     const QString local = localPathFromText(path);
     const qint64 openMs = clock.elapsed();
-    bool ok = false;
-    const QString text = readUtf8File(local, &ok);
-    if (!ok) {
+    TextRead result = TextRead::NotOpened;
+    const QString text = readUtf8File(local, &result);
+    if (result != TextRead::Read) {
         diagLog(QStringLiteral("readTextFile open_fail at=%1ms").arg(openMs));
+        if (result == TextRead::NotARegularFile)
+            setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
+        else if (result == TextRead::TooLarge)
+            setLastErrorText(
+                trf(QStringLiteral("error.file_too_large"), {local, kMaxTextFileBytes / (1024 * 1024)}));
+        else if (result == TextRead::OutOfMemory)
+            setLastErrorText(trf(QStringLiteral("error.out_of_memory"), {local}));
         return {};
     }
     const qint64 readMs = clock.elapsed() - openMs;

@@ -3,6 +3,7 @@
 #include "help_documents.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QSettings>
 
 void AppController::loadTranslations(const QString& code) {
@@ -24,8 +25,13 @@ void AppController::setLanguage(const QString& value) {
     // The code becomes part of resource and file names: only plain letters are taken.
     if (!isPlainLanguageCode(code) || code == language_)
         return;
+    TranslationTable table = TranslationTable::load(code);
+    if (table.isEmpty()) {
+        qWarning() << "[Native] idioma sin diccionario:" << code;
+        return;
+    }
     language_ = code;
-    loadTranslations(language_);
+    translations_ = std::move(table);
     QSettings().setValue(QStringLiteral("ui/language"), language_);
     retranslateHistoryLabels();
     emit languageChanged();

@@ -23,17 +23,8 @@ QVector3D vectorAt(const char* bytes) {
 }
 } // namespace
 
-bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("open failed: %1").arg(file.errorString());
-        return false;
-    }
-    char header[kHeaderSize];
-    if (file.read(header, kHeaderSize) != kHeaderSize) {
-        error = QStringLiteral("BK3D header incompleto");
-        return false;
-    }
+// The header's checks in the reader's order; count is the vertex count once they pass.
+static bool checkBk3dHeader(QFile& file, const char* header, qint32& count, QString& error) {
     if (std::memcmp(header, "BK3D", 4) != 0) {
         error = QStringLiteral("BK3D magic inválido");
         return false;
@@ -43,7 +34,7 @@ bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64
         error = QStringLiteral("BK3D version %1 no soportada").arg(version);
         return false;
     }
-    const qint32 count = qFromLittleEndian<qint32>(header + 8);
+    count = qFromLittleEndian<qint32>(header + 8);
     if (count == 0) {
         error = QStringLiteral("BK3D sin vértices");
         return false;
@@ -57,13 +48,41 @@ bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64
         error = QStringLiteral("BK3D vertex_count no es múltiplo de 3");
         return false;
     }
-    const QVector3D boundsMin = vectorAt(header + 12);
-    const QVector3D boundsMax = vectorAt(header + 24);
-    const qint64 dataSize = qint64(kMeshVertexStride) * qint64(count);
-    if (file.size() < kHeaderSize + dataSize) {
+    if (file.size() < kHeaderSize + qint64(kMeshVertexStride) * qint64(count)) {
         error = QStringLiteral("BK3D truncado");
         return false;
     }
+    return true;
+}
+
+static bool openBk3d(QFile& file, char* header, qint32& count, QString& error) {
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("open failed: %1").arg(file.errorString());
+        return false;
+    }
+    if (file.read(header, kHeaderSize) != kHeaderSize) {
+        error = QStringLiteral("BK3D header incompleto");
+        return false;
+    }
+    return checkBk3dHeader(file, header, count, error);
+}
+
+bool bk3dFileLooksWhole(const QString& path, QString& error) {
+    QFile file(path);
+    char header[kHeaderSize];
+    qint32 count = 0;
+    return openBk3d(file, header, count, error);
+}
+
+bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
+    QFile file(path);
+    char header[kHeaderSize];
+    qint32 count = 0;
+    if (!openBk3d(file, header, count, error))
+        return false;
+    const QVector3D boundsMin = vectorAt(header + 12);
+    const QVector3D boundsMax = vectorAt(header + 24);
+    const qint64 dataSize = qint64(kMeshVertexStride) * qint64(count);
     // A sparse file can claim billions of vertices and still pass the size check.
     if (dataSize > maxBytes) {
         error = QStringLiteral("BK3D demasiado grande");

@@ -20,3 +20,7 @@ struct DecodedMesh {
 // more than maxBytes vertex bytes is refused before they are allocated.
 bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes);
 bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes);
+
+// The BK3D header checks and the file's size, without reading the vertices: what a stored preview's
+// mesh must pass before the preview is taken as whole.
+bool bk3dFileLooksWhole(const QString& path, QString& error);

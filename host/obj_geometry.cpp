@@ -12,6 +12,22 @@ ObjGeometry::ObjGeometry(QQuick3DObject* parent) : QQuick3DGeometry(parent) {
     clear();
 }
 
+// The renderer divides by the stride, so even a geometry without vertices keeps the layout.
+void ObjGeometry::showMesh(const QByteArray& vertexData, const QVector3D& boundsMin,
+                           const QVector3D& boundsMax) {
+    setPrimitiveType(PrimitiveType::Triangles);
+    setStride(kMeshVertexStride);
+    setBounds(boundsMin, boundsMax);
+    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
+    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
+    setVertexData(vertexData);
+    update();
+}
+
+void ObjGeometry::showNothing() {
+    showMesh(QByteArray(), QVector3D(), QVector3D());
+}
+
 void ObjGeometry::setSource(const QUrl& url) {
     if (url == source_)
         return;
@@ -28,7 +44,7 @@ void ObjGeometry::reload() {
     fileUrl.setFragment(QString());
     const QString path = fileUrl.toLocalFile();
     if (path.isEmpty()) {
-        update();
+        showNothing();
         return;
     }
     const QString key = QFileInfo(path).absoluteFilePath();
@@ -47,13 +63,13 @@ void ObjGeometry::reload() {
                                  : readObjFile(path, decoded, error, cache.budget());
             if (!ok) {
                 qWarning() << "[Native] ObjGeometry parse failed:" << path << error;
-                update();
+                showNothing();
                 return;
             }
             if (decoded.vertexCount() == 0) {
                 qWarning() << "[Native] ObjGeometry parsed empty mesh:" << path
                            << (bk3d ? "(bk3d)" : "(obj)");
-                update();
+                showNothing();
                 return;
             }
             cache.insert(key, decoded.vertexData, decoded.boundsMin, decoded.boundsMax);
@@ -63,15 +79,8 @@ void ObjGeometry::reload() {
     } catch (const std::bad_alloc&) {
         // A mesh within the budget can still meet a machine without that much memory to spare.
         qWarning() << "[Native] ObjGeometry parse failed:" << path << "memoria insuficiente";
-        update();
+        showNothing();
         return;
     }
-
-    setPrimitiveType(PrimitiveType::Triangles);
-    setStride(kMeshVertexStride);
-    setBounds(mesh.boundsMin, mesh.boundsMax);
-    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
-    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
-    setVertexData(mesh.vertexData);
-    update();
+    showMesh(mesh.vertexData, mesh.boundsMin, mesh.boundsMax);
 }

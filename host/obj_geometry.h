@@ -20,6 +20,8 @@ class ObjGeometry : public QQuick3DGeometry {
 
   private:
     void reload();
+    void showMesh(const QByteArray& vertexData, const QVector3D& boundsMin, const QVector3D& boundsMax);
+    void showNothing();
 
     QUrl source_;
 };

@@ -4,11 +4,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 
 #include <cstring>
 
 namespace {
+// Limits checked before a line is split: a face of thousands of corners fits, a 40 MB one-line face
+// does not reach the splitter.
+constexpr qint64 kMaxObjLineBytes = 64 * 1024;
+constexpr qsizetype kMaxFaceCorners = 4096;
+
 void appendVertex(QByteArray& data, const QVector3D& position, const QVector3D& normal) {
     const float values[6] = {position.x(), position.y(), position.z(), normal.x(), normal.y(), normal.z()};
     data.append(reinterpret_cast<const char*>(values), sizeof values);
@@ -23,6 +27,34 @@ qsizetype cornerIndex(const QString& part, qsizetype positionCount) {
         return -1;
     return static_cast<qsizetype>(oneBased - 1);
 }
+
+// Items after the keyword, counted without splitting.
+qsizetype itemCount(const QString& line) {
+    qsizetype count = 0;
+    bool inItem = false;
+    for (QChar c : line) {
+        const bool blank = c == QLatin1Char(' ');
+        if (!blank && !inItem)
+            ++count;
+        inItem = !blank;
+    }
+    return count - 1;
+}
+
+// One line without its line end into line; false at the end of the file or for a line longer than
+// the limit (error set).
+bool readBoundedLine(QFile& file, QByteArray& buffer, QString& line, QString& error) {
+    const qint64 n = file.readLine(buffer.data(), buffer.size());
+    if (n <= 0)
+        return false;
+    const bool ended = buffer[n - 1] == '\n';
+    if (!ended && n == buffer.size() - 1 && !file.atEnd()) {
+        error = QStringLiteral("OBJ línea demasiado larga");
+        return false;
+    }
+    line = QString::fromUtf8(buffer.constData(), ended ? n - 1 : n);
+    return true;
+}
 } // namespace
 
 bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
@@ -31,14 +63,15 @@ bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 
         error = QStringLiteral("open failed: %1").arg(file.errorString());
         return false;
     }
+    error.clear();
     QList<QVector3D> positions;
     positions.reserve(4096);
     QByteArray data;
     QVector3D low{1e9f, 1e9f, 1e9f};
     QVector3D high{-1e9f, -1e9f, -1e9f};
-    QTextStream stream(&file);
+    QByteArray buffer(kMaxObjLineBytes + 2, '\0'); // the line, its line feed and the terminating zero
     QString line;
-    while (stream.readLineInto(&line)) {
+    while (readBoundedLine(file, buffer, line, error)) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -51,6 +84,10 @@ bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 
             low = QVector3D(std::min(low.x(), p.x()), std::min(low.y(), p.y()), std::min(low.z(), p.z()));
             high = QVector3D(std::max(high.x(), p.x()), std::max(high.y(), p.y()), std::max(high.z(), p.z()));
         } else if (line.startsWith(QStringLiteral("f "))) {
+            if (itemCount(line) > kMaxFaceCorners) {
+                error = QStringLiteral("OBJ cara con demasiados vértices");
+                return false;
+            }
             const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (parts.size() < 4)
                 continue;
@@ -81,6 +118,8 @@ bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 
             }
         }
     }
+    if (!error.isEmpty())
+        return false;
     if (data.isEmpty()) {
         error = QStringLiteral("OBJ sin triángulos");
         return false;

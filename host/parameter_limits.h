@@ -2,11 +2,14 @@
 
 #include <QtGlobal>
 
+#include <brakmor_engine.h>
+
 #include <algorithm>
 #include <cmath>
 
 // The ranges a stack and its operations are held to. The properties, the stored settings, the two
-// creates, the operations and the re-limiting after a change of size all read them here.
+// creates, the operations and the re-limiting after a change of size all read them here; those a
+// document must keep come from the engine, which refuses documents outside them.
 template <class T> struct Range {
     T low;
     T high;
@@ -14,15 +17,16 @@ template <class T> struct Range {
 };
 
 namespace limits {
-inline constexpr Range<double> stackWidthMm{1.0, 2000.0};
-inline constexpr Range<double> stackLengthMm{1.0, 5000.0};
+inline constexpr Range<double> stackWidthMm{ENGINE_DOC_WIDTH_MM_MIN, ENGINE_DOC_WIDTH_MM_MAX};
+inline constexpr Range<double> stackLengthMm{ENGINE_DOC_LENGTH_MM_MIN, ENGINE_DOC_LENGTH_MM_MAX};
 inline constexpr Range<int> stackLayers{2, 200};
-inline constexpr Range<double> layerThicknessMm{0.1, 20.0};
+inline constexpr Range<double> layerThicknessMm{0.1, ENGINE_DOC_LAYER_THICKNESS_MM_MAX};
 inline constexpr Range<int> matrixSide{2, 256};
-inline constexpr Range<double> cellThicknessMm{0.1, 50.0};
+inline constexpr Range<double> cellThicknessMm{ENGINE_DOC_CELL_THICKNESS_MM_MIN,
+                                               ENGINE_DOC_CELL_THICKNESS_MM_MAX};
 inline constexpr Range<int> materialId{1, 255};
 inline constexpr Range<int> resolution{0, 200};
-inline constexpr Range<double> twistTurns{0.0, 50.0};
+inline constexpr Range<double> twistTurns{0.0, ENGINE_DOC_TWIST_TURNS_MAX};
 inline constexpr Range<int> bevelAxis{0, 1};
 } // namespace limits
 

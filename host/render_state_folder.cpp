@@ -1,5 +1,7 @@
 #include "render_state_folder.h"
 
+#include "file_names.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,8 @@ QString renderStatePath(const QString& documentPath) {
     QString base = info.completeBaseName();
     if (base.trimmed().isEmpty())
         base = info.fileName();
-    return QDir::cleanPath(info.absoluteDir().absoluteFilePath(base + QStringLiteral(".renderstate")));
+    const QString suffix = QStringLiteral(".renderstate");
+    return QDir::cleanPath(info.absoluteDir().absoluteFilePath(nameWithin(base, suffix.size()) + suffix));
 }
 
 QString resolvePath(const QString& baseFolder, const QString& text) {

@@ -1,15 +1,28 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // A text that begins with "file://" is a file URL (percent escapes decoded); any other text is a path.
 QString localPathFromText(const QString& pathOrUrl);
 
-// Whole UTF-8 file, line ends as line feeds; ok is false when the file cannot be opened.
-QString readUtf8File(const QString& path, bool* ok);
+// Text files the interface reads (documents, matrix files) stay far below this.
+inline constexpr qint64 kMaxTextFileBytes = 32ll * 1024 * 1024;
 
-// Writes through a temporary file beside the target and replaces it in one step, so a failed write
-// never leaves a truncated file. Line feeds reach the file as single bytes.
+enum class TextRead { Read, NotOpened, NotARegularFile, TooLarge, OutOfMemory };
+
+// Whole UTF-8 file, line ends as line feeds. Only regular files of at most maxBytes are read: a named
+// pipe would block until someone writes to it, a device would never end.
+QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kMaxTextFileBytes);
+
+// Replaces the file's content through a temporary file beside it, renamed over it in one step, so a
+// failed write never leaves a truncated file. The temporary file is named as the engine names its own
+// ("<name>.saving-<pid>-<n>", a long name cut and tagged with a hash of it so that it stays within 255
+// bytes), so the engine's next save of a document removes what a killed rewrite left. A read-only
+// target is refused, as on Windows.
+bool replaceFileContents(const QString& path, const QByteArray& bytes);
+
+// replaceFileContents with the UTF-8 text; line feeds reach the file as single bytes.
 bool writeUtf8FileAtomically(const QString& path, const QString& content);
 
 // Appends "<ms since epoch> <message>\n"; does nothing when the file cannot be opened.

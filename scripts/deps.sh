@@ -14,6 +14,7 @@ packages=(
     qml6-module-qt-labs-folderlistmodel
     libgl-dev libxkbcommon-dev xvfb xauth
     qpdf poppler-utils
+    g++-mingw-w64-x86-64 wine64
 )
 
 sudo_cmd=()

@@ -6,11 +6,18 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <brakmor_engine.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 QJsonObject documentAt(const QString& path) {
@@ -24,6 +31,30 @@ void fiveStates(AppController& c, int cursor) {
         QVERIFY(c.applyTwistWith(turns));
     QVERIFY(c.jumpToHistoryIndex(cursor));
 }
+
+void writeText(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// While it lives, no file of this process may grow past the given size (writes fail with EFBIG).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(qint64 bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+};
 
 int generatedOf(const LogCapture& log) {
     const QStringList lines = log.linesStartingWith(QStringLiteral("[Native] renderState history cached"));
@@ -321,6 +352,172 @@ class Documents : public QObject {
         c.setLanguage(language);
         QCOMPARE(c.historyStepDescriptions().value(0), description);
         QCOMPARE(c.historyStepDescriptions().size(), 2);
+    }
+
+    // A document the engine accepts but whose first preview fails once left the engine with its steps
+    // and the editor with its matrix while the open reported failure.
+    void aRebuildAppliesWholeOrNotAtAll() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("other.kelm");
+        {
+            AppController source;
+            QVERIFY(source.createStackFromMatrix(3, 2, 4.0, QStringLiteral("[2,1,2,1,2,1]"), 60, 150));
+            QVERIFY(source.applyTwistWith(1.0));
+            QVERIFY(source.applyTwistWith(2.0));
+            QVERIFY(source.saveRecipeAsPath(path));
+        }
+        // Without its stored previews the opened state must be rendered.
+        QVERIFY(QDir(renderStatePath(path)).removeRecursively());
+
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwistWith(3.0));
+        uint64_t stateBefore = 0;
+        QVERIFY(engine_state_id(c.engineHandle(), &stateBefore));
+        const QString matrix = c.stackMatrixJson();
+        const QStringList labels = c.historyStepLabels();
+        const QString recipePath = c.defaultRecipePath();
+        const QStringList cacheKeys = c.previewCache().keys();
+        const double width = c.currentWidthMm();
+        const QString meshes = c.materialMeshesJson();
+        QSignalSpy history(&c, &AppController::historyChanged);
+        QSignalSpy matrixSignal(&c, &AppController::stackMatrixJsonChanged);
+        {
+            BlockedTempFolder blocked(c.tempFolder());
+            QVERIFY(blocked.blocked());
+            QVERIFY(!c.loadRecipeFromPath(path));
+        }
+        QVERIFY(!c.lastErrorText().isEmpty());
+        uint32_t cursor = 0, count = 0;
+        QVERIFY(engine_history_cursor(c.engineHandle(), &cursor, &count));
+        QCOMPARE(count, 2u);
+        uint64_t stateAfter = 0;
+        QVERIFY(engine_state_id(c.engineHandle(), &stateAfter));
+        QCOMPARE(stateAfter, stateBefore);
+        QCOMPARE(c.historyStepCount(), 2);
+        QCOMPARE(c.historyStepLabels(), labels);
+        QCOMPARE(history.count(), 0);
+        QCOMPARE(c.stackMatrixJson(), matrix);
+        QCOMPARE(c.defaultRecipePath(), recipePath);
+        QCOMPARE(c.currentWidthMm(), width);
+        QCOMPARE(c.materialMeshesJson(), meshes);
+        auto keys = c.previewCache().keys();
+        std::sort(keys.begin(), keys.end());
+        auto expectedKeys = cacheKeys;
+        std::sort(expectedKeys.begin(), expectedKeys.end());
+        QCOMPARE(keys, expectedKeys);
+        // The history is the one that was on show: undo leads to its own first step.
+        QVERIFY(c.undo());
+        QCOMPARE(c.historyCurrentIndex(), 0);
+        // Once the previews can be made again, the same document opens whole.
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.historyStepCount(), 3);
+        QCOMPARE(c.defaultRecipePath(), path);
+        QCOMPARE(c.lastErrorText(), QString());
+        QVERIFY(matrixSignal.count() > 0);
+    }
+
+    // The document is saved in the engine's form when the host's rewrite fails, and says so.
+    void aSaveWithoutItsUiIsTold() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(path)); // every state cached: the next save renders nothing
+        QVERIFY(engine_save_recipe(c.engineHandle(), dir.filePath("engine.kelm").toUtf8().constData()));
+        const qint64 engineForm = QFileInfo(dir.filePath("engine.kelm")).size();
+        QSignalSpy warning(&c, &AppController::saveWarningTextChanged);
+        {
+            // No file may grow past the engine's form: the host's longer form cannot be written.
+            FileSizeLimit limit(engineForm + 16);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("recipe ui metadata: no se pudo escribir"));
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_ui")));
+        QCOMPARE(warning.count(), 1);
+        QVERIFY(!documentAt(path).contains("ui"));
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"bar.kelm", "engine.kelm"}));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.saveWarningText(), QString());
+        QVERIFY(documentAt(path).contains("ui"));
+    }
+
+    // Names of 241 to 255 bytes are legal; the temporary names and the render-state folder made from
+    // them must stay legal too. A killed save's leftovers of the same naming go with the next save.
+    void longNamesAreSavedWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("241 bytes") << QString(236, 'a') + ".kelm";
+        QTest::newRow("255 bytes") << QString(250, 'b') + ".kelm";
+        QTest::newRow("255 bytes, accented") << QString(125, QChar(0xF1)) + ".kelm";
+    }
+    void longNamesAreSavedWhole() {
+        QFETCH(QString, name);
+        QCOMPARE(name.toUtf8().size() <= 255, true);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        const QString leftover = path + ".saving-999999999-0";
+        if (name.toUtf8().size() + 21 <= 255)
+            QVERIFY(QFile(leftover).open(QIODevice::WriteOnly));
+        writeText(dir.filePath("keep.kelm.backup"), "{}");
+        QVERIFY(c.saveRecipeAsPath(path));
+        const QJsonObject ui = documentAt(path).value("ui").toObject();
+        QVERIFY(ui.contains("featureTree"));
+        QVERIFY(ui.contains("renderState"));
+        QVERIFY(!QFileInfo::exists(leftover));
+        QStringList expected{"keep.kelm.backup", name};
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+        QVERIFY(isPlainFolder(renderStatePath(path)));
+        AppController reopened;
+        QVERIFY(reopened.loadRecipeFromPath(path));
+        QCOMPARE(reopened.previewCache().size(), 2);
+    }
+
+    // What the failure notice shows: the operation and the engine's reason, naming the field.
+    void refusedOpensSayWhy_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("width -30")
+            << "width"
+            << "recipe inválida: `width_mm` del stack fuera de los límites: -30.0 (de 1.0 a 2000.0)";
+        QTest::newRow("1.5e9 voxel row")
+            << "row"
+            << "recipe inválida: `nx` de la operación 1 fuera de los límites: 1500000000 (de 1 a 512)";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "error leyendo recipe: no es un archivo regular";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "error leyendo recipe: no es un archivo regular";
+        QTest::newRow("missing") << "missing"
+                                 << "error leyendo recipe: No such file or directory";
+    }
+    void refusedOpensSayWhy() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = kind.startsWith('/') ? kind : dir.filePath(kind + ".kelm");
+        const auto document = [](const char* width, const char* ops) {
+            return QByteArray(R"({"version": 1, "stack": {"width_mm": )") + width +
+                   R"(, "length_mm": 100, "layers": 2, "layer_thickness_mm": 1, "nx": 4, "ny": 4, "nz": 4},
+                       "ops": [)" +
+                   ops + "]}";
+        };
+        if (kind == "width")
+            writeText(path, document("-30", ""));
+        else if (kind == "row")
+            writeText(path,
+                      document("40", R"({"type": "twist", "turns": 2, "nx": 1500000000, "ny": 1, "nz": 1})"));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(!c.loadRecipeFromPath(path));
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("op.load_stack")) + QStringLiteral(": ") + reason);
+        QCOMPARE(c.historyStepCount(), 1);
     }
 
     void aRefusedOpenChangesNothing() {

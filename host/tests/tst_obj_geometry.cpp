@@ -64,6 +64,14 @@ QVector3D vertexNormal(const QByteArray& data, int index) {
     std::memcpy(f, data.constData() + index * kMeshVertexStride + 12, sizeof f);
     return {f[0], f[1], f[2]};
 }
+// Hands the geometry to the renderer's node as the render thread does before a frame.
+class RenderedGeometry : public ObjGeometry {
+  public:
+    void syncToRenderer() { node_ = updateSpatialNode(node_); }
+
+  private:
+    QSSGRenderGraphObject* node_ = nullptr; // owned by the scene graph; a test has none
+};
 } // namespace
 
 class MeshGeometry : public QObject {
@@ -130,6 +138,31 @@ class MeshGeometry : public QObject {
         geometry.setSource(QUrl::fromLocalFile(path));
         QVERIFY(geometry.vertexData().isEmpty());
         QVERIFY(!MeshCache::shared().contains(path));
+    }
+
+    // A refused mesh once left a geometry without a stride, and the renderer divided by it.
+    void refusedMeshesLeaveAValidEmptyGeometry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("4-byte bk3d") << "m.bk3d" << QByteArray("BK3D");
+        QTest::newRow("empty obj") << "m.obj" << QByteArray();
+        QTest::newRow("obj without faces") << "m.obj" << QByteArray("v 0 0 0\n");
+        QTest::newRow("missing file") << "" << QByteArray();
+    }
+    void refusedMeshesLeaveAValidEmptyGeometry() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = name.isEmpty() ? dir.filePath("gone.bk3d") : writeFile(dir, name, bytes);
+        RenderedGeometry geometry;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ObjGeometry parse failed"));
+        geometry.setSource(QUrl::fromLocalFile(path));
+        geometry.syncToRenderer();
+        QCOMPARE(geometry.stride(), kMeshVertexStride);
+        QVERIFY(geometry.vertexData().isEmpty());
+        geometry.setSource(QUrl());
+        geometry.syncToRenderer();
+        QCOMPARE(geometry.stride(), kMeshVertexStride);
     }
 
     void missingFileAndOtherSchemes() {
@@ -215,6 +248,41 @@ class MeshGeometry : public QObject {
         // Face indices at the ends of the 64-bit range are dropped like any other unknown index.
         QVERIFY(readObjFile(fixtures + "/lowest_face_index.obj", mesh, error, MeshCache::kDefaultBudget));
         QCOMPARE(mesh.vertexCount(), 3);
+    }
+
+    // Long lines and faces are refused before the line is split: a 40 MB one-line face would need
+    // gigabytes of parts.
+    void objLinesAndFacesAreBounded_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        const QByteArray square = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+        const auto face = [](int corners) {
+            QByteArray line = "f";
+            for (int i = 0; i < corners; ++i)
+                line += " " + QByteArray::number(i % 3 + 1);
+            return line + "\n";
+        };
+        QTest::newRow("4096 corners") << square + face(4096) << QString();
+        QTest::newRow("4097 corners") << square + face(4097) << "OBJ cara con demasiados vértices";
+        QTest::newRow("line at the limit")
+            << square + "#" + QByteArray(64 * 1024 - 1, 'x') + "\n" + face(3) << QString();
+        QTest::newRow("line past the limit")
+            << square + "#" + QByteArray(64 * 1024, 'x') + "\n" + face(3) << "OBJ línea demasiado larga";
+        QTest::newRow("one-line face of 40 MB") << square + "f " + QByteArray(40 * 1024 * 1024, '1') + "\n"
+                                                << "OBJ línea demasiado larga";
+        QTest::newRow("crlf line ends")
+            << QByteArray("v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nf 1 2 3\r\n") << QString();
+    }
+    void objLinesAndFacesAreBounded() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        DecodedMesh mesh;
+        QString reason;
+        const bool ok =
+            readObjFile(writeFile(dir, "long.obj", text), mesh, reason, MeshCache::kDefaultBudget);
+        QCOMPARE(reason, error);
+        QCOMPARE(ok, error.isEmpty());
     }
 
     void meshesBeyondTheBudgetAreRefused() {

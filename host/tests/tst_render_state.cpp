@@ -24,6 +24,21 @@ void writeDocument(const QString& path, const QJsonObject& document) {
     file.write(QJsonDocument(document).toJson());
 }
 
+// One triangle in the engine's mesh format, as the view accepts it.
+QByteArray wholeMesh() {
+    QByteArray bytes("BK3D\x01\0\0\0\x03\0\0\0", 12);
+    bytes.append(QByteArray(24 + 3 * 24, '\0'));
+    return bytes;
+}
+
+// The render-state folder of dir's "bar.kelm", holding the preview "p.png".
+QString folderWithPreview(const QTemporaryDir& dir) {
+    const QString folder = dir.filePath("bar.renderstate");
+    QDir().mkpath(folder);
+    writeFile(folder + "/p.png");
+    return folder;
+}
+
 QJsonObject renderStateOf(const QJsonArray& entries) {
     return {{"format", "tarsquell-render-state"},
             {"version", 1},
@@ -145,10 +160,7 @@ class RenderState : public QObject {
         QFETCH(QJsonValue, value);
         QFETCH(int, loaded);
         QTemporaryDir dir;
-        const QString folder = dir.filePath("bar.renderstate");
-        QDir().mkpath(folder);
-        writeFile(folder + "/p.png");
-        writeFile(folder + "/m.bk3d");
+        writeFile(folderWithPreview(dir) + "/m.bk3d", wholeMesh());
         QJsonObject renderState = renderStateOf({storedEntry({QJsonObject{{"file", "m.bk3d"}}})});
         if (value.isUndefined())
             renderState.remove(field);
@@ -163,8 +175,9 @@ class RenderState : public QObject {
         QTemporaryDir dir;
         const QString folder = dir.filePath("bar.renderstate");
         QDir().mkpath(folder);
-        for (const char* name : {"p.png", "a.bk3d", "b.bk3d"})
-            writeFile(folder + "/" + name);
+        writeFile(folder + "/p.png");
+        for (const char* name : {"a.bk3d", "b.bk3d"})
+            writeFile(folder + "/" + name, wholeMesh());
         QJsonObject withoutFlags = storedEntry({QJsonObject{{"file", "a.bk3d"}, {"materialId", 0}},
                                                 QJsonObject{{"file", "gone.bk3d"}},
                                                 QJsonObject{{"file", "b.bk3d"}, {"materialId", 300}}});
@@ -193,6 +206,31 @@ class RenderState : public QObject {
         QVERIFY(first.materialMeshesJson.contains("{\"materialId\":255,"));
         QVERIFY(!c.previewCache().value("2|0").hasDimensions);
         QCOMPARE(c.previewCache().value("4|0").materialMeshesJson, QStringLiteral("[]"));
+    }
+
+    // A stored mesh the 3D view would refuse would show the billet without that material.
+    void refusedMeshesLeaveTheStateToBeRendered_data() {
+        QTest::addColumn<QByteArray>("mesh");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("whole") << wholeMesh() << 1;
+        QTest::newRow("magic only") << QByteArray("BK3D") << 0;
+        QTest::newRow("not a mesh") << QByteArray("x") << 0;
+        QTest::newRow("truncated") << wholeMesh().left(36 + 24) << 0;
+        QTest::newRow("no vertex") << QByteArray("BK3D\x01\0\0\0\0\0\0\0", 12) + QByteArray(24, '\0') << 0;
+    }
+    void refusedMeshesLeaveTheStateToBeRendered() {
+        QFETCH(QByteArray, mesh);
+        QFETCH(int, loaded);
+        QTemporaryDir dir;
+        const QString folder = folderWithPreview(dir);
+        writeFile(folder + "/a.bk3d", wholeMesh());
+        writeFile(folder + "/m.bk3d", mesh);
+        AppController c;
+        c.loadRenderState(dir.filePath("bar.kelm"),
+                          {{"renderState", renderStateOf({storedEntry({QJsonObject{{"file", "a.bk3d"}},
+                                                                       QJsonObject{{"file", "m.bk3d"}}})})}},
+                          1);
+        QCOMPARE(c.previewCache().size(), loaded);
     }
 
     void pruningDeletesOnlyOurOwnUnnamedCopies() {

@@ -1,6 +1,7 @@
 #include "app_controller.h"
 #include "temp_folder.h"
 #include "test_environment.h"
+#include "text_files.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -56,6 +57,46 @@ class TextFiles : public QObject {
         QVERIFY(c.writeTextFile(dir.filePath("empty.txt"), QString()));
         QCOMPARE(c.readTextFile(dir.filePath("empty.txt")), QString());
         QVERIFY(logLines(c).last().contains(" readTextFile open="));
+    }
+
+    // A named pipe froze the window until someone wrote to it; /dev/zero aborted the program.
+    void onlyRegularFilesWithinTheBoundAreRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("errorKey");
+        QTest::newRow("named pipe") << "fifo"
+                                    << "error.not_a_file";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "error.not_a_file";
+        QTest::newRow("folder") << "folder"
+                                << "error.not_a_file";
+        QTest::newRow("past the size bound") << "large"
+                                             << "error.file_too_large";
+        QTest::newRow("at the size bound") << "bound"
+                                           << "";
+    }
+    void onlyRegularFilesWithinTheBoundAreRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, errorKey);
+        AppController c;
+        QTemporaryDir dir;
+        QString path = kind.startsWith('/') ? kind : dir.filePath(kind);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "large" || kind == "bound") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // Sparse: the bytes are zeros the file system does not store.
+            QVERIFY(file.resize(kMaxTextFileBytes + (kind == "large" ? 1 : 0)));
+        }
+        const QString text = c.readTextFile(QUrl::fromLocalFile(path).toString());
+        QCOMPARE(text.size(), kind == "bound" ? kMaxTextFileBytes : 0);
+        QVERIFY(
+            logLines(c).last().contains(kind == "bound" ? " readTextFile open=" : " readTextFile open_fail"));
+        const QString expected =
+            errorKey.isEmpty() ? QString() : c.trf(errorKey, {path, kMaxTextFileBytes / (1024 * 1024)});
+        QCOMPARE(c.lastErrorText(), expected);
     }
 
     void writesReplaceWholeFilesOrNothing() {

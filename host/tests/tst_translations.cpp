@@ -71,16 +71,30 @@ class Translations : public QObject {
                  QStringLiteral("Torsión · 2.00 vueltas"));
     }
 
-    void codeWithoutDictionaryShowsKeys() {
+    // A code without a dictionary once showed raw keys everywhere, at every start.
+    void codeWithoutDictionaryFallsBackToTheDefault_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("zz") << "zz";
+        QTest::newRow("fr") << "FR";
+    }
+    void codeWithoutDictionaryFallsBackToTheDefault() {
+        QFETCH(QString, code);
         {
             AppController c;
-            c.setLanguage(QStringLiteral("fr"));
-            QCOMPARE(c.language(), QStringLiteral("fr"));
-            QCOMPARE(c.tr(QStringLiteral("desc.seed")), QStringLiteral("desc.seed"));
+            c.setLanguage(QStringLiteral("en"));
+            QSignalSpy spy(&c, &AppController::languageChanged);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("idioma sin diccionario"));
+            c.setLanguage(code);
+            QCOMPARE(c.language(), QStringLiteral("en"));
+            QCOMPARE(spy.count(), 0);
+            QCOMPARE(c.tr(QStringLiteral("desc.seed")), QStringLiteral("Seed"));
         }
+        QSettings().setValue(QStringLiteral("ui/language"), code);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("idioma sin diccionario"));
         AppController next;
-        QCOMPARE(next.language(), QStringLiteral("fr"));
-        QCOMPARE(next.tr(QStringLiteral("desc.seed")), QStringLiteral("desc.seed"));
+        QCOMPARE(next.language(), QStringLiteral("es"));
+        QCOMPARE(next.tr(QStringLiteral("desc.seed")), QStringLiteral("Semilla"));
+        QSettings().remove(QStringLiteral("ui/language"));
     }
 
     void onlyPlainLanguageCodesAreTaken_data() {

@@ -175,11 +175,29 @@ ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, c
  * "no se pudo guardar PNG: " + the writer's reason. */
 ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 
+/* The program's limits on a project document; the host holds its properties and settings to the same
+ * ones. engine_load_recipe refuses a document with a value outside them before any work. The largest
+ * grid is the one of the host's finest resolution; a section of a stack within these limits stays
+ * well under ENGINE_DOC_SECTION_MM_MAX, which bounds sand-core half-extents and bevel sides. */
+#define ENGINE_DOC_WIDTH_MM_MIN 1.0
+#define ENGINE_DOC_WIDTH_MM_MAX 2000.0
+#define ENGINE_DOC_LENGTH_MM_MIN 1.0
+#define ENGINE_DOC_LENGTH_MM_MAX 5000.0
+#define ENGINE_DOC_LAYER_THICKNESS_MM_MAX 20.0
+#define ENGINE_DOC_CELL_THICKNESS_MM_MIN 0.1
+#define ENGINE_DOC_CELL_THICKNESS_MM_MAX 50.0
+#define ENGINE_DOC_TWIST_TURNS_MAX 50.0
+#define ENGINE_DOC_SECTION_MM_MAX 20000.0
+#define ENGINE_DOC_GRID_NX_MAX 512u
+#define ENGINE_DOC_GRID_NY_MAX 640u
+#define ENGINE_DOC_GRID_NZ_MAX 2048u
+
 /* Replaces the base stack and the whole history with the ones rebuilt from a project document: the
  * stack is voxelized again and every operation replayed; the steps get state ids 1..n and the cursor
  * stands on the last. Fails with "path de entrada inválido", "error leyendo recipe: " + cause (also for
- * bytes that are not UTF-8) and "recipe inválida: " + the reader's message with its position, or why
- * the rebuilt history could not be held in memory. A failed load leaves the engine as it was. */
+ * bytes that are not UTF-8 and for a path that is not a regular file) and "recipe inválida: " + the
+ * reader's message with its position, the field outside the limits above, or why the rebuilt history
+ * could not be held in memory. A failed load leaves the engine as it was. */
 ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
 /* Writes the project document of the current step (the base stack and the operations before the

@@ -1,4 +1,5 @@
 #include "api/engine_state.h"
+#include "document/document_limits.h"
 #include "document/recipe_json.h"
 #include "document/replay_capacity.h"
 #include "engine_fixture.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -20,7 +22,7 @@ const char* const golden_document = R"({
   "version": 1,
   "stack": {
     "width_mm": 30.0,
-    "length_mm": 1e+16,
+    "length_mm": 200.0,
     "layers": 3,
     "layer_thickness_mm": 1.2,
     "nx": 6,
@@ -68,7 +70,7 @@ const char* const golden_document = R"({
 void build_golden_history(Engine* e) {
     const double thicknesses[3] = {1.5, 0.1, 2.0};
     const uint8_t materials[3] = {1, 0, 3};
-    ASSERT_TRUE(engine_create_stack_layers(e, 30.0, 1e16, 3, thicknesses, materials, 6, 5, 8));
+    ASSERT_TRUE(engine_create_stack_layers(e, 30.0, 200.0, 3, thicknesses, materials, 6, 5, 8));
     ASSERT_TRUE(engine_apply_twist(e, 2.0, 6, 5, 8));
     ASSERT_TRUE(engine_apply_bevel(e, 1, 0.000001, -0.0, 4, 5, 6));
 }
@@ -94,6 +96,34 @@ struct EngineState {
                std::memcmp(&metrics, &o.metrics, sizeof metrics) == 0;
     }
 };
+
+// A document of a small layer stack with some fields replaced or added, and the given operations.
+std::string small_document(const std::vector<std::pair<std::string, std::string>>& fields,
+                           const std::string& ops = "") {
+    std::vector<std::pair<std::string, std::string>> stack = {
+        {"width_mm", "10"}, {"length_mm", "20"}, {"layers", "2"}, {"layer_thickness_mm", "1"},
+        {"nx", "4"},        {"ny", "4"},         {"nz", "4"}};
+    for (const auto& [key, value] : fields) {
+        auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& f) { return f.first == key; });
+        if (it != stack.end())
+            it->second = value;
+        else
+            stack.emplace_back(key, value);
+    }
+    std::string text = "{\"version\": 1, \"stack\": {";
+    for (size_t i = 0; i < stack.size(); ++i)
+        text += (i ? ", \"" : "\"") + stack[i].first + "\": " + stack[i].second;
+    return text + "}, \"ops\": [" + ops + "]}";
+}
+
+// count twists, each on the largest grid a document may name.
+std::string largest_grid_twists(int count) {
+    std::string ops;
+    for (int i = 0; i < count; ++i)
+        ops +=
+            std::string(i ? ", " : "") + R"({"type": "twist", "turns": 1, "nx": 512, "ny": 640, "nz": 2048})";
+    return ops;
+}
 
 } // namespace
 
@@ -179,16 +209,62 @@ TEST(RecipeDocument, FailedLoadLeavesTheEngineUntouched) {
         {"overflowing grid",
          doc_head + "\"ops\": [{\"type\": \"twist\", \"turns\": 1, \"nx\": 4294967295, "
                     "\"ny\": 4294967295, \"nz\": 4294967295}]}",
-         "recipe inválida: la grilla 4294967295x4294967295x4294967295 no cabe en memoria"},
-        {"beyond memory",
-         doc_head + "\"ops\": [{\"type\": \"twist\", \"turns\": 1, \"nx\": 100000, "
-                    "\"ny\": 100000, \"nz\": 100000}]}",
+         "recipe inválida: `nx` de la operación 1 fuera de los límites: 4294967295 (de 1 a 512)"},
+        {"beyond memory", doc_head + "\"ops\": [" + largest_grid_twists(4000) + "]}",
          "recipe inválida: reconstruir la historia necesita "},
         {"billions of layers",
          R"({"version": 1, "stack": {"width_mm": 1, "length_mm": 1, "layers": 4000000000, "layer_thickness_mm": 1,
              "nx": 2, "ny": 2, "nz": 2}, "ops": []})",
          "recipe inválida: 4000000000 capas superan el máximo de 1000000"},
     };
+    // Values outside the program's limits, each refused with its field before any work.
+    const Case limits[] = {
+        {"width -30", small_document({{"width_mm", "-30"}}),
+         "recipe inválida: `width_mm` del stack fuera de los límites: -30.0 (de 1.0 a 2000.0)"},
+        {"width 1e308", small_document({{"width_mm", "1e308"}}),
+         "recipe inválida: `width_mm` del stack fuera de los límites: 1e+308 (de 1.0 a 2000.0)"},
+        {"length", small_document({{"length_mm", "5000.5"}}),
+         "recipe inválida: `length_mm` del stack fuera de los límites: 5000.5 (de 1.0 a 5000.0)"},
+        {"layer", small_document({{"layer_defs", R"([{"thickness_mm": 1, "material_id": 1},
+                                                 {"thickness_mm": 1e300, "material_id": 2}])"}}),
+         "recipe inválida: `thickness_mm` de la capa 2 fuera de los límites: 1e+300 (de 0.0 a 20.0)"},
+        {"cell thickness",
+         small_document({{"matrix_cols", "2"},
+                         {"matrix_rows", "2"},
+                         {"cells", "[1, 2, 2, 1]"},
+                         {"cell_thickness_mm", "0.05"}}),
+         "recipe inválida: `cell_thickness_mm` del stack fuera de los límites: 0.05 (de 0.1 a 50.0)"},
+        {"zero count", small_document({{"nz", "0"}}),
+         "recipe inválida: `nz` del stack fuera de los límites: 0 (de 1 a 2048)"},
+        {"count above the largest grid", small_document({{"ny", "641"}}),
+         "recipe inválida: `ny` del stack fuera de los límites: 641 (de 1 a 640)"},
+        {"turns", small_document({}, R"({"type": "twist", "turns": 1e308, "nx": 4, "ny": 4, "nz": 4})"),
+         "recipe inválida: `turns` de la operación 1 fuera de los límites: 1e+308 (de 0.0 a 50.0)"},
+        {"negative turns", small_document({}, R"({"type": "twist", "turns": -1, "nx": 4, "ny": 4, "nz": 4})"),
+         "recipe inválida: `turns` de la operación 1 fuera de los límites: -1.0 (de 0.0 a 50.0)"},
+        {"bevel axis", small_document({}, R"({"type": "bevel", "axis": 7, "side_a_thickness_mm": 1,
+                                "side_b_thickness_mm": 2, "nx": 4, "ny": 4, "nz": 4})"),
+         "recipe inválida: `axis` de la operación 1 fuera de los límites: 7 (0 = X, 1 = Y)"},
+        {"bevel side", small_document({}, R"({"type": "bevel", "axis": 0, "side_a_thickness_mm": 1,
+                                "side_b_thickness_mm": -2, "nx": 4, "ny": 4, "nz": 4})"),
+         "recipe inválida: `side_b_thickness_mm` de la operación 1 fuera de los límites: -2.0 (de 0.0 a "
+         "20000.0)"},
+        {"half-extent",
+         small_document({}, R"({"type": "sandCore", "core_x_mm": 1, "core_y_mm": 1e308, "nx": 4, "ny": 4,
+                                "nz": 4}, {"type": "twist", "turns": 1, "nx": 4, "ny": 4, "nz": 4})"),
+         "recipe inválida: `core_y_mm` de la operación 1 fuera de los límites: 1e+308 (de 0.0 a 10000.0)"},
+        {"second operation's grid",
+         small_document({}, R"({"type": "twist", "turns": 1, "nx": 4, "ny": 4, "nz": 4},
+                               {"type": "twist", "turns": 1, "nx": 1500000000, "ny": 1, "nz": 1})"),
+         "recipe inválida: `nx` de la operación 2 fuera de los límites: 1500000000 (de 1 a 512)"},
+    };
+    for (const Case& c : limits) {
+        const std::string path = dir.file("bad.kelm");
+        write_bytes(path, c.bytes);
+        EXPECT_FALSE(engine_load_recipe(e.get(), path.c_str())) << c.name;
+        EXPECT_EQ(last_error(e.get()), c.error_prefix) << c.name;
+        EXPECT_TRUE(EngineState(*e) == before) << c.name;
+    }
     for (const Case& c : cases) {
         const std::string path = dir.file("bad.kelm");
         write_bytes(path, c.bytes);
@@ -262,11 +338,13 @@ TEST(RecipeDocument, CraftedDocuments) {
     EXPECT_EQ(last_error(e.get()),
               "recipe inválida: invalid type: string \"1\\u0000 tail\", expected u32 at line 1 column 26");
 
-    // Operations on grids with a zero count: no per-row or per-column work at all.
-    for (const char* name : {"sand_core_empty_grid.kelm", "sand_core_empty_slices.kelm"}) {
-        ASSERT_TRUE(engine_load_recipe(e.get(), (fixtures + "/" + name).c_str())) << name;
-        EXPECT_TRUE(e->history.current()->has_zero_count()) << name;
-        EXPECT_EQ(e->history.size(), 2u) << name;
+    // Operations on grids with a zero count, and a row of 1.5 billion voxels that took a minute and
+    // gigabytes to rebuild: refused before any work.
+    for (const char* name : {"sand_core_empty_grid.kelm", "sand_core_empty_slices.kelm",
+                             "twist_wide_row.kelm", "matrix_wide_row.kelm"}) {
+        EXPECT_FALSE(engine_load_recipe(e.get(), (fixtures + "/" + name).c_str())) << name;
+        EXPECT_NE(last_error(e.get()).find("fuera de los límites"), std::string::npos) << last_error(e.get());
+        EXPECT_EQ(e->history.size(), 0u) << name;
     }
 
     // A row of 1.5 billion voxels, as a matrix stack and as a twist: too large to rebuild here, but
@@ -278,4 +356,18 @@ TEST(RecipeDocument, CraftedDocuments) {
         const ProjectRecipe doc = parse_project_recipe(read_bytes(fixtures + "/" + name));
         EXPECT_EQ(replay_need_bytes(doc), need) << name;
     }
+}
+
+TEST(RecipeDocument, LimitsAreInclusive) {
+    // The largest grid and every bound itself pass; the check runs before any voxel exists.
+    ProjectRecipe doc = parse_project_recipe(small_document(
+        {{"width_mm", "2000"}, {"length_mm", "1"}, {"nx", "512"}, {"ny", "640"}, {"nz", "2048"}},
+        R"({"type": "twist", "turns": 50, "nx": 1, "ny": 1, "nz": 1},
+           {"type": "bevel", "axis": 1, "side_a_thickness_mm": 0, "side_b_thickness_mm": 20000,
+            "nx": 512, "ny": 640, "nz": 2048},
+           {"type": "sandCore", "core_x_mm": 10000, "core_y_mm": 0, "nx": 2, "ny": 2, "nz": 2})"));
+    EXPECT_NO_THROW(check_document_limits(doc));
+    // A layer stack's cell thickness is never read, so it is not held to the matrix's limits.
+    doc.stack.cell_thickness_mm = 1e300;
+    EXPECT_NO_THROW(check_document_limits(doc));
 }

@@ -1,6 +1,8 @@
 #include "document/file_io.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
@@ -8,6 +10,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,30 +18,172 @@
 
 namespace brakmor {
 
-[[noreturn]] static void throw_system_error(int code) {
-    throw EngineError(std::system_category().message(code));
+namespace {
+
+// ".saving-" + a process id + "-" + an attempt number below 100.
+constexpr size_t temp_suffix_max = 8 + 10 + 1 + 2;
+constexpr size_t file_name_max = 255; // bytes, the limit of the common file systems
+constexpr std::string_view temp_marker = ".saving-";
+constexpr const char* not_regular_text = "no es un archivo regular";
+
+size_t name_start(const std::string& path) {
+#ifdef _WIN32
+    const size_t slash = path.find_last_of("/\\");
+#else
+    const size_t slash = path.find_last_of('/');
+#endif
+    return slash == std::string::npos ? 0 : slash + 1;
 }
+
+// The name's first bytes, cut on a character boundary, then "~" and a hash of the whole name, so that
+// a long name's temporary files stay within the file system's limit and still belong to that name.
+std::string temp_stem(std::string_view name) {
+    if (name.size() + temp_suffix_max <= file_name_max)
+        return std::string(name);
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    char tag[10];
+    std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+    size_t keep = file_name_max - temp_suffix_max - (sizeof tag - 1);
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return std::string(name.substr(0, keep)) + tag;
+}
+
+std::string temp_path(const std::string& path, unsigned long pid, unsigned attempt) {
+    const size_t start = name_start(path);
+    return path.substr(0, start) + temp_stem(std::string_view(path).substr(start)) +
+           std::string(temp_marker) + std::to_string(pid) + "-" + std::to_string(attempt);
+}
+
+// The process id of a temporary file of stem's naming ("<stem>.saving-<pid>-<attempt>"), or 0.
+unsigned long leftover_pid(std::string_view file, std::string_view stem) {
+    if (file.size() <= stem.size() + temp_marker.size() || file.substr(0, stem.size()) != stem ||
+        file.substr(stem.size(), temp_marker.size()) != temp_marker)
+        return 0;
+    const std::string_view rest = file.substr(stem.size() + temp_marker.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() || dash > 10 ||
+        rest.size() - dash - 1 > 2)
+        return 0;
+    unsigned long pid = 0;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (i == dash)
+            continue;
+        if (rest[i] < '0' || rest[i] > '9')
+            return 0;
+        if (i < dash)
+            pid = pid * 10 + static_cast<unsigned long>(rest[i] - '0');
+    }
+    return pid;
+}
+
+std::filesystem::path fs_path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_of(const std::filesystem::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool process_is_gone(unsigned long pid);
+
+// Temporary files of an earlier save of the same document that was killed half-way: only those of
+// this naming, and only when the process that wrote them has ended.
+void remove_leftovers(const std::string& path) {
+    const size_t start = name_start(path);
+    const std::string stem = temp_stem(std::string_view(path).substr(start));
+    const std::filesystem::path folder =
+        start == 0 ? std::filesystem::path(".") : fs_path(path.substr(0, start));
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const unsigned long pid = leftover_pid(utf8_of(it->path().filename()), stem);
+        if (pid != 0 && process_is_gone(pid) && it->is_regular_file(ec)) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+
+} // namespace
 
 #ifdef _WIN32
 
+// The system's own text for a Win32 error code, in UTF-8 and without the final line break.
+static std::string system_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n > 0 ? std::wstring(buffer, n) : std::wstring();
+    LocalFree(buffer);
+    while (!text.empty() &&
+           (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    if (text.empty())
+        return "error " + std::to_string(code);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr,
+                        nullptr);
+    return out;
+}
+
+[[noreturn]] static void throw_system_error(DWORD code) {
+    throw EngineError(system_text(code));
+}
+
+[[noreturn]] static void throw_last_error() {
+    throw_system_error(GetLastError());
+}
+
+// Absolute paths take the "\\?\" form, which lifts the 260-character limit on the whole path.
 static std::wstring wide_path(const std::string& path) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), n);
-    return out;
+    if (out.empty() || out.rfind(L"\\\\?\\", 0) == 0)
+        return out;
+    const DWORD size = GetFullPathNameW(out.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return out;
+    std::wstring full(size, L'\0');
+    const DWORD written = GetFullPathNameW(out.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size)
+        return out;
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
-[[noreturn]] static void throw_last_error() {
-    throw_system_error(static_cast<int>(GetLastError()));
+namespace {
+bool process_is_gone(unsigned long pid) {
+    if (pid == GetCurrentProcessId())
+        return true; // this process writes one document at a time
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
 }
+} // namespace
 
 void write_file_replacing(const std::string& path, std::string_view bytes) {
     const std::wstring target = wide_path(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        throw_system_error(ERROR_ACCESS_DENIED);
+    remove_leftovers(path);
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp =
-            target + L".saving-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+        temp = wide_path(temp_path(path, GetCurrentProcessId(), attempt));
         file =
             CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
@@ -63,7 +208,7 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
     }
     if (!ok) {
         DeleteFileW(temp.c_str());
-        throw_system_error(static_cast<int>(code));
+        throw_system_error(code);
     }
 }
 
@@ -72,6 +217,11 @@ std::string read_whole_file(const std::string& path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw_last_error();
+    // A pipe or a device would block or never end.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw EngineError(not_regular_text);
+    }
     std::string out;
     char buf[1 << 16];
     while (true) {
@@ -79,7 +229,7 @@ std::string read_whole_file(const std::string& path) {
         if (ReadFile(file, buf, sizeof buf, &n, nullptr) == 0) {
             const DWORD code = GetLastError();
             CloseHandle(file);
-            throw_system_error(static_cast<int>(code));
+            throw_system_error(code);
         }
         if (n == 0)
             break;
@@ -133,6 +283,18 @@ uint64_t physical_memory_bytes() {
 
 #else
 
+[[noreturn]] static void throw_system_error(int code) {
+    throw EngineError(std::system_category().message(code));
+}
+
+namespace {
+bool process_is_gone(unsigned long pid) {
+    if (pid == static_cast<unsigned long>(::getpid()))
+        return true; // this process writes one document at a time
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+} // namespace
+
 static bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -147,11 +309,17 @@ static bool write_all(int fd, std::string_view bytes) {
 }
 
 void write_file_replacing(const std::string& path, std::string_view bytes) {
+    // A read-only document is refused as Windows refuses it, although the folder would let a rename
+    // replace it (and the superuser may write anything).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
+        throw_system_error(EACCES);
+    remove_leftovers(path);
     std::string temp;
     int fd = -1;
     // O_EXCL with the process id and an attempt number: a name nobody else is writing.
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temp = temp_path(path, static_cast<unsigned long>(::getpid()), attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             throw_system_error(errno);
@@ -171,9 +339,15 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
 }
 
 std::string read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a named pipe; the descriptor is checked before anything is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw_system_error(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw EngineError(not_regular_text);
+    }
     std::string out;
     char buf[1 << 16];
     while (true) {

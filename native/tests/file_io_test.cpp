@@ -1,0 +1,184 @@
+// The engine's file layer, on POSIX here and, cross-built with MinGW-w64, on Win32 under Wine.
+#include "document/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace brakmor;
+
+namespace {
+
+std::filesystem::path fs_path(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_of(const std::filesystem::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A fresh folder, addressed in UTF-8 as the engine's callers address files.
+class Folder {
+  public:
+    Folder() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("brakmor_file_io_" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::string file(const std::string& name) const { return utf8_of(path_) + "/" + name; }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            out.insert(utf8_of(entry.path().filename()));
+        return out;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string failure_text(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const EngineError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+unsigned long own_pid() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(_getpid());
+#else
+    return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+} // namespace
+
+TEST(FileLayer, ReplacesWholeThroughATemporaryFile) {
+    Folder folder;
+    const std::string path = folder.file("bar.kelm");
+    write_file_replacing(path, std::string(100000, 'x'));
+    write_file_replacing(path, "short");
+    EXPECT_EQ(read_whole_file(path), "short");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"bar.kelm"});
+
+    // A target that cannot be replaced keeps what was there, with no temporary file beside it.
+    std::filesystem::create_directory(fs_path(folder.file("blocked.kelm")));
+    EXPECT_NE(failure_text([&] { write_file_replacing(folder.file("blocked.kelm"), "x"); }), "");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"bar.kelm", "blocked.kelm"}));
+    EXPECT_TRUE(std::filesystem::is_directory(fs_path(folder.file("blocked.kelm"))));
+}
+
+// Up to 255 bytes is a legal name; the temporary name beside it must not pass that either.
+TEST(FileLayer, LongAndNonAsciiNames) {
+    const std::string accented = "acero \xc3\xb1"
+                                 "and\xc3\xba \xe2\x9c\x93 \xe5\x88\x83"; // ñandú ✓ 刃
+    const std::string names[] = {
+        std::string(241, 'a') + ".kelm",
+        std::string(250, 'b') + ".kelm",
+        accented + ".kelm",
+        accented + std::string(255 - accented.size() - 5, 'c') + ".kelm",
+    };
+    for (const std::string& name : names) {
+        Folder folder;
+        const std::string path = folder.file(name);
+        write_file_replacing(path, "first");
+        write_file_replacing(path, "second");
+        EXPECT_EQ(read_whole_file(path), "second") << name.size();
+        EXPECT_EQ(folder.names(), std::set<std::string>{name}) << name.size();
+        OutputFile out;
+        out.open(path);
+        out.write("abcdef");
+        out.rewind();
+        out.write("XY");
+        out.close();
+        EXPECT_EQ(read_whole_file(path), "XYcdef") << name.size();
+    }
+}
+
+TEST(FileLayer, ReadOnlyTargetsAreRefusedAndKept) {
+    Folder folder;
+    const std::string path = folder.file("kept.kelm");
+    write_file_replacing(path, "original");
+    std::filesystem::permissions(fs_path(path),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    const std::string text = failure_text([&] { write_file_replacing(path, "replaced"); });
+    EXPECT_NE(text, "");
+    EXPECT_EQ(text.find("Unknown error"), std::string::npos) << text;
+    EXPECT_EQ(read_whole_file(path), "original");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"kept.kelm"});
+}
+
+// A save killed half-way leaves its temporary file; the next save of that document removes it, and
+// nothing that only looks alike.
+TEST(FileLayer, LeftoversOfAKilledSaveGo) {
+    Folder folder;
+    const std::string gone = "bar.kelm.saving-999999999-0";
+    const std::string own = "bar.kelm.saving-" + std::to_string(own_pid()) + "-7";
+    const std::set<std::string> kept = {"bar.kelm.saving-notes", "bar.kelm.saving-1x-0",
+                                        "other.kelm.saving-999999999-0", "bar.kelm.backup",
+                                        "bar.kelm.saving-999999999-0-1"};
+    for (const std::string& name : kept)
+        write_file_replacing(folder.file(name), "keep");
+    for (const std::string& name : {gone, own}) {
+        OutputFile out;
+        out.open(folder.file(name));
+        out.write("{\"version\": 1, \"st");
+        out.close();
+    }
+#ifndef _WIN32
+    // The parent process is alive: it may be saving that document right now.
+    const std::string alive = "bar.kelm.saving-" + std::to_string(::getppid()) + "-0";
+    write_file_replacing(folder.file(alive), "busy");
+#endif
+    write_file_replacing(folder.file("bar.kelm"), "{}");
+    std::set<std::string> expected = kept;
+    expected.insert("bar.kelm");
+#ifndef _WIN32
+    expected.insert(alive);
+#endif
+    EXPECT_EQ(folder.names(), expected);
+}
+
+TEST(FileLayer, ReadingRefusesWhatIsNotAFile) {
+    Folder folder;
+    EXPECT_NE(failure_text([&] { read_whole_file(folder.file("missing.kelm")); }), "");
+    const std::string missing = failure_text([&] { read_whole_file(folder.file("missing.kelm")); });
+    // The system's own text, not a placeholder for a code it could not name.
+    EXPECT_EQ(missing.find("Unknown error"), std::string::npos) << missing;
+    EXPECT_EQ(missing.rfind("error ", 0), std::string::npos) << missing;
+    std::filesystem::create_directory(fs_path(folder.file("folder.kelm")));
+    EXPECT_NE(failure_text([&] { read_whole_file(folder.file("folder.kelm")); }), "");
+#ifndef _WIN32
+    // A named pipe once blocked until someone wrote to it; a device never ends.
+    const std::string fifo = folder.file("pipe.kelm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(failure_text([&] { read_whole_file(fifo); }), "no es un archivo regular");
+    EXPECT_EQ(failure_text([&] { read_whole_file("/dev/zero"); }), "no es un archivo regular");
+#endif
+}
