@@ -14,6 +14,8 @@ packages=(
     qml6-module-qt-labs-folderlistmodel
     libgl-dev libxkbcommon-dev xvfb xauth
     qpdf poppler-utils
+    # driving and photographing the window by hand under Xvfb
+    xdotool imagemagick
 )
 
 sudo_cmd=()

@@ -212,13 +212,16 @@ Dialog {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
+            // widths of their own: an elided label does not grow back when the language changes
             CompactButton {
                 objectName: "folderUpButton"
+                Layout.minimumWidth: 80
                 text: "\u2191 " + dialog.app.tr("filedialog.folder_up")
                 onClicked: dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
             }
             CompactButton {
                 objectName: "homeFolderButton"
+                Layout.minimumWidth: 80
                 text: dialog.app.tr("filedialog.home")
                 onClicked: dialog.showFolder(Paths.urlOfLocalPath(Paths.localPathOf(dialog.homeFolder)))
             }
@@ -286,6 +289,8 @@ Dialog {
                             x: 2; width: 10; height: 12
                             color: "transparent"
                             border.color: dialog.app.textSecondary
+                            Rectangle { x: 2; y: 4; width: 6; height: 1; color: dialog.app.textSecondary }
+                            Rectangle { x: 2; y: 7; width: 6; height: 1; color: dialog.app.textSecondary }
                         }
                     }
                     Text {
