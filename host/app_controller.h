@@ -143,6 +143,8 @@ class AppController : public QObject {
     Q_INVOKABLE QString trf(const QString& key, const QVariantList& args) const;
     Q_INVOKABLE bool writeTextFile(const QString& path, const QString& content);
     Q_INVOKABLE QString readTextFile(const QString& path);
+    // "folder", "file", or "" when nothing is there; a path or a file:// URL, as the file dialogs give.
+    Q_INVOKABLE QString pathKind(const QString& path) const;
     Q_INVOKABLE void setResolutionForNewStack(int value);
     Q_INVOKABLE void diagLog(const QString& message);
     Q_INVOKABLE void restoreDefaultStackConfig();

@@ -3,6 +3,7 @@
 #include "text_files.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 QString AppController::diagLogPath() const {
     return tempFolder_.isEmpty() ? QString() : tempFolder_ + QStringLiteral("/brakmor_diag.log");
@@ -38,6 +39,15 @@ QString AppController::readTextFile(const QString& path) {
                 .arg(readMs)
                 .arg(clock.elapsed()));
     return text;
+}
+
+QString AppController::pathKind(const QString& path) const {
+    const QFileInfo info(localPathFromText(path));
+    if (info.isDir())
+        return QStringLiteral("folder");
+    if (info.exists())
+        return QStringLiteral("file");
+    return {};
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {

@@ -132,6 +132,7 @@ ApplicationWindow {
     readonly property var rebuildDialog: documentFlows.rebuildDialog
     readonly property var rebuildFeatureTreeDialog: documentFlows.rebuildDialog
     readonly property var loadDiagTickTimer: documentFlows.loadDiagTickTimer
+    readonly property string documentFolder: documentFlows.documentFolder
 
     // worksheet and update check
     property string pendingWorksheetPdf: ""
@@ -139,6 +140,7 @@ ApplicationWindow {
     property bool worksheetNoticeVisible: false
     property var worksheetStackSource: null
     readonly property var saveWorksheetDialog: worksheetFlow.saveWorksheetDialog
+    readonly property var replaceWorksheetDialog: worksheetFlow.replaceWorksheetDialog
     readonly property var worksheetNoticeTimer: worksheetFlow.worksheetNoticeTimer
     property string updateAvailableVersion: ""
     property string updateDownloadUrl: ""

@@ -15,6 +15,8 @@ packages=(
     libgl-dev libxkbcommon-dev xvfb xauth
     qpdf poppler-utils
     g++-mingw-w64-x86-64 wine64
+    # driving and photographing the window by hand under Xvfb
+    xdotool imagemagick
 )
 
 sudo_cmd=()

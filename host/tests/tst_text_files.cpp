@@ -99,6 +99,23 @@ class TextFiles : public QObject {
         QCOMPARE(c.lastErrorText(), expected);
     }
 
+    void pathKinds() {
+        AppController c;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("a b%c.kelm");
+        QVERIFY(c.writeTextFile(file, QStringLiteral("{}")));
+        QVERIFY(QDir(dir.path()).mkdir("sub folder"));
+        const auto url = [](const QString& path) {
+            return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        };
+        QCOMPARE(c.pathKind(file), QStringLiteral("file"));
+        QCOMPARE(c.pathKind(url(file)), QStringLiteral("file"));
+        QCOMPARE(c.pathKind(url(dir.filePath("sub folder"))), QStringLiteral("folder"));
+        QCOMPARE(c.pathKind(dir.path()), QStringLiteral("folder"));
+        QCOMPARE(c.pathKind(url(dir.filePath("missing.kelm"))), QString());
+        QCOMPARE(c.pathKind(QString()), QString());
+    }
+
     void writesReplaceWholeFilesOrNothing() {
         AppController c;
         QTemporaryDir dir;

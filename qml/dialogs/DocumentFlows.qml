@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
+import Qt.labs.settings
 import Brakmor
 import "../logic/matrix_file.mjs" as MatrixFile
 import "../logic/document_names.mjs" as Names
+import "../logic/file_paths.mjs" as Paths
 
 // The user's files as the window handles them: saving (a project document with a stack, a matrix
 // file without), opening (into the editor, or rebuilding a document's history), the questions asked
@@ -20,6 +21,8 @@ Item {
     readonly property alias saveMatrixDialog: saveMatrix
     readonly property alias openMatrixDialog: openMatrix
     readonly property alias loadDiagTickTimer: heartbeat
+    // Where the file dialogs start: the folder of the document last saved or opened, kept across runs.
+    readonly property alias documentFolder: fileMemory.documentFolder
 
     // The file the open question is about, and an open to carry out once the save it asked for is done.
     property string openAwaitingAnswer: ""
@@ -38,6 +41,9 @@ Item {
     function markOpened(path) {
         app.currentMatrixFileName = Names.fileNameFromPath(path)
         app.currentMatrixFileSaved = true
+        const folder = Paths.folderOfFile(path)
+        if (folder.length > 0)
+            fileMemory.documentFolder = folder
     }
 
     function clearContinuations() {
@@ -59,8 +65,10 @@ Item {
 
     function openSaveMatrixDialog() {
         openAfterSave = ""
-        if (app.controllerReady)
-            saveMatrix.open()
+        if (!app.controllerReady)
+            return
+        saveMatrix.selectedFile = Paths.childUrl(saveMatrix.startFolder(), app.currentMatrixFileName)
+        saveMatrix.open()
     }
 
     // The path the host really writes: the dialog's default suffix, and for a project document the
@@ -354,15 +362,22 @@ Item {
         onRebuildChosen: flows.replayPendingRebuild()
     }
 
+    Settings {
+        id: fileMemory
+        category: "documents"
+        property string documentFolder: ""
+    }
+
     // The window makes its own overwrite question, about the name the host will write.
-    FileDialog {
+    DocumentFileDialog {
         id: saveMatrix
         objectName: "saveMatrixDialog"
+        app: flows.app
         title: flows.app.tr("inspector.save_matrix")
-        fileMode: FileDialog.SaveFile
+        saveMode: true
         defaultSuffix: Names.DOCUMENT_SUFFIX
         nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
-        options: FileDialog.DontConfirmOverwrite
+        documentFolder: flows.documentFolder
 
         function acceptWithFile(url) {
             flows.closeQuietly(saveMatrix)
@@ -375,12 +390,13 @@ Item {
         }
     }
 
-    FileDialog {
+    DocumentFileDialog {
         id: openMatrix
         objectName: "openMatrixDialog"
+        app: flows.app
         title: flows.app.tr("inspector.open_matrix")
-        fileMode: FileDialog.OpenFile
         nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
+        documentFolder: flows.documentFolder
 
         function acceptWithFile(url) {
             flows.closeQuietly(openMatrix)

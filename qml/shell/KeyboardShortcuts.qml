@@ -2,10 +2,13 @@ import QtQuick
 
 // The window's application-wide shortcuts and its one Escape road. While a modal question, a file
 // dialog or the help is up, only Escape acts: a shortcut must not change what the question is about.
+// A shortcut is enabled only while it acts, so a key it would not use reaches the focused field.
 Item {
     id: keys
 
     required property var app
+    // Return and the viewer letters belong to the window only while nothing else wants the key.
+    readonly property bool singleKeysFree: !modalPopupOpen() && canUseViewerHotkeys() && !focusInPopup()
 
     function popupShown(popup) {
         return popup !== undefined && popup !== null && popup.visible === true
@@ -15,11 +18,20 @@ Item {
         if (app.helpModalVisible)
             return true
         const popups = [app.newFileConfirmDialog, app.exitAppConfirmDialog, app.openFileConfirmDialog,
-                        app.replaceFileConfirmDialog, app.rebuildDialog,
+                        app.replaceFileConfirmDialog, app.replaceWorksheetDialog, app.rebuildDialog,
                         app.updateMessageDialog, app.helpDialog, app.saveMatrixDialog,
                         app.openMatrixDialog, app.saveWorksheetDialog]
         for (let i = 0; i < popups.length; ++i)
             if (popupShown(popups[i]))
+                return true
+        return false
+    }
+
+    // The focused item lies in a popup (a menu, a list, a dialog of any kind).
+    function focusInPopup() {
+        const overlay = app.overlay
+        for (let item = app.activeFocusItem; item; item = item.parent)
+            if (item === overlay)
                 return true
         return false
     }
@@ -80,10 +92,17 @@ Item {
             app.replaceFileConfirmDialog.cancelChosen()
         } else if (popupShown(app.openFileConfirmDialog)) {
             app.openFileConfirmDialog.cancelChosen()
+        } else if (popupShown(app.replaceWorksheetDialog)) {
+            app.replaceWorksheetDialog.cancelChosen()
         } else if (popupShown(app.saveMatrixDialog)) {
             app.newFilePendingAfterSave = false
             app.pendingAppExitAfterSave = false
-            app.saveMatrixDialog.close()
+            app.saveMatrixDialog.reject()
+        } else if (popupShown(app.openMatrixDialog)) {
+            // the window's own file dialogs never see Escape (the host's filter takes it): it is their Cancel
+            app.openMatrixDialog.reject()
+        } else if (popupShown(app.saveWorksheetDialog)) {
+            app.saveWorksheetDialog.reject()
         } else if (app.activeOverlayAction !== null || app.activeOverlayActionId !== "") {
             app.closeRibbonOverlay()
         } else {
@@ -91,29 +110,30 @@ Item {
         }
     }
 
-    function whenFree(action) {
-        if (!modalPopupOpen())
-            action()
+    function returnActs() {
+        return app.controllerReady && stackCardOpen() && singleKeysFree
     }
-    function whenHotkeysFree(action) {
-        if (!modalPopupOpen() && canUseViewerHotkeys())
-            action()
+    function historyStepActs() {
+        return app.controllerReady && !modalPopupOpen() && (editorScreenShown() || !app.operationBusy)
     }
 
     Shortcut {
         sequence: "Ctrl+N"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenFree(function () { app.toggleRibbonOverlay(app.headerActions[0]) })
+        enabled: !keys.modalPopupOpen()
+        onActivated: app.toggleRibbonOverlay(app.headerActions[0])
     }
     Shortcut {
         sequence: "Ctrl+Z"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenFree(function () { keys.historyStep(true) })
+        enabled: keys.historyStepActs()
+        onActivated: keys.historyStep(true)
     }
     Shortcut {
         sequence: "Ctrl+Y"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenFree(function () { keys.historyStep(false) })
+        enabled: keys.historyStepActs()
+        onActivated: keys.historyStep(false)
     }
     Shortcut {
         sequence: "Escape"
@@ -123,37 +143,37 @@ Item {
     Shortcut {
         sequence: "Return"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenHotkeysFree(function () {
-            if (app.controllerReady && keys.stackCardOpen())
-                app.createStackFromInspector()
-        })
+        enabled: keys.returnActs()
+        onActivated: app.createStackFromInspector()
     }
     Shortcut {
         sequence: "Enter"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenHotkeysFree(function () {
-            if (app.controllerReady && keys.stackCardOpen())
-                app.createStackFromInspector()
-        })
+        enabled: keys.returnActs()
+        onActivated: app.createStackFromInspector()
     }
     Shortcut {
         sequence: "X"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenHotkeysFree(function () { app.alignViewerAxis(0) })
+        enabled: keys.singleKeysFree
+        onActivated: app.alignViewerAxis(0)
     }
     Shortcut {
         sequence: "Y"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenHotkeysFree(function () { app.alignViewerAxis(1) })
+        enabled: keys.singleKeysFree
+        onActivated: app.alignViewerAxis(1)
     }
     Shortcut {
         sequence: "Z"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenHotkeysFree(function () { app.alignViewerAxis(2) })
+        enabled: keys.singleKeysFree
+        onActivated: app.alignViewerAxis(2)
     }
     Shortcut {
         sequence: "P"
         context: Qt.ApplicationShortcut
-        onActivated: keys.whenHotkeysFree(function () { app.toggleReferencePlanes() })
+        enabled: keys.singleKeysFree
+        onActivated: app.toggleReferencePlanes()
     }
 }

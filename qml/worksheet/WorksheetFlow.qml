@@ -1,8 +1,7 @@
 import QtQuick
-import QtQuick.Dialogs
-import QtCore
 import Brakmor
 import "../logic/json_text.mjs" as JsonText
+import "../logic/file_paths.mjs" as Paths
 import "../logic/worksheet_data.mjs" as WorksheetData
 import "../logic/worksheet_pdf.mjs" as WorksheetPdf
 
@@ -14,6 +13,7 @@ Item {
     required property var app
     property real ribbonCenterY: 102
     readonly property alias saveWorksheetDialog: saveWorksheet
+    readonly property alias replaceWorksheetDialog: replaceWorksheet
     readonly property alias worksheetNoticeTimer: noticeTimer
 
     objectName: "worksheetFlow"
@@ -95,11 +95,20 @@ Item {
             return
         }
         app.pendingWorksheetPdf = buildWorksheetPdf(data)
-        let folder = saveWorksheet.currentFolder.toString()
-        if (folder.length === 0)
-            folder = StandardPaths.writableLocation(StandardPaths.DocumentsLocation).toString()
-        saveWorksheet.selectedFile = folder.replace(/\/$/, "") + "/" + encodeURIComponent(proposedFileName())
+        saveWorksheet.selectedFile = Paths.childUrl(saveWorksheet.startFolder(), proposedFileName())
         saveWorksheet.open()
+    }
+
+    // An existing file is replaced only when the user says so; an answer of no drops the report.
+    function saveWorksheetChosen(fileUrl) {
+        const url = fileUrl.toString()
+        if (app.controllerReady && app.controller.pathKind(url) === "file") {
+            replaceWorksheet.target = url
+            replaceWorksheet.fileName = app.matrixFileNameFromPath(url)
+            replaceWorksheet.open()
+            return
+        }
+        saveWorksheetTo(url)
     }
 
     // The chosen file gets the report held since the action; either way the held text is dropped.
@@ -208,14 +217,32 @@ Item {
         }
     }
 
-    FileDialog {
+    DocumentFileDialog {
         id: saveWorksheet
         objectName: "saveWorksheetDialog"
+        app: flow.app
         title: flow.app.tr("worksheet.save_pdf_title")
-        fileMode: FileDialog.SaveFile
+        saveMode: true
         defaultSuffix: "pdf"
         nameFilters: [flow.app.tr("dialog.filter_pdf"), flow.app.tr("dialog.filter_all")]
-        onAccepted: flow.saveWorksheetTo(selectedFile)
+        documentFolder: flow.app.documentFolder
+        onAccepted: flow.saveWorksheetChosen(selectedFile)
         onRejected: flow.app.pendingWorksheetPdf = ""
+    }
+
+    ReplaceFileDialog {
+        id: replaceWorksheet
+        objectName: "replaceWorksheetDialog"
+        property string target: ""
+        app: flow.app
+        width: 420
+        onReplaceChosen: {
+            close()
+            flow.saveWorksheetTo(target)
+        }
+        onCancelChosen: {
+            close()
+            flow.app.pendingWorksheetPdf = ""
+        }
     }
 }

@@ -1,0 +1,401 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtCore
+import Qt.labs.folderlistmodel
+import Brakmor
+import "../logic/file_paths.mjs" as Paths
+import "../logic/document_names.mjs" as Names
+
+// The window's own file dialog, for saving and opening: a folder list to pick from, a folder path and a
+// file name that can be typed, in the window's look and language. It starts in the folder of the last
+// document, else the documents or home folder. Escape is the window's (it rejects the dialog); Return
+// in the name field or on a list row chooses. Accepted, `selectedFile` holds the chosen file's URL.
+Dialog {
+    id: dialog
+
+    required property var app
+    property bool saveMode: false
+    // Given to a typed name without one, as file dialogs do.
+    property string defaultSuffix: ""
+    property var nameFilters: []
+    property int selectedNameFilterIndex: 0
+    property url currentFolder
+    // In save mode a proposal (its folder and name) when the dialog opens; the choice once accepted.
+    property url selectedFile
+    // The folder of the current or last document; where the dialog starts when it still exists.
+    property string documentFolder: ""
+    // Why the last choice was refused, shown under the name field until the next edit.
+    property string problem: ""
+
+    readonly property alias fileNameField: nameField
+    readonly property alias folderPathField: pathField
+    readonly property alias fileList: list
+    readonly property alias folderModel: folderModel
+    readonly property string homeFolder: String(StandardPaths.writableLocation(StandardPaths.HomeLocation))
+
+    function kindOf(url) {
+        return app.controllerReady ? app.controller.pathKind(String(url)) : ""
+    }
+
+    function startFolder() {
+        const candidates = [documentFolder, String(StandardPaths.writableLocation(StandardPaths.DocumentsLocation)), homeFolder]
+        for (let i = 0; i < candidates.length; ++i)
+            if (candidates[i].length > 0 && kindOf(candidates[i]) === "folder")
+                return Paths.urlOfLocalPath(Paths.localPathOf(candidates[i]))
+        return Paths.urlOfLocalPath(Paths.localPathOf(homeFolder))
+    }
+
+    function showFolder(url) {
+        currentFolder = url
+        pathField.text = Paths.localPathOf(url)
+        list.currentIndex = -1
+        problem = ""
+    }
+
+    function entryAt(index) {
+        if (index < 0 || index >= folderModel.count)
+            return null
+        return { name: folderModel.get(index, "fileName"), url: String(folderModel.get(index, "fileUrl")),
+                 isDir: folderModel.get(index, "fileIsDir") }
+    }
+
+    // A click on a row: a file's name goes to the name field.
+    function pick(index) {
+        list.currentIndex = index
+        const entry = entryAt(index)
+        if (entry && !entry.isDir)
+            nameField.text = entry.name
+        if (!saveMode)
+            list.forceActiveFocus()
+    }
+
+    // Return or a double click on a row: into a folder, or choose the file.
+    function activate(index) {
+        const entry = entryAt(index)
+        if (!entry)
+            return
+        if (entry.isDir) {
+            showFolder(entry.url)
+            return
+        }
+        nameField.text = entry.name
+        chooseTyped()
+    }
+
+    function finish(url) {
+        selectedFile = url
+        accept()
+    }
+
+    // The name field's text as a file: a folder is entered, a missing folder or (opening) a missing
+    // file is refused with its reason, anything else is the choice.
+    function chooseTyped() {
+        let typed = nameField.text.trim()
+        if (typed.length === 0 && !saveMode) {
+            const entry = entryAt(list.currentIndex)
+            if (entry && !entry.isDir)
+                typed = entry.name
+        }
+        if (typed.length === 0) {
+            problem = app.tr("filedialog.name_needed")
+            nameField.forceActiveFocus()
+            return
+        }
+        let target = Paths.resolveTypedPath(currentFolder, typed, homeFolder)
+        if (kindOf(target) === "folder") {
+            showFolder(target)
+            nameField.text = ""
+            return
+        }
+        const folder = Paths.parentFolder(target)
+        if (kindOf(folder) !== "folder") {
+            problem = app.tr("filedialog.no_folder", [Paths.localPathOf(folder)])
+            return
+        }
+        if (saveMode) {
+            if (defaultSuffix.length > 0)
+                target = Names.withDefaultSuffix(target, defaultSuffix)
+            if (kindOf(target) === "folder") {
+                showFolder(target)
+                nameField.text = ""
+                return
+            }
+        } else if (kindOf(target) !== "file") {
+            problem = app.tr("filedialog.no_file", [Names.fileNameFromPath(target)])
+            return
+        }
+        currentFolder = folder
+        finish(target)
+    }
+
+    // The folder path as typed: a folder is shown; a file is chosen (opening) or named (saving).
+    function goToTypedFolder() {
+        const target = Paths.resolveTypedPath(currentFolder, pathField.text, homeFolder)
+        const kind = kindOf(target)
+        if (kind === "folder") {
+            showFolder(target)
+        } else if (kind === "file") {
+            showFolder(Paths.parentFolder(target))
+            nameField.text = Names.fileNameFromPath(target)
+            if (saveMode)
+                nameField.forceActiveFocus()
+            else
+                chooseTyped()
+        } else {
+            problem = app.tr("filedialog.no_folder", [target.length > 0 ? Paths.localPathOf(target) : pathField.text])
+        }
+    }
+
+    parent: Overlay.overlay
+    width: Math.min(parent ? parent.width - 80 : 680, 680)
+    height: Math.min(parent ? parent.height - 80 : 520, 520)
+    x: Math.round((parent ? parent.width - width : 0) / 2)
+    y: Math.round((parent ? parent.height - height : 0) / 2)
+    modal: true
+    dim: false
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    standardButtons: Dialog.NoButton
+    enter: null
+    exit: null
+    padding: 16
+    topPadding: 10
+
+    onAboutToShow: {
+        let folder = ""
+        let name = ""
+        const proposal = String(selectedFile)
+        if (saveMode && proposal.length > 0) {
+            folder = Paths.parentFolder(proposal)
+            name = Names.fileNameFromPath(proposal)
+            if (kindOf(folder) !== "folder")
+                folder = ""
+        }
+        showFolder(folder.length > 0 ? folder : startFolder())
+        nameField.text = name
+    }
+    onOpened: {
+        if (saveMode)
+            nameField.forceActiveFocus()
+        else
+            list.forceActiveFocus()
+    }
+
+    background: Rectangle { color: dialog.app.overlaySurface; border.color: dialog.app.overlayBorder; radius: 0 }
+    header: Text {
+        objectName: "fileDialogTitle"
+        text: dialog.title
+        color: dialog.app.textPrimary
+        font.pixelSize: 15
+        font.bold: true
+        padding: 16
+        bottomPadding: 0
+        elide: Text.ElideRight
+    }
+
+    FolderListModel {
+        id: folderModel
+        folder: dialog.currentFolder
+        showDirs: true
+        showDirsFirst: true
+        showDotAndDotDot: false
+        showHidden: false
+        caseSensitive: false
+        sortCaseSensitive: false
+        nameFilters: Paths.filterPatterns(dialog.nameFilters[dialog.selectedNameFilterIndex])
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            // widths of their own: an elided label does not grow back when the language changes
+            CompactButton {
+                objectName: "folderUpButton"
+                Layout.minimumWidth: 80
+                text: "\u2191 " + dialog.app.tr("filedialog.folder_up")
+                onClicked: dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
+            }
+            CompactButton {
+                objectName: "homeFolderButton"
+                Layout.minimumWidth: 80
+                text: dialog.app.tr("filedialog.home")
+                onClicked: dialog.showFolder(Paths.urlOfLocalPath(Paths.localPathOf(dialog.homeFolder)))
+            }
+            CompactTextField {
+                id: pathField
+                objectName: "folderPathField"
+                Layout.fillWidth: true
+                Accessible.name: dialog.app.tr("filedialog.folder")
+                onAccepted: dialog.goToTypedFolder()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: "#0f1d30"
+            border.color: list.activeFocus ? "#4a78b3" : "#2f4563"
+
+            ListView {
+                id: list
+                objectName: "fileList"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                model: folderModel
+                currentIndex: -1
+                keyNavigationEnabled: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                Keys.onReturnPressed: dialog.activate(currentIndex)
+                Keys.onEnterPressed: dialog.activate(currentIndex)
+                Keys.onPressed: function (event) {
+                    if (event.key === Qt.Key_Backspace) {
+                        dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
+                        event.accepted = true
+                    }
+                }
+                onCurrentIndexChanged: {
+                    const entry = dialog.entryAt(currentIndex)
+                    if (activeFocus && entry && !entry.isDir)
+                        nameField.text = entry.name
+                }
+
+                delegate: Rectangle {
+                    id: row
+                    required property int index
+                    required property string fileName
+                    required property bool fileIsDir
+                    width: ListView.view.width
+                    height: 24
+                    color: ListView.isCurrentItem ? "#2e5a8f" : (rowHover.hovered ? "#1c2a40" : "transparent")
+
+                    // a folder: a tab over a body; a file: a page
+                    Item {
+                        id: glyph
+                        x: 8
+                        width: 14
+                        height: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        Rectangle { visible: row.fileIsDir; x: 0; y: 0; width: 6; height: 3; color: "#e8c15a" }
+                        Rectangle { visible: row.fileIsDir; x: 0; y: 2; width: 14; height: 10; color: "#e8c15a" }
+                        Rectangle {
+                            visible: !row.fileIsDir
+                            x: 2; width: 10; height: 12
+                            color: "transparent"
+                            border.color: dialog.app.textSecondary
+                            Rectangle { x: 2; y: 4; width: 6; height: 1; color: dialog.app.textSecondary }
+                            Rectangle { x: 2; y: 7; width: 6; height: 1; color: dialog.app.textSecondary }
+                        }
+                    }
+                    Text {
+                        anchors.left: glyph.right
+                        anchors.leftMargin: 8
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.fileName
+                        color: dialog.app.textPrimary
+                        font.pixelSize: 12
+                        elide: Text.ElideMiddle
+                    }
+                    MouseArea {
+                        id: rowHover
+                        readonly property bool hovered: containsMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: dialog.pick(row.index)
+                        onDoubleClicked: dialog.activate(row.index)
+                    }
+                }
+            }
+
+            Text {
+                objectName: "fileListEmpty"
+                anchors.centerIn: parent
+                visible: folderModel.count === 0
+                text: dialog.app.tr("filedialog.nothing_here")
+                color: dialog.app.textSecondary
+                font.pixelSize: 12
+            }
+        }
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            columnSpacing: 8
+            rowSpacing: 6
+
+            Text {
+                text: dialog.app.tr("filedialog.name")
+                color: dialog.app.textSecondary
+                font.pixelSize: 12
+            }
+            CompactTextField {
+                id: nameField
+                objectName: "fileNameField"
+                Layout.fillWidth: true
+                Accessible.name: dialog.app.tr("filedialog.name")
+                onTextEdited: dialog.problem = ""
+                onAccepted: dialog.chooseTyped()
+            }
+
+            Text {
+                text: dialog.app.tr("filedialog.type")
+                color: dialog.app.textSecondary
+                font.pixelSize: 12
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: dialog.nameFilters
+                    CompactButton {
+                        required property int index
+                        required property string modelData
+                        objectName: "nameFilter:" + index
+                        implicitHeight: 24
+                        text: modelData
+                        checkable: true
+                        checked: dialog.selectedNameFilterIndex === index
+                        onClicked: dialog.selectedNameFilterIndex = index
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "fileDialogProblem"
+            Layout.fillWidth: true
+            visible: dialog.problem.length > 0
+            text: dialog.problem
+            color: "#f0c4c4"
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            CompactButton {
+                objectName: "fileDialogCancel"
+                Layout.preferredWidth: 120
+                text: dialog.app.tr("common.cancel")
+                onClicked: dialog.reject()
+            }
+            CompactButton {
+                objectName: "fileDialogAccept"
+                Layout.preferredWidth: 120
+                font.bold: true
+                text: dialog.saveMode ? dialog.app.tr("common.save") : dialog.app.tr("common.open")
+                onClicked: dialog.chooseTyped()
+            }
+        }
+    }
+}
