@@ -69,6 +69,9 @@ class AppController : public QObject {
     Q_PROPERTY(QString units READ units WRITE setUnits NOTIFY unitsChanged)
     Q_PROPERTY(QString devVersion READ devVersion CONSTANT)
     Q_PROPERTY(bool releaseBuild READ releaseBuild CONSTANT)
+    // Why the last failed open, save, rebuild or operation failed, in the interface's language;
+    // empty when the last such call succeeded.
+    Q_PROPERTY(QString lastErrorText READ lastErrorText NOTIFY lastErrorTextChanged)
 
   public:
     explicit AppController(QObject* parent = nullptr);
@@ -111,6 +114,7 @@ class AppController : public QObject {
     QString units() const { return units_; }
     QString devVersion() const { return QStringLiteral(BRAKMOR_DEV_VERSION); }
     bool releaseBuild() const { return true; }
+    QString lastErrorText() const { return lastErrorText_; }
 
     void setStackWidthMm(double value);
     void setStackLengthMm(double value);
@@ -207,7 +211,13 @@ class AppController : public QObject {
     void loadSettings();
     void saveSettings();
     void rebuildLayerLists();
-    void reportError(const QString& operationKey) const;
+    // Logs the engine's error for the operation and keeps it as the last error text.
+    void reportError(const QString& operationKey);
+    // The reason of a failure the host finds itself (translation key); returns false.
+    bool failWith(const QString& reasonKey);
+    // A fallible call begins: the error text of an earlier one no longer applies.
+    void clearLastError();
+    void setLastErrorText(const QString& text);
     void syncHistory(const QString& label, const QString& description);
     void resetHistoryLabels(const QString& label, const QString& description);
     void storeHistoryRecord(int index, const HistoryStepRecord& record);
@@ -247,6 +257,7 @@ class AppController : public QObject {
     void stackMatrixJsonChanged();
     void languageChanged();
     void unitsChanged();
+    void lastErrorTextChanged();
 
   private:
     struct EngineDeleter {
@@ -312,4 +323,5 @@ class AppController : public QObject {
     QString units_ = QStringLiteral("metric");
     TranslationTable translations_;
     QString tempFolder_;
+    QString lastErrorText_;
 };

@@ -246,17 +246,18 @@ bool AppController::saveRecipeUiMetadata(const QString& path, const QStringList&
 }
 
 bool AppController::saveRecipeAsPath(const QString& path) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     QString local = documentPathOf(path);
     if (local.isEmpty())
-        return false;
+        return failWith(QStringLiteral("error.no_path"));
     local = withDocumentSuffix(local);
     QStringList stepKeys;
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
     if (!cacheHistoryRenderStates(&stepKeys)) {
         qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
-        return false;
+        return lastErrorText_.isEmpty() ? failWith(QStringLiteral("error.history_walk")) : false;
     }
     if (!engine_save_recipe(engine_.get(), local.toUtf8().constData())) {
         reportError(QStringLiteral("op.save_stack"));
@@ -347,11 +348,12 @@ std::pair<QStringList, QStringList> AppController::loadRecipeUiMetadata(const QS
 }
 
 bool AppController::loadRecipeFromPath(const QString& path) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     const QString local = documentPathOf(path);
     if (local.isEmpty())
-        return false;
+        return failWith(QStringLiteral("error.no_path"));
     const QFileInfo info(local);
     qInfo() << "[Native] load stack file"
             << "path" << local << "exists" << info.exists() << "bytes"

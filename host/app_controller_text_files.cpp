@@ -15,6 +15,7 @@ void AppController::diagLog(const QString& message) {
 }
 
 QString AppController::readTextFile(const QString& path) {
+    clearLastError();
     QElapsedTimer clock;
     clock.start();
     const QString local = localPathFromText(path);
@@ -23,6 +24,7 @@ QString AppController::readTextFile(const QString& path) {
     const QString text = readUtf8File(local, &ok);
     if (!ok) {
         diagLog(QStringLiteral("readTextFile open_fail at=%1ms").arg(openMs));
+        failWith(QStringLiteral("error.file_read"));
         return {};
     }
     const qint64 readMs = clock.elapsed() - openMs;
@@ -34,5 +36,8 @@ QString AppController::readTextFile(const QString& path) {
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {
-    return writeUtf8FileAtomically(localPathFromText(path), content);
+    clearLastError();
+    if (!writeUtf8FileAtomically(localPathFromText(path), content))
+        return failWith(QStringLiteral("error.file_write"));
+    return true;
 }
