@@ -34,12 +34,12 @@ Rectangle {
         contentHeight: loader.height
         interactive: contentHeight > height
         // Shown while the card is taller than the panel, so its last buttons are known to be there.
-        ScrollBar.vertical: ScrollBar { policy: scroller.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: PanelScrollBar { id: cardBar; needed: scroller.interactive }
 
         Loader {
             id: loader
             objectName: "inspectorOverlayLoader"
-            width: scroller.width - (scroller.interactive ? 10 : 0)
+            width: scroller.width - (scroller.interactive ? cardBar.gutter : 0)
             sourceComponent: host.overlayCardComponent(host.card)
         }
     }

@@ -156,7 +156,8 @@ Item {
         const parsed = Date.now()
         if (opened.kind === "json") {
             console.warn("[Open] JSON invalido: " + opened.error)
-            refuseOpen(url, app.tr("notice.reason_not_json", [opened.error]))
+            // The parser's own words ("JSON.parse: Parse error") stay on the console.
+            refuseOpen(url, app.tr("notice.reason_not_json"))
             return
         }
         if (opened.kind !== "document" && opened.kind !== "matrix") {

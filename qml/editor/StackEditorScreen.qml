@@ -64,12 +64,12 @@ Rectangle {
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
-            ScrollBar.vertical: ScrollBar { policy: toolScroller.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: PanelScrollBar { id: toolBar; needed: toolScroller.interactive }
 
             ColumnLayout {
                 id: toolColumn
                 objectName: "matrixToolColumn"
-                width: toolScroller.width - (toolScroller.interactive ? 10 : 0)
+                width: toolScroller.width - (toolScroller.interactive ? toolBar.gutter : 0)
                 height: Math.max(implicitHeight, toolScroller.height)
                 spacing: 8
 

@@ -30,7 +30,7 @@ DocumentsTestCase {
         return [
             { tag: "missing file", name: "gone.kelm", text: null, reason: "no se pudo leer el archivo" },
             { tag: "empty file", name: "empty.kelm", text: "", reason: "el archivo está vacío" },
-            { tag: "not JSON", name: "broken.kelm", text: "{\"cols\": 2,", reason: "no es un archivo JSON válido (" },
+            { tag: "not JSON", name: "broken.kelm", text: "{\"cols\": 2,", reason: "no es un archivo JSON válido" },
             { tag: "a JSON array", name: "array.kelm", text: "[1, 2, 3]",
               reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" },
             { tag: "matrix without cols", name: "rows-only.kelm", text: "{\"rows\": 4}",
@@ -71,8 +71,10 @@ DocumentsTestCase {
         const before = editorState()
         window.openSaveMatrixDialog()
         saveAs(missingFolderUrl(data.name))
-        const prefix = "No se pudo grabar " + data.name + ": " + data.reason
+        const prefix = "No se pudo grabar " + data.name + ": "
         const shown = noticeText()
+        if (data.reason !== "")
+            compare(shown, prefix + data.reason)
         compare(shown.slice(0, prefix.length), prefix)
         verify(shown.length > prefix.length + 3, "a reason follows: " + shown)
         verify(shown.indexOf("error desconocido") < 0, shown)
