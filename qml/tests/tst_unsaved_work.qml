@@ -103,7 +103,7 @@ DocumentsTestCase {
         openFile(doc)
         answer(window.rebuildDialog, "rebuildReplayButton")
         compare(window.operationBusy, true)
-        compare(window.operationBusyLabel, "Reconstruyendo proyecto")
+        compare(window.operationBusyLabel, "Reconstrucción del proyecto")
         verify(named("busyBadge").visible)
         tryCompare(window, "operationBusy", false)
         compare(appController.historyStepCount, 2)
