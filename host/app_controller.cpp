@@ -72,19 +72,27 @@ void AppController::switchGpuOnWhenAvailable() {
 void AppController::reportError(const QString& operationKey) {
     const QString operation = operationKey.isEmpty() ? QString() : tr(operationKey);
     QString reason;
+    QString why;
     if (!engine_) {
         reason = tr(QStringLiteral("error.suffix_motor"));
+        why = tr(QStringLiteral("error.engine_missing"));
     } else {
         const char* text = engine_last_error(engine_.get());
-        reason = (text != nullptr && *text != '\0') ? QString::fromUtf8(text)
-                                                    : tr(QStringLiteral("error.suffix_unknown"));
+        const bool known = text != nullptr && *text != '\0';
+        reason = known ? QString::fromUtf8(text) : tr(QStringLiteral("error.suffix_unknown"));
+        why = known ? reason : tr(QStringLiteral("error.unknown"));
     }
     qInfo() << "[TQ] error" << operation << reason;
-    // The engine's texts stand alone; the host's own suffixes begin with their colon.
-    if (operation.isEmpty() || reason.startsWith(QLatin1Char(':')))
-        setLastErrorText(operation + reason);
-    else
-        setLastErrorText(operation + QStringLiteral(": ") + reason);
+    setLastErrorText(why);
+}
+
+bool AppController::failWith(const QString& reasonKey) {
+    setLastErrorText(tr(reasonKey));
+    return false;
+}
+
+void AppController::clearLastError() {
+    setLastErrorText(QString());
 }
 
 void AppController::setLastErrorText(const QString& text) {

@@ -69,8 +69,8 @@ class AppController : public QObject {
     Q_PROPERTY(QString units READ units WRITE setUnits NOTIFY unitsChanged)
     Q_PROPERTY(QString devVersion READ devVersion CONSTANT)
     Q_PROPERTY(bool releaseBuild READ releaseBuild CONSTANT)
-    // Why the last open, save, rebuild, operation or file read failed; empty when an open or save
-    // starts. The failure notice shows it.
+    // Why the last failed open, save, rebuild, operation or file read failed, in the interface's
+    // language; empty when the last such call succeeded. The failure notice shows it.
     Q_PROPERTY(QString lastErrorText READ lastErrorText NOTIFY lastErrorTextChanged)
     // Set when a save wrote the document but not its history labels and previews; empty when a save
     // starts.
@@ -217,7 +217,12 @@ class AppController : public QObject {
     void loadSettings();
     void saveSettings();
     void rebuildLayerLists();
+    // Logs the engine's error for the operation and keeps it as the last error text.
     void reportError(const QString& operationKey);
+    // The reason of a failure the host finds itself (translation key); returns false.
+    bool failWith(const QString& reasonKey);
+    // A fallible call begins: the error text of an earlier one no longer applies.
+    void clearLastError();
     void setLastErrorText(const QString& text);
     void syncHistory(const QString& label, const QString& description);
     void resetHistoryLabels(const QString& label, const QString& description);

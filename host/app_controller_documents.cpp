@@ -236,19 +236,19 @@ bool AppController::saveRecipeUiMetadata(const QString& path, const QStringList&
 }
 
 bool AppController::saveRecipeAsPath(const QString& path) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     QString local = documentPathOf(path);
     if (local.isEmpty())
-        return false;
-    setLastErrorText(QString());
+        return failWith(QStringLiteral("error.no_path"));
     setSaveWarningText(QString());
     local = withDocumentSuffix(local);
     QStringList stepKeys;
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
     if (!cacheHistoryRenderStates(&stepKeys)) {
         qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
-        return false;
+        return lastErrorText_.isEmpty() ? failWith(QStringLiteral("error.history_walk")) : false;
     }
     if (!engine_save_recipe(engine_.get(), local.toUtf8().constData())) {
         reportError(QStringLiteral("op.save_stack"));
@@ -406,12 +406,12 @@ void AppController::rollBackOpen(const OpenRollback& saved) {
 }
 
 bool AppController::loadRecipeFromPath(const QString& path) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     const QString local = documentPathOf(path);
     if (local.isEmpty())
-        return false;
-    setLastErrorText(QString());
+        return failWith(QStringLiteral("error.no_path"));
     const QFileInfo info(local);
     qInfo() << "[Native] load stack file"
             << "path" << local << "exists" << info.exists() << "bytes"

@@ -57,8 +57,9 @@ bool AppController::applyBevel() {
 }
 
 bool AppController::applyTwistWith(double turns) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     const GridSize grid = resolutionToGrid(resolution_);
     QElapsedTimer timer;
     timer.start();
@@ -84,8 +85,9 @@ bool AppController::applyTwistWith(double turns) {
 }
 
 bool AppController::applySandCoreWith(double coreX, double coreY) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     const double x = clampedTo(coreX, 0.0, sandCoreLimitMm(currentWidthMm_));
     const double y = clampedTo(coreY, 0.0, sandCoreLimitMm(currentHeightMm_));
     const GridSize grid = resolutionToGrid(resolution_);
@@ -111,8 +113,9 @@ bool AppController::applySandCoreWith(double coreX, double coreY) {
 }
 
 bool AppController::applyBevelWith(int axis, double sideA, double sideB) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     axis = axis < 1 ? 0 : 1;
     const BevelSides sides =
         bevelSidesWithin(sideA, sideB, bevelLimitMm(axis, currentWidthMm_, currentHeightMm_));
@@ -161,8 +164,11 @@ bool AppController::createStackFromConfigValues(double widthMm, double lengthMm,
 
 bool AppController::createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
                                       const QList<int>& materialIds, const QString& label) {
-    if (!engine_ || thicknesses.size() < 2 || materialIds.size() != thicknesses.size())
-        return false;
+    clearLastError();
+    if (!engine_)
+        return failWith(QStringLiteral("error.engine_missing"));
+    if (thicknesses.size() < 2 || materialIds.size() != thicknesses.size())
+        return failWith(QStringLiteral("error.layers_invalid"));
     const int count = static_cast<int>(thicknesses.size());
     std::vector<double> clampedThicknesses;
     std::vector<uint8_t> ids;
@@ -236,17 +242,18 @@ bool AppController::createStackCustom(double widthMm, double lengthMm, const QLi
 
 bool AppController::createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
                                           const QString& cellsJson, int widthMm, int lengthMm) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     const QJsonDocument document = QJsonDocument::fromJson(cellsJson.toUtf8());
     if (!document.isArray())
-        return false;
+        return failWith(QStringLiteral("error.cells_invalid"));
     const int cols = clampedTo(matrixCols, limits::matrixSide);
     const int rows = clampedTo(matrixRows, limits::matrixSide);
     const double thickness = clampedTo(cellThicknessMm, limits::cellThicknessMm);
     const QJsonArray array = document.array();
     if (array.size() != qsizetype(cols) * rows)
-        return false;
+        return failWith(QStringLiteral("error.cells_invalid"));
     QList<qint32> cells;
     std::vector<uint8_t> bytes;
     for (const QJsonValue& value : array) {
@@ -307,8 +314,9 @@ bool AppController::redo() {
 }
 
 bool AppController::stepHistory(bool forward) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     if (!(forward ? engine_redo(engine_.get()) : engine_undo(engine_.get()))) {
         reportError(forward ? QStringLiteral("hist.redo") : QStringLiteral("hist.undo"));
         return false;
@@ -319,8 +327,9 @@ bool AppController::stepHistory(bool forward) {
 }
 
 bool AppController::jumpToHistoryIndex(int index) {
+    clearLastError();
     if (!engine_)
-        return false;
+        return failWith(QStringLiteral("error.engine_missing"));
     uint32_t cursor = 0;
     uint32_t count = 0;
     if (!engine_history_cursor(engine_.get(), &cursor, &count)) {
@@ -328,7 +337,7 @@ bool AppController::jumpToHistoryIndex(int index) {
         return false;
     }
     if (count == 0)
-        return false;
+        return failWith(QStringLiteral("error.no_history"));
     const int target = std::max(0, std::min(index, static_cast<int>(count) - 1));
     int current = static_cast<int>(cursor);
     bool moved = false;

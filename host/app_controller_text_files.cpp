@@ -16,6 +16,7 @@ void AppController::diagLog(const QString& message) {
 }
 
 QString AppController::readTextFile(const QString& path) {
+    clearLastError();
     QElapsedTimer clock;
     clock.start();
     const QString local = localPathFromText(path);
@@ -31,6 +32,8 @@ QString AppController::readTextFile(const QString& path) {
                 trf(QStringLiteral("error.file_too_large"), {local, kMaxTextFileBytes / (1024 * 1024)}));
         else if (result == TextRead::OutOfMemory)
             setLastErrorText(trf(QStringLiteral("error.out_of_memory"), {local}));
+        else
+            failWith(QStringLiteral("error.file_read"));
         return {};
     }
     const qint64 readMs = clock.elapsed() - openMs;
@@ -51,5 +54,8 @@ QString AppController::pathKind(const QString& path) const {
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {
-    return writeUtf8FileAtomically(localPathFromText(path), content);
+    clearLastError();
+    if (!writeUtf8FileAtomically(localPathFromText(path), content))
+        return failWith(QStringLiteral("error.file_write"));
+    return true;
 }

@@ -89,6 +89,8 @@ ApplicationWindow {
     property var stackMatrixCells: []
     property int stackMatrixEditTick: 0
     property bool stackEditorDirty: false
+    property bool stackEditorDraftRestored: false
+    property var stackLengthExactMm: ({})
     property bool stackClearConfirm: false
     property int stackMatrixActiveMaterial: 1
     property string stackMatrixTool: "brush"
@@ -141,7 +143,8 @@ ApplicationWindow {
     property var worksheetStackSource: null
     readonly property var saveWorksheetDialog: worksheetFlow.saveWorksheetDialog
     readonly property var replaceWorksheetDialog: worksheetFlow.replaceWorksheetDialog
-    readonly property var worksheetNoticeTimer: worksheetFlow.worksheetNoticeTimer
+    readonly property var worksheetNoticeTimer: notice.timer
+    property int noticeSerial: 0
     property string updateAvailableVersion: ""
     property string updateDownloadUrl: ""
     property string updateMessage: ""
@@ -241,6 +244,14 @@ ApplicationWindow {
     function loadControllerMatrixIntoEditor() { editor.loadControllerMatrix() }
     function restoreStackMatrixFromController() { editor.restoreStackMatrixFromController() }
     function fmtCellThicknessInput(mm) { return editor.fmtCellThicknessInput(mm) }
+    function setStackLengthInput(name, mm, metricDec, unit) { editor.setLengthInput(name, mm, metricDec, unit) }
+    function stackInputMm(name, fallback, minValue, maxValue) { return editor.lengthInputMm(name, fallback, minValue, maxValue) }
+    function stackMatrixRecordReplacement(load) { editor.recordReplacement(load) }
+    function editorHoldsUnsavedWork() { return stackEditorDirty || stackEditorDraftRestored }
+    function markEditorWorkKept() {
+        stackEditorDirty = false
+        stackEditorDraftRestored = false
+    }
     function stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) { return editor.stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) }
     function stackMatrixEditCount(isColumns, text) { editor.stackMatrixEditCount(isColumns, text) }
     function stackMatrixFinishCountEdit(isColumns) { return editor.finishCountEdit(isColumns) }
@@ -300,6 +311,12 @@ ApplicationWindow {
     // worksheet and update check
     function generateWorksheetPdf() { worksheetFlow.generateWorksheetPdf() }
     function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
+    function showNotice(message) { notice.show(message, 0) }
+    function showFailureNotice(message) { notice.show(message, notice.failureMs) }
+    function failureReason() {
+        const text = controllerReady ? controller.lastErrorText : ""
+        return text !== "" ? text : tr("error.unknown")
+    }
     function collectWorksheetData() { return worksheetFlow.collectWorksheetData() }
     function buildWorksheetPdf(data) { return worksheetFlow.buildWorksheetPdf(data) }
     function checkForUpdate() { updateCheck.checkForUpdate() }
@@ -386,7 +403,8 @@ ApplicationWindow {
     readonly property var viewportArea: viewport
 
     DocumentFlows { id: documentFlows; app: root }
-    WorksheetFlow { id: worksheetFlow; app: root; anchors.fill: parent; ribbonCenterY: 58 + 44 }
+    WorksheetFlow { id: worksheetFlow; app: root; anchors.fill: parent }
+    NoticeBanner { id: notice; app: root; anchors.fill: parent; centerY: 58 + 44 }
     UpdateCheck { id: updateCheck; app: root }
     HelpLayer { id: helpLayer; app: root; anchors.fill: parent }
 

@@ -6,9 +6,13 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <brakmor_engine.h>
+
+#include <functional>
+#include <vector>
 
 class Operations : public QObject {
     Q_OBJECT
@@ -239,6 +243,59 @@ class Operations : public QObject {
                      .value("stack/defaultLayers")
                      .toInt(),
                  3);
+    }
+
+    // Each failed open, save, rebuild or operation says why in lastErrorText, in the interface's
+    // language; the next call that succeeds clears it.
+    void failuresTellWhyAndSuccessClears() {
+        AppController c;
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("no/such/folder/x.kelm"));
+        QSignalSpy changed(&c, &AppController::lastErrorTextChanged);
+        const QString engineReason = QStringLiteral("(engine)");
+        struct Failure {
+            const char* name;
+            std::function<bool()> call;
+            QString reason;
+        };
+        const std::vector<Failure> failures{
+            {"undo without a stack", [&] { return c.undo(); }, engineReason},
+            {"jump without a stack", [&] { return c.jumpToHistoryIndex(1); }, engineReason},
+            {"cells not a list",
+             [&] { return c.createStackFromMatrix(2, 2, 1.0, QStringLiteral("{}"), 40, 100); },
+             c.tr(QStringLiteral("error.cells_invalid"))},
+            {"cells too few",
+             [&] { return c.createStackFromMatrix(2, 2, 1.0, QStringLiteral("[1,2]"), 40, 100); },
+             c.tr(QStringLiteral("error.cells_invalid"))},
+            {"rebuild a missing document", [&] { return c.loadRecipeFromPath(missing); }, engineReason},
+            {"document with no path", [&] { return c.loadRecipeFromPath(QStringLiteral("  ")); },
+             c.tr(QStringLiteral("error.no_path"))},
+            {"write into a missing folder", [&] { return c.writeTextFile(missing, QStringLiteral("x")); },
+             c.tr(QStringLiteral("error.file_write"))},
+            {"read a missing file", [&] { return !c.readTextFile(missing).isEmpty(); },
+             c.tr(QStringLiteral("error.file_read"))},
+        };
+        for (const Failure& failure : failures) {
+            QVERIFY2(!failure.call(), failure.name);
+            const QString text = c.lastErrorText();
+            QVERIFY2(!text.isEmpty(), failure.name);
+            if (failure.reason == engineReason)
+                QVERIFY2(!text.startsWith(QStringLiteral(":")) &&
+                             text != c.tr(QStringLiteral("error.unknown")),
+                         qPrintable(QStringLiteral("%1: %2").arg(failure.name, text)));
+            else
+                QCOMPARE(text, failure.reason);
+            QVERIFY(createSmallStack(c));
+            QCOMPARE(c.lastErrorText(), QString());
+            QVERIFY(c.discardCurrentStack());
+        }
+        QVERIFY(changed.count() >= 2 * int(failures.size()));
+
+        QVERIFY(createSmallStack(c));
+        QVERIFY(!c.saveRecipeAsPath(missing));
+        QVERIFY(!c.lastErrorText().isEmpty());
+        QVERIFY(c.saveRecipeAsPath(dir.filePath(QStringLiteral("saved.kelm"))));
+        QCOMPARE(c.lastErrorText(), QString());
     }
 
     void discardLeavesAFreshEngine() {

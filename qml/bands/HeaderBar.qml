@@ -15,19 +15,19 @@ Rectangle {
     property int logoSourceIndex: 0
 
     // The editor's length fields are read in the units in force and written back in the new ones; a
-    // click on the selected unit still normalises them (clamped, fallback in place of bad text). The cell
-    // thickness keeps every digit it needs, so a round trip through inches gives back the same millimetres.
+    // click on the selected unit still normalises them (clamped, fallback in place of bad text). The
+    // millimetres behind each field go along, so a round trip through inches gives back the same ones.
     function switchUnits(code) {
         if (!app.controllerReady)
             return
         const c = app.controller
-        const widthMm = app.parseLenBounded(app.stackWidthInput, c.stackWidthMm, 1, 2000)
-        const lengthMm = app.parseLenBounded(app.stackLengthInput, c.stackLengthMm, 1, 5000)
-        const cellMm = app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50)
+        const widthMm = app.stackInputMm("stackWidthInput", c.stackWidthMm, 1, 2000)
+        const lengthMm = app.stackInputMm("stackLengthInput", c.stackLengthMm, 1, 5000)
+        const cellMm = app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
         c.units = code
-        app.stackWidthInput = app.fmtLenInput(widthMm, 1, code)
-        app.stackLengthInput = app.fmtLenInput(lengthMm, 1, code)
-        app.stackMatrixCellThicknessInput = app.fmtCellThicknessInput(cellMm)
+        app.setStackLengthInput("stackWidthInput", widthMm, 1, code)
+        app.setStackLengthInput("stackLengthInput", lengthMm, 1, code)
+        app.setStackLengthInput("stackMatrixCellThicknessInput", cellMm, 2, code)
     }
 
     function switchLanguage(code) {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Brakmor
 
 // Shows the card of the open ribbon action, scrolling only when the card is taller than the panel.
@@ -32,11 +33,13 @@ Rectangle {
         contentWidth: width
         contentHeight: loader.height
         interactive: contentHeight > height
+        // Shown while the card is taller than the panel, so its last buttons are known to be there.
+        ScrollBar.vertical: PanelScrollBar { id: cardBar; needed: scroller.interactive }
 
         Loader {
             id: loader
             objectName: "inspectorOverlayLoader"
-            width: scroller.width
+            width: scroller.width - (scroller.interactive ? cardBar.gutter : 0)
             sourceComponent: host.overlayCardComponent(host.card)
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import "../logic/json_text.mjs" as JsonText
 import "resolution_steps.mjs" as ResolutionSteps
 
 // The open card, the operation guide it shows in the 3D view, the stack card's resolution and the
@@ -47,37 +46,16 @@ QtObject {
         applyMatrixGuideForCurrentAction()
     }
 
-    function hostMatrix() {
-        const parsed = JsonText.parseJsonText(app.controller.stackMatrixJson)
-        const m = parsed.ok ? parsed.value : null
-        return m && m.matrixCols > 0 && m.matrixRows > 0 ? m : null
-    }
-
-    function sameCells(a, b) {
-        if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length)
-            return false
-        for (let i = 0; i < a.length; ++i)
-            if (Number(a[i]) !== Number(b[i]))
-                return false
-        return true
-    }
-
     // Opening the stack card brings the host's last matrix into the editor, but never over work the
-    // editor holds: unsaved edits and a cleared editor stay. A replacement can be undone.
+    // editor holds: unsaved edits, a restored draft and a cleared editor stay. A replacement can be
+    // undone.
     function loadHostMatrixUnlessEdited() {
-        if (app.stackEditorDirty)
+        if (app.editorHoldsUnsavedWork())
             return
         if (editorClearedByDiscard && app.controller.stackMatrixJson === clearedOverHostMatrix)
             return
         editorClearedByDiscard = false
-        const m = hostMatrix()
-        const cells = app.stackMatrixCells
-        const replaces = m !== null && cells && cells.length > 0
-                && !(m.matrixCols === app.stackMatrixCols() && m.matrixRows === app.stackMatrixRows()
-                     && sameCells(m.cells, cells))
-        if (replaces && typeof app.stackMatrixRecordUndo === "function")
-            app.stackMatrixRecordUndo()
-        app.loadControllerMatrixIntoEditor()
+        app.stackMatrixRecordReplacement(app.loadControllerMatrixIntoEditor)
     }
 
     function closeRibbonOverlay() {
@@ -138,12 +116,12 @@ QtObject {
             app.initStackMatrixCells()
             const ok = c.createStackFromMatrix(
                         app.stackMatrixCols(), app.stackMatrixRows(),
-                        app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50),
+                        app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50),
                         app.stackMatrixPayloadJson(),
-                        Math.round(app.parseLenBounded(app.stackWidthInput, 40, 1, 2000)),
-                        Math.round(app.parseLenBounded(app.stackLengthInput, 200, 1, 5000)))
+                        Math.round(app.stackInputMm("stackWidthInput", 40, 1, 2000)),
+                        Math.round(app.stackInputMm("stackLengthInput", 200, 1, 5000)))
             if (ok) {
-                app.stackEditorDirty = false
+                app.markEditorWorkKept()
                 editorClearedByDiscard = false
                 c.clearStackEditorDraft()
                 app.closeRibbonOverlay()

@@ -13,7 +13,7 @@ ColumnLayout {
     required property var app
     readonly property var controller: app.controllerReady ? app.controller : null
     readonly property int nearestStep: app.resolutionStepIndexFromValue(app.displayResolutionValue())
-    readonly property real cellThicknessMm: app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50)
+    readonly property real cellThicknessMm: app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
 
     spacing: 8
 

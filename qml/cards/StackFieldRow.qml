@@ -23,6 +23,15 @@ RowLayout {
         field.text = Qt.binding(function () { return row.text })
     }
 
+    function endIntermediate(event) {
+        if (!field.acceptableInput) {
+            editingDone()
+            event.accepted = true
+        } else {
+            event.accepted = false
+        }
+    }
+
     spacing: 6
 
     Text {
@@ -40,6 +49,19 @@ RowLayout {
         enabled: row.app.controllerReady
         onTextEdited: row.edited(text)
         onEditingFinished: row.editingDone()
+        // A validator holding the text as intermediate ("0", empty) sends no editingFinished; the
+        // edit still ends on Return, Tab and focus loss.
+        // Return ends this field's edit; it must not reach the window's Return shortcut first.
+        Keys.onShortcutOverride: function (event) {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                event.accepted = true
+        }
+        Keys.onReturnPressed: function (event) { row.endIntermediate(event) }
+        Keys.onEnterPressed: function (event) { row.endIntermediate(event) }
+        onActiveFocusChanged: {
+            if (!activeFocus && !acceptableInput)
+                row.editingDone()
+        }
     }
     HelpBadge {
         app: row.app

@@ -44,6 +44,12 @@ Item {
         const folder = Paths.folderOfFile(path)
         if (folder.length > 0)
             fileMemory.documentFolder = folder
+        app.stackEditorDraftRestored = false
+    }
+
+    // A refused file changes nothing; the window says which file and why.
+    function refuseOpen(url, reason) {
+        app.showFailureNotice(app.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
     }
 
     function clearContinuations() {
@@ -101,9 +107,9 @@ Item {
 
     function editorMatrixRecord() {
         return MatrixFile.matrixRecord(app.stackMatrixCols(), app.stackMatrixRows(),
-                                       app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50),
-                                       app.parseLenBounded(app.stackWidthInput, 40, 1, 2000),
-                                       app.parseLenBounded(app.stackLengthInput, 200, 1, 5000),
+                                       app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50),
+                                       app.stackInputMm("stackWidthInput", 40, 1, 2000),
+                                       app.stackInputMm("stackLengthInput", 200, 1, 5000),
                                        app.stackMatrixCells)
     }
 
@@ -121,6 +127,7 @@ Item {
         }
         if (!ok) {
             clearContinuations()
+            app.showFailureNotice(app.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
             return
         }
         const exitPending = app.pendingAppExitAfterSave
@@ -128,7 +135,7 @@ Item {
         const openPending = openAfterSave
         clearContinuations()
         markOpened(target)
-        app.stackEditorDirty = false
+        app.markEditorWorkKept()
         if (exitPending) {
             app.bypassNewFilePrompt = true
             app.close()
@@ -150,20 +157,24 @@ Item {
         const text = c.readTextFile(url)
         if (text.length === 0) {
             console.warn("[Open] Archivo vacio o ilegible")
+            refuseOpen(url, c.lastErrorText !== "" ? c.lastErrorText : app.tr("notice.reason_empty"))
             return
         }
         const opened = MatrixFile.classifyOpenedText(text)
         const parsed = Date.now()
         if (opened.kind === "json") {
             console.warn("[Open] JSON invalido: " + opened.error)
+            // The parser's own words ("JSON.parse: Parse error") stay on the console.
+            refuseOpen(url, app.tr(opened.tooLarge ? "notice.reason_too_many_values" : "notice.reason_not_json"))
             return
         }
         if (opened.kind !== "document" && opened.kind !== "matrix") {
             console.warn("[Open] Matriz invalida (faltan cols/rows)")
+            refuseOpen(url, app.tr("notice.reason_not_matrix"))
             return
         }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
-        if (askFirst && (app.stackEditorDirty || app.hasActiveStackState())) {
+        if (askFirst && (app.editorHoldsUnsavedWork() || app.hasActiveStackState())) {
             openAwaitingAnswer = url
             openFileConfirm.open()
             return
@@ -181,15 +192,17 @@ Item {
         c.diagLog("onAccepted end elapsed=" + (done - started) + "ms")
     }
 
-    // Inputs first, the saved marker is set by the caller last.
+    // Inputs first, the saved marker is set by the caller last. What the editor held can be undone.
     function fillEditor(matrix) {
-        app.stackMatrixColsInput = String(matrix.cols)
-        app.stackMatrixRowsInput = String(matrix.rows)
-        app.stackMatrixCellThicknessInput = app.fmtCellThicknessInput(matrix.cellThicknessMm)
-        app.stackWidthInput = app.fmtLenInput(matrix.widthMm, 2)
-        app.stackLengthInput = app.fmtLenInput(matrix.lengthMm, 2)
-        app.stackMatrixCells = matrix.cells !== null ? matrix.cells : []
-        app.initStackMatrixCells()
+        app.stackMatrixRecordReplacement(function () {
+            app.stackMatrixColsInput = String(matrix.cols)
+            app.stackMatrixRowsInput = String(matrix.rows)
+            app.setStackLengthInput("stackMatrixCellThicknessInput", matrix.cellThicknessMm, 2)
+            app.setStackLengthInput("stackWidthInput", matrix.widthMm, 2)
+            app.setStackLengthInput("stackLengthInput", matrix.lengthMm, 2)
+            app.stackMatrixCells = matrix.cells !== null ? matrix.cells : []
+            app.initStackMatrixCells()
+        })
         app.loadTelemetryUntil = Date.now() + 15000
         app.stackMatrixEditTick += 1
     }
@@ -212,25 +225,32 @@ Item {
         const pending = takePendingRebuild()
         loadMatrixFromStackObject(pending.stack)
         markOpened(pending.url)
-        app.stackEditorDirty = false
+        app.markEditorWorkKept()
     }
 
-    // A rebuild that fails leaves the file state as it was: nothing of that document was opened.
+    // Replaying a history takes as long as its operations, so it runs under the busy badge. A
+    // rebuild that fails leaves the file state as it was (nothing of that document was opened) and
+    // its card open, and the window tells why.
     function replayPendingRebuild() {
         const pending = takePendingRebuild()
         if (!app.controllerReady)
             return
-        if (!app.controller.loadRecipeFromPath(pending.url)) {
-            console.warn("[Open] No se pudo reconstruir el feature tree")
-            return
-        }
-        // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not what
-        // the user agreed to drop; loaded before the file is marked, as every load changes the cells.
-        app.loadControllerMatrixIntoEditor()
-        markOpened(pending.url)
-        app.stackEditorDirty = false
-        app.closeRibbonOverlay()
-        Qt.callLater(app.resetViewerDefaultZoom)
+        app.runBusyOperation(app.tr("busy.rebuilding"), function () {
+            if (!app.controller.loadRecipeFromPath(pending.url)) {
+                console.warn("[Open] No se pudo reconstruir el feature tree")
+                app.showFailureNotice(app.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
+                return false
+            }
+            // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not
+            // what the user agreed to drop; loaded before the file is marked, as every load changes
+            // the cells.
+            app.stackMatrixRecordReplacement(app.loadControllerMatrixIntoEditor)
+            markOpened(pending.url)
+            app.markEditorWorkKept()
+            app.closeRibbonOverlay()
+            Qt.callLater(app.resetViewerDefaultZoom)
+            return true
+        })
     }
 
     // ---- new stack and closing

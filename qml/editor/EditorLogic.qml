@@ -1,6 +1,7 @@
 import QtQuick
 import "../logic/json_text.mjs" as JsonText
 import "../logic/matrix_model.mjs" as Matrix
+import "../logic/numbers.mjs" as Numbers
 import "../logic/paint_tools.mjs" as Tools
 import "../logic/pattern_grammar.mjs" as Grammar
 
@@ -89,14 +90,36 @@ QtObject {
     function syncStackInputsFromController() {
         if (!app.controllerReady)
             return
-        app.stackWidthInput = app.fmtLenInput(app.controller.stackWidthMm, 1)
-        app.stackLengthInput = app.fmtLenInput(app.controller.stackLengthMm, 1)
+        setLengthInput("stackWidthInput", app.controller.stackWidthMm, 1)
+        setLengthInput("stackLengthInput", app.controller.stackLengthMm, 1)
         initStackMatrixCells()
     }
 
-    // As many decimals as the thickness needs to read back unchanged (at least 2 in mm, 4 in inches).
-    function fmtCellThicknessInput(mm) {
-        return app.isImperial() ? Matrix.roundTripText(mm, 4, 25.4) : Matrix.roundTripText(mm, 2, 1)
+    function fmtCellThicknessInput(mm) { return app.fmtLenInput(mm, 2) }
+
+    // Width, length and cell thickness as the program writes them: the field shows the rounded text
+    // (one of the window's inputs, named), the exact millimetres stay behind it until the user types.
+    function setLengthInput(name, mm, metricDecimals, unit) {
+        const entry = Numbers.lengthEntry(mm, metricDecimals, unit !== undefined && unit !== "" ? unit : app.appUnits)
+        const exact = Object.assign({}, app.stackLengthExactMm)
+        exact[name] = entry
+        app.stackLengthExactMm = exact
+        app[name] = entry.text
+    }
+
+    function lengthInputMm(name, fallback, minValue, maxValue) {
+        return Numbers.fieldLengthMm(app.stackLengthExactMm[name], app[name], fallback, minValue, maxValue,
+                                     app.appUnits, Qt.locale())
+    }
+
+    // A load from outside replaces the editor's matrix: the state before becomes an undo entry, as
+    // long as the load really changed it.
+    function recordReplacement(load) {
+        const before = currentSnapshot(true)
+        load()
+        const after = currentSnapshot(false)
+        if (!Matrix.sameState(before, after.cols, after.rows, after.cells))
+            pushSnapshot(before)
     }
 
     function restoreStackMatrixFromController() {
@@ -112,7 +135,7 @@ QtObject {
             return
         setSize(cols, rows)
         if (Number(matrix.cellThicknessMm))
-            app.stackMatrixCellThicknessInput = fmtCellThicknessInput(Number(matrix.cellThicknessMm))
+            setLengthInput("stackMatrixCellThicknessInput", Number(matrix.cellThicknessMm), 2)
         if (Array.isArray(matrix.cells) && matrix.cells.length === cols * rows)
             app.stackMatrixCells = matrix.cells.map(Matrix.clampMaterial)
     }
@@ -261,8 +284,8 @@ QtObject {
 
     function cellAspect() {
         const fallback = app.controllerReady ? app.controller.stackWidthMm : 40
-        const width = app.parseLenBounded(app.stackWidthInput, fallback, 1, 2000)
-        const thickness = app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50)
+        const width = lengthInputMm("stackWidthInput", fallback, 1, 2000)
+        const thickness = lengthInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
         return (width / stackMatrixCols()) / thickness
     }
 
@@ -337,8 +360,12 @@ QtObject {
     function stackMatrixMirrorArea(dir) {
         const g = gridArgs()
         const sel = selection(g)
-        if (sel !== null)
-            install(Tools.mirrorArea(g.cells, g.cols, g.rows, sel, dir))
+        if (sel === null || install(Tools.mirrorArea(g.cells, g.cols, g.rows, sel, dir)))
+            return
+        // A single column mirrored left-right (or row top-bottom) changes no cell, yet the smith
+        // did edit: nothing to undo, but the editor counts it.
+        app.stackMatrixEditTick += 1
+        app.stackEditorDirty = true
     }
 
     function stackMatrixRotateArea() {
@@ -395,13 +422,15 @@ QtObject {
         const rows = Matrix.clampSide(draft.rows)
         setSize(cols, rows)
         if (Number(draft.cellThicknessMm) > 0)
-            app.stackMatrixCellThicknessInput = fmtCellThicknessInput(Number(draft.cellThicknessMm))
+            setLengthInput("stackMatrixCellThicknessInput", Number(draft.cellThicknessMm), 2)
         if (Array.isArray(draft.cells) && draft.cells.length === cols * rows)
             app.stackMatrixCells = draft.cells.map(Matrix.clampMaterial)
         if (Number(draft.widthMm) > 0)
-            app.stackWidthInput = app.fmtLenInput(Number(draft.widthMm), 1)
+            setLengthInput("stackWidthInput", Number(draft.widthMm), 1)
         if (Number(draft.lengthMm) > 0)
-            app.stackLengthInput = app.fmtLenInput(Number(draft.lengthMm), 1)
+            setLengthInput("stackLengthInput", Number(draft.lengthMm), 1)
+        // Saved nowhere but in the settings: every question before replacing the editor asks for it.
+        app.stackEditorDraftRestored = true
     }
 
     function matrixRecord() {
@@ -409,9 +438,9 @@ QtObject {
         return {
             cols: stackMatrixCols(),
             rows: stackMatrixRows(),
-            cellThicknessMm: app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50),
-            widthMm: Math.round(app.parseLenBounded(app.stackWidthInput, 40, 1, 2000)),
-            lengthMm: Math.round(app.parseLenBounded(app.stackLengthInput, 200, 1, 5000)),
+            cellThicknessMm: lengthInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50),
+            widthMm: Math.round(lengthInputMm("stackWidthInput", 40, 1, 2000)),
+            lengthMm: Math.round(lengthInputMm("stackLengthInput", 200, 1, 5000)),
             cells: app.stackMatrixCells
         }
     }
@@ -434,7 +463,7 @@ QtObject {
         syncStackInputsFromController()
         setSize(cols, rows)
         app.stackMatrixCells = Matrix.filledCells(cols * rows)
-        app.stackEditorDirty = false
+        app.markEditorWorkKept()
         app.stackClearConfirm = false
         app.stackMatrixEditTick += 1
     }

@@ -25,8 +25,8 @@ Canvas {
         const cols = a.stackMatrixCols()
         const rows = a.stackMatrixRows()
         const fallback = a.controllerReady ? a.controller.stackWidthMm : 40
-        const widthMm = a.parseLenBounded(a.stackWidthInput, fallback, 1.0, 2000.0)
-        const thickness = a.parseLenBounded(a.stackMatrixCellThicknessInput, 1.0, 0.1, 50.0)
+        const widthMm = a.stackInputMm("stackWidthInput", fallback, 1.0, 2000.0)
+        const thickness = a.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50.0)
         return Geometry.geometry(width, height, widthMm, rows * thickness, cols, rows)
     }
 

@@ -50,207 +50,223 @@ Rectangle {
         anchors.margins: 14
         spacing: 14
 
-        ColumnLayout {
-            objectName: "matrixToolColumn"
+        // The tools scroll where the window is too short for them (1366 x 768 and below).
+        Flickable {
+            id: toolScroller
+            objectName: "matrixToolScroller"
             Layout.minimumWidth: screen.app.featurePanelWidth
             Layout.preferredWidth: screen.app.featurePanelWidth
             Layout.maximumWidth: screen.app.featurePanelWidth * 1.05
             Layout.fillHeight: true
-            spacing: 8
+            clip: true
+            contentWidth: width
+            contentHeight: toolColumn.implicitHeight
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            ScrollBar.vertical: PanelScrollBar { id: toolBar; needed: toolScroller.interactive }
 
-            RowLayout {
-                spacing: 6
-                Text { text: screen.app.tr("matrix.tools"); color: "#e8e2d0"; font.pixelSize: 13; font.bold: true }
-                HelpBadge { objectName: "matrixToolsHelpBadge"; app: screen.app; topic: "matrix_tools"; size: 14 }
-                Item { Layout.fillWidth: true }
-            }
+            ColumnLayout {
+                id: toolColumn
+                objectName: "matrixToolColumn"
+                width: toolScroller.width - (toolScroller.interactive ? toolBar.gutter : 0)
+                height: Math.max(implicitHeight, toolScroller.height)
+                spacing: 8
 
-            SectionLabel { text: screen.app.tr("matrix.material") }
+                RowLayout {
+                    spacing: 6
+                    Text { text: screen.app.tr("matrix.tools"); color: "#e8e2d0"; font.pixelSize: 13; font.bold: true }
+                    HelpBadge { objectName: "matrixToolsHelpBadge"; app: screen.app; topic: "matrix_tools"; size: 14 }
+                    Item { Layout.fillWidth: true }
+                }
 
-            GridLayout {
-                Layout.fillWidth: true
-                columns: 2
-                rowSpacing: 6
-                columnSpacing: 6
-                Repeater {
-                    model: screen.app.layerPaletteModel
-                    delegate: Rectangle {
-                        required property string key
-                        required property string i18n
-                        required property string swatch
-                        required property int materialId
-                        readonly property bool active: screen.app.stackMatrixActiveMaterial === materialId
-                        objectName: "paletteSwatch_" + key
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 30
-                        radius: 3
-                        color: swatch
-                        border.width: active ? 2 : 1
-                        border.color: active ? "#e8c15a" : "#3a4a61"
-                        Text {
-                            anchors.centerIn: parent
-                            text: screen.app.tr(parent.i18n) + " (" + parent.key + ")"
-                            font.pixelSize: 10
-                            font.bold: true
-                            color: parent.key === "A" || parent.key === "N" ? "#1b1f24" : "#f1f5fb"
+                SectionLabel { text: screen.app.tr("matrix.material") }
+
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: 2
+                    rowSpacing: 6
+                    columnSpacing: 6
+                    Repeater {
+                        model: screen.app.layerPaletteModel
+                        delegate: Rectangle {
+                            required property string key
+                            required property string i18n
+                            required property string swatch
+                            required property int materialId
+                            readonly property bool active: screen.app.stackMatrixActiveMaterial === materialId
+                            objectName: "paletteSwatch_" + key
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 30
+                            radius: 3
+                            color: swatch
+                            border.width: active ? 2 : 1
+                            border.color: active ? "#e8c15a" : "#3a4a61"
+                            Text {
+                                anchors.centerIn: parent
+                                text: screen.app.tr(parent.i18n) + " (" + parent.key + ")"
+                                font.pixelSize: 10
+                                font.bold: true
+                                color: parent.key === "A" || parent.key === "N" ? "#1b1f24" : "#f1f5fb"
+                            }
+                            TapHandler { onTapped: screen.app.stackMatrixActiveMaterial = parent.materialId }
                         }
-                        TapHandler { onTapped: screen.app.stackMatrixActiveMaterial = parent.materialId }
                     }
                 }
-            }
 
-            Divider {}
-            SectionLabel { text: screen.app.tr("matrix.paint") }
+                Divider {}
+                SectionLabel { text: screen.app.tr("matrix.paint") }
 
-            GridLayout {
-                Layout.fillWidth: true
-                columns: 2
-                rowSpacing: 6
-                columnSpacing: 6
-                Repeater {
-                    model: screen.tools
-                    delegate: EditorToolButton {
-                        required property var modelData
-                        objectName: "toolButton_" + modelData.value
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: 2
+                    rowSpacing: 6
+                    columnSpacing: 6
+                    Repeater {
+                        model: screen.tools
+                        delegate: EditorToolButton {
+                            required property var modelData
+                            objectName: "toolButton_" + modelData.value
+                            app: screen.app
+                            text: screen.app.tr(modelData.key)
+                            tipKey: modelData.tip
+                            checked: screen.app.stackMatrixTool === modelData.value
+                            onClicked: screen.app.stackMatrixTool = modelData.value
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: screen.lineTools
+                        delegate: EditorToolButton {
+                            required property var modelData
+                            objectName: "toolButton_" + modelData.value
+                            app: screen.app
+                            text: screen.app.tr(modelData.key)
+                            tipKey: modelData.tip
+                            checked: screen.app.stackMatrixTool === modelData.value
+                            onClicked: screen.app.stackMatrixTool = modelData.value
+                        }
+                    }
+                }
+
+                CompactTextField {
+                    id: patternField
+                    objectName: "patternField"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 28
+                    enabled: screen.app.controllerReady
+                    text: screen.app.stackMatrixPatternInput
+                    placeholderText: screen.app.tr("matrix.pattern_placeholder")
+                    onTextEdited: {
+                        // The binding then shows the stored upper-case text.
+                        screen.app.stackMatrixPatternInput = text.toUpperCase()
+                        screen.app.stackEditorDirty = true
+                    }
+                    HoverHandler {
+                        id: patternHover
+                        objectName: "patternFieldHover"
+                        onHoveredChanged: {
+                            if (hovered)
+                                screen.app.showRichTip("tip.matrix.pattern", patternField, 360)
+                            else
+                                screen.app.hideRichTip()
+                        }
+                    }
+                }
+
+                SectionLabel { text: screen.app.tr("matrix.brush_size") }
+
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: 3
+                    rowSpacing: 4
+                    columnSpacing: 4
+                    Repeater {
+                        model: ["1", "2", "4", "6", "8", "12"]
+                        delegate: CompactButton {
+                            required property string modelData
+                            objectName: "brushSize_" + modelData
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 10
+                            Layout.preferredHeight: 28
+                            font.bold: true
+                            text: modelData
+                            checked: screen.app.stackMatrixBrushSize === modelData
+                            onClicked: screen.app.stackMatrixBrushSize = modelData
+                        }
+                    }
+                }
+
+                Divider {}
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    EditorToolButton {
+                        objectName: "enlargeButton"
                         app: screen.app
-                        text: screen.app.tr(modelData.key)
-                        tipKey: modelData.tip
-                        checked: screen.app.stackMatrixTool === modelData.value
-                        onClicked: screen.app.stackMatrixTool = modelData.value
+                        text: screen.app.tr("matrix.enlarge")
+                        tipKey: "matrix.enlarge_tip"
+                        tipDelay: 500
+                        enabled: screen.cols * 2 <= 256 && screen.rows * 2 <= 256
+                        onClicked: screen.app.stackMatrixEnlarge2x()
                     }
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                Repeater {
-                    model: screen.lineTools
-                    delegate: EditorToolButton {
-                        required property var modelData
-                        objectName: "toolButton_" + modelData.value
+                    EditorToolButton {
+                        objectName: "shrinkButton"
                         app: screen.app
-                        text: screen.app.tr(modelData.key)
-                        tipKey: modelData.tip
-                        checked: screen.app.stackMatrixTool === modelData.value
-                        onClicked: screen.app.stackMatrixTool = modelData.value
+                        text: screen.app.tr("matrix.shrink")
+                        tipKey: "tip.matrix.shrink"
+                        enabled: screen.cols >= 4 && screen.rows >= 4
+                        onClicked: screen.app.stackMatrixShrink2x()
                     }
                 }
-            }
 
-            CompactTextField {
-                id: patternField
-                objectName: "patternField"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 28
-                enabled: screen.app.controllerReady
-                text: screen.app.stackMatrixPatternInput
-                placeholderText: screen.app.tr("matrix.pattern_placeholder")
-                onTextEdited: {
-                    // The binding then shows the stored upper-case text.
-                    screen.app.stackMatrixPatternInput = text.toUpperCase()
-                    screen.app.stackEditorDirty = true
+                Text {
+                    objectName: "limitNote"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.app.tr("matrix.limit_reached")
+                    color: "#93a6c2"
+                    font.pixelSize: 10
+                    visible: (screen.cols * 2 > 256 || screen.rows * 2 > 256) && !(screen.cols === 256 && screen.rows === 256)
                 }
-                HoverHandler {
-                    id: patternHover
-                    objectName: "patternFieldHover"
-                    onHoveredChanged: {
-                        if (hovered)
-                            screen.app.showRichTip("tip.matrix.pattern", patternField, 360)
-                        else
-                            screen.app.hideRichTip()
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    EditorToolButton {
+                        objectName: "editorUndoButton"
+                        app: screen.app
+                        text: screen.app.tr("common.undo")
+                        tipKey: "tip.action.undo"
+                        enabled: screen.app.stackMatrixUndoStack.length > 0
+                        onClicked: screen.app.stackMatrixUndo()
+                    }
+                    EditorToolButton {
+                        objectName: "editorRedoButton"
+                        app: screen.app
+                        text: screen.app.tr("common.redo")
+                        tipKey: "tip.action.redo"
+                        enabled: screen.app.stackMatrixRedoStack.length > 0
+                        onClicked: screen.app.stackMatrixRedo()
                     }
                 }
-            }
 
-            SectionLabel { text: screen.app.tr("matrix.brush_size") }
-
-            GridLayout {
-                Layout.fillWidth: true
-                columns: 3
-                rowSpacing: 4
-                columnSpacing: 4
-                Repeater {
-                    model: ["1", "2", "4", "6", "8", "12"]
-                    delegate: CompactButton {
-                        required property string modelData
-                        objectName: "brushSize_" + modelData
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 10
-                        Layout.preferredHeight: 28
-                        font.bold: true
-                        text: modelData
-                        checked: screen.app.stackMatrixBrushSize === modelData
-                        onClicked: screen.app.stackMatrixBrushSize = modelData
-                    }
+                Text {
+                    objectName: "matrixSizeReadout"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.cols + "x" + screen.rows + " · " + (screen.cols * screen.rows) + " pixels"
+                    color: screen.app.textSecondary
+                    font.pixelSize: 11
                 }
+
+                Item { Layout.fillHeight: true }
             }
-
-            Divider {}
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                EditorToolButton {
-                    objectName: "enlargeButton"
-                    app: screen.app
-                    text: screen.app.tr("matrix.enlarge")
-                    tipKey: "matrix.enlarge_tip"
-                    tipDelay: 500
-                    enabled: screen.cols * 2 <= 256 && screen.rows * 2 <= 256
-                    onClicked: screen.app.stackMatrixEnlarge2x()
-                }
-                EditorToolButton {
-                    objectName: "shrinkButton"
-                    app: screen.app
-                    text: screen.app.tr("matrix.shrink")
-                    tipKey: "tip.matrix.shrink"
-                    enabled: screen.cols >= 4 && screen.rows >= 4
-                    onClicked: screen.app.stackMatrixShrink2x()
-                }
-            }
-
-            Text {
-                objectName: "limitNote"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: screen.app.tr("matrix.limit_reached")
-                color: "#93a6c2"
-                font.pixelSize: 10
-                visible: (screen.cols * 2 > 256 || screen.rows * 2 > 256) && !(screen.cols === 256 && screen.rows === 256)
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                EditorToolButton {
-                    objectName: "editorUndoButton"
-                    app: screen.app
-                    text: screen.app.tr("common.undo")
-                    tipKey: "tip.action.undo"
-                    enabled: screen.app.stackMatrixUndoStack.length > 0
-                    onClicked: screen.app.stackMatrixUndo()
-                }
-                EditorToolButton {
-                    objectName: "editorRedoButton"
-                    app: screen.app
-                    text: screen.app.tr("common.redo")
-                    tipKey: "tip.action.redo"
-                    enabled: screen.app.stackMatrixRedoStack.length > 0
-                    onClicked: screen.app.stackMatrixRedo()
-                }
-            }
-
-            Text {
-                objectName: "matrixSizeReadout"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: screen.cols + "x" + screen.rows + " · " + (screen.cols * screen.rows) + " pixels"
-                color: screen.app.textSecondary
-                font.pixelSize: 11
-            }
-
-            Item { Layout.fillHeight: true }
         }
 
         ColumnLayout {

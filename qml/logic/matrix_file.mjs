@@ -121,7 +121,7 @@ export function readStackValue(stack) {
 }
 
 // What an opened file's text holds:
-//   { kind: "empty" } | { kind: "json", error } | { kind: "invalid" }  (nothing to load)
+//   { kind: "empty" } | { kind: "json", error, tooLarge } | { kind: "invalid" }  (nothing to load)
 //   { kind: "document", stack, hasOps }                                 (project document)
 //   { kind: "matrix", matrix }                                          (matrix file)
 export function classifyOpenedText(text) {
@@ -129,7 +129,7 @@ export function classifyOpenedText(text) {
         return { kind: "empty" }
     const parsed = parseJsonText(text)
     if (!parsed.ok)
-        return { kind: "json", error: parsed.error }
+        return { kind: "json", error: parsed.error, tooLarge: parsed.tooLarge }
     const value = parsed.value
     if (isObject(value) && isObject(value.stack))
         return { kind: "document", stack: value.stack, hasOps: Array.isArray(value.ops) && value.ops.length > 0 }

@@ -90,3 +90,16 @@ export function parseBoundedInt(text, fallback, minValue, maxValue, locale) {
     const v = parseLocaleNumber(text, locale)
     return isFinite(v) ? clamp(Math.round(v), minValue, maxValue) : fallback
 }
+
+// A length field written by the program: the text it shows and the millimetres behind it. While
+// the field still shows that text in the same units, readers take the millimetres, so a units
+// switch, the draft and the matrix file never pick up the rounding of the shown decimals.
+export function lengthEntry(mm, metricDecimals, units) {
+    return { text: fmtLenInput(mm, metricDecimals, units), mm: Number(mm), units: units }
+}
+
+export function fieldLengthMm(entry, text, fallback, minValue, maxValue, units, locale) {
+    if (entry && entry.text === String(text) && entry.units === units && isFinite(entry.mm))
+        return clamp(entry.mm, minValue, maxValue)
+    return parseLenBounded(text, fallback, minValue, maxValue, units, locale)
+}

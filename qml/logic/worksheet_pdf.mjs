@@ -110,8 +110,47 @@ export function assemblePdf(pages, pageWidth, pageHeight) {
     return file
 }
 
+// Helvetica-Bold advance widths (thousandths of the font size) of the printable ASCII characters,
+// from the standard font metrics; a value in a box is measured with them to make it fit.
+const BOLD_WIDTHS = [
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
+    975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
+    333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584
+]
+// The multiplication sign and the superscript three of the values; other characters as a wide one.
+const BOLD_OTHER_WIDTHS = { 0xD7: 584, 0xB3: 333 }
+const BOLD_DEFAULT_WIDTH = 722
+
+// Width in points of a text set in Helvetica-Bold at the given size.
+export function boldTextWidth(str, size) {
+    const s = str === undefined || str === null ? "" : String(str)
+    let units = 0
+    for (const ch of s) {
+        const code = ch.codePointAt(0)
+        if (code >= 0x20 && code <= 0x7E)
+            units += BOLD_WIDTHS[code - 0x20]
+        else
+            units += BOLD_OTHER_WIDTHS[code] !== undefined ? BOLD_OTHER_WIDTHS[code] : BOLD_DEFAULT_WIDTH
+    }
+    return units * size / 1000
+}
+
+// The largest size, at most `size` and at least `minSize`, at which the text fits the width.
+export function fittingSize(str, width, size, minSize) {
+    const natural = boldTextWidth(str, size)
+    if (natural <= width || natural <= 0)
+        return size
+    return Math.max(minSize, Math.floor(size * width / natural * 10) / 10)
+}
+
 const M = 46
 const GAP = 10
+// A parameter cell's texts keep 9 points free on either side and never go below this size.
+const PARAM_PAD = 9
+const PARAM_MIN_SIZE = 6
 const ACCENT = "0.24 0.51 0.96"
 const BAND = "0.106 0.176 0.29"
 const INK = "0.08 0.11 0.16"
@@ -173,8 +212,9 @@ export function buildWorksheetPdf(data) {
     function pushParamCell(x, top, w, label, value) {
         pushRect(x, top, w, 42, BOX)
         pushLine(x, top + 42, x + w, top + 42, 0.4, "0.9 0.92 0.94")
-        pushText(label, x + 9, top + 6, 8, "F1", MUTED)
-        pushText(value, x + 9, top + 21, 10.5, "F2", INK)
+        // The bold widths overestimate the regular face, so a label that fits by them fits.
+        pushText(label, x + PARAM_PAD, top + 6, fittingSize(label, w - 2 * PARAM_PAD, 8, PARAM_MIN_SIZE), "F1", MUTED)
+        pushText(value, x + PARAM_PAD, top + 21, fittingSize(value, w - 2 * PARAM_PAD, 10.5, PARAM_MIN_SIZE), "F2", INK)
     }
     function pushOpRow(x, top, w, title, detail) {
         pushRect(x, top, w, 30, BOX)

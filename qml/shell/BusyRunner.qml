@@ -10,8 +10,15 @@ Item {
     readonly property alias busyOperationRunTimer: runTimer
     readonly property alias busyOperationHideTimer: hideTimer
     // A work that reports failure (returns false) leaves its card open, so the smith sees that
-    // nothing happened and can change the values.
+    // nothing happened and can change the values, and the window's notice tells why.
     property bool keepCardAfterRun: false
+
+    function tellFailure(label, noticesBefore) {
+        // A work that told its own failure keeps its more precise notice.
+        if (app.noticeSerial !== noticesBefore)
+            return
+        app.showFailureNotice(app.tr("notice.operation_failed", [label, app.failureReason()]))
+    }
 
     function minimumFrom(value) {
         if (value === undefined || value === null || (typeof value === "string" && value.trim() === ""))
@@ -64,8 +71,12 @@ Item {
                 runner.finish()
                 return
             }
+            const label = app.operationBusyLabel
+            const noticesBefore = app.noticeSerial
             try {
                 runner.keepCardAfterRun = work() === false
+                if (runner.keepCardAfterRun)
+                    runner.tellFailure(label, noticesBefore)
             } finally {
                 runner.endRun()
             }

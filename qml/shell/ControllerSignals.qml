@@ -8,9 +8,18 @@ Connections {
     enabled: app.controllerReady
     ignoreUnknownSignals: true
 
+    // The history state a save would write; any step to another one leaves the file behind.
+    property int shownStepIndex: -1
+    property int shownStepCount: 0
+
     function onStackConfigChanged() { app.syncStackInputsFromController() }
 
     function onHistoryChanged() {
+        const c = app.controller
+        if (c.historyStepCount > 0 && (c.historyCurrentIndex !== shownStepIndex || c.historyStepCount !== shownStepCount))
+            app.currentMatrixFileSaved = false
+        shownStepIndex = c.historyCurrentIndex
+        shownStepCount = c.historyStepCount
         app.pendingFeatureJumpIndex = -1
         const list = app.featureTreeList
         const rows = list ? list.count : 0

@@ -42,5 +42,6 @@ Rectangle {
         anchors.bottomMargin: 20
     }
 
-    OutsideSeparatorCancelCatcher { app: viewport.app; z: 50 }
+    // Over the 3D view, under the stack editor screen (z 30), whose own clicks never arm anything.
+    OutsideSeparatorCancelCatcher { objectName: "viewportSeparatorCatcher"; app: viewport.app; z: 20 }
 }

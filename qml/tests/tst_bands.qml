@@ -176,7 +176,7 @@ TestCase {
         compare(appController.units, "imperial")
         compare(window.appUnits, "imperial")
         compare([window.stackWidthInput, window.stackLengthInput, window.stackMatrixCellThicknessInput],
-                ["1.5748", "7.8740", "0.03937007874"])
+                ["1.5748", "7.8740", "0.0394"])
         mouseClick(named("unitSegment:metric"))
         compare(appController.units, "metric")
         compare([window.stackWidthInput, window.stackLengthInput, window.stackMatrixCellThicknessInput],
@@ -186,7 +186,7 @@ TestCase {
     function test_units_switch_replaces_unreadable_and_out_of_range_fields_data() {
         return [
             { tag: "text to imperial", target: "imperial", width: "abc", length: "", cell: "x",
-              expected: [(appController.stackWidthMm / 25.4).toFixed(4), (appController.stackLengthMm / 25.4).toFixed(4), "0.03937007874"] },
+              expected: [(appController.stackWidthMm / 25.4).toFixed(4), (appController.stackLengthMm / 25.4).toFixed(4), "0.0394"] },
             { tag: "clamped, same unit", target: "metric", width: "99999", length: "0", cell: "75",
               expected: ["2000.0", "1.0", "50.00"] },
             { tag: "comma decimal", target: "metric", width: "40,5", length: "200", cell: "0,5",

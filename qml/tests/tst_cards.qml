@@ -230,6 +230,35 @@ TestCase {
         compare(window.stackMatrixCells[20], data.col20)
     }
 
+    // However the edit ends, the field shows the count in effect, also after text the validator
+    // held as intermediate.
+    function test_count_field_shows_the_count_when_editing_ends_data() {
+        return [
+            { tag: "0, Return", typed: "0", end: "return", shown: "40" },
+            { tag: "empty, Return", typed: "", end: "return", shown: "40" },
+            { tag: "0, Tab", typed: "0", end: "tab", shown: "40" },
+            { tag: "empty, focus lost", typed: "", end: "focus", shown: "40" },
+            { tag: "300, Return", typed: "300", end: "return", shown: "256" },
+            { tag: "7, Tab", typed: "7", end: "tab", shown: "7" }
+        ]
+    }
+    function test_count_field_shows_the_count_when_editing_ends(data) {
+        window.stackMatrixColsInput = "40"
+        window.initStackMatrixCells()
+        const field = child("stackColsRow").field
+        typeInto(field, data.typed)
+        if (data.end === "return")
+            keyClick(Qt.Key_Return)
+        else if (data.end === "tab")
+            keyClick(Qt.Key_Tab)
+        else
+            child("stackWidthRow").field.forceActiveFocus()
+        compare(field.text, data.shown)
+        compare(window.stackMatrixColsInput, data.shown)
+        compare(window.stackMatrixCells.length, Number(data.shown) * window.stackMatrixRows())
+        compare(appController.historyStepCount, 0)
+    }
+
     function test_rows_field_resizes_rows() {
         window.stackMatrixColsInput = "40"
         window.stackMatrixRowsInput = "40"

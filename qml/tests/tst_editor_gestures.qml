@@ -220,6 +220,24 @@ TestCase {
         compare(window.stackMatrixUndoStack.length, 2)
     }
 
+    // A one-column selection mirrored left-right changes no cell: an edit all the same (dirty, a
+    // repaint), with nothing to undo.
+    function test_single_column_mirror_counts_as_an_edit() {
+        setMatrix(12, 12)
+        const before = window.stackMatrixCells.slice()
+        window.stackMatrixMoveArea = [4, 2, 4, 7]
+        window.stackMatrixTool = "mirror"
+        window.stackEditorDirty = false
+        const tick = window.stackMatrixEditTick
+        const g = canvas.currentGeometry()
+        // the handle in the middle of the right side
+        mouseClick(canvas, g.ox + 5 * g.cellW - 4, g.oy + 5 * g.cellH)
+        compare(window.stackMatrixCells, before)
+        verify(window.stackEditorDirty)
+        verify(window.stackMatrixEditTick > tick)
+        compare(window.stackMatrixUndoStack.length, 0)
+    }
+
     function test_rotate_handle_at_256_columns_is_tested_in_pixels() {
         setMatrix(256, 8)
         window.stackMatrixMoveArea = [10, 2, 13, 5]

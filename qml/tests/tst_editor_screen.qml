@@ -170,9 +170,9 @@ TestCase {
 
     function test_thickness_comes_back_unchanged_data() {
         return [
-            { tag: "0.125 mm", units: "metric", mm: 0.125, text: "0.125" },
+            { tag: "0.125 mm", units: "metric", mm: 0.125, text: "0.13" },
             { tag: "1 mm", units: "metric", mm: 1, text: "1.00" },
-            { tag: "1 mm in inches", units: "imperial", mm: 1, text: "0.03937007874" }
+            { tag: "1 mm in inches", units: "imperial", mm: 1, text: "0.0394" }
         ]
     }
 
@@ -181,7 +181,7 @@ TestCase {
         appController.saveStackEditorDraft(JSON.stringify({ cols: 4, rows: 4, cellThicknessMm: row.mm, widthMm: 40, lengthMm: 200, cells: [] }))
         window.restoreStackEditorDraftIfAny()
         compare(window.stackMatrixCellThicknessInput, row.text)
-        fuzzyCompare(window.parseLenBounded(window.stackMatrixCellThicknessInput, 1, 0.1, 50), row.mm, 1e-9)
+        fuzzyCompare(window.stackInputMm("stackMatrixCellThicknessInput", 1, 0.1, 50), row.mm, 1e-9)
         appController.units = "metric"
         appController.clearStackEditorDraft()
     }

@@ -191,6 +191,49 @@ TestCase {
             verify(file.indexOf("operaciones m") < 0)
     }
 
+    // Every initial-parameter and summary value lies inside its cell, 9 points from either side;
+    // a value that fits keeps the full 10.5-point size.
+    function test_parameter_values_fit_their_cells_data() {
+        return [
+            { tag: "metric dims", units: "metric", localeName: "es_AR", widthMm: 40, lengthMm: 200, thickness: 1.5 },
+            { tag: "imperial dims", units: "imperial", localeName: "en_US", widthMm: 40, lengthMm: 200, thickness: 1.5 },
+            { tag: "long metric bar", units: "metric", localeName: "es_AR", widthMm: 1999, lengthMm: 4999, thickness: 49.95 }
+        ]
+    }
+    function test_parameter_values_fit_their_cells(row) {
+        const source = { kind: "matrix", cols: 40, rows: 40, cellThicknessMm: row.thickness, cells: cells(1600, 2),
+                         widthMm: row.widthMm, lengthMm: row.lengthMm }
+        const data = Data.collectWorksheetData(input({ units: row.units, localeName: row.localeName, source: source, history: history(1) }))
+        const file = Pdf.buildWorksheetPdf(data)
+        const W = data.page.w
+        const paramW = (W - 2 * 46 - 3 * 10) / 4
+        const summaryW = (W - 2 * 46 - 4 * 10) / 5
+        const shown = /BT \/F2 ([0-9.]+) Tf [0-9. ]+ rg ([0-9.]+) [0-9.]+ Td \((.*?)\) Tj ET/g
+        let cellValues = 0
+        let m
+        while ((m = shown.exec(file)) !== null) {
+            const size = Number(m[1])
+            const x = Number(m[2])
+            if (size > 10.5 || size < 6)
+                continue
+            for (let i = 0; i < 5; ++i) {
+                const inParams = i < 4 && Math.abs(x - (46 + i * (paramW + 10) + 9)) < 0.01
+                const inSummary = Math.abs(x - (46 + i * (summaryW + 10) + 9)) < 0.01
+                if (!inParams && !inSummary)
+                    continue
+                const text = m[3].replace(/\\327/g, "\u00D7").replace(/\\263/g, "\u00B3")
+                const width = Pdf.boldTextWidth(text, size)
+                const limit = (inParams ? paramW : summaryW) - 18
+                verify(width <= limit + 0.01, text + " is " + width + " wide at " + size + " pt, the cell holds " + limit)
+                if (Pdf.boldTextWidth(text, 10.5) <= limit)
+                    compare(size, 10.5, text)
+                ++cellValues
+                break
+            }
+        }
+        verify(cellValues >= 9, "found " + cellValues + " cell values")
+    }
+
     function test_product_name_in_the_band_and_the_footer() {
         const file = Pdf.buildWorksheetPdf(Data.collectWorksheetData(input({})))
         verify(file.indexOf("(TARSQUELL)") > 0)

@@ -269,6 +269,7 @@ TestCase {
         shot("3-rebuild-question")
         mouseClick(findChild(window.rebuildDialog.contentItem, "rebuildReplayButton"))
         tryVerify(function () { return appController.historyStepCount === 2 && !window.rebuildDialog.visible }, 10000)
+        tryCompare(window, "operationBusy", false)
         compare(window.featureTreeList.count, 2)
         compare(window.activeOverlayActionId, "")
         verify(window.viewerLoader.visible)

@@ -160,7 +160,9 @@ TestCase {
         verify(window.saveWorksheetDialog.selectedFile.toString().endsWith("/Barra-hoja.pdf"))
         flow.saveWorksheetTo(testSupport.scratchUrl("missing-folder/report.pdf"))
         window.saveWorksheetDialog.close()
-        compare(window.worksheetNotice, "No se pudo grabar el informe PDF")
+        // The notice says why, in the interface's language.
+        compare(window.worksheetNotice, "No se pudo grabar el informe PDF: " + appController.lastErrorText)
+        compare(appController.lastErrorText.indexOf("no se pudo escribir el archivo"), 0)
         compare(window.pendingWorksheetPdf, "")
     }
 

@@ -9,25 +9,25 @@ Rectangle {
     id: host
 
     required property var app
-    readonly property alias viewerLoader: loader
+    readonly property alias viewerLoader: viewer3DLoader
     readonly property bool viewerWanted: app.controllerReady && (app.controller.historyStepCount > 0 || app.operationBusy)
-    readonly property bool viewerReady: loader.status === Loader.Ready && loader.item !== null
+    readonly property bool viewerReady: viewer3DLoader.status === Loader.Ready && viewer3DLoader.item !== null
     property bool viewerBuilt: false
 
     function itemOffers(name) {
-        return viewerReady && typeof loader.item[name] === "function"
+        return viewerReady && typeof viewer3DLoader.item[name] === "function"
     }
 
     function alignViewerAxis(axisCode) {
         if (itemOffers("alignToAxis"))
-            loader.item.alignToAxis(axisCode)
+            viewer3DLoader.item.alignToAxis(axisCode)
     }
 
     function resetViewerDefaultZoom() {
         if (itemOffers("fitDistanceForStack"))
-            loader.item.fitDistanceForStack(true)
+            viewer3DLoader.item.fitDistanceForStack(true)
         else if (itemOffers("setDefaultZoomAndCenter"))
-            loader.item.setDefaultZoomAndCenter(160)
+            viewer3DLoader.item.setDefaultZoomAndCenter(160)
     }
 
     color: "#060c15"
@@ -36,13 +36,13 @@ Rectangle {
         if (!viewerWanted)
             return
         if (viewerBuilt && itemOffers("resetToStartState"))
-            loader.item.resetToStartState()
+            viewer3DLoader.item.resetToStartState()
         viewerBuilt = true
     }
 
     Loader {
-        id: loader
-        objectName: "viewerLoader"
+        id: viewer3DLoader
+        objectName: "viewer3DLoader"
         anchors.fill: parent
         active: host.viewerWanted || host.viewerBuilt
         visible: host.viewerWanted
@@ -50,19 +50,19 @@ Rectangle {
         source: "../Viewer3D.qml"
     }
 
-    Binding { target: loader.item; property: "showReferencePlanes"; value: host.app.showReferencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "showAxes"; value: host.app.showAxes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "orthographicView"; value: host.app.viewerOrthographic; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "showMatrixGuides"; value: host.app.matrixGuideVisible && !host.app.operationBusy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "matrixGuideMode"; value: host.app.matrixGuideMode; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "matrixGuideAxis"; value: host.app.matrixGuideAxis; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "matrixGuideSandXMm"; value: host.app.matrixGuideSandXMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "matrixGuideSandYMm"; value: host.app.matrixGuideSandYMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "matrixGuideBevelSideAMm"; value: host.app.matrixGuideBevelSideAMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: loader.item; property: "matrixGuideBevelSideBMm"; value: host.app.matrixGuideBevelSideBMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "showReferencePlanes"; value: host.app.showReferencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "showAxes"; value: host.app.showAxes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "orthographicView"; value: host.app.viewerOrthographic; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "showMatrixGuides"; value: host.app.matrixGuideVisible && !host.app.operationBusy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideMode"; value: host.app.matrixGuideMode; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideAxis"; value: host.app.matrixGuideAxis; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideSandXMm"; value: host.app.matrixGuideSandXMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideSandYMm"; value: host.app.matrixGuideSandYMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideAMm"; value: host.app.matrixGuideBevelSideAMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideBMm"; value: host.app.matrixGuideBevelSideBMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
 
     Connections {
-        target: loader.item
+        target: viewer3DLoader.item
         ignoreUnknownSignals: true
         function onTogglePlanesRequested() { host.app.toggleReferencePlanes() }
         function onToggleProjectionRequested() { host.app.viewerOrthographic = !host.app.viewerOrthographic }
@@ -71,7 +71,7 @@ Rectangle {
     Rectangle {
         objectName: "viewerErrorPanel"
         anchors.fill: parent
-        visible: loader.status === Loader.Error && host.viewerWanted
+        visible: viewer3DLoader.status === Loader.Error && host.viewerWanted
         color: "#152235"
         border.color: host.app.panelStroke
         Column {

@@ -6,23 +6,18 @@ import "../logic/worksheet_data.mjs" as WorksheetData
 import "../logic/worksheet_pdf.mjs" as WorksheetPdf
 
 // The worksheet action: the report of the current stack built as a PDF text, held until the user
-// names the file, stored through the host; a notice over the ribbon tells how it went.
+// names the file, stored through the host; the window's notice tells how it went.
 Item {
     id: flow
 
     required property var app
-    property real ribbonCenterY: 102
     readonly property alias saveWorksheetDialog: saveWorksheet
     readonly property alias replaceWorksheetDialog: replaceWorksheet
-    readonly property alias worksheetNoticeTimer: noticeTimer
 
     objectName: "worksheetFlow"
-    z: 300
 
     function showWorksheetNotice(message) {
-        app.worksheetNotice = message
-        app.worksheetNoticeVisible = true
-        noticeTimer.restart()
+        app.showNotice(message)
     }
 
     function listOf(sequence) {
@@ -55,7 +50,7 @@ Item {
                 cols: app.stackMatrixCols(),
                 rows: app.stackMatrixRows(),
                 cells: listOf(app.stackMatrixCells),
-                cellThicknessMm: app.parseLenBounded(app.stackMatrixCellThicknessInput, 1.0, 0.1, 50)
+                cellThicknessMm: app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
             },
             current: {
                 widthMm: ready ? c.currentWidthMm : 0,
@@ -121,7 +116,7 @@ Item {
         if (written)
             showWorksheetNotice(app.tr("worksheet.notice_saved", [app.matrixFileNameFromPath(url)]))
         else
-            showWorksheetNotice(app.tr("worksheet.notice_save_failed"))
+            app.showFailureNotice(app.tr("notice.with_reason", [app.tr("worksheet.notice_save_failed"), app.failureReason()]))
     }
 
     // The stack the report describes. The host keeps its stack configuration when a document is
@@ -179,42 +174,6 @@ Item {
         function onStackLayersJsonChanged() { flow.sawLayers = true; flow.noteStackSignal() }
         function onStackMatrixJsonChanged() { flow.noteStackSignal() }
         function onHistoryChanged() { flow.sawHistory = true; flow.noteStackSignal() }
-    }
-
-    Timer {
-        id: noticeTimer
-        objectName: "worksheetNoticeTimer"
-        interval: 4200
-        onTriggered: flow.app.worksheetNoticeVisible = false
-    }
-
-    Rectangle {
-        objectName: "worksheetNoticeBanner"
-        visible: flow.app.worksheetNoticeVisible && flow.app.worksheetNotice !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: Math.round(flow.ribbonCenterY - height / 2)
-        width: Math.min(flow.width - 60, 520)
-        height: noticeText.height + 16
-        color: "#14304f"
-        border.color: "#3b82f6"
-        radius: 6
-
-        Text {
-            id: noticeText
-            objectName: "worksheetNoticeText"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
-            anchors.topMargin: 8
-            text: flow.app.worksheetNotice
-            textFormat: Text.PlainText
-            color: "#eaf2ff"
-            font.pixelSize: 12
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-        }
     }
 
     DocumentFileDialog {

@@ -1,0 +1,61 @@
+import QtQuick
+
+// The window's one notice: a short message over the ribbon's centre line that hides itself after a
+// while. The worksheet tells its outcome here, and every failed open, save, rebuild or operation its
+// reason. The message lives in the window (`worksheetNotice`), so a new one simply replaces it.
+Item {
+    id: notice
+
+    required property var app
+    property real centerY: 102
+    readonly property alias timer: hideTimer
+    readonly property int shortMs: 4200
+    // A reason takes longer to read than a file name.
+    readonly property int failureMs: 7000
+
+    function show(message, durationMs) {
+        app.worksheetNotice = message
+        app.worksheetNoticeVisible = true
+        app.noticeSerial += 1
+        hideTimer.interval = durationMs > 0 ? durationMs : shortMs
+        hideTimer.restart()
+    }
+
+    z: 300
+
+    Timer {
+        id: hideTimer
+        objectName: "worksheetNoticeTimer"
+        interval: notice.shortMs
+        onTriggered: notice.app.worksheetNoticeVisible = false
+    }
+
+    Rectangle {
+        objectName: "worksheetNoticeBanner"
+        visible: notice.app.worksheetNoticeVisible && notice.app.worksheetNotice !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.round(notice.centerY - height / 2)
+        width: Math.min(notice.width - 60, 520)
+        height: noticeText.height + 16
+        color: "#14304f"
+        border.color: "#3b82f6"
+        radius: 6
+
+        Text {
+            id: noticeText
+            objectName: "worksheetNoticeText"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.topMargin: 8
+            text: notice.app.worksheetNotice
+            textFormat: Text.PlainText
+            color: "#eaf2ff"
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+    }
+}

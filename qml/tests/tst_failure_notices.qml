@@ -1,0 +1,155 @@
+import QtQuick
+import QtTest
+
+// Every failed open, save, rebuild and operation shows the window's notice, naming what failed and
+// why in the interface's language, and changes nothing else (the worksheet's own failed save is
+// tst_worksheet's).
+DocumentsTestCase {
+    name: "FailureNotices"
+
+    function noticeText() {
+        const banner = findChild(window.contentItem, "worksheetNoticeBanner")
+        verify(banner !== null)
+        if (!banner.visible)
+            return ""
+        return findChild(window.contentItem, "worksheetNoticeText").text
+    }
+
+    function missingFolderUrl(name) { return testSupport.scratchUrl("no-such-folder/" + name) }
+
+    // A saved document with one twist whose operation the engine does not know.
+    function writeRefusedDocument(name) {
+        const target = writeDocumentWithOps(name)
+        const document = JSON.parse(testSupport.readFile(target))
+        document.ops[0].type = "melt"
+        verify(testSupport.writeFile(target, JSON.stringify(document)))
+        return target
+    }
+
+    function test_failed_opens_data() {
+        return [
+            { tag: "missing file", name: "gone.kelm", text: null, reason: "no se pudo leer el archivo" },
+            { tag: "empty file", name: "empty.kelm", text: "", reason: "el archivo está vacío" },
+            { tag: "not JSON", name: "broken.kelm", text: "{\"cols\": 2,", reason: "no es un archivo JSON válido" },
+            { tag: "a JSON array", name: "array.kelm", text: "[1, 2, 3]",
+              reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" },
+            { tag: "matrix without cols", name: "rows-only.kelm", text: "{\"rows\": 4}",
+              reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" }
+        ]
+    }
+    function test_failed_opens(data) {
+        setEditor(2, 3, [4, 4, 4, 4, 4, 4], "33.0", "44.0", "1.50")
+        window.currentMatrixFileName = "before.kelm"
+        window.currentMatrixFileSaved = true
+        const before = editorState()
+        const undoDepth = window.stackMatrixUndoStack.length
+        const target = fresh(data.name)
+        if (data.text !== null)
+            testSupport.writeFile(target, data.text)
+        openFile(target)
+        const expected = "No se pudo abrir " + data.name + ": " + data.reason
+        compare(noticeText().slice(0, expected.length), expected)
+        compare(editorState(), before)
+        compare(window.stackMatrixUndoStack.length, undoDepth)
+        compare(window.openFileConfirmDialog.visible, false)
+        compare(window.rebuildDialog.visible, false)
+    }
+
+    function test_failed_saves_data() {
+        return [
+            { tag: "matrix file", stack: false, name: "grid.kelm", reason: "no se pudo escribir el archivo" },
+            { tag: "project document", stack: true, name: "bar.kelm", reason: "" }
+        ]
+    }
+    function test_failed_saves(data) {
+        if (data.stack)
+            makeStack()
+        window.currentMatrixFileName = "before.kelm"
+        window.currentMatrixFileSaved = true
+        window.stackEditorDirty = true
+        window.pendingAppExitAfterSave = true
+        const before = editorState()
+        window.openSaveMatrixDialog()
+        saveAs(missingFolderUrl(data.name))
+        const prefix = "No se pudo grabar " + data.name + ": "
+        const shown = noticeText()
+        if (data.reason !== "")
+            compare(shown, prefix + data.reason)
+        compare(shown.slice(0, prefix.length), prefix)
+        verify(shown.length > prefix.length + 3, "a reason follows: " + shown)
+        verify(shown.indexOf("error desconocido") < 0, shown)
+        compare(editorState(), before)
+        compare(window.pendingAppExitAfterSave, false)
+        verify(window.visible)
+    }
+
+    function test_failed_rebuilds_data() {
+        return [
+            { tag: "file gone meanwhile", name: "vanishing.kelm", refused: false },
+            { tag: "operation the engine refuses", name: "melted.kelm", refused: true }
+        ]
+    }
+    function test_failed_rebuilds(data) {
+        const doc = data.refused ? writeRefusedDocument(data.name) : writeDocumentWithOps(data.name)
+        window.currentMatrixFileName = "before.kelm"
+        window.currentMatrixFileSaved = false
+        openFile(doc)
+        verify(window.rebuildDialog.visible)
+        if (!data.refused)
+            testSupport.removeFile(doc)
+        ignoreWarning("[Open] No se pudo reconstruir el feature tree")
+        answer(window.rebuildDialog, "rebuildReplayButton")
+        tryCompare(window, "operationBusy", false)
+        const prefix = "No se pudo reconstruir " + data.name + ": "
+        const shown = noticeText()
+        compare(shown.slice(0, prefix.length), prefix)
+        verify(shown.length > prefix.length, "a reason follows")
+        if (data.refused)
+            verify(shown.indexOf("melt") > 0, shown)
+        compare(window.currentMatrixFileName, "before.kelm")
+        compare(window.currentMatrixFileSaved, false)
+        compare(window.activeOverlayActionId, "files:new")
+        compare(appController.historyStepCount, 0)
+    }
+
+    // Undo with nothing to undo fails in the engine; the shortcut's run tells so, and its own
+    // failure notice wins over the runner's when the work already told one.
+    function test_failed_operation_tells_the_engine_reason() {
+        window.closeRibbonOverlay()
+        window.requestActivate()
+        tryVerify(function () { return window.active })
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        tryCompare(window, "operationBusy", false)
+        const prefix = "No se pudo completar «Deshacer»: "
+        const shown = noticeText()
+        compare(shown.slice(0, prefix.length), prefix)
+        verify(shown.length > prefix.length)
+        compare(appController.historyStepCount, 0)
+
+        window.runBusyOperation("Prueba", function () {
+            window.showFailureNotice("propio")
+            return false
+        }, 0)
+        tryCompare(window, "operationBusy", false)
+        compare(noticeText(), "propio")
+    }
+
+    // The notices speak the interface's language, host reasons included.
+    function test_notice_in_english() {
+        appController.language = "en"
+        const target = fresh("gone.kelm")
+        openFile(target)
+        compare(noticeText(), "Could not open gone.kelm: the file could not be read")
+        appController.language = "es"
+    }
+
+    function test_notice_hides_after_a_while() {
+        openFile(fresh("gone.kelm"))
+        verify(noticeText() !== "")
+        const timer = window.worksheetNoticeTimer
+        verify(timer.running)
+        verify(timer.interval > 4200, "a reason stays longer than a file name")
+        timer.triggered()
+        compare(noticeText(), "")
+    }
+}

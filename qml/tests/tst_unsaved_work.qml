@@ -1,0 +1,196 @@
+import QtQuick
+import QtTest
+
+// Unsaved work kept: a draft restored at start-up is asked about before anything replaces it, a
+// file opened into the editor can be undone, the saved marker follows the history a save would
+// write, and lengths keep their exact millimetres under the decimals a field shows.
+DocumentsTestCase {
+    name: "UnsavedWork"
+
+    readonly property var draftCells: [6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3]
+
+    function named(name) {
+        const item = findChild(window.contentItem, name)
+        verify(item !== null, "no item " + name)
+        return item
+    }
+
+    // The host keeps a 3 x 2 matrix from an earlier stack; the stored draft is a 5 x 4 one.
+    function startWithDraft() {
+        verify(appController.createStackFromMatrix(3, 2, 1.0, "[1, 1, 1, 1, 1, 1]", 40, 60))
+        verify(appController.discardCurrentStack())
+        verify(appController.saveStackEditorDraft(JSON.stringify({
+            cols: 5, rows: 4, cellThicknessMm: 1, widthMm: 50, lengthMm: 150, cells: draftCells })))
+        dropWindow()
+        window = createWindow()
+        compare(window.stackMatrixCells, draftCells)
+        compare(window.stackEditorDirty, false)
+    }
+
+    function editorHoldsTheDraft() {
+        compare(window.stackMatrixColsInput, "5")
+        compare(window.stackMatrixRowsInput, "4")
+        compare(window.stackMatrixCells, draftCells)
+    }
+
+    function test_restored_draft_is_asked_about_data() {
+        return [
+            { tag: "opening a file", road: "open", question: "openFileConfirmDialog" },
+            { tag: "reopening the stack card", road: "reopen", question: "" },
+            { tag: "a new stack", road: "new", question: "newFileConfirmDialog" }
+        ]
+    }
+    function test_restored_draft_is_asked_about(data) {
+        startWithDraft()
+        if (data.road === "open") {
+            testSupport.writeFile(url("other.kelm"), JSON.stringify({ cols: 2, rows: 2, cells: [1, 1, 1, 1] }))
+            openFile(url("other.kelm"))
+        } else if (data.road === "reopen") {
+            window.closeRibbonOverlay()
+            window.toggleRibbonOverlay(window.headerActions[0])
+            compare(window.activeOverlayActionId, "files:new")
+        } else {
+            window.toggleRibbonOverlay(window.headerActions[0])
+        }
+        if (data.question !== "")
+            verify(window[data.question].visible, data.question + " is not shown")
+        editorHoldsTheDraft()
+        // Discarding on the question is the user's own answer: the draft goes then.
+        if (data.road === "open") {
+            answer(window.openFileConfirmDialog, "questionDiscard")
+            compare(window.stackMatrixCells, [1, 1, 1, 1])
+            compare(window.editorHoldsUnsavedWork(), false)
+        }
+    }
+
+    function test_opening_into_the_editor_can_be_undone_data() {
+        return [
+            { tag: "matrix file", road: "matrix" },
+            { tag: "document without operations", road: "plain" },
+            { tag: "document, edit only", road: "edit" },
+            { tag: "document, rebuilt", road: "rebuild" }
+        ]
+    }
+    function test_opening_into_the_editor_can_be_undone(data) {
+        let target = url("opened.kelm")
+        if (data.road === "matrix")
+            testSupport.writeFile(target, JSON.stringify({ cols: 3, rows: 2, cells: [1, 2, 3, 4, 5, 6] }))
+        else if (data.road === "plain")
+            testSupport.writeFile(target, JSON.stringify({ version: 1, ops: [],
+                stack: { matrix_cols: 3, matrix_rows: 2, cell_thickness_mm: 0.5, width_mm: 30, length_mm: 80, cells: [1, 2, 3, 4, 5, 6] } }))
+        else
+            target = writeDocumentWithOps("opened-with-ops.kelm")
+        setEditor(2, 2, [4, 4, 4, 4])
+        window.stackMatrixUndoStack = []
+        openFile(target)
+        if (data.road === "edit")
+            answer(window.rebuildDialog, "editOnlyButton")
+        if (data.road === "rebuild") {
+            answer(window.rebuildDialog, "rebuildReplayButton")
+            tryCompare(window, "operationBusy", false)
+            compare(appController.historyStepCount, 2)
+        }
+        compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
+        compare(window.stackMatrixUndoStack.length, 1)
+        window.stackMatrixUndo()
+        compare(window.stackMatrixColsInput, "2")
+        compare(window.stackMatrixCells, [4, 4, 4, 4])
+    }
+
+    // Rebuilding a document is a long run: the busy badge shows while it lasts.
+    function test_rebuild_runs_under_the_busy_badge() {
+        const doc = writeDocumentWithOps("long.kelm")
+        openFile(doc)
+        answer(window.rebuildDialog, "rebuildReplayButton")
+        compare(window.operationBusy, true)
+        compare(window.operationBusyLabel, "Reconstrucción del proyecto")
+        verify(named("busyBadge").visible)
+        tryCompare(window, "operationBusy", false)
+        compare(appController.historyStepCount, 2)
+        compare(window.currentMatrixFileName, "long.kelm")
+        compare(window.currentMatrixFileSaved, true)
+        compare(window.activeOverlayActionId, "")
+    }
+
+    // A project saved at its last step, then one change of what a save would write.
+    function test_saved_marker_follows_the_history_data() {
+        return [
+            { tag: "operation", act: "twist", saved: false },
+            { tag: "undo", act: "undo", saved: false },
+            { tag: "redo", act: "redo", saved: false },
+            { tag: "jump", act: "jump", saved: false },
+            { tag: "jump to the step shown", act: "jump here", saved: true },
+            { tag: "failed redo", act: "failed redo", saved: true }
+        ]
+    }
+    function test_saved_marker_follows_the_history(data) {
+        makeStack()
+        appController.twistTurns = 1
+        verify(appController.applyTwist())
+        if (data.act === "redo")
+            verify(appController.undo())
+        window.openSaveMatrixDialog()
+        saveAs(fresh("marked.kelm"))
+        compare(window.currentMatrixFileSaved, true)
+        if (data.act === "twist")
+            verify(appController.applyTwist())
+        else if (data.act === "undo")
+            verify(appController.undo())
+        else if (data.act === "redo")
+            verify(appController.redo())
+        else if (data.act === "jump")
+            verify(appController.jumpToHistoryIndex(0))
+        else if (data.act === "jump here")
+            verify(appController.jumpToHistoryIndex(appController.historyCurrentIndex))
+        else
+            verify(!appController.redo())
+        compare(window.currentMatrixFileSaved, data.saved)
+    }
+
+    function test_lengths_keep_their_millimetres_data() {
+        return [
+            { tag: "host width through inches and back", units: "imperial", road: "switch back",
+              field: "stackWidthInput", text: "40.0", mm: 40 },
+            { tag: "draft thickness shown in inches", units: "imperial", road: "draft",
+              field: "stackMatrixCellThicknessInput", text: "0.0394", mm: 1 },
+            { tag: "draft thickness shown in millimetres", units: "metric", road: "draft",
+              field: "stackMatrixCellThicknessInput", text: "0.13", mm: 0.125 },
+            { tag: "draft width in inches", units: "imperial", road: "draft",
+              field: "stackWidthInput", text: "1.9685", mm: 50 },
+            { tag: "typed inches are read as typed", units: "imperial", road: "typed",
+              field: "stackMatrixCellThicknessInput", text: "0.05", mm: 1.27 }
+        ]
+    }
+    function test_lengths_keep_their_millimetres(data) {
+        const thicknessMm = data.mm === 0.125 ? 0.125 : 1
+        appController.units = data.units
+        verify(appController.saveStackEditorDraft(JSON.stringify({
+            cols: 5, rows: 4, cellThicknessMm: thicknessMm, widthMm: 50, lengthMm: 150, cells: draftCells })))
+        dropWindow()
+        window = createWindow()
+        if (data.road === "switch back") {
+            window.setStackLengthInput("stackWidthInput", 40, 1, "metric")
+            appController.units = "metric"
+            mouseClick(named("unitSegment:imperial"))
+            compare(window.stackWidthInput, "1.5748")
+            mouseClick(named("unitSegment:metric"))
+        } else if (data.road === "typed") {
+            window[data.field] = data.text
+        }
+        compare(window[data.field], data.text)
+        fuzzyCompare(window.stackInputMm(data.field, 0, 0.1, 5000), data.mm, 1e-9)
+
+        // The matrix file and the draft carry the same millimetres.
+        window.openSaveMatrixDialog()
+        saveAs(fresh("exact.kelm"))
+        const saved = JSON.parse(testSupport.readFile(url("exact.kelm")))
+        window.stackEditorDirty = true
+        window.persistStackEditorDraft()
+        const draft = JSON.parse(appController.loadStackEditorDraft())
+        const key = data.field === "stackWidthInput" ? "widthMm" : "cellThicknessMm"
+        const expected = key === "widthMm" ? Math.round(data.mm) : data.mm
+        fuzzyCompare(saved[key], expected, 1e-9)
+        fuzzyCompare(draft[key], expected, 1e-9)
+        appController.units = "metric"
+    }
+}
