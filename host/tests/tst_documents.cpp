@@ -516,7 +516,8 @@ class Documents : public QObject {
         AppController c;
         QVERIFY(createSmallStack(c));
         QVERIFY(!c.loadRecipeFromPath(path));
-        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("op.load_stack")) + QStringLiteral(": ") + reason);
+        // The window names the file and what failed; the host gives the reason alone.
+        QCOMPARE(c.lastErrorText(), reason);
         QCOMPARE(c.historyStepCount(), 1);
     }
 
