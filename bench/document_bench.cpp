@@ -1,4 +1,5 @@
-// Loading project documents and exporting per-material meshes at the host's resolutions.
+// Loading project documents and exporting per-material meshes at the host's resolutions, on one thread
+// and on all of them. Every run writes its documents anew into a folder of its own.
 #include "api/engine_state.h"
 #include "brakmor_engine.h"
 #include "core/occupancy.h"
@@ -6,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
+#include <tbb/info.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,8 +16,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,10 +37,28 @@ struct EngineDeleter {
 };
 using EnginePtr = std::unique_ptr<Engine, EngineDeleter>;
 
-std::filesystem::path bench_folder() {
-    auto dir = std::filesystem::temp_directory_path() / "brakmor_document_bench";
-    std::filesystem::create_directories(dir);
-    return dir;
+// A folder for this run only, removed when the program ends: nothing is left from an earlier run.
+class RunFolder {
+  public:
+    RunFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("brakmor_document_bench_" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& bench_folder() {
+    static const RunFolder folder;
+    return folder.path();
 }
 
 // A 6-material matrix billet of 40 x 150 mm.
@@ -50,7 +72,7 @@ EnginePtr six_material_billet(Dims d) {
     return e;
 }
 
-// A document of five operations at the resolution's grid, written once.
+// A document of five operations at the resolution's grid, written once in this run.
 std::string five_operation_document(int resolution) {
     const std::string path = (bench_folder() / ("five_ops_" + std::to_string(resolution) + ".kelm")).string();
     if (std::filesystem::exists(path))
@@ -85,13 +107,16 @@ Engine* twisted_billet(int resolution) {
     return slot.get();
 }
 
+// 0 asks for every thread the scheduler has.
 int thread_count(int64_t arg) {
-    return arg == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : static_cast<int>(arg);
+    const int all = tbb::info::default_concurrency();
+    return arg == 0 ? all : std::min(static_cast<int>(arg), all);
 }
 
 void BM_LoadDocument(benchmark::State& state) {
     const int resolution = static_cast<int>(state.range(0));
     const std::string path = five_operation_document(resolution);
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, thread_count(state.range(1)));
     for (auto _ : state) {
         EnginePtr e(engine_new());
         if (!engine_load_recipe(e.get(), path.c_str()))
@@ -100,20 +125,32 @@ void BM_LoadDocument(benchmark::State& state) {
     }
     const Dims d = grid_for(resolution);
     state.counters["voxels"] = static_cast<double>(d.nx) * d.ny * d.nz;
+    state.counters["threads"] = thread_count(state.range(1));
 }
-BENCHMARK(BM_LoadDocument)->Arg(55)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDocument)
+    ->ArgNames({"res", "threads"})
+    ->Args({55, 0})
+    ->Args({200, 1})
+    ->Args({200, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MeshExport(benchmark::State& state) {
     const int resolution = static_cast<int>(state.range(0));
     const auto max_dim = static_cast<uint32_t>(state.range(1));
     Engine* e = twisted_billet(resolution);
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, thread_count(state.range(2)));
-    const std::string dir = (bench_folder() / "meshes").string();
+    // New files every time, as the host writes them: a file written over pays for its truncation.
+    const std::filesystem::path dir = bench_folder() / "meshes";
     std::vector<char> manifest(1 << 16);
     for (auto _ : state) {
-        if (!engine_export_material_meshes(e, dir.c_str(), "bench", max_dim, manifest.data(),
+        if (!engine_export_material_meshes(e, dir.string().c_str(), "bench", max_dim, manifest.data(),
                                            static_cast<uint32_t>(manifest.size())))
             state.SkipWithError(engine_last_error(e));
+        state.PauseTiming();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
     }
     state.counters["threads"] = thread_count(state.range(2));
 }
@@ -125,6 +162,7 @@ BENCHMARK(BM_MeshExport)
     ->Args({200, 303, 0})
     ->Args({200, 1280, 1})
     ->Args({200, 1280, 0})
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

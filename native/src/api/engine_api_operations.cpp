@@ -21,6 +21,7 @@ void check_operation(const Engine& e, uint32_t nx, uint32_t ny, uint32_t nz) {
 }
 
 bool run_operation(Engine& e, const RecipeOp& op) {
+    e.end_grid_preparation();
     const Stopwatch total;
     const Stopwatch op_clock;
     const Snapshot source = e.history.current();
@@ -55,6 +56,7 @@ bool run_operation(Engine& e, const RecipeOp& op) {
                                  " totalMs=" + fixed_decimals(total.elapsed_ms(), 2) + "\n";
         std::fputs(line.c_str(), stderr);
     }
+    e.prepare_next_grid();
     return true;
 }
 
@@ -71,6 +73,7 @@ bool move_cursor(Engine& e, bool forward) {
     m.reserved_ms = 0.0;
     m.op_ms = 0.0;
     m.total_ms = 0.0;
+    e.prepare_next_grid();
     return true;
 }
 

@@ -76,6 +76,7 @@ bool engine_load_recipe(Engine* engine, const char* path) {
             return parsed;
         });
 
+        e.end_grid_preparation();
         std::vector<Snapshot> snapshots = rebuild_history(doc, e.active_gpu(), e.grid_pool);
         const VoxelGrid& last = *snapshots.back();
         const OpMetrics metrics{ENGINE_OP_LOAD_RECIPE,
@@ -94,6 +95,7 @@ bool engine_load_recipe(Engine* engine, const char* path) {
         e.history.replace(std::move(snapshots), std::move(doc.ops));
         e.base_recipe = std::move(base);
         e.last_metrics = metrics;
+        e.prepare_next_grid();
         return true;
     });
 }

@@ -25,6 +25,7 @@ static void init_gpu(Engine& engine) {
 
 // Voxelizes the recipe and makes it the base of a new history.
 static bool create_from_recipe(Engine& engine, StackRecipe recipe) {
+    engine.end_grid_preparation();
     const Stopwatch clock;
     Snapshot grid = make_snapshot(voxelize_stack(recipe, engine.grid_pool.get()), engine.grid_pool);
     const double t = clock.elapsed_ms();
@@ -42,6 +43,7 @@ static bool create_from_recipe(Engine& engine, StackRecipe recipe) {
                                     t,
                                     0.0,
                                     t};
+    engine.prepare_next_grid();
     return true;
 }
 

@@ -33,3 +33,8 @@ const brakmor::GridFacts& Engine::current_facts() {
     }
     return facts_;
 }
+
+void Engine::prepare_next_grid() {
+    if (prepare_storage && active_gpu() == nullptr && history.has_current())
+        preparation_.start(history.current()->voxel_count());
+}

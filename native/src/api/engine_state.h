@@ -5,6 +5,7 @@
 #include "core/history.h"
 #include "core/occupancy.h"
 #include "core/stack_recipe.h"
+#include "core/storage_preparation.h"
 #include "gpu/gpu_backend.h"
 
 #include <optional>
@@ -38,7 +39,17 @@ struct Engine {
     // The context an operation may use right now, or null.
     brakmor::gpu::GpuContext* active_gpu() const { return gpu_enabled && gpu ? gpu.get() : nullptr; }
 
+    // Storage for the next grid, the size of the current one, made ready while the user looks at the
+    // current state; the GPU road keeps no grids. Every entry point that makes grids ends a running
+    // preparation first, so that it and the grids being made stay within the pool's two grids.
+    void prepare_next_grid();
+    void end_grid_preparation() noexcept { preparation_.finish(); }
+    // Off for the benchmarks' fresh-storage sessions.
+    bool prepare_storage = true;
+
   private:
     std::weak_ptr<const brakmor::VoxelGrid> facts_grid_;
     brakmor::GridFacts facts_;
+    // Last: its thread is joined before the pool and the history go.
+    brakmor::StoragePreparation preparation_{grid_pool};
 };

@@ -55,6 +55,12 @@ size_t GridPool::kept() const {
         std::count_if(kept_.begin(), kept_.end(), [](const GridStorage& s) { return s.data() != nullptr; }));
 }
 
+bool GridPool::keeps(size_t length) const {
+    const std::lock_guard lock(mutex_);
+    return length != 0 && std::any_of(kept_.begin(), kept_.end(),
+                                      [length](const GridStorage& s) { return s.mapped_bytes() == length; });
+}
+
 namespace {
 
 // Hands the grid's storage to the pool while there is one.
