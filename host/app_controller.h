@@ -72,7 +72,7 @@ class AppController : public QObject {
     // Why the last failed open, save, rebuild, operation or file read failed, in the interface's
     // language; empty when the last such call succeeded. The failure notice shows it.
     Q_PROPERTY(QString lastErrorText READ lastErrorText NOTIFY lastErrorTextChanged)
-    // Set when a save wrote the document but not its history labels and previews; empty when a save
+    // Set when a save wrote the document but not its history labels or previews; empty when a save
     // starts.
     Q_PROPERTY(QString saveWarningText READ saveWarningText NOTIFY saveWarningTextChanged)
 

@@ -220,8 +220,10 @@ bool AppController::saveRecipeUiMetadata(const QString& path, const QStringList&
                        std::max(0, std::min(historyCurrentIndex_, static_cast<int>(labels.size()) - 1)));
     ui.insert(QStringLiteral("featureTree"), featureTree);
     // Only the saved steps (the engine saves up to the cursor) take their previews along.
-    if (!saveRenderState(path, ui, stepKeys.mid(0, labels.size())))
+    if (!saveRenderState(path, ui, stepKeys.mid(0, labels.size()))) {
         qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
+        setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews")));
+    }
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     document.insert(QStringLiteral("ui"), ui);
 

@@ -130,6 +130,9 @@ Item {
             app.showFailureNotice(app.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
             return
         }
+        // Saved, but the document lacks its labels and previews: the user should know before relying on it.
+        if (app.hasActiveStackState() && app.controller.saveWarningText !== "")
+            app.showFailureNotice(app.controller.saveWarningText)
         const exitPending = app.pendingAppExitAfterSave
         const newPending = app.newFilePendingAfterSave
         const openPending = openAfterSave

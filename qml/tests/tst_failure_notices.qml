@@ -17,11 +17,11 @@ DocumentsTestCase {
 
     function missingFolderUrl(name) { return testSupport.scratchUrl("no-such-folder/" + name) }
 
-    // A saved document with one twist whose operation the engine does not know.
-    function writeRefusedDocument(name) {
+    // A saved document with one twist, changed by edit into one the engine refuses.
+    function writeRefusedDocument(name, edit) {
         const target = writeDocumentWithOps(name)
         const document = JSON.parse(testSupport.readFile(target))
-        document.ops[0].type = "melt"
+        edit(document)
         verify(testSupport.writeFile(target, JSON.stringify(document)))
         return target
     }
@@ -34,7 +34,13 @@ DocumentsTestCase {
             { tag: "a JSON array", name: "array.kelm", text: "[1, 2, 3]",
               reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" },
             { tag: "matrix without cols", name: "rows-only.kelm", text: "{\"rows\": 4}",
-              reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" }
+              reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" },
+            // The QML engine's JSON reader crashed on this one (600,000 cells, 1.2 MB).
+            { tag: "too many values", name: "huge.kelm",
+              text: "{\"cols\": 2, \"rows\": 2, \"cells\": [" + "2,".repeat(599999) + "2]}",
+              reason: "tiene más valores de los que puede tener una matriz o un proyecto" },
+            // A named pipe froze the window until someone wrote to it.
+            { tag: "named pipe", name: "pipe.kelm", fifo: true, reason: "no es un archivo regular" }
         ]
     }
     function test_failed_opens(data) {
@@ -44,11 +50,14 @@ DocumentsTestCase {
         const before = editorState()
         const undoDepth = window.stackMatrixUndoStack.length
         const target = fresh(data.name)
-        if (data.text !== null)
+        if (data.fifo)
+            compare(testSupport.runProgram("mkfifo", [testSupport.scratchFolder() + "/" + data.name]).exitCode, 0)
+        else if (data.text !== null)
             testSupport.writeFile(target, data.text)
         openFile(target)
-        const expected = "No se pudo abrir " + data.name + ": " + data.reason
+        const expected = "No se pudo abrir " + data.name + ": "
         compare(noticeText().slice(0, expected.length), expected)
+        verify(noticeText().indexOf(data.reason) > 0, noticeText())
         compare(editorState(), before)
         compare(window.stackMatrixUndoStack.length, undoDepth)
         compare(window.openFileConfirmDialog.visible, false)
@@ -83,14 +92,32 @@ DocumentsTestCase {
         verify(window.visible)
     }
 
+    // The document is written but its render-state folder cannot be made (a file has its name): the
+    // save stands, and the notice says what the document lacks.
+    function test_save_without_labels_and_previews_is_told() {
+        makeStack()
+        const target = fresh("partial.kelm")
+        verify(testSupport.writeFile(testSupport.scratchUrl("partial.renderstate"), "in the way"))
+        window.openSaveMatrixDialog()
+        saveAs(target)
+        verify(testSupport.fileExists(target))
+        compare(noticeText(), "El documento se guardó sin sus vistas previas: no se pudo escribir su carpeta")
+        compare(window.currentMatrixFileSaved, true)
+    }
+
     function test_failed_rebuilds_data() {
         return [
             { tag: "file gone meanwhile", name: "vanishing.kelm", refused: false },
-            { tag: "operation the engine refuses", name: "melted.kelm", refused: true }
+            { tag: "operation the engine refuses", name: "melted.kelm", refused: true, edit: function (d) { d.ops[0].type = "melt" },
+              reason: "melt" },
+            { tag: "width outside the limits", name: "negative.kelm", refused: true, edit: function (d) { d.stack.width_mm = -30 },
+              reason: "width_mm" },
+            { tag: "grid beyond the largest", name: "endless.kelm", refused: true, edit: function (d) { d.ops[0].nx = 1500000000 },
+              reason: "nx" }
         ]
     }
     function test_failed_rebuilds(data) {
-        const doc = data.refused ? writeRefusedDocument(data.name) : writeDocumentWithOps(data.name)
+        const doc = data.refused ? writeRefusedDocument(data.name, data.edit) : writeDocumentWithOps(data.name)
         window.currentMatrixFileName = "before.kelm"
         window.currentMatrixFileSaved = false
         openFile(doc)
@@ -105,7 +132,7 @@ DocumentsTestCase {
         compare(shown.slice(0, prefix.length), prefix)
         verify(shown.length > prefix.length, "a reason follows")
         if (data.refused)
-            verify(shown.indexOf("melt") > 0, shown)
+            verify(shown.indexOf(data.reason) > 0, shown)
         compare(window.currentMatrixFileName, "before.kelm")
         compare(window.currentMatrixFileSaved, false)
         compare(window.activeOverlayActionId, "files:new")
