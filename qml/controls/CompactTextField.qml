@@ -25,11 +25,16 @@ Basic.TextField {
         border.width: 1
     }
 
+    // Set before giving the focus with text already typed, so the next key adds to it.
+    property bool keepCursorOnFocus: false
+
     // Deferred, so the press that gave the focus does not undo the selection.
     onActiveFocusChanged: {
         if (activeFocus)
             Qt.callLater(function () {
-                if (field.activeFocus)
+                if (field.keepCursorOnFocus)
+                    field.keepCursorOnFocus = false
+                else if (field.activeFocus)
                     field.selectAll()
             })
     }

@@ -258,6 +258,15 @@ Dialog {
                     if (event.key === Qt.Key_Backspace) {
                         dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
                         event.accepted = true
+                    } else if (event.text.length > 0 && event.text >= " "
+                               && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+                        // A name typed while the list has the focus is a name, not lost keys.
+                        nameField.text = event.text
+                        nameField.keepCursorOnFocus = true
+                        nameField.forceActiveFocus()
+                        nameField.cursorPosition = nameField.text.length
+                        dialog.problem = ""
+                        event.accepted = true
                     }
                 }
                 onCurrentIndexChanged: {

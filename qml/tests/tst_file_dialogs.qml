@@ -295,6 +295,7 @@ DocumentsTestCase {
         return [
             { tag: "full path in the name field", field: "name", typed: "{folder}/tecleada.kelm", opens: true },
             { tag: "name relative to the folder", field: "name", typed: "tecleada.kelm", opens: true },
+            { tag: "typed while the list has the focus", field: "list", typed: "tecleada.kelm", opens: true },
             { tag: "file path in the folder field", field: "folder", typed: "{folder}/tecleada.kelm", opens: true },
             { tag: "missing file", field: "name", typed: "falta.kelm", opens: false, problem: "No existe el archivo falta.kelm" },
             { tag: "missing folder", field: "folder", typed: "{folder}/nada", opens: false, problem: "No existe la carpeta " }
@@ -307,9 +308,12 @@ DocumentsTestCase {
         mouseClick(named("stackOpenButton"))
         const dialog = window.openMatrixDialog
         shown(dialog)
-        const field = row.field === "name" ? dialog.fileNameField : dialog.folderPathField
-        mouseClick(field)
-        keyClick(Qt.Key_A, Qt.ControlModifier)
+        if (row.field === "list") {
+            compare(dialog.fileList.activeFocus, true)
+        } else {
+            mouseClick(row.field === "name" ? dialog.fileNameField : dialog.folderPathField)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+        }
         typeText(row.typed.replace("{folder}", testSupport.scratchFolder()))
         keyClick(Qt.Key_Return)
         if (row.opens) {
