@@ -117,13 +117,13 @@ static VoxelGrid quiet_twist(const VoxelGrid& g, double turns, TwistBuild build)
 
 // Every build the machine runs, on one thread and on several, at the turn counts that cut differently
 // (nothing, the rounded outline, the ridged inscribed circle, the compacted one) on odd sizes: a
-// flat bar, a square one (no corner pull) and a tall one.
+// flat bar, a square one (no corner pull), a tall one and a long one (whole slices per task).
 TEST(TwistReference, EveryBuildAndThreadCountMatchesThePlainFormulas) {
     std::vector<TwistCase> cases;
     for (const double turns : {0.5, 1.0, 2.0, 5.0, -2.0, 0.8, 2.8, 0.3})
         for (const TwistCase& grid :
              {TwistCase{131, 47, 7, 40, 12, 200, 0}, TwistCase{67, 67, 5, 20, 20, 50, 0},
-              TwistCase{29, 83, 6, 10, 30, 40, 0}}) {
+              TwistCase{29, 83, 6, 10, 30, 40, 0}, TwistCase{19, 9, 67, 40, 12, 200, 0}}) {
             cases.push_back(grid);
             cases.back().turns = turns;
         }

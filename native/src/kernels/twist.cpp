@@ -3,6 +3,9 @@
 #include "kernels/kernels.h"
 #include "kernels/twist_rows.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -105,6 +108,8 @@ std::pair<uint32_t, uint32_t> longest_run_below(const std::vector<float>& radius
     return best;
 }
 
+constexpr uint32_t whole_slice_tasks = 64;
+
 struct TwistPlan {
     std::vector<RowSegments> rows; // empty: every column of every row takes every step
     bool mid_pulls = true;         // the mid columns pull corners (and skip the outline test)
@@ -164,13 +169,27 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
 class TwistWorker {
   public:
     TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out, const TwistPlan& plan,
-                const TwistRows& rows, double turns)
+                const TwistRows& rows, TwistBuild build, double turns)
         : f_(f), in_(in.data()), out_(out.data()), plan_(plan), turns_(turns), length_mm_(in.length_mm),
           every_step_(rows.fn[1][1]), mid_(plan.mid_pulls ? rows.fn[1][0] : rows.fn[0][1]),
-          core_(rows.fn[0][0]) {}
+          core_(rows.fn[0][0]),
+          gather_(twist_gather(build, in.voxel_count() >= 4 && size_t{f.nx} * f.ny < (size_t{1} << 31))) {}
 
     void tile(const RowTile& t) {
         for_each_row(t, [this](const RowPiece& p) { row(p); });
+    }
+
+    // All of slice z. Its source slice is streamed into the cache first, in order, so that the
+    // sampling's rotated reads find it there rather than in memory line by scattered line.
+    void slice(uint32_t z) {
+        enter_slice(z);
+#if defined(__GNUC__) || defined(__clang__)
+        if (source_ != nullptr)
+            for (size_t at = 0, size = size_t{f_.nx} * f_.ny; at < size; at += 64)
+                __builtin_prefetch(source_ + at, 0, 2);
+#endif
+        for (uint32_t x0 = 0; x0 < f_.nx; x0 += row_block)
+            tile(RowTile{x0, x0 + std::min(row_block, f_.nx - x0), 0, f_.ny, z, z + 1});
     }
 
   private:
@@ -209,14 +228,7 @@ class TwistWorker {
             const uint32_t count = std::min(lanes, e - i0);
             fn(f_, count, xs_ + (i0 - x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge, src_col,
                src_row);
-            uint8_t* const dst = row + i0;
-            // An empty voxel (column -1, row 0) reads the slice's first byte and masks it away.
-            for (uint32_t i = 0; i < count; ++i) {
-                const int32_t empty = src_col[i] >> 31;
-                const size_t at = size_t{static_cast<uint32_t>(src_row[i])} * nx +
-                                  static_cast<uint32_t>(src_col[i] & ~empty);
-                dst[i] = static_cast<uint8_t>(src[at] & ~empty);
-            }
+            gather_(src, readable_before_, nx, src_col, src_row, row + i0, count);
         }
     }
 
@@ -227,6 +239,7 @@ class TwistWorker {
         source_ = sz < 0 || static_cast<uint32_t>(sz) >= f_.nz
                       ? nullptr
                       : in_ + size_t{static_cast<uint32_t>(sz)} * f_.nx * f_.ny;
+        readable_before_ = source_ == nullptr ? 0 : std::min<size_t>(3, static_cast<size_t>(source_ - in_));
         slice_ = twist_slice(k, f_.nz, length_mm_, turns_);
     }
     void enter_block(uint32_t x0, uint32_t x1) {
@@ -241,6 +254,8 @@ class TwistWorker {
     const TwistPlan& plan_;
     double turns_, length_mm_;
     TwistRowFn every_step_, mid_, core_;
+    TwistGatherFn gather_;
+    size_t readable_before_ = 0;
     uint32_t slice_z_ = UINT32_MAX, block_x0_ = UINT32_MAX;
     const uint8_t* source_ = nullptr;
     TwistSlice slice_;
@@ -262,8 +277,17 @@ VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, 
         // Without a plan nothing is known to be finite, and every step runs.
         const TwistRows rows =
             twist_rows(build, f.rf != 0.0f || plan.rows.empty(), f.cf != 0.0f || plan.rows.empty());
-        parallel_for_row_tiles(f.nx, f.ny, f.nz,
-                               [&] { return TwistWorker(f, grid, out, plan, rows, turns); });
+        const auto make_worker = [&] { return TwistWorker(f, grid, out, plan, rows, build, turns); };
+        // Whole slices per task where there are enough of them to go round the threads.
+        if (f.nz >= whole_slice_tasks)
+            tbb::parallel_for(tbb::blocked_range<uint32_t>(0, f.nz),
+                              [&](const tbb::blocked_range<uint32_t>& r) {
+                                  TwistWorker worker = make_worker();
+                                  for (uint32_t z = r.begin(); z != r.end(); ++z)
+                                      worker.slice(z);
+                              });
+        else
+            parallel_for_row_tiles(f.nx, f.ny, f.nz, make_worker);
     }
     // Every CPU twist, replays included, logs its section here; a live twist logs it once more at the
     // entry point, whichever road ran (run_operation in api/engine_api_operations.cpp).

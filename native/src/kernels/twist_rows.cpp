@@ -5,6 +5,10 @@
 #include <cmath>
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define BRAKMOR_WIDE_TWIST 1
 #endif
 
@@ -145,7 +149,53 @@ template <bool R, bool C> TwistRows rows_of(TwistBuild build) {
              {row_portable<true, false, R, C>, row_portable<true, true, R, C>}}};
 }
 
+// An empty voxel (column -1, row 0) reads the slice's first byte and masks it away.
+void gather_portable(const uint8_t* src, size_t, size_t nx, const int32_t* src_col, const int32_t* src_row,
+                     uint8_t* dst, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t empty = src_col[i] >> 31;
+        const size_t at =
+            size_t{static_cast<uint32_t>(src_row[i])} * nx + static_cast<uint32_t>(src_col[i] & ~empty);
+        dst[i] = static_cast<uint8_t>(src[at] & ~empty);
+    }
+}
+
+#if BRAKMOR_WIDE_TWIST
+// 16 samples a step (the masked forms keep GCC 12 from warning about its own undefined registers): each
+// lane loads the 4 bytes ending at its sample (starting at the slice's first
+// readable byte where fewer come before it) and shifts the sample down.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void
+gather_avx512(const uint8_t* src, size_t readable_before, size_t nx, const int32_t* src_col,
+              const int32_t* src_row, uint8_t* dst, uint32_t count) {
+    const __m512i width = _mm512_set1_epi32(static_cast<int32_t>(nx));
+    const __m512i lowest = _mm512_set1_epi32(-static_cast<int32_t>(readable_before));
+    const __m512i three = _mm512_set1_epi32(3);
+    for (uint32_t i = 0; i < count; i += 16) {
+        const __mmask16 lanes = count - i >= 16 ? __mmask16(0xffff) : __mmask16((1u << (count - i)) - 1);
+        const __m512i col = _mm512_maskz_loadu_epi32(lanes, src_col + i);
+        const __m512i row = _mm512_maskz_loadu_epi32(lanes, src_row + i);
+        const __mmask16 kept = _mm512_mask_cmpge_epi32_mask(lanes, col, _mm512_setzero_si512());
+        const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(row, width), col);
+        const __m512i from = _mm512_maskz_max_epi32(kept, _mm512_sub_epi32(at, three), lowest);
+        const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kept, from, src, 1);
+        const __m512i shift = _mm512_maskz_slli_epi32(kept, _mm512_sub_epi32(at, from), 3);
+        const __m512i bytes = _mm512_maskz_srlv_epi32(kept, words, shift);
+        _mm_mask_storeu_epi8(dst + i, lanes, _mm512_maskz_cvtepi32_epi8(lanes, bytes));
+    }
+}
+#endif
+
 } // namespace
+
+TwistGatherFn twist_gather(TwistBuild build, bool wide) {
+#if BRAKMOR_WIDE_TWIST
+    if (build == TwistBuild::avx512 && wide)
+        return gather_avx512;
+#endif
+    (void)build;
+    (void)wide;
+    return gather_portable;
+}
 
 bool twist_build_runs(TwistBuild build) {
     switch (build) {

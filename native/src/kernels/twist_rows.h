@@ -30,6 +30,11 @@ struct TwistRows {
     TwistRowFn fn[2][2];
 };
 
+// dst[i] = the byte at column src_col[i] and row src_row[i] of the source slice at src (nx bytes a
+// row), or 0 where src_col[i] is -1.
+using TwistGatherFn = void (*)(const uint8_t* src, size_t readable_before, size_t nx, const int32_t* src_col,
+                               const int32_t* src_row, uint8_t* dst, uint32_t count);
+
 // The instruction sets the rows are built for, chosen at run time.
 enum class TwistBuild { portable, avx2, avx512 };
 bool twist_build_runs(TwistBuild build);
@@ -38,6 +43,11 @@ TwistBuild best_twist_build();
 // round / compact: whether the frame needs those steps (false only where leaving them out gives the
 // same floats).
 TwistRows twist_rows(TwistBuild build, bool round, bool compact);
+
+// The AVX-512 build reads the sample's byte as the last of 4 (or, near the slice's start, within the
+// first 4): it needs readable_before = min(3, bytes of the grid before src), a grid of at least 4 bytes
+// and a slice of fewer than 2^31 bytes; without them (wide false) it gathers byte by byte.
+TwistGatherFn twist_gather(TwistBuild build, bool wide);
 
 // The twist on the given build, which must run here; twist_cpu uses the best one.
 VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, GridPool* pool = nullptr);
