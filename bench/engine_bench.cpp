@@ -37,6 +37,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -361,6 +363,60 @@ void forward_session(const Resolution& r, bool prepared, const std::function<voi
     }
 }
 
+// The twist at the turn counts that cut differently (0.5: nothing cut; 1: the rounded outline; 2 and 5:
+// the ridged inscribed circle) at resolution 200, into pooled storage. Each iteration times the twist
+// and then a parallel memcpy of the bytes it writes into mapped memory, so both see the same load on
+// the machine; the ratio is the median of the iterations' ratios. "threads" counts the workers the
+// copy really ran on under the same limit.
+const double twist_turns[] = {0.5, 1.0, 2.0, 5.0};
+
+void register_twist_cases(Fixtures& fixtures, int threads) {
+    const Resolution& r = resolutions[2];
+    for (const double turns : twist_turns) {
+        const std::string name = "twist_interleaved/" + std::to_string(turns).substr(0, 3) + "turns/" +
+                                 std::to_string(r.level) + "/" + std::to_string(threads);
+        auto* b = benchmark::RegisterBenchmark(
+            name.c_str(), [&fixtures, r, turns, threads](benchmark::State& state) {
+                const VoxelGrid& g = fixtures.base(r);
+                VoxelGrid& destination = fixtures.mapped_destination(r);
+                fixtures.release(twist_cpu(g, turns, &fixtures.pool())); // leaves a grid in the pool
+                tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+                std::vector<double> ratios;
+                double twist_s = 0.0, copy_s = 0.0;
+                std::mutex seen_mutex;
+                std::set<std::thread::id> seen;
+                for (auto _ : state) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    VoxelGrid out = twist_cpu(g, turns, &fixtures.pool());
+                    const auto t1 = std::chrono::steady_clock::now();
+                    benchmark::DoNotOptimize(out.data());
+                    fixtures.release(std::move(out));
+                    const auto t2 = std::chrono::steady_clock::now();
+                    parallel_for_blocks(g.voxel_count(), [&](size_t b, size_t e) {
+                        std::memcpy(destination.data() + b, g.data() + b, e - b);
+                        const std::lock_guard lock(seen_mutex);
+                        seen.insert(std::this_thread::get_id());
+                    });
+                    const auto t3 = std::chrono::steady_clock::now();
+                    benchmark::DoNotOptimize(destination.data());
+                    const double twist = std::chrono::duration<double>(t1 - t0).count();
+                    const double copy = std::chrono::duration<double>(t3 - t2).count();
+                    state.SetIterationTime(twist);
+                    twist_s += twist;
+                    copy_s += copy;
+                    ratios.push_back(twist / copy);
+                }
+                std::sort(ratios.begin(), ratios.end());
+                const double n = static_cast<double>(ratios.size());
+                state.counters["memcpy_ms"] = copy_s / n * 1000.0;
+                state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+                state.counters["ratio_of_means"] = twist_s / copy_s;
+                state.counters["threads"] = static_cast<double>(seen.size());
+            });
+        b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+    }
+}
+
 // Collects each run's time and counters for the summary: every case's ratio to the copy timed beside
 // it, and the forward sessions step by step.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -538,6 +594,7 @@ int main(int argc, char** argv) {
     for (const Resolution& r : resolutions)
         for (const bool prepared : {false, true})
             register_forward_session(fixtures, r, all, prepared);
+    register_twist_cases(fixtures, all);
     // Measured first: a child forked later would count the parent's fixtures as its own.
     if (!listing)
         report_peak_memory();

@@ -1,11 +1,16 @@
 #include "core/float_math.h"
-#include "core/row_ops.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
+#include "kernels/twist_rows.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace brakmor {
 
@@ -38,17 +43,7 @@ std::vector<TwistSlice> twist_slice_table(uint32_t nz, double length_mm, double 
     return table;
 }
 
-namespace {
-
-// Everything of a twist that does not change from voxel to voxel.
-struct TwistFrame {
-    float w, h, l, hw, hh;
-    float rf, cf, rp;
-    float r_cap, corner_excess_max, g, rb;
-    uint32_t nx, ny, nz;
-};
-
-TwistFrame make_frame(const VoxelGrid& grid, double turns) {
+TwistFrame make_twist_frame(const VoxelGrid& grid, double turns) {
     TwistFrame f{};
     f.w = static_cast<float>(grid.width_mm);
     f.h = static_cast<float>(grid.height_mm);
@@ -72,154 +67,129 @@ TwistFrame make_frame(const VoxelGrid& grid, double turns) {
     return f;
 }
 
-// fmin / fmax with their NaN rule (a NaN operand gives the other one), written as selects so that
-// the row loop below vectorises.
-inline float min_f(float a, float b) {
-    return ((a < b) | (b != b)) ? a : b;
-}
-inline float max_f(float a, float b) {
-    return ((a > b) | (b != b)) ? a : b;
-}
+namespace {
 
-// round_to_i32's rounding (half away from zero, NaN to 0) kept as a float, in a form the vectoriser
-// takes; v - trunc(v) is exact below 2^23, and above that every float is whole. The truncation is of
-// v clamped rather than selected, so that it stays branch-free where it becomes a rounding instruction.
-inline float round_index(float v) {
-    const bool has_fraction = std::fabs(v) < 8388608.0f;
-    const float t = static_cast<float>(static_cast<int32_t>(min_f(max_f(v, -8388608.0f), 8388608.0f)));
-    const float rounded = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
-    const float whole = v == v ? v : 0.0f;
-    return has_fraction ? rounded : whole;
+// Whether every radius of the frame is finite and far above the floats' underflow, so that the
+// bounds below hold with room to spare: a centre's radius after the rotation differs from
+// sqrt(x^2 + y^2) by a few units in the last place, and |ridge sine| cannot exceed 1 by more.
+bool sound_frame(const TwistFrame& f) {
+    for (const float v : {f.w, f.h, f.hw, f.hh, f.r_cap, f.corner_excess_max, f.rb})
+        if (!std::isfinite(v))
+            return false;
+    return f.r_cap >= 0.000001f;
 }
 
-// A whole, non-negative float index as the i32 the sampling rule saturates to.
-inline size_t index_of(float v) {
-    return v >= 2147483648.0f ? size_t{2147483647} : static_cast<size_t>(v);
-}
-
-// Source column and row of count voxels of one output row, at the centres xs, as whole floats, the
-// column -1 where the voxel stays empty. Both sides of each step are computed and then selected: every voxel
-// still gets exactly the arithmetic of the branch it takes, and the loop runs in vector lanes. Inlined into
-// a portable and an AVX2 build; without fused multiply-adds both give the same floats.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((always_inline))
-#endif
-inline void
-twist_row_body(const TwistFrame& frame, uint32_t count, const float* __restrict xs, float y, float c, float s,
-               float ridge, float* __restrict src_x, float* __restrict src_y) {
-    const TwistFrame f = frame; // a local copy: the stores below cannot alias it
-    const float hw_div = max_f(f.hw, 0.000001f);
-    const float hh_div = max_f(f.hh, 0.000001f);
-    const float w_div = max_f(f.w, 0.000001f);
-    const float h_div = max_f(f.h, 0.000001f);
-    const float cap_tenth = 0.1f * f.r_cap;
-    const float ridge_gain = f.g * 0.05f;
-    const auto nx_f = static_cast<float>(f.nx);
-    const auto ny_f = static_cast<float>(f.ny);
-    const bool pull_corners = f.corner_excess_max > 0.0f;
-    for (uint32_t i = 0; i < count; ++i) {
-        const float x = xs[i];
-        // Rotate back to the source.
-        const float src_y_rot = s * x + c * y;
-        const float x0 = c * x - s * y;
-        const float r0 = std::sqrt(x0 * x0 + src_y_rot * src_y_rot);
-        // Pull the corners in.
-        const float e = max_f(r0 - f.r_cap, 0.0f);
-        const bool pulled = pull_corners & (r0 > 0.0f) & (e > 0.0f);
-        const float q = e * f.rp + f.r_cap;
-        const float x1 = pulled ? x0 * (q / r0) : x0;
-        const float y1 = pulled ? (q / r0) * src_y_rot : src_y_rot;
-        const float r1 = pulled ? q : r0;
-        // Round and compact.
-        const float cornerness = min_f(min_f(std::fabs(x1) / hw_div, std::fabs(y1) / hh_div), 1.0f);
-        const float corner_round = (cornerness * f.rf) * (-0.22f) + 1.0f;
-        const float x2 = x1 * corner_round;
-        const float y2 = corner_round * y1;
-        const float r2 = std::sqrt(x2 * x2 + y2 * y2);
-        const float compact_target = ((r2 * 0.9f + cap_tenth) - r2) * f.cf + r2;
-        const float compact_scale = compact_target / r2;
-        const bool shaped = r1 > 0.0f;
-        const float px = shaped ? (x2 * compact_scale) * ridge : x1;
-        const float py = shaped ? (compact_scale * y2) * ridge : y1;
-        // Round the outline.
-        const float r_out = std::sqrt(x * x + y * y);
-        const float ridge_sin = src_y_rot / max_f(r_out, 0.000001f);
-        const float r_out_max = ((ridge_sin * 0.5f + 0.5f) * ridge_gain + 1.0f) * f.rb;
-        // Sample without clamping.
-        const float sx = round_index(((px + f.hw) / w_div) * nx_f - 0.5f);
-        const float sy = round_index(((py + f.hh) / h_div) * ny_f - 0.5f);
-        const bool inside = !(r_out > r_out_max) & (sx >= 0.0f) & (sx < nx_f) & (sy >= 0.0f) & (sy < ny_f);
-        src_x[i] = inside ? sx : -1.0f;
-        src_y[i] = sy;
-    }
-}
-
-using TwistRow = void (*)(const TwistFrame&, uint32_t, const float*, float, float, float, float, float*,
-                          float*);
-
-void twist_row_portable(const TwistFrame& f, uint32_t count, const float* xs, float y, float c, float s,
-                        float ridge, float* src_x, float* src_y) {
-    twist_row_body(f, count, xs, y, c, s, ridge, src_x, src_y);
-}
-
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-__attribute__((target("avx2"))) void twist_row_wide(const TwistFrame& f, uint32_t count, const float* xs,
-                                                    float y, float c, float s, float ridge, float* src_x,
-                                                    float* src_y) {
-    twist_row_body(f, count, xs, y, c, s, ridge, src_x, src_y);
-}
-#endif
-
-// The AVX2 build where the machine has it (the byte loops' choice).
-TwistRow best_twist_row() {
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-    if (best_row_ops().wide)
-        return twist_row_wide;
-#endif
-    return twist_row_portable;
-}
-
-// The columns of one row that the outline may keep.
-struct ColumnSpan {
-    uint32_t begin = 0, end = 0;
+// The columns of one row by what the twist has to evaluate there: [begin, mid0) and [mid1, end) every
+// step, [mid0, core0) and [core1, mid1) all but the step the frame's mid variant leaves out,
+// [core0, core1) neither the corner pull nor the outline test. Outside [begin, end) the outline cuts
+// every slice. The boundaries are multiples of a vector group (or nx), so the edge runs in whole groups.
+struct RowSegments {
+    uint32_t begin, mid0, core0, core1, mid1, end;
 };
 
-// The outline's radius is at most about 1.05 rb: the ridge sine S / r_out cannot exceed 1 by more
-// than rounding, since |S| <= sqrt(c^2 + s^2) r_out. A centre beyond 1.1 rb is therefore cut in every
-// slice, and only the columns within that radius need the per-slice arithmetic. Without a sound
-// radius (tiny, negative or NaN) every column is kept, and so it is when the table would outgrow the
-// grid itself (a grid of far more rows than voxels per row).
-std::vector<ColumnSpan> outline_spans(const TwistFrame& f) {
-    const float limit = f.rb * 1.1f;
-    if (!(limit > 0.00001f) || std::isinf(limit) || sizeof(ColumnSpan) > size_t{f.nx} * f.nz)
-        return {};
-    std::vector<ColumnSpan> spans(f.ny);
+constexpr uint32_t group = 16;
+constexpr float margin = 1.0f / 4096.0f;
+
+// The longest run of columns whose radius is below limit.
+std::pair<uint32_t, uint32_t> longest_run_below(const std::vector<float>& radius, float limit) {
+    std::pair<uint32_t, uint32_t> best{0, 0};
+    for (uint32_t i = 0; i < radius.size();) {
+        if (!(radius[i] < limit)) {
+            ++i;
+            continue;
+        }
+        uint32_t j = i;
+        while (j < radius.size() && radius[j] < limit)
+            ++j;
+        if (j - i > best.second - best.first)
+            best = {i, j};
+        i = j;
+    }
+    return best;
+}
+
+constexpr uint32_t whole_slice_tasks = 64;
+
+struct TwistPlan {
+    std::vector<RowSegments> rows; // empty: every column of every row takes every step
+    bool mid_pulls = true;         // the mid columns pull corners (and skip the outline test)
+};
+
+TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
+    TwistPlan plan;
+    if (!sound_frame(f) || sizeof(RowSegments) > size_t{f.nx} * f.nz)
+        return plan;
+    // No corner is pulled within r_cap, and the outline keeps every centre within rb (its radius is
+    // rb times 1 + gain (ridge sine / 2 + 1 / 2), the gain at most 0.05); beyond rb (1 + gain) it cuts.
+    const float gain = f.g * 0.05f;
+    const float no_pull = f.corner_excess_max > 0.0f ? f.r_cap * (1.0f - margin) : INFINITY;
+    const float no_outline = f.rb * (1.0f - margin);
+    const float keep = f.rb * (1.0f + gain) * (1.0f + margin);
+    plan.mid_pulls = no_outline > no_pull;
+    const float mid_limit = std::fmax(no_pull, no_outline);
+    const float core_limit = std::fmin(no_pull, no_outline);
+    const uint32_t nx = f.nx;
+    const auto down = [](uint32_t v) { return v / group * group; };
+    const auto up = [nx](uint32_t v) { return std::min((v + group - 1) / group * group, nx); };
+    std::vector<float> radius(nx);
+    plan.rows.resize(f.ny);
     for (uint32_t j = 0; j < f.ny; ++j) {
         const float y = centred_coordinate(j, f.ny, f.h, f.hh);
-        ColumnSpan span{f.nx, 0};
-        for (uint32_t i = 0; i < f.nx; ++i) {
-            const float x = centred_coordinate(i, f.nx, f.w, f.hw);
-            if (!(std::sqrt(x * x + y * y) <= limit))
-                continue;
-            span.begin = std::min(span.begin, i);
-            span.end = i + 1;
+        uint32_t b = nx, e = 0;
+        for (uint32_t i = 0; i < nx; ++i) {
+            radius[i] = std::sqrt(xs[i] * xs[i] + y * y);
+            if (radius[i] <= keep) {
+                b = std::min(b, i);
+                e = i + 1;
+            }
         }
-        spans[j] = span.begin < span.end ? span : ColumnSpan{};
+        RowSegments& sg = plan.rows[j];
+        if (b >= e) {
+            sg = {0, 0, 0, 0, 0, 0};
+            continue;
+        }
+        sg.begin = down(b);
+        sg.end = up(e);
+        const auto [m0, m1] = longest_run_below(radius, mid_limit);
+        sg.mid0 = std::clamp(up(m0), sg.begin, sg.end);
+        sg.mid1 = std::clamp(m1 == nx ? nx : down(m1), sg.begin, sg.end);
+        if (sg.mid0 >= sg.mid1)
+            sg.mid0 = sg.mid1 = sg.begin;
+        const auto [c0, c1] = longest_run_below(radius, core_limit);
+        sg.core0 = std::clamp(up(c0), sg.mid0, sg.mid1);
+        sg.core1 = std::clamp(c1 == nx ? nx : down(c1), sg.mid0, sg.mid1);
+        if (sg.core0 >= sg.core1)
+            sg.core0 = sg.core1 = sg.mid0;
     }
-    return spans;
+    return plan;
 }
 
 // Twists the row pieces of one chunk, keeping the current block's column centres and the current
 // slice's rotation.
 class TwistWorker {
   public:
-    TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out,
-                const std::vector<ColumnSpan>& spans, double turns)
-        : f_(f), in_(in.data()), out_(out.data()), spans_(spans), turns_(turns), length_mm_(in.length_mm),
-          twist_row_(best_twist_row()) {}
+    TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out, const TwistPlan& plan,
+                const TwistRows& rows, TwistBuild build, double turns)
+        : f_(f), in_(in.data()), out_(out.data()), plan_(plan), turns_(turns), length_mm_(in.length_mm),
+          every_step_(rows.fn[1][1]), mid_(plan.mid_pulls ? rows.fn[1][0] : rows.fn[0][1]),
+          core_(rows.fn[0][0]),
+          gather_(twist_gather(build, in.voxel_count() >= 4 && size_t{f.nx} * f.ny < (size_t{1} << 31))) {}
 
     void tile(const RowTile& t) {
         for_each_row(t, [this](const RowPiece& p) { row(p); });
+    }
+
+    // All of slice z. Its source slice is streamed into the cache first, in order, so that the
+    // sampling's rotated reads find it there rather than in memory line by scattered line.
+    void slice(uint32_t z) {
+        enter_slice(z);
+#if defined(__GNUC__) || defined(__clang__)
+        if (source_ != nullptr)
+            for (size_t at = 0, size = size_t{f_.nx} * f_.ny; at < size; at += 64)
+                __builtin_prefetch(source_ + at, 0, 2);
+#endif
+        for (uint32_t x0 = 0; x0 < f_.nx; x0 += row_block)
+            tile(RowTile{x0, x0 + std::min(row_block, f_.nx - x0), 0, f_.ny, z, z + 1});
     }
 
   private:
@@ -228,30 +198,38 @@ class TwistWorker {
         uint8_t* const row = out_ + size_t{p.z} * slice_size + size_t{p.y} * f_.nx;
         if (p.z != slice_z_)
             enter_slice(p.z);
-        const ColumnSpan span = spans_.empty() ? ColumnSpan{0, f_.nx} : spans_[p.y];
-        const uint32_t b = std::clamp(span.begin, p.x0, p.x1);
-        const uint32_t e = std::clamp(span.end, b, p.x1);
-        if (source_ == nullptr || b == e) {
+        RowSegments sg =
+            plan_.rows.empty() ? RowSegments{0, f_.nx, f_.nx, f_.nx, f_.nx, f_.nx} : plan_.rows[p.y];
+        for (uint32_t* v : {&sg.begin, &sg.mid0, &sg.core0, &sg.core1, &sg.mid1, &sg.end})
+            *v = std::clamp(*v, p.x0, p.x1);
+        if (source_ == nullptr || sg.begin == sg.end) {
             std::memset(row + p.x0, 0, p.x1 - p.x0);
             return;
         }
         if (p.x0 != block_x0_)
             enter_block(p.x0, p.x1);
-        std::memset(row + p.x0, 0, b - p.x0);
         const float y = centred_coordinate(p.y, f_.ny, f_.h, f_.hh);
+        std::memset(row + p.x0, 0, sg.begin - p.x0);
+        run(every_step_, row, p.x0, sg.begin, sg.mid0, y);
+        run(mid_, row, p.x0, sg.mid0, sg.core0, y);
+        run(core_, row, p.x0, sg.core0, sg.core1, y);
+        run(mid_, row, p.x0, sg.core1, sg.mid1, y);
+        run(every_step_, row, p.x0, sg.mid1, sg.end, y);
+        std::memset(row + sg.end, 0, p.x1 - sg.end);
+    }
+
+    // Columns [b, e) of a row whose block starts at x0.
+    void run(TwistRowFn fn, uint8_t* row, uint32_t x0, uint32_t b, uint32_t e, float y) {
         const uint8_t* const src = source_;
         const size_t nx = f_.nx;
         constexpr uint32_t lanes = 1024;
-        float src_x[lanes], src_y[lanes];
+        int32_t src_col[lanes], src_row[lanes];
         for (uint32_t i0 = b; i0 < e; i0 += lanes) {
             const uint32_t count = std::min(lanes, e - i0);
-            twist_row_(f_, count, xs_ + (i0 - p.x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge,
-                       src_x, src_y);
-            uint8_t* const dst = row + i0;
-            for (uint32_t i = 0; i < count; ++i)
-                dst[i] = src_x[i] >= 0.0f ? src[index_of(src_y[i]) * nx + index_of(src_x[i])] : uint8_t{0};
+            fn(f_, count, xs_ + (i0 - x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge, src_col,
+               src_row);
+            gather_(src, readable_before_, nx, src_col, src_row, row + i0, count);
         }
-        std::memset(row + e, 0, p.x1 - e);
     }
 
     void enter_slice(uint32_t k) {
@@ -261,6 +239,7 @@ class TwistWorker {
         source_ = sz < 0 || static_cast<uint32_t>(sz) >= f_.nz
                       ? nullptr
                       : in_ + size_t{static_cast<uint32_t>(sz)} * f_.nx * f_.ny;
+        readable_before_ = source_ == nullptr ? 0 : std::min<size_t>(3, static_cast<size_t>(source_ - in_));
         slice_ = twist_slice(k, f_.nz, length_mm_, turns_);
     }
     void enter_block(uint32_t x0, uint32_t x1) {
@@ -272,9 +251,11 @@ class TwistWorker {
     const TwistFrame& f_;
     const uint8_t* in_;
     uint8_t* out_;
-    const std::vector<ColumnSpan>& spans_;
+    const TwistPlan& plan_;
     double turns_, length_mm_;
-    TwistRow twist_row_;
+    TwistRowFn every_step_, mid_, core_;
+    TwistGatherFn gather_;
+    size_t readable_before_ = 0;
     uint32_t slice_z_ = UINT32_MAX, block_x0_ = UINT32_MAX;
     const uint8_t* source_ = nullptr;
     TwistSlice slice_;
@@ -283,19 +264,39 @@ class TwistWorker {
 
 } // namespace
 
-VoxelGrid twist_cpu(const VoxelGrid& grid, double turns, GridPool* pool) {
+VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, GridPool* pool) {
     // Every byte is written below: the kept voxels from the source, the rest 0.
     VoxelGrid out = VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm,
                                              grid.length_mm, pool);
     if (out.voxel_count() != 0) {
-        const TwistFrame f = make_frame(grid, turns);
-        const std::vector<ColumnSpan> spans = outline_spans(f);
-        parallel_for_row_tiles(f.nx, f.ny, f.nz, [&] { return TwistWorker(f, grid, out, spans, turns); });
+        const TwistFrame f = make_twist_frame(grid, turns);
+        std::vector<float> xs(f.nx);
+        for (uint32_t i = 0; i < f.nx; ++i)
+            xs[i] = centred_coordinate(i, f.nx, f.w, f.hw);
+        const TwistPlan plan = plan_rows(f, xs);
+        // Without a plan nothing is known to be finite, and every step runs.
+        const TwistRows rows =
+            twist_rows(build, f.rf != 0.0f || plan.rows.empty(), f.cf != 0.0f || plan.rows.empty());
+        const auto make_worker = [&] { return TwistWorker(f, grid, out, plan, rows, build, turns); };
+        // Whole slices per task where there are enough of them to go round the threads.
+        if (f.nz >= whole_slice_tasks)
+            tbb::parallel_for(tbb::blocked_range<uint32_t>(0, f.nz),
+                              [&](const tbb::blocked_range<uint32_t>& r) {
+                                  TwistWorker worker = make_worker();
+                                  for (uint32_t z = r.begin(); z != r.end(); ++z)
+                                      worker.slice(z);
+                              });
+        else
+            parallel_for_row_tiles(f.nx, f.ny, f.nz, make_worker);
     }
     // Every CPU twist, replays included, logs its section here; a live twist logs it once more at the
     // entry point, whichever road ran (run_operation in api/engine_api_operations.cpp).
     log_twist_section(out, "applyTwist");
     return out;
+}
+
+VoxelGrid twist_cpu(const VoxelGrid& grid, double turns, GridPool* pool) {
+    return twist_cpu_with(grid, turns, best_twist_build(), pool);
 }
 
 } // namespace brakmor
