@@ -17,7 +17,9 @@ namespace brakmor {
 
 namespace {
 
-constexpr size_t mesh_buffer_bytes = size_t{8} << 20;
+// Large enough that a file sees few writes, small enough that few of its pages are touched for the
+// first time: on the virtual machines the program runs on, a first touch costs more than the copy.
+constexpr size_t mesh_buffer_bytes = size_t{1} << 20;
 
 // Axis a's grid coordinate c in millimetres, centred on the grid.
 struct AxisMap {
@@ -326,7 +328,8 @@ std::vector<PlaneQuads> mesh_axis(const FaceSource& f, int d,
 } // namespace
 
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
-                                                      const GridView& grid, std::span<const uint8_t> ids) {
+                                                      const GridView& grid, const FilledBits& filled,
+                                                      std::span<const uint8_t> ids) {
     const Stopwatch clock;
     Slots slots;
     slots.fill(-1);
@@ -350,7 +353,6 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
             return t;
         });
         const std::vector<uint8_t> zeros(grid.nx, 0);
-        const FilledBits filled(grid);
         const FaceSource source{grid, filled, slots, zeros.data()};
         for (int d = 0; d < 3; ++d)
             axes[d] = mesh_axis(source, d, scratch);
@@ -394,7 +396,7 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
 MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
                                        uint8_t material_id) {
     const uint8_t ids[1] = {material_id};
-    return write_material_meshes(dir, prefix, grid, ids).front();
+    return write_material_meshes(dir, prefix, grid, FilledBits(grid), ids).front();
 }
 
 } // namespace brakmor
