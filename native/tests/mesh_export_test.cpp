@@ -163,6 +163,33 @@ TEST(MeshExport, ManifestOrderEnclosedMaterialAndNames) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/brakmor_preview_mat001.bk3d"));
 }
 
+// Rows long enough to be read 32 bytes at a time, with ids on both sides of 16 and in the last bytes of
+// a row: every material of every slice is listed, whether or not it touches empty space.
+TEST(MeshExport, ManifestListsEveryMaterialOfWideRows) {
+    struct Voxel {
+        uint32_t x, y, z;
+        uint8_t id;
+    };
+    const Voxel voxels[] = {{0, 0, 0, 8},    {33, 1, 0, 15}, {5, 0, 1, 16},
+                            {39, 1, 1, 255}, {39, 0, 2, 7},  {20, 1, 2, 128}};
+    VoxelGrid g(40, 2, 3, 40.0, 2.0, 3.0);
+    for (uint32_t z = 0; z < 3; ++z)
+        for (uint32_t x = 0; x < 40; ++x)
+            g.at(x, 1, z) = 4; // the upper row is filled, so some ids are enclosed along it
+    for (const Voxel& v : voxels)
+        g.at(v.x, v.y, v.z) = v.id;
+    TempDir dir;
+    EnginePtr e(engine_new());
+    install_grid(e.get(), std::move(g));
+    const Export out = export_meshes(e.get(), dir.path().string(), "w", 64);
+    ASSERT_TRUE(out.ok) << out.manifest;
+    std::string ids;
+    for (size_t at = out.manifest.find("\"material_id\":"); at != std::string::npos;
+         at = out.manifest.find("\"material_id\":", at + 1))
+        ids += out.manifest.substr(at + 14, out.manifest.find(',', at) - at - 14) + " ";
+    EXPECT_EQ(ids, "4 7 8 15 16 128 255 ");
+}
+
 TEST(MeshExport, SeedLayerBoxesThenGeneralPathAfterAnOperation) {
     TempDir dir;
     EnginePtr e(engine_new());

@@ -12,8 +12,8 @@ static void put_f32(char*& p, float v) {
     p += 4;
 }
 
-void QuadBytes::append(std::vector<char>& out, const Point3& p0, const Point3& p1, const Point3& p2,
-                       const Point3& p3, bool flip, float lo[3], float hi[3]) {
+void QuadBytes::write(char* p, const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3,
+                      bool flip, float lo[3], float hi[3]) {
     const Point3& q = flip ? p3 : p1;
     float e1[3], e2[3];
     for (int k = 0; k < 3; ++k) {
@@ -41,9 +41,6 @@ void QuadBytes::append(std::vector<char>& out, const Point3& p0, const Point3& p
         }
     }
     const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 3, 2, 0, 2, 1}};
-    const size_t at = out.size();
-    out.resize(at + size);
-    char* p = out.data() + at;
     for (int v : order[flip ? 1 : 0]) {
         put_f32(p, c[v][0]);
         put_f32(p, c[v][1]);
@@ -55,7 +52,8 @@ void QuadBytes::append(std::vector<char>& out, const Point3& p0, const Point3& p
 }
 
 Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes)
-    : material_id_(material_id), buffer_(buffer_bytes) {
+    : material_id_(material_id), buffer_(std::make_unique_for_overwrite<char[]>(buffer_bytes)),
+      capacity_(buffer_bytes) {
     with_error_prefix("no se pudo crear BK3D material " + std::to_string(material_id) + " en " + path + ": ",
                       [&] { file_.open(path); });
     const float inf = std::numeric_limits<float>::infinity();
@@ -70,17 +68,17 @@ Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buff
 Bk3dWriter::~Bk3dWriter() = default;
 
 void Bk3dWriter::flush(const char* failure_prefix) {
-    with_error_prefix(failure_prefix, [&] { file_.write(std::string_view(buffer_.data(), used_)); });
+    with_error_prefix(failure_prefix, [&] { file_.write(std::string_view(buffer_.get(), used_)); });
     used_ = 0;
 }
 
 void Bk3dWriter::put(const void* bytes, size_t n, const char* failure_prefix) {
     const char* src = static_cast<const char*>(bytes);
     while (n > 0) {
-        if (used_ == buffer_.size())
+        if (used_ == capacity_)
             flush(failure_prefix);
-        const size_t take = std::min(n, buffer_.size() - used_);
-        std::memcpy(buffer_.data() + used_, src, take);
+        const size_t take = std::min(n, capacity_ - used_);
+        std::memcpy(buffer_.get() + used_, src, take);
         used_ += take;
         src += take;
         n -= take;
@@ -89,23 +87,16 @@ void Bk3dWriter::put(const void* bytes, size_t n, const char* failure_prefix) {
 
 void Bk3dWriter::write_quad(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3,
                             bool flip) {
-    std::vector<char> bytes;
-    bytes.reserve(QuadBytes::size);
-    QuadBytes::append(bytes, p0, p1, p2, p3, flip, lo_, hi_);
-    put(bytes.data(), bytes.size(), "error escribiendo quad BK3D: ");
+    if (capacity_ - used_ >= QuadBytes::size) {
+        QuadBytes::write(buffer_.get() + used_, p0, p1, p2, p3, flip, lo_, hi_);
+        used_ += QuadBytes::size;
+    } else {
+        char bytes[QuadBytes::size];
+        QuadBytes::write(bytes, p0, p1, p2, p3, flip, lo_, hi_);
+        put(bytes, sizeof bytes, "error escribiendo quad BK3D: ");
+    }
     vertices_ += 6;
     triangles_ += 2;
-}
-
-void Bk3dWriter::write_records(std::span<const char> records, uint64_t quads, const float lo[3],
-                               const float hi[3]) {
-    put(records.data(), records.size(), "error escribiendo quad BK3D: ");
-    for (int k = 0; k < 3; ++k) {
-        lo_[k] = std::min(lo_[k], lo[k]);
-        hi_[k] = std::max(hi_[k], hi[k]);
-    }
-    vertices_ += 6 * quads;
-    triangles_ += 2 * quads;
 }
 
 void Bk3dWriter::finish() {

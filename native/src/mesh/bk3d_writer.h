@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +18,9 @@ using Point3 = std::array<double, 3>;
 // The 144 bytes of one quad (two triangles of three 24-byte vertices) and the quad's corner bounds.
 struct QuadBytes {
     static constexpr size_t size = 144;
-    // Appends the records to out and widens lo / hi by the corners as stored.
-    static void append(std::vector<char>& out, const Point3& p0, const Point3& p1, const Point3& p2,
-                       const Point3& p3, bool flip, float lo[3], float hi[3]);
+    // Writes the records to out and widens lo / hi by the corners as stored.
+    static void write(char* out, const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3,
+                      bool flip, float lo[3], float hi[3]);
 };
 
 // Streams one BK3D file: a zero header, the vertex records, then the header rewritten in place.
@@ -33,8 +33,6 @@ class Bk3dWriter {
     Bk3dWriter& operator=(const Bk3dWriter&) = delete;
 
     void write_quad(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3, bool flip);
-    // Records built elsewhere (whole quads), with their bounds.
-    void write_records(std::span<const char> records, uint64_t quads, const float lo[3], const float hi[3]);
     // Size check, header, final flush and close.
     void finish();
 
@@ -47,7 +45,8 @@ class Bk3dWriter {
 
     OutputFile file_;
     uint8_t material_id_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_; // only the used bytes are ever written or read
+    size_t capacity_;
     size_t used_ = 0;
     float lo_[3];
     float hi_[3];

@@ -2,6 +2,7 @@
 // materials found in one pass over the grid.
 #include "core/stopwatch.h"
 #include "mesh/bk3d_writer.h"
+#include "mesh/filled_bits.h"
 #include "mesh/mesh_export.h"
 
 #include <tbb/enumerable_thread_specific.h>
@@ -16,7 +17,9 @@ namespace brakmor {
 
 namespace {
 
-constexpr size_t mesh_buffer_bytes = size_t{8} << 20;
+// Large enough that a file sees few writes, small enough that few of its pages are touched for the
+// first time: on the virtual machines the program runs on, a first touch costs more than the copy.
+constexpr size_t mesh_buffer_bytes = size_t{1} << 20;
 
 // Axis a's grid coordinate c in millimetres, centred on the grid.
 struct AxisMap {
@@ -24,15 +27,15 @@ struct AxisMap {
     double operator()(uint32_t c) const { return c * scale + offset; }
 };
 
-// The quads of one material in one plane, already as file records.
-struct PlaneOutput {
-    std::vector<char> records;
-    uint64_t quads = 0;
-    float lo[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                   std::numeric_limits<float>::infinity()};
-    float hi[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                   -std::numeric_limits<float>::infinity()};
+// One rectangle of equal face cells in a plane: columns i to i + w - 1 of rows j to j + h - 1, and
+// their code. The file records are made from it only when its material's file is written.
+struct Quad {
+    uint32_t i, j, w, h;
+    uint16_t code;
 };
+
+// The quads of one plane, every material's, in scan order.
+using PlaneQuads = std::vector<Quad>;
 
 // A run of equal face cells along one row of a plane's mask: row j, columns i to i + n - 1, and the
 // cells' code, the material shifted left by one with bit 0 set when the face looks towards -d (the quad
@@ -45,8 +48,6 @@ struct FaceRun {
 using FaceRuns = std::vector<FaceRun>;
 // Output slot of every material id, -1 for materials not meshed.
 using Slots = std::array<int16_t, 256>;
-
-constexpr uint64_t byte_lanes = 0x0101010101010101ull;
 
 // The code of the face between before and after, 0 when there is none or its material is not meshed.
 inline uint16_t face_code(uint8_t before, uint8_t after, const Slots& slots) {
@@ -68,54 +69,39 @@ inline void add_run(FaceRuns& runs, uint32_t j, uint32_t i, uint32_t n, uint16_t
     runs.push_back({j, i, n, code});
 }
 
-// Faces between two rows of equal length, reported as emit(first column, count, code). Words with
-// equal bytes hold no face; a word of one material against empty space is one face code.
-template <class Emit>
-void row_faces(const uint8_t* a, const uint8_t* b, uint32_t n, const Slots& slots, Emit emit) {
-    if (std::memcmp(a, b, n) == 0)
-        return;
-    uint32_t x = 0;
-    for (; x + 8 <= n; x += 8) {
-        uint64_t wa, wb;
-        std::memcpy(&wa, a + x, 8);
-        std::memcpy(&wb, b + x, 8);
-        if (wa == wb)
-            continue;
-        if ((wb == 0 && wa == (wa & 0xff) * byte_lanes) || (wa == 0 && wb == (wb & 0xff) * byte_lanes)) {
-            if (const uint16_t c = face_code(a[x], b[x], slots))
-                emit(x, 8u, c);
-            continue;
-        }
-        for (uint32_t k = x; k < x + 8; ++k)
-            if (const uint16_t c = face_code(a[k], b[k], slots))
-                emit(k, 1u, c);
-    }
-    for (; x < n; ++x)
-        if (const uint16_t c = face_code(a[x], b[x], slots))
-            emit(x, 1u, c);
+// Calls visit(x) for every set bit x of word w, in ascending order.
+template <class Visit> inline void for_each_bit(uint64_t word, uint32_t w, Visit visit) {
+    for (; word != 0; word &= word - 1)
+        visit(w * 64 + static_cast<uint32_t>(__builtin_ctzll(word)));
 }
 
-// Faces across a row, plane s lying between x = s - 1 and x = s; equal neighbours are skipped a word
-// at a time.
-template <class Emit> void across_row_faces(const uint8_t* r, uint32_t n, const Slots& slots, Emit emit) {
-    if (const uint16_t c = face_code(0, r[0], slots))
-        emit(0, c);
-    uint32_t x = 0;
-    for (; x + 9 <= n; x += 8) {
-        uint64_t wa, wb;
-        std::memcpy(&wa, r + x, 8);
-        std::memcpy(&wb, r + x + 1, 8);
-        if (wa == wb)
-            continue;
-        for (uint32_t k = x; k < x + 8; ++k)
-            if (const uint16_t c = face_code(r[k], r[k + 1], slots))
-                emit(k + 1, c);
+// Faces between two rows of equal length, reported as emit(column, 1, code) in column order. A face
+// lies where exactly one of the two voxels is filled, so only the columns whose filled bits differ are
+// read.
+template <class Emit>
+void row_faces(const uint8_t* a, const uint8_t* b, const uint64_t* a_bits, const uint64_t* b_bits,
+               uint32_t words, const Slots& slots, Emit emit) {
+    for (uint32_t w = 0; w < words; ++w)
+        for_each_bit(a_bits[w] ^ b_bits[w], w, [&](uint32_t x) {
+            if (const uint16_t c = face_code(a[x], b[x], slots))
+                emit(x, 1u, c);
+        });
+}
+
+// Faces across a row of n voxels, plane s lying between x = s - 1 and x = s (empty beyond both ends):
+// where the filled bit changes from one column to the next.
+template <class Emit>
+void across_row_faces(const uint8_t* r, const uint64_t* bits, uint32_t words, uint32_t n, const Slots& slots,
+                      Emit emit) {
+    uint64_t carry = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+        const uint64_t word = bits[w];
+        for_each_bit(word ^ ((word << 1) | carry), w, [&](uint32_t s) {
+            if (const uint16_t c = face_code(s > 0 ? r[s - 1] : 0, s < n ? r[s] : 0, slots))
+                emit(s, c);
+        });
+        carry = word >> 63;
     }
-    for (; x + 1 < n; ++x)
-        if (const uint16_t c = face_code(r[x], r[x + 1], slots))
-            emit(x + 1, c);
-    if (const uint16_t c = face_code(r[n - 1], 0, slots))
-        emit(n, c);
 }
 
 // One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
@@ -135,6 +121,15 @@ struct Scratch {
     FaceRuns runs, sorted;
     std::vector<uint32_t> row_starts;
     std::vector<YPlane> y_planes;
+};
+
+// What every axis reads: the grid, its filled bits, the meshed materials' slots and a row of empty
+// voxels.
+struct FaceSource {
+    const GridView& g;
+    const FilledBits& filled;
+    const Slots& slots;
+    const uint8_t* zeros;
 };
 
 // The first column in [i, end) whose cell is not zero, else end; four cells are tested at a time.
@@ -168,11 +163,9 @@ inline uint32_t run_width(const uint16_t* row, uint32_t i, uint32_t n, uint16_t 
 // Merges equal cells of one plane into rectangles and emits each to its material's output. Visiting the
 // face cells in row then column order and starting a rectangle at every cell not yet covered gives,
 // for every material, exactly the rectangles and the order of a row-major scan of its own mask.
-void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv, int d, uint32_t s,
-                 const AxisMap map[3], const Slots& slots, PlaneOutput* out) {
+void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv, PlaneQuads& out) {
     for (const FaceRun& r : runs)
         std::fill_n(mask + size_t{r.j} * nu + r.i, r.n, r.code);
-    const int u = (d + 1) % 3, v = (d + 2) % 3;
     for (const FaceRun& r : runs) {
         const uint32_t j = r.j, end = r.i + r.n;
         const uint16_t* row = mask + size_t{j} * nu;
@@ -185,29 +178,21 @@ void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv,
                 ++h;
             for (uint32_t k = 0; k < h; ++k)
                 std::fill_n(mask + size_t{j + k} * nu + i, w, uint16_t{0});
-            Point3 p[4];
-            const uint32_t us[4] = {i, i + w, i + w, i};
-            const uint32_t vs[4] = {j, j, j + h, j + h};
-            for (int q = 0; q < 4; ++q) {
-                p[q][d] = map[d](s);
-                p[q][u] = map[u](us[q]);
-                p[q][v] = map[v](vs[q]);
-            }
-            PlaneOutput& o = out[slots[c >> 1]];
-            QuadBytes::append(o.records, p[0], p[1], p[2], p[3], (c & 1) != 0, o.lo, o.hi);
-            ++o.quads;
+            out.push_back({i, j, w, h, c});
             i += w;
         }
     }
 }
 
 // Face runs of z plane s (mask rows y, columns x), already in row order.
-void z_plane_runs(const GridView& g, uint32_t s, const Slots& slots, const uint8_t* zeros, FaceRuns& runs) {
+void z_plane_runs(const FaceSource& f, uint32_t s, FaceRuns& runs) {
+    const GridView& g = f.g;
     runs.clear();
     for (uint32_t y = 0; y < g.ny; ++y) {
-        const uint8_t* before = s > 0 ? g.row(y, s - 1) : zeros;
-        const uint8_t* after = s < g.nz ? g.row(y, s) : zeros;
-        row_faces(before, after, g.nx, slots,
+        const bool has_before = s > 0, has_after = s < g.nz;
+        row_faces(has_before ? g.row(y, s - 1) : f.zeros, has_after ? g.row(y, s) : f.zeros,
+                  has_before ? f.filled.row(y, s - 1) : f.filled.empty(),
+                  has_after ? f.filled.row(y, s) : f.filled.empty(), f.filled.words(), f.slots,
                   [&](uint32_t x, uint32_t n, uint16_t c) { add_run(runs, y, x, n, c); });
     }
 }
@@ -225,11 +210,10 @@ inline void update_column(YPlane& p, uint32_t x, uint32_t z, uint16_t now) {
 constexpr uint32_t y_planes_per_batch = 8;
 
 // Face runs of y planes s0 to s0 + count - 1, found slice by slice with the slice's rows read side by
-// side. A run ends where a column's code changes. A slice whose two rows repeat those of the slice
-// before changes nothing; otherwise only the columns with a face now or in the last slice are visited.
-// Each plane's runs come in column (z) order for every x.
-void y_plane_runs(const GridView& g, uint32_t s0, uint32_t count, const Slots& slots, const uint8_t* zeros,
-                  std::vector<YPlane>& planes) {
+// side. A run ends where a column's code changes; only the columns with a face now or in the last slice
+// are visited. Each plane's runs come in column (z) order for every x.
+void y_plane_runs(const FaceSource& f, uint32_t s0, uint32_t count, std::vector<YPlane>& planes) {
+    const GridView& g = f.g;
     const uint32_t nx = g.nx;
     if (planes.size() < count)
         planes.resize(count);
@@ -244,20 +228,18 @@ void y_plane_runs(const GridView& g, uint32_t s0, uint32_t count, const Slots& s
         for (uint32_t k = 0; k < count; ++k) {
             YPlane& p = planes[k];
             const uint32_t s = s0 + k;
-            const uint8_t* before = s > 0 ? g.row(s - 1, z) : zeros;
-            const uint8_t* after = s < g.ny ? g.row(s, z) : zeros;
-            const uint8_t* last_before = s > 0 && z > 0 ? g.row(s - 1, z - 1) : zeros;
-            const uint8_t* last_after = s < g.ny && z > 0 ? g.row(s, z - 1) : zeros;
-            if (std::memcmp(before, last_before, nx) == 0 && std::memcmp(after, last_after, nx) == 0)
-                continue;
+            const bool has_before = s > 0, has_after = s < g.ny;
             p.next_open.clear();
-            row_faces(before, after, nx, slots, [&](uint32_t x0, uint32_t n, uint16_t c) {
-                for (uint32_t x = x0; x < x0 + n; ++x) {
-                    p.seen[x] = z;
-                    update_column(p, x, z, c);
-                    p.next_open.push_back(x);
-                }
-            });
+            row_faces(has_before ? g.row(s - 1, z) : f.zeros, has_after ? g.row(s, z) : f.zeros,
+                      has_before ? f.filled.row(s - 1, z) : f.filled.empty(),
+                      has_after ? f.filled.row(s, z) : f.filled.empty(), f.filled.words(), f.slots,
+                      [&](uint32_t x0, uint32_t n, uint16_t c) {
+                          for (uint32_t x = x0; x < x0 + n; ++x) {
+                              p.seen[x] = z;
+                              update_column(p, x, z, c);
+                              p.next_open.push_back(x);
+                          }
+                      });
             for (const uint32_t x : p.open)
                 if (p.seen[x] != z)
                     update_column(p, x, z, 0);
@@ -285,57 +267,45 @@ void sort_by_row(const FaceRuns& runs, uint32_t rows, Scratch& t) {
 
 // The face runs of every x plane, found by chunks of z slices so that each row is read once, in memory
 // order: chunk k's runs of plane s (mask rows z, columns y) are at [k][s], in row order, and the
-// chunks follow each other in z. A row equal to the one before it lengthens that row's runs by one.
+// chunks follow each other in z.
 constexpr uint32_t slices_per_chunk = 8;
 
-std::vector<std::vector<FaceRuns>> x_plane_runs(const GridView& g, const Slots& slots) {
+std::vector<std::vector<FaceRuns>> x_plane_runs(const FaceSource& f) {
+    const GridView& g = f.g;
     const uint32_t chunks = (g.nz + slices_per_chunk - 1) / slices_per_chunk;
     std::vector<std::vector<FaceRuns>> found(chunks);
     tbb::parallel_for(uint32_t{0}, chunks, [&](uint32_t k) {
         std::vector<FaceRuns>& planes = found[k];
         planes.resize(size_t{g.nx} + 1);
-        std::vector<uint32_t> touched;
         const uint32_t z1 = std::min(g.nz, (k + 1) * slices_per_chunk);
         for (uint32_t z = k * slices_per_chunk; z < z1; ++z)
-            for (uint32_t y = 0; y < g.ny; ++y) {
-                const uint8_t* r = g.row(y, z);
-                if (y > 0 && std::memcmp(r, g.row(y - 1, z), g.nx) == 0) {
-                    for (const uint32_t s : touched)
-                        ++planes[s].back().n;
-                    continue;
-                }
-                touched.clear();
-                across_row_faces(r, g.nx, slots, [&](uint32_t s, uint16_t c) {
-                    add_run(planes[s], z, y, 1, c);
-                    touched.push_back(s);
-                });
-            }
+            for (uint32_t y = 0; y < g.ny; ++y)
+                across_row_faces(g.row(y, z), f.filled.row(y, z), f.filled.words(), g.nx, f.slots,
+                                 [&](uint32_t s, uint16_t c) { add_run(planes[s], z, y, 1, c); });
     });
     return found;
 }
 
-// Every listed material's quads along axis d: [plane][material slot], each in scan order.
-std::vector<std::vector<PlaneOutput>> mesh_axis(const GridView& g, const Slots& slots, size_t materials,
-                                                const AxisMap map[3], int d,
-                                                tbb::enumerable_thread_specific<Scratch>& scratch,
-                                                const uint8_t* zeros) {
+// The quads of every plane along axis d.
+std::vector<PlaneQuads> mesh_axis(const FaceSource& f, int d,
+                                  tbb::enumerable_thread_specific<Scratch>& scratch) {
+    const GridView& g = f.g;
     const uint32_t n[3] = {g.nx, g.ny, g.nz};
     const int u = (d + 1) % 3, v = (d + 2) % 3;
     const uint32_t planes = n[d] + 1;
-    std::vector<std::vector<PlaneOutput>> out(planes, std::vector<PlaneOutput>(materials));
+    std::vector<PlaneQuads> out(planes);
     std::vector<std::vector<FaceRuns>> x_runs;
     if (d == 0)
-        x_runs = x_plane_runs(g, slots);
+        x_runs = x_plane_runs(f);
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, planes), [&](const tbb::blocked_range<uint32_t>& r) {
         Scratch& t = scratch.local();
         if (d == 1) {
             for (uint32_t s0 = r.begin(); s0 < r.end(); s0 += y_planes_per_batch) {
                 const uint32_t count = std::min(y_planes_per_batch, r.end() - s0);
-                y_plane_runs(g, s0, count, slots, zeros, t.y_planes);
+                y_plane_runs(f, s0, count, t.y_planes);
                 for (uint32_t k = 0; k < count; ++k) {
                     sort_by_row(t.y_planes[k].runs, g.nx, t);
-                    merge_plane(t.sorted, t.mask.data(), n[u], n[v], d, s0 + k, map, slots,
-                                out[s0 + k].data());
+                    merge_plane(t.sorted, t.mask.data(), n[u], n[v], out[s0 + k]);
                 }
             }
             return;
@@ -343,13 +313,13 @@ std::vector<std::vector<PlaneOutput>> mesh_axis(const GridView& g, const Slots& 
         for (uint32_t s = r.begin(); s != r.end(); ++s) {
             const FaceRuns* runs = &t.runs;
             if (d == 2) {
-                z_plane_runs(g, s, slots, zeros, t.runs);
+                z_plane_runs(f, s, t.runs);
             } else {
                 t.runs.clear();
                 for (const std::vector<FaceRuns>& chunk : x_runs)
                     t.runs.insert(t.runs.end(), chunk[s].begin(), chunk[s].end());
             }
-            merge_plane(*runs, t.mask.data(), n[u], n[v], d, s, map, slots, out[s].data());
+            merge_plane(*runs, t.mask.data(), n[u], n[v], out[s]);
         }
     });
     return out;
@@ -358,7 +328,8 @@ std::vector<std::vector<PlaneOutput>> mesh_axis(const GridView& g, const Slots& 
 } // namespace
 
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
-                                                      const GridView& grid, std::span<const uint8_t> ids) {
+                                                      const GridView& grid, const FilledBits& filled,
+                                                      std::span<const uint8_t> ids) {
     const Stopwatch clock;
     Slots slots;
     slots.fill(-1);
@@ -372,7 +343,7 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
         map[a] = {e[a] / n[a], -0.5 * e[a]};
 
     // Every material's quads, axis by axis and plane by plane, before any file is opened.
-    std::vector<std::vector<PlaneOutput>> axes[3];
+    std::vector<PlaneQuads> axes[3];
     if (!grid.has_zero_count() && !ids.empty()) {
         const size_t plane =
             std::max({size_t{grid.nx} * grid.ny, size_t{grid.ny} * grid.nz, size_t{grid.nx} * grid.nz});
@@ -382,26 +353,40 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
             return t;
         });
         const std::vector<uint8_t> zeros(grid.nx, 0);
+        const FaceSource source{grid, filled, slots, zeros.data()};
         for (int d = 0; d < 3; ++d)
-            axes[d] = mesh_axis(grid, slots, ids.size(), map, d, scratch, zeros.data());
+            axes[d] = mesh_axis(source, d, scratch);
     }
 
     // One file per material, written in axis and plane order whatever order the planes were meshed in.
     std::vector<MaterialMeshResult> results(ids.size());
     tbb::parallel_for(size_t{0}, ids.size(), [&](size_t k) {
+        const auto mine = [&](const Quad& q) { return static_cast<size_t>(slots[q.code >> 1]) == k; };
         const std::string path = mesh_file_path(dir, prefix, ids[k]);
         // A small mesh gets a buffer of its own size: only the number of writes depends on it.
         size_t bytes = 36;
         for (const auto& axis : axes)
-            for (const auto& plane : axis)
-                bytes += plane[k].records.size();
+            for (const PlaneQuads& plane : axis)
+                bytes +=
+                    QuadBytes::size * static_cast<size_t>(std::count_if(plane.begin(), plane.end(), mine));
         Bk3dWriter writer(path, ids[k], std::min(bytes, mesh_buffer_bytes));
-        for (auto& axis : axes)
-            for (auto& plane : axis) {
-                PlaneOutput& o = plane[k];
-                writer.write_records(o.records, o.quads, o.lo, o.hi);
-                o = PlaneOutput{};
-            }
+        for (int d = 0; d < 3; ++d) {
+            const int u = (d + 1) % 3, v = (d + 2) % 3;
+            for (uint32_t s = 0; s < axes[d].size(); ++s)
+                for (const Quad& q : axes[d][s]) {
+                    if (!mine(q))
+                        continue;
+                    Point3 p[4];
+                    const uint32_t us[4] = {q.i, q.i + q.w, q.i + q.w, q.i};
+                    const uint32_t vs[4] = {q.j, q.j, q.j + q.h, q.j + q.h};
+                    for (int c = 0; c < 4; ++c) {
+                        p[c][d] = map[d](s);
+                        p[c][u] = map[u](us[c]);
+                        p[c][v] = map[v](vs[c]);
+                    }
+                    writer.write_quad(p[0], p[1], p[2], p[3], (q.code & 1) != 0);
+                }
+        }
         writer.finish();
         results[k] = {path, ids[k], writer.triangle_count(), writer.vertex_count(), clock.elapsed_ms()};
     });
@@ -411,7 +396,7 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
 MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
                                        uint8_t material_id) {
     const uint8_t ids[1] = {material_id};
-    return write_material_meshes(dir, prefix, grid, ids).front();
+    return write_material_meshes(dir, prefix, grid, FilledBits(grid), ids).front();
 }
 
 } // namespace brakmor

@@ -6,9 +6,7 @@
 #include "core/stopwatch.h"
 #include "kernels/kernels.h"
 #include "mesh/bk3d_writer.h"
-
-#include <tbb/parallel_for_each.h>
-#include <tbb/parallel_reduce.h>
+#include "mesh/filled_bits.h"
 
 #include <algorithm>
 #include <array>
@@ -86,47 +84,6 @@ std::optional<GridView> strided_sample(const GridView& crop, uint32_t limit) {
     return view;
 }
 
-// Marks the material of every byte of a row; a word equal to the last byte marked repeats it and is
-// skipped whole, so long runs of one material cost one compare per eight bytes.
-void mark_row(const uint8_t* row, uint32_t n, std::array<uint8_t, 256>& flags) {
-    uint8_t last = row[0];
-    flags[last] = 1;
-    uint32_t x = 1;
-    for (; x + 8 <= n; x += 8) {
-        uint64_t word;
-        std::memcpy(&word, row + x, 8);
-        if (word == last * 0x0101010101010101ull)
-            continue;
-        for (uint32_t k = 0; k < 8; ++k)
-            flags[row[x + k]] = 1;
-        last = row[x + 7];
-    }
-    for (; x < n; ++x)
-        flags[row[x]] = 1;
-}
-
-std::vector<uint8_t> present_materials(const GridView& g) {
-    using Flags = std::array<uint8_t, 256>;
-    const Flags flags = tbb::parallel_reduce(
-        tbb::blocked_range<uint32_t>(0, g.nz), Flags{},
-        [&](const tbb::blocked_range<uint32_t>& r, Flags f) {
-            for (uint32_t z = r.begin(); z != r.end(); ++z)
-                for (uint32_t y = 0; y < g.ny; ++y)
-                    mark_row(g.row(y, z), g.nx, f);
-            return f;
-        },
-        [](Flags a, const Flags& b) {
-            for (size_t i = 0; i < a.size(); ++i)
-                a[i] |= b[i];
-            return a;
-        });
-    std::vector<uint8_t> ids;
-    for (int id = 1; id < 256; ++id)
-        if (flags[static_cast<size_t>(id)])
-            ids.push_back(static_cast<uint8_t>(id));
-    return ids;
-}
-
 // The middle slice of the export grid as a grid of its own, for the section line.
 void log_export_section(const GridView& g) {
     if (g.has_zero_count())
@@ -160,8 +117,9 @@ std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const O
     }
     const double preparation_ms = preparation.elapsed_ms();
 
-    const std::vector<uint8_t> ids = view.has_zero_count() ? std::vector<uint8_t>{} : present_materials(view);
-    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, ids);
+    const FilledBits filled(view);
+    const std::vector<uint8_t> ids = filled.present_materials();
+    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, filled, ids);
 
     std::vector<MeshManifestEntry> entries;
     uint64_t faces = 0, verts = 0;

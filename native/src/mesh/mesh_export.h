@@ -4,6 +4,7 @@
 #include "core/occupancy.h"
 #include "core/stack_recipe.h"
 #include "core/voxel_grid.h"
+#include "mesh/filled_bits.h"
 
 #include <cstdint>
 #include <span>
@@ -37,9 +38,11 @@ void create_mesh_directory(const std::string& dir);
 std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
 
 // Greedy meshes of the faces between each listed material and empty space, found in one pass over the
-// grid; one file and one result per id, in the order of ids. Throws EngineError.
+// grid, whose filled bits are given; one file and one result per id, in the order of ids. Throws
+// EngineError.
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
-                                                      const GridView& grid, std::span<const uint8_t> ids);
+                                                      const GridView& grid, const FilledBits& filled,
+                                                      std::span<const uint8_t> ids);
 // Greedy mesh of the faces between material m and empty space. Throws EngineError.
 MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
                                        uint8_t material_id);
