@@ -17,7 +17,9 @@ namespace brakmor {
 
 namespace {
 
-constexpr size_t mesh_buffer_bytes = size_t{8} << 20;
+// Large enough that a file sees few writes, small enough that few of its pages are touched for the
+// first time: on the virtual machines the program runs on, a first touch costs more than the copy.
+constexpr size_t mesh_buffer_bytes = size_t{1} << 20;
 
 // Axis a's grid coordinate c in millimetres, centred on the grid.
 struct AxisMap {
