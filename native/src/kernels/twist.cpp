@@ -108,6 +108,16 @@ std::pair<uint32_t, uint32_t> longest_run_below(const std::vector<float>& radius
     return best;
 }
 
+// Whether the corner pull leaves every centre where it is: with rp 1 the new radius is
+// (r - r_cap) + r_cap, which is r again wherever the difference is exact, and it is for every r up to
+// r_max when r_max <= 2 r_cap or when r_cap is a multiple of the float spacing at r_max. Then
+// q / r is 1 and X and Y keep their floats.
+bool pull_keeps_centres(const TwistFrame& f) {
+    const float r_max = std::sqrt(f.hh * f.hh + f.hw * f.hw) * (1.0f + margin);
+    const float spacing = std::nextafter(r_max, INFINITY) - r_max;
+    return f.rp == 1.0f && (r_max <= 2.0f * f.r_cap || std::fmod(f.r_cap, spacing) == 0.0f);
+}
+
 constexpr uint32_t whole_slice_tasks = 64;
 
 struct TwistPlan {
@@ -122,7 +132,8 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
     // No corner is pulled within r_cap, and the outline keeps every centre within rb (its radius is
     // rb times 1 + gain (ridge sine / 2 + 1 / 2), the gain at most 0.05); beyond rb (1 + gain) it cuts.
     const float gain = f.g * 0.05f;
-    const float no_pull = f.corner_excess_max > 0.0f ? f.r_cap * (1.0f - margin) : INFINITY;
+    const bool pulls = f.corner_excess_max > 0.0f && !pull_keeps_centres(f);
+    const float no_pull = pulls ? f.r_cap * (1.0f - margin) : INFINITY;
     const float no_outline = f.rb * (1.0f - margin);
     const float keep = f.rb * (1.0f + gain) * (1.0f + margin);
     plan.mid_pulls = no_outline > no_pull;

@@ -2,6 +2,7 @@
 
 #include "core/row_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
@@ -27,10 +28,12 @@ inline float max_f(float a, float b) {
 
 // round_to_i32's rounding (half away from zero, NaN to 0) kept as a float, in a form the vectoriser
 // takes; v - trunc(v) is exact below 2^23, and above that every float is whole. The truncation is of
-// v clamped rather than selected, so that it stays branch-free where it becomes a rounding instruction.
+// v clamped rather than selected, so that it stays branch-free where it becomes a rounding instruction;
+// the clamp is of |v|, in std::min's operand order: one vector minimum, which sends NaN to 2^23.
 inline float round_index(float v) {
     const bool has_fraction = std::fabs(v) < 8388608.0f;
-    const float t = static_cast<float>(static_cast<int32_t>(min_f(max_f(v, -8388608.0f), 8388608.0f)));
+    const float t =
+        static_cast<float>(static_cast<int32_t>(std::copysign(std::min(8388608.0f, std::fabs(v)), v)));
     const float rounded = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
     const float whole = v == v ? v : 0.0f;
     return has_fraction ? rounded : whole;
