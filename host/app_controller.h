@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <brakmor_version.h>
 
@@ -75,6 +76,15 @@ class AppController : public QObject {
     // Set when a save wrote the document but not its history labels or previews; empty when a save
     // starts.
     Q_PROPERTY(QString saveWarningText READ saveWarningText NOTIFY saveWarningTextChanged)
+    // The ranges the stack and its operations are held to, by name: {"min": low, "max": high}.
+    Q_PROPERTY(QVariantMap limits READ limits CONSTANT)
+    // One row per operation: its "kind" (the history record's and the interface's name), its
+    // "documentTag" and its "labelKey".
+    Q_PROPERTY(QVariantList operationKinds READ operationKinds CONSTANT)
+    // The most a sand core may reach on X and Y, and a bevel side on axis 0 and 1, for the current
+    // dimensions.
+    Q_PROPERTY(QVariantList sandCoreLimitsMm READ sandCoreLimitsMm NOTIFY currentDimensionsChanged)
+    Q_PROPERTY(QVariantList bevelLimitsMm READ bevelLimitsMm NOTIFY currentDimensionsChanged)
 
   public:
     explicit AppController(QObject* parent = nullptr);
@@ -119,6 +129,10 @@ class AppController : public QObject {
     bool releaseBuild() const { return true; }
     QString lastErrorText() const { return lastErrorText_; }
     QString saveWarningText() const { return saveWarningText_; }
+    QVariantMap limits() const;
+    QVariantList operationKinds() const;
+    QVariantList sandCoreLimitsMm() const;
+    QVariantList bevelLimitsMm() const;
 
     void setStackWidthMm(double value);
     void setStackLengthMm(double value);

@@ -27,6 +27,33 @@ class ControllerProperties : public QObject {
     void initTestCase() { prepareTestEnvironment(); }
     void init() { clearStores(); }
 
+    // The interface reads its field limits and operation names from these tables, so they must
+    // agree with what the setters clamp to.
+    void tablesMatchWhatTheSettersClampTo() {
+        AppController c;
+        const QVariantMap limits = c.limits();
+        const QVariantMap width = limits.value(QStringLiteral("stackWidthMm")).toMap();
+        c.setStackWidthMm(1e9);
+        QCOMPARE(c.stackWidthMm(), width.value(QStringLiteral("max")).toDouble());
+        c.setStackWidthMm(-5.0);
+        QCOMPARE(c.stackWidthMm(), width.value(QStringLiteral("min")).toDouble());
+        QCOMPARE(limits.value(QStringLiteral("matrixSide")).toMap().value(QStringLiteral("max")).toInt(),
+                 256);
+
+        QStringList kinds;
+        for (const QVariant& row : c.operationKinds())
+            kinds << row.toMap().value(QStringLiteral("kind")).toString();
+        QCOMPARE(kinds,
+                 (QStringList{QStringLiteral("twist"), QStringLiteral("sand"), QStringLiteral("bevel")}));
+
+        const QVariantList sand = c.sandCoreLimitsMm();
+        QCOMPARE(sand.at(0).toDouble(), c.currentWidthMm() / 2.0);
+        QCOMPARE(sand.at(1).toDouble(), c.currentHeightMm() / 2.0);
+        const QVariantList bevel = c.bevelLimitsMm();
+        QCOMPARE(bevel.at(0).toDouble(), c.currentHeightMm());
+        QCOMPARE(bevel.at(1).toDouble(), c.currentWidthMm());
+    }
+
     void firstStartHasTheDefaults() {
         AppController c;
         QCOMPARE(c.stackWidthMm(), 40.0);
