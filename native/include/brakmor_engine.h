@@ -2,8 +2,9 @@
  *
  * One opaque Engine per caller, created by engine_new and released by engine_free. Every other entry
  * point takes the handle first; with a null handle it does nothing and returns false. A fallible entry
- * point clears the previous error text on entry and, on failure, returns false and stores a Spanish
- * message that engine_last_error returns until the next fallible call. A failing call leaves the
+ * point clears the previous error text on entry and, on failure, returns false and stores a message
+ * that engine_last_error returns until the next fallible call: Spanish, but for the causes that come
+ * from the system and from the document reader (engine_load_recipe). A failing call leaves the
  * history, the cursor, the metrics, the base stack and the GPU switch as they were.
  *
  * Texts are NUL-terminated UTF-8. Lengths are millimetres. Grids hold one material byte per voxel
@@ -194,10 +195,12 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 
 /* Replaces the base stack and the whole history with the ones rebuilt from a project document: the
  * stack is voxelized again and every operation replayed; the steps get state ids 1..n and the cursor
- * stands on the last. Fails with "path de entrada inválido", "error leyendo recipe: " + cause (also for
- * bytes that are not UTF-8 and for a path that is not a regular file) and "recipe inválida: " + the
- * reader's message with its position, the field outside the limits above, or why the rebuilt history
- * could not be held in memory. A failed load leaves the engine as it was. */
+ * stands on the last. Fails with "path de entrada inválido", "error leyendo recipe: " + cause (the
+ * system's text; "stream did not contain valid UTF-8" for bytes that are not UTF-8, "no es un archivo
+ * regular" for a path that is not a regular file) and "recipe inválida: " + the reader's message with
+ * its position (in English, as "missing field `nz` at line 3 column 5"), the field outside the limits
+ * above, or why the rebuilt history could not be held in memory. A failed load leaves the engine as it
+ * was. */
 ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
 /* Writes the project document of the current step (the base stack and the operations before the

@@ -25,19 +25,13 @@ bool engine_export_material_meshes(Engine* engine, const char* dir, const char* 
                                    char* manifest_buf, uint32_t manifest_len) {
     return guarded_call(engine, [&](Engine& e) {
         const std::optional<std::string> directory = c_path_to_string(dir);
-        if (!directory) {
-            e.set_error("path directorio de mallas inválido");
-            return false;
-        }
+        if (!directory)
+            throw EngineError("path directorio de mallas inválido");
         const std::optional<std::string> name_prefix = c_path_to_string(prefix);
-        if (!name_prefix) {
-            e.set_error("prefijo de mallas inválido");
-            return false;
-        }
-        if (!e.history.has_current()) {
-            e.set_error("no hay grid para exportar mallas por material");
-            return false;
-        }
+        if (!name_prefix)
+            throw EngineError("prefijo de mallas inválido");
+        if (!e.history.has_current())
+            throw EngineError("no hay grid para exportar mallas por material");
         // The snapshot is immutable and shared: holding it is enough, no copy is made.
         const Snapshot grid = e.history.current();
         const std::vector<MeshManifestEntry> entries =
@@ -45,14 +39,11 @@ bool engine_export_material_meshes(Engine* engine, const char* dir, const char* 
                 ? export_seed_layer_meshes(*e.base_recipe, *directory, *name_prefix, max_dim)
                 : export_grid_meshes(*grid, e.current_facts().box, *directory, *name_prefix, max_dim);
         const std::string manifest = write_manifest(entries);
-        if (manifest_buf == nullptr || manifest_len == 0) {
-            e.set_error("buffer insuficiente para manifiesto de mallas");
-            return false;
-        }
+        if (manifest_buf == nullptr || manifest_len == 0)
+            throw EngineError("buffer insuficiente para manifiesto de mallas");
         const size_t n = std::min<size_t>(manifest_len - 1, manifest.size());
         std::memcpy(manifest_buf, manifest.data(), n);
         manifest_buf[n] = '\0';
-        return true;
     });
 }
 

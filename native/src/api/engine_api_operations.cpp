@@ -20,7 +20,7 @@ void check_operation(const Engine& e, uint32_t nx, uint32_t ny, uint32_t nz) {
         throw EngineError("resolución inválida");
 }
 
-bool run_operation(Engine& e, const RecipeOp& op) {
+void run_operation(Engine& e, const RecipeOp& op) {
     e.end_grid_preparation();
     const Stopwatch total;
     const Stopwatch op_clock;
@@ -57,10 +57,9 @@ bool run_operation(Engine& e, const RecipeOp& op) {
         std::fputs(line.c_str(), stderr);
     }
     e.prepare_next_grid();
-    return true;
 }
 
-bool move_cursor(Engine& e, bool forward) {
+void move_cursor(Engine& e, bool forward) {
     if (!(forward ? e.history.redo() : e.history.undo()))
         throw EngineError(forward ? "no hay pasos para rehacer" : "no hay pasos para deshacer");
     const VoxelGrid& grid = *e.history.current();
@@ -74,7 +73,6 @@ bool move_cursor(Engine& e, bool forward) {
     m.op_ms = 0.0;
     m.total_ms = 0.0;
     e.prepare_next_grid();
-    return true;
 }
 
 } // namespace
@@ -87,7 +85,7 @@ bool engine_apply_twist(Engine* engine, double turns, uint32_t nx, uint32_t ny, 
         // A turn count that is not finite cannot be written to a document.
         if (!std::isfinite(turns))
             throw EngineError("twist inválido: vueltas no finitas");
-        return run_operation(e, TwistOp{turns, nx, ny, nz});
+        run_operation(e, TwistOp{turns, nx, ny, nz});
     });
 }
 
@@ -99,7 +97,7 @@ bool engine_apply_bevel(Engine* engine, uint32_t axis, double side_a_mm, double 
             throw EngineError("bisel inválido: eje debe ser X(0) o Y(1)");
         if (!std::isfinite(side_a_mm) || !std::isfinite(side_b_mm) || side_a_mm < 0.0 || side_b_mm < 0.0)
             throw EngineError("bisel inválido: espesores fuera de rango");
-        return run_operation(e, BevelOp{axis, side_a_mm, side_b_mm, nx, ny, nz});
+        run_operation(e, BevelOp{axis, side_a_mm, side_b_mm, nx, ny, nz});
     });
 }
 
@@ -109,16 +107,16 @@ bool engine_apply_sand_core(Engine* engine, double core_x_mm, double core_y_mm, 
         check_operation(e, nx, ny, nz);
         if (!std::isfinite(core_x_mm) || !std::isfinite(core_y_mm))
             throw EngineError("sand core inválido: medidas no finitas");
-        return run_operation(e, SandCoreOp{core_x_mm, core_y_mm, nx, ny, nz});
+        run_operation(e, SandCoreOp{core_x_mm, core_y_mm, nx, ny, nz});
     });
 }
 
 bool engine_undo(Engine* engine) {
-    return guarded_call(engine, [](Engine& e) { return move_cursor(e, false); });
+    return guarded_call(engine, [](Engine& e) { move_cursor(e, false); });
 }
 
 bool engine_redo(Engine* engine) {
-    return guarded_call(engine, [](Engine& e) { return move_cursor(e, true); });
+    return guarded_call(engine, [](Engine& e) { move_cursor(e, true); });
 }
 
 } // extern "C"

@@ -10,23 +10,16 @@ using namespace brakmor;
 extern "C" bool engine_render_preview_png(Engine* engine, const char* png_path) {
     return guarded_call(engine, [&](Engine& e) {
         const std::optional<std::string> path = c_path_to_string(png_path);
-        if (!path) {
-            e.set_error("path de salida inválido");
-            return false;
-        }
-        if (!e.history.has_current()) {
-            e.set_error("no hay grid para renderizar");
-            return false;
-        }
+        if (!path)
+            throw EngineError("path de salida inválido");
+        if (!e.history.has_current())
+            throw EngineError("no hay grid para renderizar");
         const Stopwatch clock;
         const VoxelGrid& grid = *e.history.current();
-        if (grid.has_zero_count()) {
-            e.set_error("grid vacío");
-            return false;
-        }
+        if (grid.has_zero_count())
+            throw EngineError("grid vacío");
         with_error_prefix("no se pudo guardar PNG: ",
                           [&] { write_preview_png(render_preview(grid), *path); });
         e.last_metrics.preview_ms = clock.elapsed_ms();
-        return true;
     });
 }

@@ -37,14 +37,10 @@ extern "C" {
 bool engine_save_recipe(Engine* engine, const char* path) {
     return guarded_call(engine, [&](Engine& e) {
         const std::optional<std::string> target = c_path_to_string(path);
-        if (!target) {
-            e.set_error("path de salida inválido");
-            return false;
-        }
-        if (!e.base_recipe) {
-            e.set_error("no hay stack base para guardar");
-            return false;
-        }
+        if (!target)
+            throw EngineError("path de salida inválido");
+        if (!e.base_recipe)
+            throw EngineError("no hay stack base para guardar");
         ProjectRecipe doc;
         doc.stack = *e.base_recipe;
         const auto& ops = e.history.ops();
@@ -52,17 +48,14 @@ bool engine_save_recipe(Engine* engine, const char* path) {
         doc.ops.assign(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(kept));
         const std::string text = write_project_recipe(doc);
         with_error_prefix("error guardando recipe: ", [&] { write_file_replacing(*target, text); });
-        return true;
     });
 }
 
 bool engine_load_recipe(Engine* engine, const char* path) {
     return guarded_call(engine, [&](Engine& e) {
         const std::optional<std::string> source = c_path_to_string(path);
-        if (!source) {
-            e.set_error("path de entrada inválido");
-            return false;
-        }
+        if (!source)
+            throw EngineError("path de entrada inválido");
         const std::string text = with_error_prefix("error leyendo recipe: ", [&] {
             std::string bytes = read_whole_file(*source);
             if (!is_valid_utf8(bytes))
@@ -96,7 +89,6 @@ bool engine_load_recipe(Engine* engine, const char* path) {
         e.base_recipe = std::move(base);
         e.last_metrics = metrics;
         e.prepare_next_grid();
-        return true;
     });
 }
 

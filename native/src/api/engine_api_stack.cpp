@@ -24,7 +24,7 @@ static void init_gpu(Engine& engine) {
 }
 
 // Voxelizes the recipe and makes it the base of a new history.
-static bool create_from_recipe(Engine& engine, StackRecipe recipe) {
+static void create_from_recipe(Engine& engine, StackRecipe recipe) {
     engine.end_grid_preparation();
     const Stopwatch clock;
     Snapshot grid = make_snapshot(voxelize_stack(recipe, engine.grid_pool.get()), engine.grid_pool);
@@ -44,7 +44,6 @@ static bool create_from_recipe(Engine& engine, StackRecipe recipe) {
                                     0.0,
                                     t};
     engine.prepare_next_grid();
-    return true;
 }
 
 static bool positive_finite(double v) {
@@ -54,17 +53,15 @@ static bool positive_finite(double v) {
 extern "C" {
 
 Engine* engine_new(void) {
-    try {
+    return new_handle([] {
         auto engine = std::make_unique<Engine>();
         try {
             init_gpu(*engine);
         } catch (...) {
             // Without a device the engine runs on the CPU.
         }
-        return engine.release();
-    } catch (...) {
-        std::abort(); // no handle can be returned and null is not allowed
-    }
+        return engine;
+    });
 }
 
 void engine_free(Engine* engine) {
@@ -78,25 +75,20 @@ bool engine_create_stack_layers(Engine* engine, double width_mm, double length_m
         // Infinite or NaN extents would make a grid no document can hold.
         if (material_ids == nullptr || thicknesses_mm == nullptr || !positive_finite(length_mm) ||
             !positive_finite(width_mm) || layer_count < 2 || nx == 0 || ny == 0 || nz == 0) {
-            e.set_error("parámetros inválidos para crear stack custom");
-            return false;
+            throw EngineError("parámetros inválidos para crear stack custom");
         }
         StackRecipe recipe;
         recipe.layer_defs.reserve(layer_count);
         double sum = 0.0;
         for (uint32_t i = 0; i < layer_count; ++i) {
             const double t = thicknesses_mm[i];
-            if (!positive_finite(t)) {
-                e.set_error("espesor de capa inválido");
-                return false;
-            }
+            if (!positive_finite(t))
+                throw EngineError("espesor de capa inválido");
             sum += t;
             recipe.layer_defs.push_back({t, std::max<uint8_t>(material_ids[i], 1)});
         }
-        if (!positive_finite(sum)) {
-            e.set_error("altura total inválida");
-            return false;
-        }
+        if (!positive_finite(sum))
+            throw EngineError("altura total inválida");
         recipe.width_mm = width_mm;
         recipe.length_mm = length_mm;
         recipe.layers = layer_count;
@@ -104,7 +96,7 @@ bool engine_create_stack_layers(Engine* engine, double width_mm, double length_m
         recipe.nx = nx;
         recipe.ny = ny;
         recipe.nz = nz;
-        return create_from_recipe(e, std::move(recipe));
+        create_from_recipe(e, std::move(recipe));
     });
 }
 
@@ -114,8 +106,7 @@ bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_m
     return guarded_call(engine, [&](Engine& e) {
         if (!positive_finite(length_mm) || !positive_finite(width_mm) || cols < 2 || rows < 2 || nx == 0 ||
             ny == 0 || nz == 0 || !positive_finite(cell_thickness_mm) || cells == nullptr) {
-            e.set_error("parámetros inválidos para crear stack matricial");
-            return false;
+            throw EngineError("parámetros inválidos para crear stack matricial");
         }
         StackRecipe recipe;
         const size_t count = size_t{cols} * rows;
@@ -130,7 +121,7 @@ bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_m
         recipe.matrix_cols = cols;
         recipe.matrix_rows = rows;
         recipe.cell_thickness_mm = cell_thickness_mm;
-        return create_from_recipe(e, std::move(recipe));
+        create_from_recipe(e, std::move(recipe));
     });
 }
 

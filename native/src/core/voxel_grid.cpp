@@ -17,7 +17,7 @@ bool checked_voxel_count(uint32_t nx, uint32_t ny, uint32_t nz, size_t& out) {
 
 void VoxelGrid::allocate(bool zeroed, GridPool* pool) {
     if (!checked_voxel_count(nx, ny, nz, size_) || size_ > size_t{PTRDIFF_MAX})
-        throw GridTooLarge{};
+        throw GridTooLarge();
     if (size_ == 0)
         return;
     bytes_ = pool != nullptr ? pool->take(size_) : GridStorage(size_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine_error.h"
 #include "core/grid_storage.h"
 
 #include <cstddef>
@@ -61,8 +62,12 @@ class VoxelGrid {
     size_t size_ = 0;
 };
 
-// Thrown when a grid's byte count overflows the address space.
-struct GridTooLarge {};
+// Thrown when a grid's byte count overflows the address space; its text is the caller's message.
+class GridTooLarge : public EngineError {
+  public:
+    GridTooLarge()
+        : EngineError("memoria insuficiente: la grilla pedida no cabe en el espacio de direcciones") {}
+};
 
 // nx * ny * nz, or false when it does not fit in size_t.
 bool checked_voxel_count(uint32_t nx, uint32_t ny, uint32_t nz, size_t& out);

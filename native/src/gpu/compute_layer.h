@@ -3,21 +3,23 @@
 // A small compute-only GPU layer shaped like WebGPU (instance, adapter, device, queue, buffers,
 // bind groups, compute pipelines, command encoders, asynchronous read mapping, poll), implemented on
 // Vulkan. Every failing driver call throws ComputeError with the call and its result in the text.
+#include "core/engine_error.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brakmor::compute {
 
-struct ComputeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+class ComputeError : public EngineError {
+  public:
+    using EngineError::EngineError;
 };
 
 enum class BackendKind { Undefined, Vulkan, Metal, D3D12, OpenGL, WebGPU };

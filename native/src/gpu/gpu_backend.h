@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/engine_error.h"
 #include "core/voxel_grid.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 // The engine's GPU road. Without a usable device create_gpu_context yields no context and every
@@ -27,10 +27,10 @@ struct GpuSetup {
 GpuSetup create_gpu_context();
 
 // Why the GPU could not produce a grid. Only the operation road catches it: it logs the text and runs
-// the CPU kernels instead, so the caller never sees it (and it is no EngineError).
-class GpuFailure : public std::runtime_error {
+// the CPU kernels instead, so the caller never sees it.
+class GpuFailure : public EngineError {
   public:
-    using std::runtime_error::runtime_error;
+    using EngineError::EngineError;
 };
 
 // Each gives the grid or throws GpuFailure.

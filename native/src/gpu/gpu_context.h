@@ -38,11 +38,14 @@ struct GpuContext {
 };
 
 // Runs step; whatever it throws as a std::exception (a failing driver call, memory) comes out as
-// GpuFailure with the same text, so the road falls back to the CPU for it.
+// GpuFailure with the same text, so the road falls back to the CPU for it. A grid too large to address
+// stays what it is: the caller decides what it means.
 template <class Step> decltype(auto) as_gpu_failure(Step&& step) {
     try {
         return step();
     } catch (const GpuFailure&) {
+        throw;
+    } catch (const GridTooLarge&) {
         throw;
     } catch (const std::exception& failure) {
         throw GpuFailure(failure.what());
