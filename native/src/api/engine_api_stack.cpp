@@ -85,7 +85,7 @@ bool engine_create_stack_layers(Engine* engine, double width_mm, double length_m
             if (!positive_finite(t))
                 throw EngineError("espesor de capa inválido");
             sum += t;
-            recipe.layer_defs.push_back({t, std::max<uint8_t>(material_ids[i], 1)});
+            recipe.layer_defs.push_back({t, stack_material_id(material_ids[i])});
         }
         if (!positive_finite(sum))
             throw EngineError("altura total inválida");
@@ -112,7 +112,7 @@ bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_m
         const size_t count = size_t{cols} * rows;
         recipe.cells.assign(cells, cells + count);
         for (uint8_t& cell : recipe.cells)
-            cell = std::max<uint8_t>(cell, 1);
+            cell = stack_material_id(cell);
         recipe.width_mm = width_mm;
         recipe.length_mm = length_mm;
         recipe.nx = nx;

@@ -5,6 +5,11 @@
 
 namespace brakmor {
 
+// Material 0 is empty space, so a layer or cell of a stack given 0 is made of material 1.
+constexpr uint8_t stack_material_id(uint8_t id) {
+    return id == 0 ? uint8_t{1} : id;
+}
+
 struct StackLayerRecipe {
     double thickness_mm = 0.0;
     uint8_t material_id = 0;

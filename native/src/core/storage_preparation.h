@@ -9,7 +9,7 @@ namespace brakmor {
 
 // Maps the storage of the next grid and writes one byte of every page on a thread of its own, then
 // hands it to the pool, so that the operation after it writes into pages that are there already. A
-// forward session (create, twist, sand, bevel) would otherwise pay every new grid's page faults, the
+// forward session (create, twist, sand core, bevel) would otherwise pay every new grid's page faults, the
 // pool being refilled only by released steps. The storage comes from the pool's own take(), so what
 // the pool keeps plus the preparation never exceeds the pool's capacity. Owned by one engine.
 class StoragePreparation {

@@ -59,7 +59,7 @@ static VoxelGrid voxelize_matrix(const StackRecipe& r, GridPool* pool) {
         const uint8_t* cells = r.cells.data() + size_t{cell_row} * cols;
         uint8_t* row = grid.data() + size_t{j} * r.nx;
         for (uint32_t c = 0; c < cols; ++c)
-            std::memset(row + starts[c], std::max<uint8_t>(cells[c], 1), starts[c + 1] - starts[c]);
+            std::memset(row + starts[c], stack_material_id(cells[c]), starts[c + 1] - starts[c]);
     }
     repeat_first_slice(grid);
     return grid;
@@ -100,7 +100,7 @@ std::vector<StackLayerRecipe> effective_layers(const StackRecipe& recipe) {
     if (!recipe.layer_defs.empty()) {
         out.reserve(recipe.layer_defs.size());
         for (const StackLayerRecipe& def : recipe.layer_defs)
-            out.push_back({std::fmax(def.thickness_mm, 0.1), std::max<uint8_t>(def.material_id, 1)});
+            out.push_back({std::fmax(def.thickness_mm, 0.1), stack_material_id(def.material_id)});
         return out;
     }
     out.reserve(recipe.layers);

@@ -91,9 +91,9 @@ template <class BandMask> class MaskWorker {
 };
 
 // A row keeps the columns within the core's width, or nothing when it is outside the core's height.
-class SandMask {
+class SandCoreMask {
   public:
-    SandMask(const Axis& x, const Axis& y, float cx, float cy) : x_(x), y_(y), cx_(cx), cy_(cy) {}
+    SandCoreMask(const Axis& x, const Axis& y, float cx, float cy) : x_(x), y_(y), cx_(cx), cy_(cy) {}
 
     void fill(const RowTile& t, uint8_t* mask, bool* cut) {
         if (t.x0 != block_x0_)
@@ -180,7 +180,7 @@ VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_m
     const Axis x(grid.nx, grid.width_mm), y(grid.ny, grid.height_mm);
     const auto cx = static_cast<float>(core_x_mm);
     const auto cy = static_cast<float>(core_y_mm);
-    const SandMask band(x, y, cx, cy);
+    const SandCoreMask band(x, y, cx, cy);
     parallel_for_row_tiles(grid.nx, grid.ny, grid.nz, [&] { return MaskWorker(rows, band); });
     return out;
 }
