@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine_fixture.h"
 #include "gpu/gpu_context.h"
+#include "test_grids.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -65,5 +68,50 @@ class GpuTest : public ::testing::Test {
     gpu::GpuContextPtr context;
     std::string init_output;
 };
+
+// Odd source counts: no resample position lands exactly on a half, so both roads pick the same voxel.
+inline VoxelGrid odd_source() {
+    return patterned_grid(15, 11, 21, 40.0, 22.0, 80.0);
+}
+
+struct Counts {
+    uint32_t nx, ny, nz;
+};
+// A quarter turn of a slice maps the centre column onto the mid-plane of Y; with an even ny that
+// sample is an exact half, so twisted targets with a centre column keep ny odd.
+inline constexpr Counts targets[] = {{15, 11, 21}, {13, 9, 17}, {24, 20, 31}, {7, 1, 5}, {1, 7, 3}};
+
+inline testing::AssertionResult same(const VoxelGrid& g, const VoxelGrid& cpu) {
+    if (g.width_mm != cpu.width_mm || g.height_mm != cpu.height_mm || g.length_mm != cpu.length_mm)
+        return testing::AssertionFailure() << "extents differ";
+    if (!same_voxels(g, cpu)) {
+        size_t diff = 0;
+        for (size_t i = 0; i < std::min(g.voxel_count(), cpu.voxel_count()); ++i)
+            diff += g.voxels()[i] != cpu.voxels()[i];
+        return testing::AssertionFailure() << diff << " voxels differ";
+    }
+    return testing::AssertionSuccess();
+}
+
+// The GpuFailure text of a call, or "" when it succeeds.
+template <class Call> std::string failure_of(Call&& call) {
+    try {
+        call();
+    } catch (const gpu::GpuFailure& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
+// An engine made with BRAKMOR_GPU set to setting (or unset); out receives what it printed.
+inline EnginePtr engine_with(std::optional<std::string> setting, std::string* out = nullptr) {
+    const ScopedGpuSetting scoped(std::move(setting));
+    testing::internal::CaptureStdout();
+    EnginePtr e(engine_new());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (out)
+        *out = printed;
+    return e;
+}
 
 } // namespace brakmor::test

@@ -1,7 +1,6 @@
-// Sand core, bevel and resample work in bands of rows and column blocks with vectorised inner loops; these
-// plain per-voxel transcriptions of their rules must give the same bytes, also for grids wider than a
-// block and with odd counts.
+// Sand core and bevel, case by case and against plain per-voxel transcriptions of their rules.
 #include "core/float_math.h"
+#include "core/occupancy.h"
 #include "core/resample.h"
 #include "kernels/kernels.h"
 #include "test_grids.h"
@@ -9,10 +8,50 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <utility>
 
 using namespace brakmor;
 using namespace brakmor::test;
 
+TEST(Kernels, SandCoreKeepsTheCentredColumns) {
+    const VoxelGrid g = filled_grid(40, 10, 3, 40, 10, 30);
+    const VoxelGrid s = sand_core_cpu(g, 5.0, -1.0);
+    for (uint32_t x = 0; x < 40; ++x) {
+        const bool kept = std::fabs(voxel_centre(x, 40, 40)) <= 5.0f;
+        for (uint32_t y = 0; y < 10; ++y)
+            for (uint32_t z = 0; z < 3; ++z)
+                EXPECT_EQ(s.at(x, y, z), kept ? 1 : 0);
+    }
+    EXPECT_EQ(count_filled(s), 10u * 10u * 3u);
+    const VoxelGrid both = sand_core_cpu(g, 5.0, 2.0);
+    EXPECT_EQ(count_filled(both), 10u * 4u * 3u);
+}
+
+TEST(Kernels, BevelAlongXFromNothingToTheFullHeight) {
+    const VoxelGrid g = filled_grid(11, 10, 2, 20, 10, 5);
+    const VoxelGrid b = bevel_cpu(g, 0, 0.0, 10.0);
+    for (uint32_t y = 0; y < 10; ++y) {
+        EXPECT_EQ(b.at(0, y, 0), 0);  // 0.001 kept, and no centre within 0.0005 of the mid-plane
+        EXPECT_EQ(b.at(10, y, 1), 1); // the last column keeps everything
+    }
+    // Column 5 keeps 5 mm: the rows whose centre lies within 2.5 mm.
+    for (uint32_t y = 0; y < 10; ++y)
+        EXPECT_EQ(b.at(5, y, 0), std::fabs(voxel_centre(y, 10, 10)) <= 2.5f ? 1 : 0) << y;
+}
+
+TEST(Kernels, BevelAlongYOfAHairThinStackKeepsEverything) {
+    const VoxelGrid g = filled_grid(3, 4, 2, 0.0005, 10, 5);
+    EXPECT_TRUE(same_voxels(bevel_cpu(g, 1, 0.0, 0.0), g));
+    const VoxelGrid wide = filled_grid(10, 5, 1, 10, 5, 1);
+    const VoxelGrid b = bevel_cpu(wide, 1, 2.0, 10.0);
+    EXPECT_EQ(count_filled(b), 2u + 4u + 6u + 8u + 10u); // keep 2, 4, 6, 8, 10 mm from bottom to top
+}
+
+// Sand core, bevel and resample work in bands of rows and column blocks with vectorised inner loops; these
+// plain per-voxel transcriptions of their rules must give the same bytes, also for grids wider than a
+// block and with odd counts.
 namespace {
 
 float centre(uint32_t i, uint32_t n, double extent) {
