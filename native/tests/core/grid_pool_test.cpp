@@ -9,6 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 using namespace brakmor;
 using namespace brakmor::test;
@@ -64,11 +70,22 @@ TEST(GridPool, ReusedStorageIsZeroedWhenAZeroFilledGridAsksForIt) {
     EXPECT_TRUE(std::all_of(copy.voxels().begin(), copy.voxels().end(), [](uint8_t b) { return b == 3; }));
 }
 
+// A snapshot does not keep its pool alive; once the pool is gone its storage is unmapped, not kept.
 TEST(GridPool, SnapshotOutlivingThePoolIsFreed) {
     auto pool = std::make_shared<GridPool>();
-    Snapshot snapshot = make_snapshot(mapped_grid(), pool);
+    const std::weak_ptr<GridPool> watched = pool;
+    Snapshot snapshot = make_snapshot(filled_grid(nx, ny, nz, 40, 10, 100, 6), pool);
     pool.reset();
-    snapshot.reset(); // nothing to hand back to: freed without a fault
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(snapshot->at(nx - 1, ny - 1, nz - 1), 6);
+    void* const first_page = const_cast<uint8_t*>(snapshot->data());
+    snapshot.reset(); // nothing to hand back to
+#if defined(__linux__)
+    unsigned char resident = 0;
+    errno = 0;
+    EXPECT_EQ(mincore(first_page, 4096, &resident), -1);
+    EXPECT_EQ(errno, ENOMEM) << "the grid's pages are still mapped";
+#endif
 }
 
 // Operations on an engine whose pool hands them storage that still holds an earlier step's bytes give
