@@ -1,3 +1,4 @@
+// The render-state folder beside a document: copies of the previews of its steps, and their description.
 #include "document_store.h"
 
 #include "decoded_mesh.h"

@@ -1,3 +1,4 @@
+// Saving and opening a document: the engine's part, the host's "ui" object and the rollback of an open.
 #include "document_store.h"
 
 #include "document_stack.h"

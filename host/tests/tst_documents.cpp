@@ -1,5 +1,6 @@
 #include "app_controller.h"
 #include "controller_fixture.h"
+#include "document_stack.h"
 #include "log_capture.h"
 #include "render_state_folder.h"
 #include "test_environment.h"
@@ -276,6 +277,59 @@ class Documents : public QObject {
         QCOMPARE(c.documents().defaultLabels(ops), labels);
         if (!descriptions.isEmpty())
             QCOMPARE(c.documents().defaultDescriptions(stack, ops), descriptions);
+    }
+
+    void stackFieldsOfADocument_data() {
+        QTest::addColumn<QJsonObject>("stack");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QList<int>>("cells");
+        QTest::addColumn<double>("heightMm");
+        const QJsonObject size{{"width_mm", 30}, {"length_mm", 90}};
+        const auto with = [&](const QJsonObject& more) {
+            QJsonObject stack = size;
+            for (auto it = more.begin(); it != more.end(); ++it)
+                stack.insert(it.key(), it.value());
+            return stack;
+        };
+        const QJsonArray four{1, 0, 300, 2.5};
+        QTest::newRow("layers") << with({{"layers", 12}, {"layer_thickness_mm", 0.8}}) << 0 << QList<int>{}
+                                << 12 * 0.8;
+        QTest::newRow("negative layers")
+            << with({{"layers", -3}, {"layer_thickness_mm", 0.8}}) << 0 << QList<int>{} << 0.0;
+        QTest::newRow("engine matrix")
+            << with({{"matrix_cols", 2}, {"matrix_rows", 2}, {"cell_thickness_mm", 1.5}, {"cells", four}})
+            << 2 << QList<int>{1, 1, 255, 1} << 3.0;
+        QTest::newRow("interface matrix")
+            << with({{"matrixCols", 2}, {"matrixRows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 2
+            << QList<int>{1, 1, 255, 1} << 3.0;
+        QTest::newRow("engine spelling first") << with({{"matrix_cols", 2},
+                                                        {"matrixCols", 4},
+                                                        {"matrix_rows", 2},
+                                                        {"cell_thickness_mm", 1.0},
+                                                        {"cellThicknessMm", 9.0},
+                                                        {"cells", four}})
+                                               << 2 << QList<int>{1, 1, 255, 1} << 2.0;
+        QTest::newRow("cells missing") << with({{"matrix_cols", 2},
+                                                {"matrix_rows", 3},
+                                                {"layers", 2},
+                                                {"layer_thickness_mm", 1.0},
+                                                {"cells", four}})
+                                       << 0 << QList<int>{} << 2.0;
+        QTest::newRow("one column") << with({{"matrix_cols", 1}, {"matrix_rows", 4}, {"cells", four}}) << 0
+                                    << QList<int>{} << 0.0;
+    }
+    void stackFieldsOfADocument() {
+        QFETCH(QJsonObject, stack);
+        QFETCH(int, cols);
+        QFETCH(QList<int>, cells);
+        QFETCH(double, heightMm);
+        const DocumentStack read = readDocumentStack(stack);
+        QCOMPARE(read.widthMm, 30.0);
+        QCOMPARE(read.lengthMm, 90.0);
+        QCOMPARE(read.isMatrix(), cols > 0);
+        QCOMPARE(read.matrix.cols, cols);
+        QCOMPARE(read.matrix.cells, cells);
+        QCOMPARE(read.heightMm(), heightMm);
     }
 
     void savedLabelsAreUsedOnlyWhenComplete() {
