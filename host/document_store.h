@@ -50,20 +50,15 @@ class DocumentStore : public QObject {
 
     bool saveRecipeAsPath(const QString& path);
     bool loadRecipeFromPath(const QString& path);
-
-    // The history walk (stepKeys: per step, the cache key whose preview showed it).
-    bool cacheHistoryRenderStates(QStringList* stepKeys = nullptr);
-    bool saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys);
+    // Reads the stack, the step records and the render state of a document the engine has just
+    // opened; returns its step labels and descriptions, saved or default.
     std::pair<QStringList, QStringList> loadRecipeUiMetadata(const QString& path);
 
     // The default texts of a document's steps.
     QStringList defaultLabels(const QJsonArray& ops) const;
     QStringList defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const;
-    QString opLabel(const QString& type) const;
-    QString opDescription(const QJsonObject& op) const;
 
     // The render-state folder beside a document.
-    bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys);
     void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
     void loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount);
 
@@ -72,6 +67,12 @@ class DocumentStore : public QObject {
     void saveWarningTextChanged();
 
   private:
+    // The history walk (stepKeys: per step, the cache key whose preview showed it).
+    bool cacheHistoryRenderStates(QStringList* stepKeys = nullptr);
+    bool saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys);
+    bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys);
+    QString opLabel(const QString& type) const;
+    QString opDescription(const QJsonObject& op) const;
     // What opening a document changes before it knows whether the document can be shown.
     struct OpenRollback {
         PreviewCache previewCache;

@@ -50,15 +50,9 @@ class PreviewPublisher : public QObject {
     bool renderPreview();
     // As renderPreview, but false for a state without a key.
     bool ensurePreview();
-    bool export3DPreview();
-    bool syncMaterialStats();
     void setCurrentDimensions(double width, double height, double length);
-    void setMaterialStats(double volumeMm3, double fillRatio);
-    bool restoreFromCache(const QString& key);
     // The key whose entry is now on show, or empty.
     QString restoreKeyFromCache(const QString& key);
-    bool applyCacheEntry(const QString& key, PreviewCacheEntry entry);
-    void storeCacheEntry(const QString& key);
 
     // No stack: nothing on show and no statistics.
     void discard();
@@ -75,6 +69,12 @@ class PreviewPublisher : public QObject {
     void currentMaterialStatsChanged();
 
   private:
+    bool export3DPreview();
+    bool syncMaterialStats();
+    void setMaterialStats(double volumeMm3, double fillRatio);
+    bool restoreFromCache(const QString& key);
+    bool applyCacheEntry(const QString& key, PreviewCacheEntry entry);
+    void storeCacheEntry(const QString& key);
     void setPreviewPath(const QString& value);
     void setMaterialMeshesJson(const QString& value);
     void setSingleMeshPaths(const QString& light, const QString& dark);
