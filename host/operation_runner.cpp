@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-static QString timestamp() {
+QString OperationRunner::timestamp() {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
 }
 

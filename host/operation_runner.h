@@ -57,6 +57,8 @@ class OperationRunner {
     QString backendName(int execMode) const;
 
   private:
+    // The "ts" of the log lines: local time, ISO form with milliseconds.
+    static QString timestamp();
     void logOperationMetrics(const char* computeLine) const;
 
     Parts parts_;

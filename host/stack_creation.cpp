@@ -11,7 +11,6 @@
 #include "preview_publisher.h"
 #include "stack_config.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -20,10 +19,6 @@
 #include <brakmor_engine.h>
 
 #include <vector>
-
-static QString timestamp() {
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
 
 bool OperationRunner::createStackFromConfigValues(double widthMm, double lengthMm, int layers,
                                                   double layerThicknessMm) {
