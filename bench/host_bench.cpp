@@ -141,9 +141,9 @@ static StepTimes hostRound(int resolution) {
     const QString json = cellsJson();
     t.op[Create] = millisecondsOf(
         [&] { return c.createStackFromMatrix(kCols, kRows, kCellMm, json, kWidthMm, kLengthMm); });
-    t.op[Twist] = millisecondsOf([&] { return c.applyTwistWith(2.0); });
-    t.op[Sand] = millisecondsOf([&] { return c.applySandCoreWith(15.0, 4.0); });
-    t.op[Bevel] = millisecondsOf([&] { return c.applyBevelWith(0, 2.0, 4.0); });
+    t.op[Twist] = millisecondsOf([&] { return c.operations().applyTwistWith(2.0); });
+    t.op[Sand] = millisecondsOf([&] { return c.operations().applySandCoreWith(15.0, 4.0); });
+    t.op[Bevel] = millisecondsOf([&] { return c.operations().applyBevelWith(0, 2.0, 4.0); });
     t.op[Undo] = millisecondsOf([&] { return c.undo(); });
     t.op[Redo] = millisecondsOf([&] { return c.redo(); });
     return t;
@@ -185,8 +185,8 @@ static DocumentTimes documentRound(int resolution, const QString& path, bool eng
         AppController c;
         c.setResolution(resolution);
         t.ok = c.createStackFromMatrix(kCols, kRows, kCellMm, cellsJson(), kWidthMm, kLengthMm) &&
-               c.applyTwistWith(1.0) && c.applySandCoreWith(15.0, 4.0) && c.applyBevelWith(0, 2.0, 4.0) &&
-               c.applyTwistWith(0.5);
+               c.operations().applyTwistWith(1.0) && c.operations().applySandCoreWith(15.0, 4.0) && c.operations().applyBevelWith(0, 2.0, 4.0) &&
+               c.operations().applyTwistWith(0.5);
         bool saved = false;
         t.save = millisecondsOf([&] { return c.saveRecipeAsPath(path); }, &saved);
         t.saveAgain = millisecondsOf([&] { return c.saveRecipeAsPath(path); });
@@ -207,7 +207,7 @@ static DocumentTimes documentRound(int resolution, const QString& path, bool eng
         reader.setResolution(resolution);
         bool opened = false;
         t.open = millisecondsOf([&] { return reader.loadRecipeFromPath(path); }, &opened);
-        t.renders = static_cast<unsigned long long>(reader.previewCounter());
+        t.renders = static_cast<unsigned long long>(reader.preview().previewCounter());
         t.ok = t.ok && opened;
     }
     if (!engineFirst)

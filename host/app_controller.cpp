@@ -1,110 +1,143 @@
 #include "app_controller.h"
 
-#include "engine_gpu_info.h"
+#include "controller_settings.h"
+#include "grid_size.h"
+#include "help_documents.h"
+#include "parameter_limits.h"
 #include "temp_folder.h"
 
 #include <QCoreApplication>
-#include <QDebug>
-#include <QDir>
-#include <QSettings>
 
-#include <brakmor_engine.h>
-#include <brakmor_version.h>
-
-void AppController::EngineDeleter::operator()(Engine* engine) const {
-    engine_free(engine);
-}
-
-AppController::AppController(QObject* parent) : QObject(parent), engine_(engine_new()) {
-    defaultRecipePath_ = QDir::homePath() + QStringLiteral("/tarsquell-project.stack");
-    tempFolder_ = privateTempFolder();
-
-    {
-        QSettings app;
-        QString code = app.value(QStringLiteral("ui/language")).toString().trimmed().toLower();
-        // A stored code is pasted into resource names: anything but plain letters falls back.
-        if (code.isEmpty() || !isPlainLanguageCode(code))
-            code = QStringLiteral("es");
-        language_ = code;
-        loadTranslations(language_);
-        // A code without a dictionary would show raw keys everywhere.
-        if (translations_.isEmpty() && language_ != QLatin1String("es")) {
-            qWarning() << "[Native] idioma sin diccionario:" << language_;
-            language_ = QStringLiteral("es");
-            loadTranslations(language_);
-        }
-        const QString units = app.value(QStringLiteral("ui/units")).toString().trimmed().toLower();
-        units_ = units == QLatin1String("imperial") ? units : QStringLiteral("metric");
-    }
-
-    readGpuInfo();
+AppController::AppController(QObject* parent)
+    : QObject(parent), errors_(engine_, language_), gpu_(engine_, errors_), tempFolder_(privateTempFolder()),
+      preview_(
+          engine_, errors_, tempFolder_, [this] { return resolution_; },
+          [this] { parameters_.followCrossSection(); }),
+      parameters_([this] { return preview_.crossSection(); }, [this] { saveSettings(); }),
+      history_(engine_, language_, units_),
+      documents_({engine_, errors_, language_, units_, preview_, history_, stack_, parameters_, gpu_},
+                 [this] { saveSettings(); }),
+      operations_(
+          {engine_, errors_, language_, units_, preview_, history_, stack_, gpu_},
+          [this] { return resolution_; }, [this] { saveSettings(); }) {
+    forwardSignals();
+    language_.loadStored();
+    units_.loadStored();
+    gpu_.readGpuInfo();
     loadSettings();
-    switchGpuOnWhenAvailable();
+    gpu_.switchGpuOnWhenAvailable();
 }
 
+// The engine goes first; nothing is saved, as every change was saved when it was made.
 AppController::~AppController() {
     engine_.reset();
 }
 
-QString AppController::softwareVersion() const {
-    return QStringLiteral(BRAKMOR_VERSION);
+void AppController::forwardSignals() {
+    connect(&preview_, &PreviewPublisher::previewPathChanged, this, &AppController::previewPathChanged);
+    connect(&preview_, &PreviewPublisher::lightMeshPathChanged, this, &AppController::lightMeshPathChanged);
+    connect(&preview_, &PreviewPublisher::darkMeshPathChanged, this, &AppController::darkMeshPathChanged);
+    connect(&preview_, &PreviewPublisher::materialMeshesJsonChanged, this,
+            &AppController::materialMeshesJsonChanged);
+    connect(&preview_, &PreviewPublisher::currentDimensionsChanged, this,
+            &AppController::currentDimensionsChanged);
+    connect(&preview_, &PreviewPublisher::currentMaterialStatsChanged, this,
+            &AppController::currentMaterialStatsChanged);
+    connect(&documents_, &DocumentStore::defaultRecipePathChanged, this,
+            &AppController::defaultRecipePathChanged);
+    connect(&documents_, &DocumentStore::saveWarningTextChanged, this,
+            &AppController::saveWarningTextChanged);
+    connect(&stack_, &StackConfig::stackConfigChanged, this, &AppController::stackConfigChanged);
+    connect(&stack_, &StackConfig::stackLayersJsonChanged, this, &AppController::stackLayersJsonChanged);
+    connect(&stack_, &StackConfig::stackMatrixJsonChanged, this, &AppController::stackMatrixJsonChanged);
+    connect(&gpu_, &GpuSwitch::gpuInfoChanged, this, &AppController::gpuInfoChanged);
+    connect(&gpu_, &GpuSwitch::gpuForVoxelsEnabledChanged, this, &AppController::gpuForVoxelsEnabledChanged);
+    connect(&parameters_, &OperationParameters::twistTurnsChanged, this, &AppController::twistTurnsChanged);
+    connect(&parameters_, &OperationParameters::sandCoreXChanged, this, &AppController::sandCoreXChanged);
+    connect(&parameters_, &OperationParameters::sandCoreYChanged, this, &AppController::sandCoreYChanged);
+    connect(&parameters_, &OperationParameters::bevelAxisChanged, this, &AppController::bevelAxisChanged);
+    connect(&parameters_, &OperationParameters::bevelSideAThicknessMmChanged, this,
+            &AppController::bevelSideAThicknessMmChanged);
+    connect(&parameters_, &OperationParameters::bevelSideBThicknessMmChanged, this,
+            &AppController::bevelSideBThicknessMmChanged);
+    connect(&history_, &HistoryStepLists::historyChanged, this, &AppController::historyChanged);
+    connect(&errors_, &ErrorReport::lastErrorTextChanged, this, &AppController::lastErrorTextChanged);
 }
 
-void AppController::readGpuInfo() {
-    const std::optional<EngineGpuInfo> info = readEngineGpuInfo(engine_.get());
-    if (!info)
+StoredSettings AppController::storedSettings() const {
+    return {stack_.defaults(),          documents_.defaultRecipePath(), resolution_,
+            gpu_.gpuForVoxelsEnabled(), parameters_.values(),           stack_.matrix()};
+}
+
+void AppController::loadSettings() {
+    bool cellsRead = false;
+    const StoredSettings stored = ControllerSettings::load(storedSettings(), &cellsRead);
+    documents_.takeStoredRecipePath(stored.defaultRecipePath);
+    resolution_ = stored.resolution;
+    gpu_.takeStoredChoice(stored.useGpu);
+    parameters_.takeStored(stored.parameters);
+    stack_.takeStored(stored.defaults, stored.matrix, cellsRead);
+}
+
+void AppController::saveSettings() {
+    ControllerSettings::save(storedSettings());
+}
+
+QString AppController::resolutionLabel() const {
+    return gridSizeLabel(resolutionToGrid(resolution_));
+}
+
+void AppController::applyResolution(int value) {
+    const int v = clampedTo(value, limits::resolution);
+    if (resolution_ == v)
         return;
-    gpuAvailable_ = info->available;
-    gpuBackend_ = info->backend;
-    gpuAdapter_ = info->adapter;
-    gpuForVoxelsEnabled_ = engine_gpu_enabled(engine_.get());
+    resolution_ = v;
+    emit resolutionChanged();
+    saveSettings();
 }
 
-// The GPU is used at every start when one is available, whatever the stored choice.
-void AppController::switchGpuOnWhenAvailable() {
-    if (engine_ && gpuAvailable_) {
-        gpuForVoxelsEnabled_ = engine_set_gpu_enabled(engine_.get(), true);
+// The grid size of a created stack is fixed; a new value waits for the next stack.
+void AppController::setResolution(int value) {
+    if (history_.historyStepCount() > 0)
         return;
-    }
-    gpuForVoxelsEnabled_ = false;
+    applyResolution(value);
 }
 
-void AppController::reportError(const QString& operationKey) {
-    const QString operation = operationKey.isEmpty() ? QString() : tr(operationKey);
-    QString reason;
-    QString why;
-    if (!engine_) {
-        reason = tr(QStringLiteral("error.suffix_motor"));
-        why = tr(QStringLiteral("error.engine_missing"));
-    } else {
-        const char* text = engine_last_error(engine_.get());
-        const bool known = text != nullptr && *text != '\0';
-        reason = known ? QString::fromUtf8(text) : tr(QStringLiteral("error.suffix_unknown"));
-        why = known ? reason : tr(QStringLiteral("error.unknown"));
-    }
-    qInfo() << "[TQ] error" << operation << reason;
-    setLastErrorText(why);
+void AppController::setGpuForVoxelsEnabled(bool value) {
+    if (gpu_.setGpuForVoxelsEnabled(value))
+        saveSettings();
 }
 
-bool AppController::failWith(const QString& reasonKey) {
-    setLastErrorText(tr(reasonKey));
-    return false;
-}
-
-void AppController::clearLastError() {
-    setLastErrorText(QString());
-}
-
-void AppController::setLastErrorText(const QString& text) {
-    if (lastErrorText_ == text)
+void AppController::setLanguage(const QString& value) {
+    if (!language_.setLanguage(value))
         return;
-    lastErrorText_ = text;
-    emit lastErrorTextChanged();
+    history_.retranslateHistoryLabels();
+    emit languageChanged();
 }
 
-void AppController::setSaveWarningText(const QString& text) {
-    if (saveWarningText_ == text)
-        return;
-    saveWarningText_ = text;
-    emit saveWarningTextChanged();
+void AppController::setUnits(const QString& value) {
+    if (units_.setUnits(value))
+        emit unitsChanged();
+}
+
+bool AppController::saveStackEditorDraft(const QString& json) {
+    return ControllerSettings::saveStackEditorDraft(json);
+}
+
+QString AppController::loadStackEditorDraft() const {
+    return ControllerSettings::loadStackEditorDraft();
+}
+
+void AppController::clearStackEditorDraft() {
+    ControllerSettings::clearStackEditorDraft();
+}
+
+QString AppController::helpHtmlUrl(const QString& language) const {
+    return findHelpDocument(QStringLiteral("help"), QStringLiteral("helpHtmlUrl"), language,
+                            QCoreApplication::applicationDirPath());
+}
+
+QString AppController::licenseHtmlUrl(const QString& language) const {
+    return findHelpDocument(QStringLiteral("license"), QStringLiteral("licenseHtmlUrl"), language,
+                            QCoreApplication::applicationDirPath());
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "history_step_record.h"
-#include "operation_kinds.h"
-#include "preview_cache.h"
-#include "translation_table.h"
+#include "document_store.h"
+#include "engine_handle.h"
+#include "error_report.h"
+#include "gpu_switch.h"
+#include "history_step_lists.h"
+#include "interface_language.h"
+#include "length_units.h"
+#include "operation_parameters.h"
+#include "operation_runner.h"
+#include "preview_publisher.h"
+#include "stack_config.h"
 
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,14 +20,12 @@
 
 #include <brakmor_version.h>
 
-#include <memory>
-#include <utility>
+struct StoredSettings;
 
-struct Engine;
-
-// The object QML sees as `appController`. Its members are implemented in files named after their
-// concern: properties, settings, translations, history lists, text files, engine operations, previews,
-// documents and their render-state folders.
+// The object QML sees as `appController`: the face of the parts it owns and wires together, each
+// with its own state. It forwards the interface's properties, calls and signals to them: the stack
+// configuration, the operation parameters, the GPU switch, the operation runner, the preview
+// publisher, the history lists, the document store, the settings, the language and the units.
 class AppController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewPathChanged)
@@ -90,166 +91,123 @@ class AppController : public QObject {
     explicit AppController(QObject* parent = nullptr);
     ~AppController() override;
 
-    QString previewPath() const { return previewPath_; }
-    QString lightMeshPath() const { return lightMeshPath_; }
-    QString darkMeshPath() const { return darkMeshPath_; }
-    QString materialMeshesJson() const { return materialMeshesJson_; }
-    QString defaultRecipePath() const { return defaultRecipePath_; }
-    QString softwareVersion() const;
-    double stackWidthMm() const { return stackWidthMm_; }
-    double stackLengthMm() const { return stackLengthMm_; }
-    int stackLayers() const { return stackLayers_; }
-    double stackLayerThicknessMm() const { return stackLayerThicknessMm_; }
-    double stackHeightMm() const;
-    double currentWidthMm() const { return currentWidthMm_; }
-    double currentHeightMm() const { return currentHeightMm_; }
-    double currentLengthMm() const { return currentLengthMm_; }
-    double currentMaterialVolumeMm3() const { return currentMaterialVolumeMm3_; }
-    double currentMaterialFillRatio() const { return currentMaterialFillRatio_; }
-    QString stackLayersJson() const;
-    QString stackMatrixJson() const;
+    QString previewPath() const { return preview_.previewPath(); }
+    QString lightMeshPath() const { return preview_.lightMeshPath(); }
+    QString darkMeshPath() const { return preview_.darkMeshPath(); }
+    QString materialMeshesJson() const { return preview_.materialMeshesJson(); }
+    QString defaultRecipePath() const { return documents_.defaultRecipePath(); }
+    QString softwareVersion() const { return QStringLiteral(BRAKMOR_VERSION); }
+    double stackWidthMm() const { return stack_.stackWidthMm(); }
+    double stackLengthMm() const { return stack_.stackLengthMm(); }
+    int stackLayers() const { return stack_.stackLayers(); }
+    double stackLayerThicknessMm() const { return stack_.stackLayerThicknessMm(); }
+    double stackHeightMm() const { return stack_.stackHeightMm(); }
+    double currentWidthMm() const { return preview_.currentWidthMm(); }
+    double currentHeightMm() const { return preview_.currentHeightMm(); }
+    double currentLengthMm() const { return preview_.currentLengthMm(); }
+    double currentMaterialVolumeMm3() const { return preview_.currentMaterialVolumeMm3(); }
+    double currentMaterialFillRatio() const { return preview_.currentMaterialFillRatio(); }
+    QString stackLayersJson() const { return stack_.stackLayersJson(); }
+    QString stackMatrixJson() const { return stack_.stackMatrixJson(); }
     int resolution() const { return resolution_; }
     QString resolutionLabel() const;
-    bool gpuAvailable() const { return gpuAvailable_; }
-    QString gpuAdapter() const { return gpuAdapter_; }
-    bool gpuForVoxelsEnabled() const { return gpuForVoxelsEnabled_; }
-    double twistTurns() const { return twistTurns_; }
-    double sandCoreX() const { return sandCoreX_; }
-    double sandCoreY() const { return sandCoreY_; }
-    int bevelAxis() const { return bevelAxis_; }
-    double bevelSideAThicknessMm() const { return bevelSideAThicknessMm_; }
-    double bevelSideBThicknessMm() const { return bevelSideBThicknessMm_; }
-    int historyCurrentIndex() const { return historyCurrentIndex_; }
-    int historyStepCount() const { return historyStepCount_; }
-    QStringList historyStepLabels() const { return historyStepLabels_; }
-    QStringList historyStepDescriptions() const { return historyStepDescriptions_; }
-    QString language() const { return language_; }
-    QString units() const { return units_; }
+    bool gpuAvailable() const { return gpu_.gpuAvailable(); }
+    QString gpuAdapter() const { return gpu_.gpuAdapter(); }
+    bool gpuForVoxelsEnabled() const { return gpu_.gpuForVoxelsEnabled(); }
+    double twistTurns() const { return parameters_.twistTurns(); }
+    double sandCoreX() const { return parameters_.sandCoreX(); }
+    double sandCoreY() const { return parameters_.sandCoreY(); }
+    int bevelAxis() const { return parameters_.bevelAxis(); }
+    double bevelSideAThicknessMm() const { return parameters_.bevelSideAThicknessMm(); }
+    double bevelSideBThicknessMm() const { return parameters_.bevelSideBThicknessMm(); }
+    int historyCurrentIndex() const { return history_.historyCurrentIndex(); }
+    int historyStepCount() const { return history_.historyStepCount(); }
+    QStringList historyStepLabels() const { return history_.historyStepLabels(); }
+    QStringList historyStepDescriptions() const { return history_.historyStepDescriptions(); }
+    QString language() const { return language_.language(); }
+    QString units() const { return units_.units(); }
     QString devVersion() const { return QStringLiteral(BRAKMOR_DEV_VERSION); }
     bool releaseBuild() const { return true; }
-    QString lastErrorText() const { return lastErrorText_; }
-    QString saveWarningText() const { return saveWarningText_; }
+    QString lastErrorText() const { return errors_.lastErrorText(); }
+    QString saveWarningText() const { return documents_.saveWarningText(); }
     QVariantMap limits() const;
     QVariantList operationKinds() const;
     QVariantList sandCoreLimitsMm() const;
     QVariantList bevelLimitsMm() const;
 
-    void setStackWidthMm(double value);
-    void setStackLengthMm(double value);
-    void setStackLayers(int value);
-    void setStackLayerThicknessMm(double value);
+    void setStackWidthMm(double value) { stack_.setStackWidthMm(value); }
+    void setStackLengthMm(double value) { stack_.setStackLengthMm(value); }
+    void setStackLayers(int value) { stack_.setStackLayers(value); }
+    void setStackLayerThicknessMm(double value) { stack_.setStackLayerThicknessMm(value); }
     void setResolution(int value);
     void setGpuForVoxelsEnabled(bool value);
-    void setTwistTurns(double value);
-    void setSandCoreX(double value);
-    void setSandCoreY(double value);
-    void setBevelAxis(int value);
-    void setBevelSideAThicknessMm(double value);
-    void setBevelSideBThicknessMm(double value);
+    void setTwistTurns(double value) { parameters_.setTwistTurns(value); }
+    void setSandCoreX(double value) { parameters_.setSandCoreX(value); }
+    void setSandCoreY(double value) { parameters_.setSandCoreY(value); }
+    void setBevelAxis(int value) { parameters_.setBevelAxis(value); }
+    void setBevelSideAThicknessMm(double value) { parameters_.setBevelSideAThicknessMm(value); }
+    void setBevelSideBThicknessMm(double value) { parameters_.setBevelSideBThicknessMm(value); }
     void setLanguage(const QString& value);
     void setUnits(const QString& value);
 
-    Q_INVOKABLE bool unitsImperial() const;
-    Q_INVOKABLE QString lengthUnitSuffix() const;
-    Q_INVOKABLE QString formatLength(double mm, int decimals) const;
+    Q_INVOKABLE bool unitsImperial() const { return units_.imperial(); }
+    Q_INVOKABLE QString lengthUnitSuffix() const { return units_.suffix(); }
+    Q_INVOKABLE QString formatLength(double mm, int decimals) const {
+        return units_.formatLength(mm, decimals);
+    }
     Q_INVOKABLE QString formatLength(double mm) const { return formatLength(mm, 1); }
-    Q_INVOKABLE QString tr(const QString& key) const;
-    Q_INVOKABLE QString trf(const QString& key, const QVariantList& args) const;
+    Q_INVOKABLE QString tr(const QString& key) const { return language_.tr(key); }
+    Q_INVOKABLE QString trf(const QString& key, const QVariantList& args) const {
+        return language_.trf(key, args);
+    }
     Q_INVOKABLE bool writeTextFile(const QString& path, const QString& content);
     Q_INVOKABLE QString readTextFile(const QString& path);
     // "folder", "file", or "" when nothing is there; a path or a file:// URL, as the file dialogs give.
     Q_INVOKABLE QString pathKind(const QString& path) const;
-    Q_INVOKABLE void setResolutionForNewStack(int value);
+    Q_INVOKABLE void setResolutionForNewStack(int value) { applyResolution(value); }
     Q_INVOKABLE void diagLog(const QString& message);
-    Q_INVOKABLE void restoreDefaultStackConfig();
+    Q_INVOKABLE void restoreDefaultStackConfig() { stack_.restoreDefaultStackConfig(); }
     Q_INVOKABLE bool saveStackEditorDraft(const QString& json);
     Q_INVOKABLE QString loadStackEditorDraft() const;
     Q_INVOKABLE void clearStackEditorDraft();
-    Q_INVOKABLE void resetStackMatrixConfig();
-    Q_INVOKABLE void retranslateHistoryLabels();
+    Q_INVOKABLE void resetStackMatrixConfig() { stack_.resetStackMatrixConfig(); }
+    Q_INVOKABLE void retranslateHistoryLabels() { history_.retranslateHistoryLabels(); }
     Q_INVOKABLE QString helpHtmlUrl(const QString& language) const;
     Q_INVOKABLE QString licenseHtmlUrl(const QString& language) const;
 
     // Engine operations: each returns whether the engine took it and its preview is on show.
     Q_INVOKABLE bool createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
-                                           const QString& cellsJson, int widthMm, int lengthMm);
-    Q_INVOKABLE bool createStackFromConfig();
-    Q_INVOKABLE bool applyTwist();
-    Q_INVOKABLE bool applySandCore();
-    Q_INVOKABLE bool applyBevel();
-    Q_INVOKABLE bool undo();
-    Q_INVOKABLE bool redo();
-    Q_INVOKABLE bool jumpToHistoryIndex(int index);
-    Q_INVOKABLE bool discardCurrentStack();
+                                           const QString& cellsJson, int widthMm, int lengthMm) {
+        return operations_.createStackFromMatrix(matrixCols, matrixRows, cellThicknessMm, cellsJson, widthMm,
+                                                 lengthMm);
+    }
+    Q_INVOKABLE bool createStackFromConfig() {
+        return operations_.createStackFromConfigValues(stack_.stackWidthMm(), stack_.stackLengthMm(),
+                                                       stack_.stackLayers(), stack_.stackLayerThicknessMm());
+    }
+    Q_INVOKABLE bool applyTwist() { return operations_.applyTwistWith(twistTurns()); }
+    Q_INVOKABLE bool applySandCore() { return operations_.applySandCoreWith(sandCoreX(), sandCoreY()); }
+    Q_INVOKABLE bool applyBevel() {
+        return operations_.applyBevelWith(bevelAxis(), bevelSideAThicknessMm(), bevelSideBThicknessMm());
+    }
+    Q_INVOKABLE bool undo() { return operations_.stepHistory(false); }
+    Q_INVOKABLE bool redo() { return operations_.stepHistory(true); }
+    Q_INVOKABLE bool jumpToHistoryIndex(int index) { return operations_.jumpToHistoryIndex(index); }
+    Q_INVOKABLE bool discardCurrentStack() { return operations_.discardCurrentStack(); }
 
     // Project documents.
-    Q_INVOKABLE bool saveRecipeAsPath(const QString& path);
-    Q_INVOKABLE bool saveRecipe();
-    Q_INVOKABLE bool loadRecipeFromPath(const QString& path);
-    Q_INVOKABLE bool loadRecipe();
+    Q_INVOKABLE bool saveRecipeAsPath(const QString& path) { return documents_.saveRecipeAsPath(path); }
+    Q_INVOKABLE bool saveRecipe() { return saveRecipeAsPath(defaultRecipePath()); }
+    Q_INVOKABLE bool loadRecipeFromPath(const QString& path) { return documents_.loadRecipeFromPath(path); }
+    Q_INVOKABLE bool loadRecipe() { return loadRecipeFromPath(defaultRecipePath()); }
 
-    bool applyTwistWith(double turns);
-    bool applySandCoreWith(double coreX, double coreY);
-    bool applyBevelWith(int axis, double sideA, double sideB);
-    bool createStackFromConfigValues(double widthMm, double lengthMm, int layers, double layerThicknessMm);
-    bool createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
-                           const QList<int>& materialIds, const QString& label);
-    QString backendName(int execMode) const;
-
-    // Preview refresh and its cache, keyed "<state id>|<resolution>".
-    bool renderPreview();
-    bool export3DPreview();
-    int previewMaxDim() const;
-    bool syncMaterialStats();
-    void setCurrentDimensions(double width, double height, double length);
-    void setMaterialStats(double volumeMm3, double fillRatio);
-    QString stateKey() const;
-    bool restoreFromCache(const QString& key);
-    bool applyCacheEntry(const QString& key, PreviewCacheEntry entry);
-    void storeCacheEntry(const QString& key);
-    const PreviewCache& previewCache() const { return previewCache_; }
-    quint64 previewCounter() const { return previewCounter_; }
-
-    // Documents: the history walk (stepKeys: per step, the cache key whose preview showed it), the
-    // host's "ui" object and the default texts of a document's steps.
-    bool cacheHistoryRenderStates(QStringList* stepKeys = nullptr);
-    bool ensurePreview();
-    bool saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys);
-    std::pair<QStringList, QStringList> loadRecipeUiMetadata(const QString& path);
-    QStringList defaultLabels(const QJsonArray& ops) const;
-    QStringList defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const;
-    QString opLabel(const QString& type) const;
-    QString opDescription(const QJsonObject& op) const;
-
-    // Render-state folder beside a document.
-    bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys);
-    void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
-    void loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount);
-
-    // Used by the engine operations, previews and documents built on top of this class.
-    Engine* engineHandle() const { return engine_.get(); }
-    void loadSettings();
-    void saveSettings();
-    void rebuildLayerLists();
-    // Logs the engine's error for the operation and keeps it as the last error text.
-    void reportError(const QString& operationKey);
-    // The reason of a failure the host finds itself (translation key); returns false.
-    bool failWith(const QString& reasonKey);
-    // A fallible call begins: the error text of an earlier one no longer applies.
-    void clearLastError();
-    void setLastErrorText(const QString& text);
-    void syncHistory(const QString& label, const QString& description);
-    void resetHistoryLabels(const QString& label, const QString& description);
-    void storeHistoryRecord(int index, const HistoryStepRecord& record);
-    QString recordLabel(const HistoryStepRecord& record) const;
-    QString recordDescription(const HistoryStepRecord& record) const;
-    LengthText lengthText() const;
-    // The history lists and the record of a step an operation has just added.
-    void addOperationStep(const HistoryStepRecord& record);
-    // The lists and records of a new stack: its seed step and its stack step, both described by seed.
-    void startHistory(const QString& label, const QString& description, HistoryStepRecord seed);
-    // Undo (false) or redo (true) one step, then the preview and the lists.
-    bool stepHistory(bool forward);
+    // The parts, for the host's own tests and benchmarks; QML sees only the face above.
+    EngineHandle& engine() { return engine_; }
+    ErrorReport& errors() { return errors_; }
+    OperationRunner& operations() { return operations_; }
+    PreviewPublisher& preview() { return preview_; }
+    HistoryStepLists& history() { return history_; }
+    DocumentStore& documents() { return documents_; }
     // Per-user folder inside the system temporary folder for the log, previews and mesh sets.
     QString tempFolder() const { return tempFolder_; }
     QString diagLogPath() const;
@@ -281,84 +239,26 @@ class AppController : public QObject {
     void saveWarningTextChanged();
 
   private:
-    struct EngineDeleter {
-        void operator()(Engine* engine) const;
-    };
-    // What opening a document changes before it knows whether the document can be shown.
-    struct OpenRollback {
-        PreviewCache previewCache;
-        QList<HistoryStepRecord> historyRecords;
-        int matrixCols = 0;
-        int matrixRows = 0;
-        double cellThicknessMm = 0.0;
-        QList<qint32> cells;
-        QString previewPath, lightMeshPath, darkMeshPath, materialMeshesJson;
-        double widthMm = 0.0, heightMm = 0.0, lengthMm = 0.0, volumeMm3 = 0.0, fillRatio = 0.0;
-        double sandCoreX = 0.0, sandCoreY = 0.0, bevelSideA = 0.0, bevelSideB = 0.0;
-    };
-    OpenRollback openRollback() const;
-    void rollBackOpen(const OpenRollback& saved);
-
-    void readGpuInfo();
-    void switchGpuOnWhenAvailable();
-    void applyBevelRule(double sideA, double sideB);
     void applyResolution(int value);
-    void loadTranslations(const QString& code);
-    void logOperationMetrics(const char* computeLine) const;
-    QString restoreKeyFromCache(const QString& key);
-    void setPreviewPath(const QString& value);
-    void setMaterialMeshesJson(const QString& value);
-    void setSingleMeshPaths(const QString& light, const QString& dark);
-    void withdrawPreview();
-    void setSaveWarningText(const QString& text);
+    void forwardSignals();
+    StoredSettings storedSettings() const;
+    void loadSettings();
+    // Rewrites every key of the native settings from the parts.
+    void saveSettings();
 
-    std::unique_ptr<Engine, EngineDeleter> engine_;
-    QString previewPath_;
-    QString lightMeshPath_;
-    QString darkMeshPath_;
-    QString materialMeshesJson_ = QStringLiteral("[]");
-    double stackWidthMm_ = 40.0;
-    double stackLengthMm_ = 200.0;
-    int stackLayers_ = 12;
-    double stackLayerThicknessMm_ = 0.8;
-    double currentWidthMm_ = 40.0;
-    double currentHeightMm_ = 9.6;
-    double currentLengthMm_ = 200.0;
-    double currentMaterialVolumeMm3_ = 76800.0;
-    double currentMaterialFillRatio_ = 1.0;
-    double defaultWidthMm_ = 40.0;
-    double defaultLengthMm_ = 200.0;
-    int defaultLayers_ = 12;
-    double defaultLayerThicknessMm_ = 0.8;
-    int resolution_ = 55;
-    bool gpuAvailable_ = false;
-    QString gpuBackend_;
-    QString gpuAdapter_;
-    bool gpuForVoxelsEnabled_ = false;
-    double twistTurns_ = 2.0;
-    double sandCoreX_ = 6.0;
-    double sandCoreY_ = 0.0;
-    int bevelAxis_ = 0;
-    double bevelSideAThicknessMm_ = 8.0;
-    double bevelSideBThicknessMm_ = 4.0;
-    quint64 previewCounter_ = 0;
-    PreviewCache previewCache_;
-    int historyCurrentIndex_ = 0;
-    int historyStepCount_ = 0;
-    QStringList historyStepLabels_;
-    QStringList historyStepDescriptions_;
-    QList<HistoryStepRecord> historyRecords_;
-    QList<double> layerThicknessesMm_;
-    QList<qint32> layerMaterialIds_;
-    int matrixCols_ = 0;
-    int matrixRows_ = 0;
-    double cellThicknessMm_ = 0.0;
-    QList<qint32> cells_;
-    QString defaultRecipePath_;
-    QString language_ = QStringLiteral("es");
-    QString units_ = QStringLiteral("metric");
-    TranslationTable translations_;
+    // The engine first, so the GPU device exists before any window; every part below works on it.
+    EngineHandle engine_;
+    InterfaceLanguage language_;
+    LengthUnits units_;
+    ErrorReport errors_;
+    GpuSwitch gpu_;
+    StackConfig stack_;
     QString tempFolder_;
-    QString lastErrorText_;
-    QString saveWarningText_;
+    // The grid size of the next stack; fixed while one exists.
+    int resolution_ = 55;
+    PreviewPublisher preview_;
+    OperationParameters parameters_;
+    HistoryStepLists history_;
+    DocumentStore documents_;
+    OperationRunner operations_;
 };

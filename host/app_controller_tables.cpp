@@ -30,18 +30,18 @@ QVariantMap AppController::limits() const {
 
 QVariantList AppController::operationKinds() const {
     QVariantList rows;
-    for (const OperationKind* kind : {&twistOperation(), &sandCoreOperation(), &bevelOperation()})
-        rows.append(QVariantMap{{QStringLiteral("kind"), QString(kind->recordKind)},
-                                {QStringLiteral("documentTag"), QString(kind->documentTag)},
-                                {QStringLiteral("labelKey"), QString(kind->labelKey)}});
+    for (const OperationKind& kind : operationKindRows())
+        rows.append(QVariantMap{{QStringLiteral("kind"), QString(kind.recordKind)},
+                                {QStringLiteral("documentTag"), QString(kind.documentTag)},
+                                {QStringLiteral("labelKey"), QString(kind.labelKey)}});
     return rows;
 }
 
 QVariantList AppController::sandCoreLimitsMm() const {
-    return {sandCoreLimitMm(currentWidthMm_), sandCoreLimitMm(currentHeightMm_)};
+    return {sandCoreLimitMm(currentWidthMm()), sandCoreLimitMm(currentHeightMm())};
 }
 
 QVariantList AppController::bevelLimitsMm() const {
-    return {bevelLimitMm(0, currentWidthMm_, currentHeightMm_),
-            bevelLimitMm(1, currentWidthMm_, currentHeightMm_)};
+    return {bevelLimitMm(0, currentWidthMm(), currentHeightMm()),
+            bevelLimitMm(1, currentWidthMm(), currentHeightMm())};
 }

@@ -16,7 +16,7 @@ void AppController::diagLog(const QString& message) {
 }
 
 QString AppController::readTextFile(const QString& path) {
-    clearLastError();
+    errors_.clearLastError();
     QElapsedTimer clock;
     clock.start();
     const QString local = localPathFromText(path);
@@ -26,14 +26,14 @@ QString AppController::readTextFile(const QString& path) {
     if (result != TextRead::Read) {
         diagLog(QStringLiteral("readTextFile open_fail at=%1ms").arg(openMs));
         if (result == TextRead::NotARegularFile)
-            setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
+            errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
         else if (result == TextRead::TooLarge)
-            setLastErrorText(
+            errors_.setLastErrorText(
                 trf(QStringLiteral("error.file_too_large"), {local, kMaxTextFileBytes / (1024 * 1024)}));
         else if (result == TextRead::OutOfMemory)
-            setLastErrorText(trf(QStringLiteral("error.out_of_memory"), {local}));
+            errors_.setLastErrorText(trf(QStringLiteral("error.out_of_memory"), {local}));
         else
-            failWith(QStringLiteral("error.file_read"));
+            errors_.failWith(QStringLiteral("error.file_read"));
         return {};
     }
     const qint64 readMs = clock.elapsed() - openMs;
@@ -54,8 +54,8 @@ QString AppController::pathKind(const QString& path) const {
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {
-    clearLastError();
+    errors_.clearLastError();
     if (!writeUtf8FileAtomically(localPathFromText(path), content))
-        return failWith(QStringLiteral("error.file_write"));
+        return errors_.failWith(QStringLiteral("error.file_write"));
     return true;
 }

@@ -5,7 +5,7 @@
 // The values behind one history step's label and description, kept so both can be made again in
 // another language. Fields a kind does not use stay 0.
 struct HistoryStepRecord {
-    QString kind; // "seed", "stack", "twist", "sand", "bevel"; empty in a slot made by growing the list
+    QString kind; // "seed", "stack" or an operation's record kind; empty in a slot made by growing the list
     double turns = 0.0;
     double coreX = 0.0;
     double coreY = 0.0;

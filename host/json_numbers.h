@@ -17,7 +17,8 @@ inline int wholeNumber(const QJsonValue& value, int fallback) {
     return static_cast<int>(std::max(-2147483648.0, std::min(number, 2147483647.0)));
 }
 
-// A matrix cell that is not a whole JSON number reads as 1; every cell is a material 1..255.
-inline qint32 cellMaterial(const QJsonValue& value) {
-    return clampedTo(wholeNumber(value, 1), limits::materialId);
+// A material id read from JSON (a matrix cell, a mesh list entry): anything but a whole number reads
+// as 1, and every id is a material 1..255.
+inline qint32 materialIdOf(const QJsonValue& value) {
+    return materialIdWithin(wholeNumber(value, 1));
 }

@@ -1,5 +1,7 @@
 #include "operation_kinds.h"
 
+#include <brakmor_engine.h>
+
 #include <array>
 
 QString bevelAxisLetter(int axis) {
@@ -14,7 +16,13 @@ static const std::array<OperationKind, 3> kOperationKinds{{
      },
      [](const QJsonObject& op, HistoryStepRecord& r) {
          r.turns = op.value(QStringLiteral("turns")).toDouble();
-     }},
+     },
+     [](HistoryStepRecord&, CrossSection) {},
+     [](QDebug& line, const HistoryStepRecord& r) { line << "turns" << r.turns; },
+     [](Engine* engine, const HistoryStepRecord& r, const GridSize& grid) {
+         return engine_apply_twist(engine, r.turns, grid.nx, grid.ny, grid.nz);
+     },
+     QLatin1String("twist"), false, true},
     {QLatin1String("sand"), QLatin1String("sandcore"), QLatin1String("hist.sand"),
      QLatin1String("desc.sandcore"), QLatin1String("desc.sandcore"),
      [](const HistoryStepRecord& r, int decimals, const LengthText& length) {
@@ -23,7 +31,16 @@ static const std::array<OperationKind, 3> kOperationKinds{{
      [](const QJsonObject& op, HistoryStepRecord& r) {
          r.coreX = op.value(QStringLiteral("core_x_mm")).toDouble();
          r.coreY = op.value(QStringLiteral("core_y_mm")).toDouble();
-     }},
+     },
+     [](HistoryStepRecord& r, CrossSection section) {
+         r.coreX = sandCoreWithin(r.coreX, section.widthMm);
+         r.coreY = sandCoreWithin(r.coreY, section.heightMm);
+     },
+     [](QDebug& line, const HistoryStepRecord& r) { line << r.coreX << r.coreY; },
+     [](Engine* engine, const HistoryStepRecord& r, const GridSize& grid) {
+         return engine_apply_sand_core(engine, r.coreX, r.coreY, grid.nx, grid.ny, grid.nz);
+     },
+     QLatin1String("sandCore"), true, false},
     {QLatin1String("bevel"), QLatin1String("bevel"), QLatin1String("hist.bevel"), QLatin1String("desc.bevel"),
      QLatin1String("desc.bevel"),
      [](const HistoryStepRecord& r, int decimals, const LengthText& length) {
@@ -33,8 +50,29 @@ static const std::array<OperationKind, 3> kOperationKinds{{
          r.axis = op.value(QStringLiteral("axis")).toInt();
          r.sideA = op.value(QStringLiteral("side_a_thickness_mm")).toDouble();
          r.sideB = op.value(QStringLiteral("side_b_thickness_mm")).toDouble();
-     }},
+     },
+     [](HistoryStepRecord& r, CrossSection section) {
+         r.axis = clampedTo(r.axis, limits::bevelAxis);
+         const BevelSides sides =
+             bevelSidesWithin(r.sideA, r.sideB, bevelLimitMm(r.axis, section.widthMm, section.heightMm));
+         r.sideA = sides.a;
+         r.sideB = sides.b;
+     },
+     [](QDebug& line, const HistoryStepRecord& r) {
+         line << "axis" << qPrintable(bevelAxisLetter(r.axis)) << "probableSide"
+              << "A(tip)"
+              << "sideA" << r.sideA << "sideB" << r.sideB;
+     },
+     [](Engine* engine, const HistoryStepRecord& r, const GridSize& grid) {
+         return engine_apply_bevel(engine, static_cast<uint32_t>(r.axis), r.sideA, r.sideB, grid.nx, grid.ny,
+                                   grid.nz);
+     },
+     QLatin1String("bevel"), true, false},
 }};
+
+std::span<const OperationKind> operationKindRows() {
+    return kOperationKinds;
+}
 
 const OperationKind* operationKindOfRecord(const QString& recordKind) {
     for (const OperationKind& kind : kOperationKinds)

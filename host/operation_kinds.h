@@ -1,21 +1,29 @@
 #pragma once
 
+#include "grid_size.h"
 #include "history_step_record.h"
+#include "parameter_limits.h"
 
+#include <QDebug>
 #include <QJsonObject>
 #include <QLatin1String>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
+#include <span>
+
+struct Engine;
 
 // A length in millimetres as text, in the interface's units, with the given decimals.
 using LengthText = std::function<QString(double mm, int decimals)>;
 
-// One row per kind of operation, read by the operations, the history lists and the documents: the
-// kind of its history record, its tag in a document's "ops", its label and its descriptions. A step
-// made in this session is described with its own key and lengths of 2 decimals; a step read from a
-// document without saved texts with the document key and lengths of 1 decimal.
+// One row per kind of operation, the one home of its names and of what sets it apart, read by the
+// operation runner, the history lists, the documents and the interface's table: the kind of its
+// history record, its tag in a document's "ops", its label and its descriptions, its name in the
+// log, how its values are limited and handed to the engine. A step made in this session is
+// described with its own key and lengths of 2 decimals; a step read from a document without saved
+// texts with the document key and lengths of 1 decimal.
 struct OperationKind {
     QLatin1String recordKind;
     QLatin1String documentTag;
@@ -26,6 +34,17 @@ struct OperationKind {
                                          const LengthText& length);
     // The operation's values of a document op, as a record.
     void (*readDocumentOp)(const QJsonObject& op, HistoryStepRecord& record);
+    // The values as the engine takes them, held to the current cross-section.
+    void (*limitTo)(HistoryStepRecord& values, CrossSection section);
+    // The values on the start line, after "ts".
+    void (*logValues)(QDebug& line, const HistoryStepRecord& values);
+    bool (*runOnEngine)(Engine* engine, const HistoryStepRecord& values, const GridSize& grid);
+    // "[Native] <logName> start", "... compute", "... end".
+    QLatin1String logName;
+    // The twist logs nothing more when the engine refuses it; the others write their end line.
+    bool endLineOnRefusal;
+    // The twist logs how long its preview took, and "opOk" on its end line.
+    bool logsPreviewTime;
 };
 
 inline constexpr int kStepLengthDecimals = 2;
@@ -33,6 +52,9 @@ inline constexpr int kDocumentLengthDecimals = 1;
 
 // "X" for axis 0, else "Y".
 QString bevelAxisLetter(int axis);
+
+// Every row, in the interface's order.
+std::span<const OperationKind> operationKindRows();
 
 // The row of a record kind or a document tag, or null for none.
 const OperationKind* operationKindOfRecord(const QString& recordKind);

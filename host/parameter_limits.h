@@ -54,9 +54,24 @@ inline bool fuzzyEqualShifted(double a, double b) {
     return qFuzzyCompare(a + 1.0, b + 1.0);
 }
 
+// The cross-section the sand core and the bevel sides are held to: the current width and height.
+struct CrossSection {
+    double widthMm = 0.0;
+    double heightMm = 0.0;
+};
+
+// Every material id the host hands on or shows is one of the engine's 1..255.
+inline int materialIdWithin(int id) {
+    return clampedTo(id, limits::materialId);
+}
+
 // A sand core reaches at most half of the stack's width (X) or height (Y).
 inline double sandCoreLimitMm(double extentMm) {
     return std::max(0.0, extentMm / 2.0);
+}
+
+inline double sandCoreWithin(double coreMm, double extentMm) {
+    return clampedTo(coreMm, 0.0, sandCoreLimitMm(extentMm));
 }
 
 // A bevel side reaches at most the thickness across its axis: the width for Y (1), else the height.

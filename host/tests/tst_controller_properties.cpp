@@ -204,10 +204,10 @@ class ControllerProperties : public QObject {
 
     void resolutionIsFixedWhileAStackExists() {
         AppController c;
-        QVERIFY(engine_create_stack_layers(c.engineHandle(), 40.0, 200.0, 2,
+        QVERIFY(engine_create_stack_layers(c.engine().get(), 40.0, 200.0, 2,
                                            std::array<double, 2>{1.0, 1.0}.data(),
                                            std::array<uint8_t, 2>{1, 2}.data(), 4, 4, 8));
-        c.syncHistory(QString(), QString());
+        c.history().syncHistory(QString(), QString());
         QCOMPARE(c.historyStepCount(), 1);
         QSignalSpy spy(&c, &AppController::resolutionChanged);
         c.setResolution(100);
@@ -277,13 +277,13 @@ class ControllerProperties : public QObject {
 
     void errorLineCarriesTheEngineReason() {
         AppController c;
-        QVERIFY(!engine_undo(c.engineHandle()));
+        QVERIFY(!engine_undo(c.engine().get()));
         QTest::ignoreMessage(QtInfoMsg, R"([TQ] error "Configurar GPU" "no hay pasos para deshacer")");
-        c.reportError(QStringLiteral("op.config_gpu"));
+        c.errors().reportError(QStringLiteral("op.config_gpu"));
         QTest::ignoreMessage(QtInfoMsg, R"([TQ] error "" "no hay pasos para deshacer")");
-        c.reportError(QString());
+        c.errors().reportError(QString());
         QTest::ignoreMessage(QtInfoMsg, R"([TQ] error "op.not_a_key" "no hay pasos para deshacer")");
-        c.reportError(QStringLiteral("op.not_a_key"));
+        c.errors().reportError(QStringLiteral("op.not_a_key"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app_controller.h"
 #include "controller_fixture.h"
+#include "document_stack.h"
 #include "log_capture.h"
 #include "render_state_folder.h"
 #include "test_environment.h"
@@ -28,7 +29,7 @@ QJsonObject documentAt(const QString& path) {
 void fiveStates(AppController& c, int cursor) {
     QVERIFY(createSmallStack(c));
     for (int turns = 1; turns <= 4; ++turns)
-        QVERIFY(c.applyTwistWith(turns));
+        QVERIFY(c.operations().applyTwistWith(turns));
     QVERIFY(c.jumpToHistoryIndex(cursor));
 }
 
@@ -133,7 +134,7 @@ class Documents : public QObject {
         QTemporaryDir dir;
         AppController c;
         QVERIFY(createSmallStack(c));
-        QVERIFY(c.applyTwistWith(1.5));
+        QVERIFY(c.operations().applyTwistWith(1.5));
         const QString path = dir.filePath("bar.kelm");
         QVERIFY(c.saveRecipeAsPath(path));
         const QByteArray bytes = fileBytes(path);
@@ -162,9 +163,9 @@ class Documents : public QObject {
         {
             AppController c;
             QVERIFY(createSmallStack(c));
-            QVERIFY(c.applyTwistWith(1.0));
+            QVERIFY(c.operations().applyTwistWith(1.0));
             QVERIFY(c.undo());
-            QVERIFY(c.applySandCoreWith(5.0, 1.0));
+            QVERIFY(c.operations().applySandCoreWith(5.0, 1.0));
             QVERIFY(c.undo());
             savedMeshes.append(fileBytes(meshFilesOf(c.materialMeshesJson()).first()));
             QVERIFY(c.redo());
@@ -173,19 +174,19 @@ class Documents : public QObject {
         }
         AppController c;
         QVERIFY(createSmallStack(c));
-        const quint64 counter = c.previewCounter();
+        const quint64 counter = c.preview().previewCounter();
         QSignalSpy history(&c, &AppController::historyChanged);
         QVERIFY(c.loadRecipeFromPath(QUrl::fromLocalFile(path).toString()));
         QVERIFY(history.count() >= 1);
         QCOMPARE(c.defaultRecipePath(), path);
         QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "Mecanizado"}));
         QCOMPARE(c.historyCurrentIndex(), 1);
-        QCOMPARE(c.previewCounter(), counter);
+        QCOMPARE(c.preview().previewCounter(), counter);
         QVERIFY(QUrl(c.previewPath()).toLocalFile().startsWith(renderStatePath(path)));
         QCOMPARE(fileBytes(meshFilesOf(c.materialMeshesJson()).first()), savedMeshes.at(1));
         QVERIFY(c.undo());
         QCOMPARE(fileBytes(meshFilesOf(c.materialMeshesJson()).first()), savedMeshes.at(0));
-        QCOMPARE(c.previewCounter(), counter);
+        QCOMPARE(c.preview().previewCounter(), counter);
 
         // Saving again finds every copy in place.
         QVERIFY(c.redo());
@@ -206,7 +207,7 @@ class Documents : public QObject {
         QVERIFY(QDir(renderStatePath(path)).removeRecursively());
         AppController c;
         QVERIFY(c.loadRecipeFromPath(path));
-        QCOMPARE(c.previewCounter(), quint64(1));
+        QCOMPARE(c.preview().previewCounter(), quint64(1));
         QCOMPARE(c.historyStepCount(), 5);
         {
             LogCapture log;
@@ -273,9 +274,62 @@ class Documents : public QObject {
             QJsonObject{
                 {"type", "bevel"}, {"axis", 1}, {"side_a_thickness_mm", 1}, {"side_b_thickness_mm", 2}},
             QJsonObject{{"type", "weld"}}, QJsonValue(7)};
-        QCOMPARE(c.defaultLabels(ops), labels);
+        QCOMPARE(c.documents().defaultLabels(ops), labels);
         if (!descriptions.isEmpty())
-            QCOMPARE(c.defaultDescriptions(stack, ops), descriptions);
+            QCOMPARE(c.documents().defaultDescriptions(stack, ops), descriptions);
+    }
+
+    void stackFieldsOfADocument_data() {
+        QTest::addColumn<QJsonObject>("stack");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QList<int>>("cells");
+        QTest::addColumn<double>("heightMm");
+        const QJsonObject size{{"width_mm", 30}, {"length_mm", 90}};
+        const auto with = [&](const QJsonObject& more) {
+            QJsonObject stack = size;
+            for (auto it = more.begin(); it != more.end(); ++it)
+                stack.insert(it.key(), it.value());
+            return stack;
+        };
+        const QJsonArray four{1, 0, 300, 2.5};
+        QTest::newRow("layers") << with({{"layers", 12}, {"layer_thickness_mm", 0.8}}) << 0 << QList<int>{}
+                                << 12 * 0.8;
+        QTest::newRow("negative layers")
+            << with({{"layers", -3}, {"layer_thickness_mm", 0.8}}) << 0 << QList<int>{} << 0.0;
+        QTest::newRow("engine matrix")
+            << with({{"matrix_cols", 2}, {"matrix_rows", 2}, {"cell_thickness_mm", 1.5}, {"cells", four}})
+            << 2 << QList<int>{1, 1, 255, 1} << 3.0;
+        QTest::newRow("interface matrix")
+            << with({{"matrixCols", 2}, {"matrixRows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 2
+            << QList<int>{1, 1, 255, 1} << 3.0;
+        QTest::newRow("engine spelling first") << with({{"matrix_cols", 2},
+                                                        {"matrixCols", 4},
+                                                        {"matrix_rows", 2},
+                                                        {"cell_thickness_mm", 1.0},
+                                                        {"cellThicknessMm", 9.0},
+                                                        {"cells", four}})
+                                               << 2 << QList<int>{1, 1, 255, 1} << 2.0;
+        QTest::newRow("cells missing") << with({{"matrix_cols", 2},
+                                                {"matrix_rows", 3},
+                                                {"layers", 2},
+                                                {"layer_thickness_mm", 1.0},
+                                                {"cells", four}})
+                                       << 0 << QList<int>{} << 2.0;
+        QTest::newRow("one column") << with({{"matrix_cols", 1}, {"matrix_rows", 4}, {"cells", four}}) << 0
+                                    << QList<int>{} << 0.0;
+    }
+    void stackFieldsOfADocument() {
+        QFETCH(QJsonObject, stack);
+        QFETCH(int, cols);
+        QFETCH(QList<int>, cells);
+        QFETCH(double, heightMm);
+        const DocumentStack read = readDocumentStack(stack);
+        QCOMPARE(read.widthMm, 30.0);
+        QCOMPARE(read.lengthMm, 90.0);
+        QCOMPARE(read.isMatrix(), cols > 0);
+        QCOMPARE(read.matrix.cols, cols);
+        QCOMPARE(read.matrix.cells, cells);
+        QCOMPARE(read.heightMm(), heightMm);
     }
 
     void savedLabelsAreUsedOnlyWhenComplete() {
@@ -284,7 +338,7 @@ class Documents : public QObject {
         {
             AppController c;
             QVERIFY(createSmallStack(c));
-            QVERIFY(c.applyTwistWith(1.0));
+            QVERIFY(c.operations().applyTwistWith(1.0));
             QVERIFY(c.saveRecipeAsPath(path));
         }
         QJsonObject document = documentAt(path);
@@ -303,7 +357,7 @@ class Documents : public QObject {
         QVERIFY(c.loadRecipeFromPath(path));
         // Steps with a record are relabelled in the current language.
         QCOMPARE(c.historyStepLabels(), (QStringList{"Seed", "Twist"}));
-        const auto [labels, details] = c.loadRecipeUiMetadata(path);
+        const auto [labels, details] = c.documents().loadRecipeUiMetadata(path);
         QCOMPARE(labels, (QStringList{"Base", "Mi torsión"}));
         tree.insert("labels", QJsonArray{"Base", " "});
         ui.insert("featureTree", tree);
@@ -311,7 +365,7 @@ class Documents : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(document).toJson());
         file.close();
-        QCOMPARE(c.loadRecipeUiMetadata(path).first, (QStringList{"Seed", "Twist"}));
+        QCOMPARE(c.documents().loadRecipeUiMetadata(path).first, (QStringList{"Seed", "Twist"}));
         QCOMPARE(
             c.stackMatrixJson(),
             QStringLiteral("{\"cellThicknessMm\":2,\"cells\":[1,2,2,1],\"matrixCols\":2,\"matrixRows\":2}"));
@@ -342,7 +396,7 @@ class Documents : public QObject {
             if (description.isEmpty())
                 description = c.historyStepDescriptions().value(0);
             QCOMPARE(c.historyStepDescriptions().value(0), description);
-            QVERIFY(c.applyTwistWith(1.0));
+            QVERIFY(c.operations().applyTwistWith(1.0));
             QVERIFY(c.saveRecipeAsPath(path));
         }
         // Opened in the other language and then switched back, so every step is translated again.
@@ -362,8 +416,8 @@ class Documents : public QObject {
         {
             AppController source;
             QVERIFY(source.createStackFromMatrix(3, 2, 4.0, QStringLiteral("[2,1,2,1,2,1]"), 60, 150));
-            QVERIFY(source.applyTwistWith(1.0));
-            QVERIFY(source.applyTwistWith(2.0));
+            QVERIFY(source.operations().applyTwistWith(1.0));
+            QVERIFY(source.operations().applyTwistWith(2.0));
             QVERIFY(source.saveRecipeAsPath(path));
         }
         // Without its stored previews the opened state must be rendered.
@@ -371,13 +425,13 @@ class Documents : public QObject {
 
         AppController c;
         QVERIFY(createSmallStack(c));
-        QVERIFY(c.applyTwistWith(3.0));
+        QVERIFY(c.operations().applyTwistWith(3.0));
         uint64_t stateBefore = 0;
-        QVERIFY(engine_state_id(c.engineHandle(), &stateBefore));
+        QVERIFY(engine_state_id(c.engine().get(), &stateBefore));
         const QString matrix = c.stackMatrixJson();
         const QStringList labels = c.historyStepLabels();
         const QString recipePath = c.defaultRecipePath();
-        const QStringList cacheKeys = c.previewCache().keys();
+        const QStringList cacheKeys = c.preview().previewCache().keys();
         const double width = c.currentWidthMm();
         const QString meshes = c.materialMeshesJson();
         QSignalSpy history(&c, &AppController::historyChanged);
@@ -389,10 +443,10 @@ class Documents : public QObject {
         }
         QVERIFY(!c.lastErrorText().isEmpty());
         uint32_t cursor = 0, count = 0;
-        QVERIFY(engine_history_cursor(c.engineHandle(), &cursor, &count));
+        QVERIFY(engine_history_cursor(c.engine().get(), &cursor, &count));
         QCOMPARE(count, 2u);
         uint64_t stateAfter = 0;
-        QVERIFY(engine_state_id(c.engineHandle(), &stateAfter));
+        QVERIFY(engine_state_id(c.engine().get(), &stateAfter));
         QCOMPARE(stateAfter, stateBefore);
         QCOMPARE(c.historyStepCount(), 2);
         QCOMPARE(c.historyStepLabels(), labels);
@@ -401,7 +455,7 @@ class Documents : public QObject {
         QCOMPARE(c.defaultRecipePath(), recipePath);
         QCOMPARE(c.currentWidthMm(), width);
         QCOMPARE(c.materialMeshesJson(), meshes);
-        auto keys = c.previewCache().keys();
+        auto keys = c.preview().previewCache().keys();
         std::sort(keys.begin(), keys.end());
         auto expectedKeys = cacheKeys;
         std::sort(expectedKeys.begin(), expectedKeys.end());
@@ -425,7 +479,7 @@ class Documents : public QObject {
         QVERIFY(createSmallStack(c));
         QVERIFY(c.applyTwist());
         QVERIFY(c.saveRecipeAsPath(path)); // every state cached: the next save renders nothing
-        QVERIFY(engine_save_recipe(c.engineHandle(), dir.filePath("engine.kelm").toUtf8().constData()));
+        QVERIFY(engine_save_recipe(c.engine().get(), dir.filePath("engine.kelm").toUtf8().constData()));
         const qint64 engineForm = QFileInfo(dir.filePath("engine.kelm")).size();
         QSignalSpy warning(&c, &AppController::saveWarningTextChanged);
         {
@@ -475,7 +529,7 @@ class Documents : public QObject {
         QVERIFY(isPlainFolder(renderStatePath(path)));
         AppController reopened;
         QVERIFY(reopened.loadRecipeFromPath(path));
-        QCOMPARE(reopened.previewCache().size(), 2);
+        QCOMPARE(reopened.preview().previewCache().size(), 2);
     }
 
     // What the failure notice shows: the operation and the engine's reason, naming the field.
@@ -535,7 +589,7 @@ class Documents : public QObject {
                     .endsWith("exists false bytes -1 lastModified \"n/a\""));
         QCOMPARE(c.historyStepCount(), 2);
         QCOMPARE(c.materialMeshesJson(), meshes);
-        QCOMPARE(c.previewCache().size(), 2);
+        QCOMPARE(c.preview().previewCache().size(), 2);
         QCOMPARE(c.defaultRecipePath(), before);
     }
 };

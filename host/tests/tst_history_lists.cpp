@@ -15,12 +15,12 @@ namespace {
 void createStack(AppController& c) {
     const std::array<double, 2> thicknesses{4.8, 4.8};
     const std::array<uint8_t, 2> ids{1, 2};
-    QVERIFY(engine_create_stack_layers(c.engineHandle(), 40.0, 200.0, 2, thicknesses.data(), ids.data(), 4, 4,
+    QVERIFY(engine_create_stack_layers(c.engine().get(), 40.0, 200.0, 2, thicknesses.data(), ids.data(), 4, 4,
                                        8));
 }
 
 void twist(AppController& c) {
-    QVERIFY(engine_apply_twist(c.engineHandle(), 1.0, 4, 4, 8));
+    QVERIFY(engine_apply_twist(c.engine().get(), 1.0, 4, 4, 8));
 }
 
 HistoryStepRecord twistRecord(double turns) {
@@ -44,7 +44,7 @@ class HistoryLists : public QObject {
         for (int i = 0; i < 3; ++i)
             twist(c);
         QSignalSpy spy(&c, &AppController::historyChanged);
-        c.syncHistory(QString(), QString());
+        c.history().syncHistory(QString(), QString());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(c.historyStepCount(), 4);
         QCOMPARE(c.historyCurrentIndex(), 3);
@@ -56,26 +56,26 @@ class HistoryLists : public QObject {
     void undoMovesTheIndexAndAnOperationReplacesTheLastStep() {
         AppController c;
         createStack(c);
-        c.resetHistoryLabels(c.tr("hist.stack"), QStringLiteral("base"));
-        c.syncHistory(c.tr("hist.stack"), QStringLiteral("base"));
+        c.history().resetHistoryLabels(c.tr("hist.stack"), QStringLiteral("base"));
+        c.history().syncHistory(c.tr("hist.stack"), QStringLiteral("base"));
         QCOMPARE(c.historyStepLabels(), QStringList{"Semilla"});
         QCOMPARE(c.historyStepDescriptions(), QStringList{"base"});
         twist(c);
-        c.syncHistory(QStringLiteral("T1"), QStringLiteral("d1"));
+        c.history().syncHistory(QStringLiteral("T1"), QStringLiteral("d1"));
         twist(c);
-        c.syncHistory(QStringLiteral("T2"), QStringLiteral("d2"));
+        c.history().syncHistory(QStringLiteral("T2"), QStringLiteral("d2"));
         QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
 
         QSignalSpy spy(&c, &AppController::historyChanged);
-        QVERIFY(engine_undo(c.engineHandle()));
-        c.syncHistory(QString(), QString());
+        QVERIFY(engine_undo(c.engine().get()));
+        c.history().syncHistory(QString(), QString());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(c.historyCurrentIndex(), 1);
         QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
 
         // The engine drops the redo step and adds a new one at the same index.
         twist(c);
-        c.syncHistory(QStringLiteral("T3"), QStringLiteral("d3"));
+        c.history().syncHistory(QStringLiteral("T3"), QStringLiteral("d3"));
         QCOMPARE(spy.count(), 2);
         QCOMPARE(c.historyStepCount(), 3);
         QCOMPARE(c.historyCurrentIndex(), 2);
@@ -83,7 +83,7 @@ class HistoryLists : public QObject {
         QCOMPARE(c.historyStepDescriptions(), (QStringList{"base", "d1", "d3"}));
 
         // Nothing new: no signal.
-        c.syncHistory(QString(), QString());
+        c.history().syncHistory(QString(), QString());
         QCOMPARE(spy.count(), 2);
     }
 
@@ -92,11 +92,11 @@ class HistoryLists : public QObject {
         createStack(c);
         twist(c);
         twist(c);
-        c.syncHistory(QString(), QString());
-        QVERIFY(engine_undo(c.engineHandle()));
-        QVERIFY(engine_undo(c.engineHandle()));
+        c.history().syncHistory(QString(), QString());
+        QVERIFY(engine_undo(c.engine().get()));
+        QVERIFY(engine_undo(c.engine().get()));
         twist(c); // history now holds 2 steps
-        c.syncHistory(QStringLiteral("T"), QStringLiteral("d"));
+        c.history().syncHistory(QStringLiteral("T"), QStringLiteral("d"));
         QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T"}));
         QCOMPARE(c.historyStepDescriptions(), (QStringList{"Paquete base", "d"}));
     }
@@ -122,12 +122,12 @@ class HistoryLists : public QObject {
         QFETCH(QStringList, descriptions);
         AppController c;
         QSignalSpy spy(&c, &AppController::historyChanged);
-        c.resetHistoryLabels(label, description);
+        c.history().resetHistoryLabels(label, description);
         QCOMPARE(spy.count(), 0);
         QCOMPARE(c.historyStepLabels(), labels);
         QCOMPARE(c.historyStepDescriptions(), descriptions);
         // Without a stack the sync cuts the lists to the engine's empty history.
-        c.syncHistory(QString(), QString());
+        c.history().syncHistory(QString(), QString());
         QCOMPARE(c.historyStepLabels(), QStringList{});
     }
 
@@ -178,18 +178,18 @@ class HistoryLists : public QObject {
         QFETCH(QString, description);
         AppController c;
         c.setUnits(units);
-        QCOMPARE(c.recordLabel(record), label);
-        QCOMPARE(c.recordDescription(record), description);
+        QCOMPARE(c.history().recordLabel(record), label);
+        QCOMPARE(c.history().recordDescription(record), description);
     }
 
     void storingARecordGrowsTheList() {
         AppController c;
-        c.storeHistoryRecord(-1, twistRecord(1.0));
-        c.storeHistoryRecord(5, twistRecord(1.0));
+        c.history().storeHistoryRecord(-1, twistRecord(1.0));
+        c.history().storeHistoryRecord(5, twistRecord(1.0));
         createStack(c);
         for (int i = 0; i < 5; ++i)
             twist(c);
-        c.syncHistory(QString(), QString());
+        c.history().syncHistory(QString(), QString());
         // Only step 5 has a record: the others keep their step texts.
         c.setLanguage("en");
         QCOMPARE(c.historyStepLabels(),
@@ -206,12 +206,12 @@ class HistoryLists : public QObject {
         seed.heightMm = 9.6;
         seed.lengthMm = 200;
         seed.layers = 2;
-        c.resetHistoryLabels(c.tr("hist.stack"), c.recordDescription(seed));
-        c.storeHistoryRecord(0, seed);
-        c.syncHistory(c.tr("hist.stack"), c.recordDescription(seed));
+        c.history().resetHistoryLabels(c.tr("hist.stack"), c.history().recordDescription(seed));
+        c.history().storeHistoryRecord(0, seed);
+        c.history().syncHistory(c.tr("hist.stack"), c.history().recordDescription(seed));
         twist(c);
-        c.storeHistoryRecord(1, twistRecord(2.0));
-        c.syncHistory(c.recordLabel(twistRecord(2.0)), c.recordDescription(twistRecord(2.0)));
+        c.history().storeHistoryRecord(1, twistRecord(2.0));
+        c.history().syncHistory(c.history().recordLabel(twistRecord(2.0)), c.history().recordDescription(twistRecord(2.0)));
         QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "Torsión"}));
 
         // Units alone do not touch existing texts; the next retranslation uses them.

@@ -34,7 +34,7 @@ class Operations : public QObject {
         QFETCH(QList<int>, sizes);
         AppController c;
         c.setResolution(resolution);
-        QCOMPARE(meshExportSizes(c.previewMaxDim()), sizes);
+        QCOMPARE(meshExportSizes(c.preview().previewMaxDim()), sizes);
     }
 
     void createTwistUndoRedoKeepListsAndCache() {
@@ -64,10 +64,10 @@ class Operations : public QObject {
         QCOMPARE(c.historyStepDescriptions().at(1), QStringLiteral("Torsión · 0.00 vueltas"));
         const QString twistMeshes = c.materialMeshesJson();
         QVERIFY(twistMeshes != seedMeshes);
-        QCOMPARE(c.previewCache().size(), 2);
+        QCOMPARE(c.preview().previewCache().size(), 2);
 
         // Going back and forth shows the cached states again without rendering.
-        const quint64 counter = c.previewCounter();
+        const quint64 counter = c.preview().previewCounter();
         history.clear();
         QVERIFY(c.undo());
         QCOMPARE(c.materialMeshesJson(), seedMeshes);
@@ -75,7 +75,7 @@ class Operations : public QObject {
         QCOMPARE(history.count(), 1);
         QVERIFY(c.redo());
         QCOMPARE(c.materialMeshesJson(), twistMeshes);
-        QCOMPARE(c.previewCounter(), counter);
+        QCOMPARE(c.preview().previewCounter(), counter);
         QVERIFY(!c.redo());
         QCOMPARE(c.historyCurrentIndex(), 1);
     }
@@ -111,9 +111,9 @@ class Operations : public QObject {
         const QString seedImage = QUrl(c.previewPath()).toLocalFile();
         QVERIFY(c.applyTwist());
         QVERIFY(QFile::remove(seedImage));
-        const quint64 counter = c.previewCounter();
+        const quint64 counter = c.preview().previewCounter();
         QVERIFY(c.undo());
-        QCOMPARE(c.previewCounter(), counter + 1);
+        QCOMPARE(c.preview().previewCounter(), counter + 1);
         QVERIFY(QUrl(c.previewPath()).toLocalFile() != seedImage);
         QVERIFY(QFileInfo::exists(QUrl(c.previewPath()).toLocalFile()));
     }
@@ -121,15 +121,15 @@ class Operations : public QObject {
     void anotherResolutionTakesTheNearestCachedOne() {
         AppController c;
         QVERIFY(createSmallStack(c));
-        const QString key = c.stateKey();
+        const QString key = c.preview().stateKey();
         QVERIFY(key.endsWith(QStringLiteral("|0")));
         const QString meshes = c.materialMeshesJson();
-        const quint64 counter = c.previewCounter();
+        const quint64 counter = c.preview().previewCounter();
         c.setResolutionForNewStack(5);
-        QVERIFY(c.renderPreview());
-        QCOMPARE(c.previewCounter(), counter);
+        QVERIFY(c.preview().renderPreview());
+        QCOMPARE(c.preview().previewCounter(), counter);
         QCOMPARE(c.materialMeshesJson(), meshes);
-        QCOMPARE(c.previewCache().keys(), QStringList{key});
+        QCOMPARE(c.preview().previewCache().keys(), QStringList{key});
     }
 
     void workersClampTheirValuesAndLogTheirSteps() {
@@ -137,13 +137,13 @@ class Operations : public QObject {
         QVERIFY(createSmallStack(c));
         LogCapture log;
         // Values read before any re-clamp may exceed the bar; the worker passes the limit.
-        QVERIFY(c.applySandCoreWith(30.0, 1.0));
+        QVERIFY(c.operations().applySandCoreWith(30.0, 1.0));
         QCOMPARE(c.historyStepDescriptions().last(),
                  QStringLiteral("Lateral X 20.00 mm · arriba/abajo 1.00 mm"));
-        QVERIFY(c.applyBevelWith(-3, 8.0, 1.0));
+        QVERIFY(c.operations().applyBevelWith(-3, 8.0, 1.0));
         QCOMPARE(c.historyStepDescriptions().last(),
                  QStringLiteral("Eje X · lado A 1.00 mm · lado B 2.00 mm"));
-        QVERIFY(c.applyTwistWith(1.0));
+        QVERIFY(c.operations().applyTwistWith(1.0));
         const QStringList compute = log.linesStartingWith(QStringLiteral("[Native] twist compute"));
         QCOMPARE(compute.size(), 1);
         QVERIFY(compute.first().startsWith(QStringLiteral("[Native] twist compute backend \"CPU\" opMs ")));
@@ -155,10 +155,10 @@ class Operations : public QObject {
         QCOMPARE(log.linesStartingWith(QStringLiteral("[Native] sandCore end")).size(), 1);
 
         c.setLanguage(QStringLiteral("en"));
-        QVERIFY(c.applyTwistWith(0.5));
+        QVERIFY(c.operations().applyTwistWith(0.5));
         QCOMPARE(c.historyStepLabels().last(), QStringLiteral("Twist"));
-        QCOMPARE(c.backendName(3), QStringLiteral("GPU->CPU fallback"));
-        QCOMPARE(c.backendName(7), QStringLiteral("Unknown"));
+        QCOMPARE(c.operations().backendName(3), QStringLiteral("GPU->CPU fallback"));
+        QCOMPARE(c.operations().backendName(7), QStringLiteral("Unknown"));
     }
 
     void refusedCreationsChangeNothing() {
@@ -168,8 +168,8 @@ class Operations : public QObject {
         QSignalSpy config(&c, &AppController::stackConfigChanged);
         QVERIFY(!c.createStackFromMatrix(300, 2, 1.0, QStringLiteral("[1,1,1,1]"), 10, 10));
         QVERIFY(!c.createStackFromMatrix(2, 2, 1.0, QStringLiteral("{}"), 10, 10));
-        QVERIFY(!c.createStackCustom(qQNaN(), 10.0, {1.0, 1.0}, {1, 2}, QStringLiteral("x")));
-        QVERIFY(!c.createStackCustom(10.0, 10.0, {1.0}, {1}, QStringLiteral("x")));
+        QVERIFY(!c.operations().createStackCustom(qQNaN(), 10.0, {1.0, 1.0}, {1, 2}, QStringLiteral("x")));
+        QVERIFY(!c.operations().createStackCustom(10.0, 10.0, {1.0}, {1}, QStringLiteral("x")));
         QCOMPARE(config.count(), 0);
         QCOMPARE(c.stackWidthMm(), 40.0);
         QCOMPARE(c.stackLengthMm(), 100.0);
@@ -193,17 +193,17 @@ class Operations : public QObject {
         QVERIFY(createSmallStack(c));
         const QString before = c.materialMeshesJson();
         // A core of a hair's width removes every voxel of this grid.
-        QVERIFY(c.applySandCoreWith(0.01, 0.01));
+        QVERIFY(c.operations().applySandCoreWith(0.01, 0.01));
         QCOMPARE(c.currentMaterialVolumeMm3(), 0.0);
         QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
         QCOMPARE(c.currentWidthMm(), 40.0);
         QCOMPARE(c.historyStepCount(), 2);
         QVERIFY(c.undo());
         QCOMPARE(c.materialMeshesJson(), before);
-        const quint64 counter = c.previewCounter();
+        const quint64 counter = c.preview().previewCounter();
         QVERIFY(c.redo());
         QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
-        QCOMPARE(c.previewCounter(), counter);
+        QCOMPARE(c.preview().previewCounter(), counter);
     }
 
     void aFailedPreviewShowsNothingOfThePreviousState() {
@@ -226,13 +226,13 @@ class Operations : public QObject {
                      QStringLiteral("Paquete 30.0 mm x 2.0 mm x 60.0 mm · matriz 3x2"));
             QCOMPARE(c.currentHeightMm(), 2.0);
         }
-        QVERIFY(c.renderPreview());
+        QVERIFY(c.preview().renderPreview());
         QCOMPARE(meshFilesOf(c.materialMeshesJson()).size(), 2);
     }
 
     void layerStacksStoreTheirDefaults() {
         AppController c;
-        QVERIFY(c.createStackCustom(30.0, 80.0, {1.0, 50.0, qQNaN()}, {0, 2, 400}, c.tr("hist.stack")));
+        QVERIFY(c.operations().createStackCustom(30.0, 80.0, {1.0, 50.0, qQNaN()}, {0, 2, 400}, c.tr("hist.stack")));
         QCOMPARE(c.stackLayers(), 3);
         QCOMPARE(c.stackLayersJson(),
                  QStringLiteral("[{\"index\":0,\"materialId\":1,\"thicknessMm\":1},"
@@ -310,7 +310,7 @@ class Operations : public QObject {
         QCOMPARE(c.previewPath(), QString());
         QCOMPARE(c.historyStepCount(), 0);
         QCOMPARE(c.currentMaterialVolumeMm3(), 0.0);
-        QCOMPARE(c.previewCache().size(), 0);
+        QCOMPARE(c.preview().previewCache().size(), 0);
         QCOMPARE(c.currentWidthMm(), 40.0);
         QVERIFY(c.discardCurrentStack());
         QCOMPARE(history.count(), 1);

@@ -141,8 +141,8 @@ class RenderState : public QObject {
                                        {"meshes", QJsonArray{}}}})};
         for (const QJsonObject& renderState : cases) {
             AppController other;
-            other.loadRenderState(path, QJsonObject{{"renderState", renderState}}, 1);
-            QCOMPARE(other.previewCache().size(), 0);
+            other.documents().loadRenderState(path, QJsonObject{{"renderState", renderState}}, 1);
+            QCOMPARE(other.preview().previewCache().size(), 0);
         }
     }
 
@@ -167,8 +167,8 @@ class RenderState : public QObject {
         else
             renderState.insert(field, value);
         AppController c;
-        c.loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, 1);
-        QCOMPARE(c.previewCache().size(), loaded);
+        c.documents().loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, 1);
+        QCOMPARE(c.preview().previewCache().size(), loaded);
     }
 
     void storedEntriesReadBackWithTheirValues() {
@@ -191,12 +191,12 @@ class RenderState : public QObject {
         QJsonObject emptyState = storedEntry({});
         emptyState.insert("step", 3);
         AppController c;
-        c.loadRenderState(dir.filePath("bar.kelm"),
+        c.documents().loadRenderState(dir.filePath("bar.kelm"),
                           {{"renderState",
                             renderStateOf({withoutFlags, withoutHeight, noStep, missingMeshes, emptyState})}},
                           5);
-        QCOMPARE(c.previewCache().size(), 3);
-        const PreviewCacheEntry first = c.previewCache().value("1|0");
+        QCOMPARE(c.preview().previewCache().size(), 3);
+        const PreviewCacheEntry first = c.preview().previewCache().value("1|0");
         QVERIFY(first.hasDimensions);
         QVERIFY(!first.hasMaterialStats);
         QCOMPARE(first.heightMm, 5.0);
@@ -204,8 +204,8 @@ class RenderState : public QObject {
         QCOMPARE(meshFilesOf(first.materialMeshesJson), first.meshFiles);
         QVERIFY(first.materialMeshesJson.startsWith("[{\"materialId\":1,"));
         QVERIFY(first.materialMeshesJson.contains("{\"materialId\":255,"));
-        QVERIFY(!c.previewCache().value("2|0").hasDimensions);
-        QCOMPARE(c.previewCache().value("4|0").materialMeshesJson, QStringLiteral("[]"));
+        QVERIFY(!c.preview().previewCache().value("2|0").hasDimensions);
+        QCOMPARE(c.preview().previewCache().value("4|0").materialMeshesJson, QStringLiteral("[]"));
     }
 
     // A stored mesh the 3D view would refuse would show the billet without that material.
@@ -226,11 +226,11 @@ class RenderState : public QObject {
         writeFile(folder + "/a.bk3d", wholeMesh());
         writeFile(folder + "/m.bk3d", mesh);
         AppController c;
-        c.loadRenderState(dir.filePath("bar.kelm"),
+        c.documents().loadRenderState(dir.filePath("bar.kelm"),
                           {{"renderState", renderStateOf({storedEntry({QJsonObject{{"file", "a.bk3d"}},
                                                                        QJsonObject{{"file", "m.bk3d"}}})})}},
                           1);
-        QCOMPARE(c.previewCache().size(), loaded);
+        QCOMPARE(c.preview().previewCache().size(), loaded);
     }
 
     void pruningDeletesOnlyOurOwnUnnamedCopies() {
@@ -244,14 +244,14 @@ class RenderState : public QObject {
             {"renderState", renderStateOf({QJsonObject{{"previewFile", "0123456789abcdef_preview.png"},
                                                        {"meshes", QJsonArray{}}}})}};
         AppController c;
-        c.pruneRenderState(dir.filePath("bar.kelm"), ui);
+        c.documents().pruneRenderState(dir.filePath("bar.kelm"), ui);
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{"0123456789abcdef_preview.png", "notes.txt"}));
-        c.pruneRenderState(dir.filePath("bar.kelm"), {});
+        c.documents().pruneRenderState(dir.filePath("bar.kelm"), {});
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"notes.txt"});
         QVERIFY(QFile::remove(folder + "/notes.txt"));
         writeFile(folder + "/0123456789abcdef_dark.bk3d");
-        c.pruneRenderState(dir.filePath("bar.kelm"), {});
+        c.documents().pruneRenderState(dir.filePath("bar.kelm"), {});
         QVERIFY(!QFileInfo::exists(folder));
     }
 
@@ -276,7 +276,7 @@ class RenderState : public QObject {
 
         AppController c;
         QVERIFY(c.loadRecipeFromPath(path));
-        QCOMPARE(c.previewCounter(), quint64(0));
+        QCOMPARE(c.preview().previewCounter(), quint64(0));
         QVERIFY(c.saveRecipeAsPath(path));
         QCOMPARE(
             QDir(folder).entryList(QDir::Files),

@@ -1,10 +1,11 @@
-#include "app_controller.h"
+#include "preview_publisher.h"
 
+#include "engine_handle.h"
+#include "error_report.h"
 #include "file_url.h"
 #include "grid_size.h"
 #include "json_numbers.h"
 #include "parameter_limits.h"
-#include "preview_cache.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 #include <brakmor_engine.h>
 
@@ -37,42 +37,47 @@ static std::optional<QJsonArray> meshListOfManifest(const QByteArray& manifest, 
         if (!value.isObject())
             continue;
         const QJsonObject item = value.toObject();
-        const int id = wholeNumber(item.value(QStringLiteral("material_id")), 1);
         const QString path = item.value(QStringLiteral("obj_path")).toString();
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
-        list.append(QJsonObject{{QStringLiteral("materialId"), clampedTo(id, limits::materialId)},
-                                {QStringLiteral("meshPath"), fileUrl(path)}});
+        list.append(QJsonObject{
+            {QStringLiteral("materialId"), materialIdOf(item.value(QStringLiteral("material_id")))},
+            {QStringLiteral("meshPath"), fileUrl(path)}});
     }
     return list;
 }
 
-QString AppController::stateKey() const {
+PreviewPublisher::PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString tempFolder,
+                                   std::function<int()> resolution, std::function<void()> newDimensions)
+    : engine_(engine), errors_(errors), tempFolder_(std::move(tempFolder)),
+      resolution_(std::move(resolution)), newDimensions_(std::move(newDimensions)) {}
+
+QString PreviewPublisher::stateKey() const {
     uint64_t id = 0;
     if (!engine_ || !engine_state_id(engine_.get(), &id))
         return {};
-    return previewCacheKey(id, resolution_);
+    return previewCacheKey(id, resolution_());
 }
 
-int AppController::previewMaxDim() const {
-    return previewMeshResolution(resolution_);
+int PreviewPublisher::previewMaxDim() const {
+    return previewMeshResolution(resolution_());
 }
 
-void AppController::setPreviewPath(const QString& value) {
+void PreviewPublisher::setPreviewPath(const QString& value) {
     if (previewPath_ == value)
         return;
     previewPath_ = value;
     emit previewPathChanged();
 }
 
-void AppController::setMaterialMeshesJson(const QString& value) {
+void PreviewPublisher::setMaterialMeshesJson(const QString& value) {
     if (materialMeshesJson_ == value)
         return;
     materialMeshesJson_ = value;
     emit materialMeshesJsonChanged();
 }
 
-void AppController::setSingleMeshPaths(const QString& light, const QString& dark) {
+void PreviewPublisher::setSingleMeshPaths(const QString& light, const QString& dark) {
     if (lightMeshPath_ != light) {
         lightMeshPath_ = light;
         emit lightMeshPathChanged();
@@ -85,14 +90,14 @@ void AppController::setSingleMeshPaths(const QString& light, const QString& dark
 
 // After a failed refresh nothing of the previous state stays on show: the view goes blank and the
 // measurements are those of the state the engine now holds.
-void AppController::withdrawPreview() {
+void PreviewPublisher::withdrawPreview() {
     setPreviewPath(QString());
     setSingleMeshPaths(QString(), QString());
     setMaterialMeshesJson(QStringLiteral("[]"));
     syncMaterialStats();
 }
 
-bool AppController::renderPreview() {
+bool PreviewPublisher::renderPreview() {
     if (!engine_)
         return false;
     QElapsedTimer timer;
@@ -116,7 +121,7 @@ bool AppController::renderPreview() {
                                            .arg(previewCounter_);
     const qint64 t1 = timer.elapsed();
     if (!engine_render_preview_png(engine_.get(), path.toUtf8().constData())) {
-        reportError(QStringLiteral("op.render_preview"));
+        errors_.reportError(QStringLiteral("op.render_preview"));
         withdrawPreview();
         return false;
     }
@@ -139,7 +144,7 @@ bool AppController::renderPreview() {
     return true;
 }
 
-bool AppController::export3DPreview() {
+bool PreviewPublisher::export3DPreview() {
     if (!engine_ || tempFolder_.isEmpty())
         return false;
     const QByteArray dir = tempFolder_.toUtf8();
@@ -178,11 +183,11 @@ bool AppController::export3DPreview() {
         return true;
     }
     qWarning() << "[Native] 3D preview export failed for all dimensions. requested=" << requested;
-    reportError(QStringLiteral("op.render_3d"));
+    errors_.reportError(QStringLiteral("op.render_3d"));
     return false;
 }
 
-bool AppController::syncMaterialStats() {
+bool PreviewPublisher::syncMaterialStats() {
     if (!engine_)
         return false;
     double w = 0.0, h = 0.0, l = 0.0;
@@ -206,7 +211,7 @@ bool AppController::syncMaterialStats() {
     return true;
 }
 
-void AppController::setCurrentDimensions(double width, double height, double length) {
+void PreviewPublisher::setCurrentDimensions(double width, double height, double length) {
     // NaN fails every comparison, so it lands on the floor as well.
     const auto floorOf = [](double v) { return v >= 0.001 ? v : 0.001; };
     width = floorOf(width);
@@ -220,36 +225,10 @@ void AppController::setCurrentDimensions(double width, double height, double len
     currentLengthMm_ = length;
     emit currentDimensionsChanged();
 
-    bool written = false;
-    const double coreX = clampedTo(sandCoreX_, 0.0, sandCoreLimitMm(currentWidthMm_));
-    if (!fuzzyEqualShifted(sandCoreX_, coreX)) {
-        sandCoreX_ = coreX;
-        emit sandCoreXChanged();
-        written = true;
-    }
-    const double coreY = clampedTo(sandCoreY_, 0.0, sandCoreLimitMm(currentHeightMm_));
-    if (!fuzzyEqualShifted(sandCoreY_, coreY)) {
-        sandCoreY_ = coreY;
-        emit sandCoreYChanged();
-        written = true;
-    }
-    const BevelSides sides = bevelSidesWithin(bevelSideAThicknessMm_, bevelSideBThicknessMm_,
-                                              bevelLimitMm(bevelAxis_, currentWidthMm_, currentHeightMm_));
-    if (!fuzzyEqualShifted(bevelSideAThicknessMm_, sides.a)) {
-        bevelSideAThicknessMm_ = sides.a;
-        emit bevelSideAThicknessMmChanged();
-        written = true;
-    }
-    if (!fuzzyEqualShifted(bevelSideBThicknessMm_, sides.b)) {
-        bevelSideBThicknessMm_ = sides.b;
-        emit bevelSideBThicknessMmChanged();
-        written = true;
-    }
-    if (written)
-        saveSettings();
+    newDimensions_();
 }
 
-void AppController::setMaterialStats(double volumeMm3, double fillRatio) {
+void PreviewPublisher::setMaterialStats(double volumeMm3, double fillRatio) {
     const double cap = std::max(currentWidthMm_ * currentHeightMm_ * currentLengthMm_, 0.001);
     const double v = clampedTo(volumeMm3, 0.0, cap);
     const double f = clampedTo(fillRatio, 0.0, 1.0);
@@ -260,11 +239,11 @@ void AppController::setMaterialStats(double volumeMm3, double fillRatio) {
     emit currentMaterialStatsChanged();
 }
 
-bool AppController::restoreFromCache(const QString& key) {
+bool PreviewPublisher::restoreFromCache(const QString& key) {
     return !restoreKeyFromCache(key).isEmpty();
 }
 
-QString AppController::restoreKeyFromCache(const QString& key) {
+QString PreviewPublisher::restoreKeyFromCache(const QString& key) {
     if (key.isEmpty())
         return {};
     if (const auto exact = previewCache_.constFind(key); exact != previewCache_.cend())
@@ -277,7 +256,7 @@ QString AppController::restoreKeyFromCache(const QString& key) {
     return {};
 }
 
-bool AppController::applyCacheEntry(const QString& key, PreviewCacheEntry entry) {
+bool PreviewPublisher::applyCacheEntry(const QString& key, PreviewCacheEntry entry) {
     if (!previewFilesExist(entry)) {
         previewCache_.remove(key);
         return false;
@@ -299,7 +278,7 @@ bool AppController::applyCacheEntry(const QString& key, PreviewCacheEntry entry)
     return true;
 }
 
-void AppController::storeCacheEntry(const QString& key) {
+void PreviewPublisher::storeCacheEntry(const QString& key) {
     if (key.isEmpty() || previewPath_.isEmpty() || materialMeshesJson_.isEmpty())
         return;
     const std::optional<QStringList> meshFiles = meshFilesOfList(materialMeshesJson_);
@@ -321,4 +300,49 @@ void AppController::storeCacheEntry(const QString& key) {
     entry.hasDimensions = true;
     entry.hasMaterialStats = true;
     previewCache_.insert(key, entry);
+}
+
+bool PreviewPublisher::ensurePreview() {
+    const QString key = stateKey();
+    if (key.isEmpty())
+        return false;
+    return restoreFromCache(key) || renderPreview();
+}
+
+void PreviewPublisher::discard() {
+    previewCache_.clear();
+    setPreviewPath(QString());
+    setSingleMeshPaths(QString(), QString());
+    setMaterialMeshesJson(QStringLiteral("[]"));
+    setMaterialStats(0.0, 0.0);
+}
+
+PreviewPublisher::Shown PreviewPublisher::shown() const {
+    return {previewPath_,
+            lightMeshPath_,
+            darkMeshPath_,
+            materialMeshesJson_,
+            currentWidthMm_,
+            currentHeightMm_,
+            currentLengthMm_,
+            currentMaterialVolumeMm3_,
+            currentMaterialFillRatio_};
+}
+
+void PreviewPublisher::restoreShown(const Shown& saved) {
+    setPreviewPath(saved.previewPath);
+    setSingleMeshPaths(saved.lightMeshPath, saved.darkMeshPath);
+    setMaterialMeshesJson(saved.materialMeshesJson);
+    if (currentWidthMm_ != saved.widthMm || currentHeightMm_ != saved.heightMm ||
+        currentLengthMm_ != saved.lengthMm) {
+        currentWidthMm_ = saved.widthMm;
+        currentHeightMm_ = saved.heightMm;
+        currentLengthMm_ = saved.lengthMm;
+        emit currentDimensionsChanged();
+    }
+    if (currentMaterialVolumeMm3_ != saved.volumeMm3 || currentMaterialFillRatio_ != saved.fillRatio) {
+        currentMaterialVolumeMm3_ = saved.volumeMm3;
+        currentMaterialFillRatio_ = saved.fillRatio;
+        emit currentMaterialStatsChanged();
+    }
 }

@@ -1,4 +1,5 @@
-#include "app_controller.h"
+// The render-state folder beside a document: copies of the previews of its steps, and their description.
+#include "document_store.h"
 
 #include "decoded_mesh.h"
 #include "file_url.h"
@@ -50,7 +51,7 @@ static QSet<QString> namedFiles(const QString& folder, const QJsonObject& render
     return kept;
 }
 
-bool AppController::saveRenderState(const QString& documentPath, QJsonObject& ui,
+bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui,
                                     const QStringList& stepKeys) {
     ui.remove(QStringLiteral("renderState"));
     // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
@@ -59,7 +60,7 @@ bool AppController::saveRenderState(const QString& documentPath, QJsonObject& ui
     for (qsizetype step = 0; step < stepKeys.size(); ++step) {
         const QString& key = stepKeys.at(step);
         const std::optional<int> resolution = resolutionOfKey(key);
-        if (resolution && previewCache_.contains(key))
+        if (resolution && parts_.preview.previewCache().contains(key))
             stored.append({previewCacheKey(quint64(step) + 1, *resolution), key, static_cast<int>(step)});
     }
     if (stored.isEmpty())
@@ -75,7 +76,7 @@ bool AppController::saveRenderState(const QString& documentPath, QJsonObject& ui
 
     QJsonArray entries;
     for (const auto& [documentKey, cacheKey, step] : stored) {
-        const PreviewCacheEntry entry = previewCache_.value(cacheKey);
+        const PreviewCacheEntry entry = parts_.preview.previewCache().value(cacheKey);
         const QString preview = QUrl(entry.previewPath).toLocalFile();
         if (preview.isEmpty() || !QFileInfo::exists(preview))
             continue;
@@ -101,15 +102,15 @@ bool AppController::saveRenderState(const QString& documentPath, QJsonObject& ui
             if (!value.isObject())
                 continue;
             const QJsonObject mesh = value.toObject();
-            const int id = wholeNumber(mesh.value(QStringLiteral("materialId")), 1);
             const QString file = QUrl(mesh.value(QStringLiteral("meshPath")).toString()).toLocalFile();
             if (file.isEmpty() || !QFileInfo::exists(file))
                 continue;
             const QString copy = copyIntoDir(file, folder, QStringLiteral("%1_mesh_%2").arg(stem).arg(index));
             ++index;
             if (!copy.isEmpty())
-                meshes.append(QJsonObject{{QStringLiteral("materialId"), clampedTo(id, limits::materialId)},
-                                          {QStringLiteral("file"), relativeTo(folder, copy)}});
+                meshes.append(QJsonObject{
+                    {QStringLiteral("materialId"), materialIdOf(mesh.value(QStringLiteral("materialId")))},
+                    {QStringLiteral("file"), relativeTo(folder, copy)}});
         }
         // A state without material is stored with its empty list; one whose meshes are gone is not.
         if (meshes.isEmpty() && !meshList.array().isEmpty())
@@ -150,7 +151,7 @@ bool AppController::saveRenderState(const QString& documentPath, QJsonObject& ui
 
 // Deletes only copies this program made (by their names) that the new description does not name; the
 // folder itself goes when nothing is left in it.
-void AppController::pruneRenderState(const QString& documentPath, const QJsonObject& ui) {
+void DocumentStore::pruneRenderState(const QString& documentPath, const QJsonObject& ui) {
     const QString folder = renderStatePath(documentPath);
     if (!isPlainFolder(folder))
         return;
@@ -171,7 +172,7 @@ void AppController::pruneRenderState(const QString& documentPath, const QJsonObj
         qWarning() << "[Native] renderState prune: no se pudo limpiar carpeta" << folder;
 }
 
-void AppController::loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount) {
+void DocumentStore::loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount) {
     const QJsonObject renderState = ui.value(QStringLiteral("renderState")).toObject();
     if (renderState.isEmpty())
         return;
@@ -234,10 +235,10 @@ void AppController::loadRenderState(const QString& documentPath, const QJsonObje
                 refused = true;
                 break;
             }
-            const int id = wholeNumber(mesh.value(QStringLiteral("materialId")), 1);
             entry.meshFiles.append(file);
-            meshes.append(QJsonObject{{QStringLiteral("materialId"), clampedTo(id, limits::materialId)},
-                                      {QStringLiteral("meshPath"), fileUrl(file)}});
+            meshes.append(QJsonObject{
+                {QStringLiteral("materialId"), materialIdOf(mesh.value(QStringLiteral("materialId")))},
+                {QStringLiteral("meshPath"), fileUrl(file)}});
         }
         if (refused || (meshes.isEmpty() && !storedMeshes.isEmpty()))
             continue;
@@ -263,7 +264,7 @@ void AppController::loadRenderState(const QString& documentPath, const QJsonObje
         entry.hasMaterialStats = hasStats.isBool() ? hasStats.toBool()
                                                    : stored.contains(QStringLiteral("materialVolumeMm3")) &&
                                                          stored.contains(QStringLiteral("materialFillRatio"));
-        previewCache_.insert(previewCacheKey(quint64(step) + 1, *resolution), entry);
+        parts_.preview.previewCache().insert(previewCacheKey(quint64(step) + 1, *resolution), entry);
         ++loaded;
     }
     if (loaded > 0)

@@ -1,10 +1,25 @@
-#include "app_controller.h"
+#include "history_step_lists.h"
 
+#include "engine_handle.h"
+#include "interface_language.h"
+#include "length_units.h"
 #include "operation_kinds.h"
 
 #include <brakmor_engine.h>
 
-void AppController::syncHistory(const QString& label, const QString& description) {
+HistoryStepLists::HistoryStepLists(const EngineHandle& engine, const InterfaceLanguage& language,
+                                   const LengthUnits& units)
+    : engine_(engine), language_(language), units_(units) {}
+
+QString HistoryStepLists::tr(const QString& key) const {
+    return language_.tr(key);
+}
+
+QString HistoryStepLists::trf(const QString& key, const QVariantList& args) const {
+    return language_.trf(key, args);
+}
+
+void HistoryStepLists::syncHistory(const QString& label, const QString& description) {
     uint32_t current = 0;
     uint32_t engineCount = 0;
     if (!engine_ || !engine_history_cursor(engine_.get(), &current, &engineCount))
@@ -69,7 +84,7 @@ void AppController::syncHistory(const QString& label, const QString& description
         emit historyChanged();
 }
 
-void AppController::resetHistoryLabels(const QString& label, const QString& description) {
+void HistoryStepLists::resetHistoryLabels(const QString& label, const QString& description) {
     historyStepLabels_.clear();
     historyStepDescriptions_.clear();
     historyRecords_.clear();
@@ -84,7 +99,8 @@ void AppController::resetHistoryLabels(const QString& label, const QString& desc
     }
 }
 
-void AppController::startHistory(const QString& label, const QString& description, HistoryStepRecord seed) {
+void HistoryStepLists::startHistory(const QString& label, const QString& description,
+                                    HistoryStepRecord seed) {
     resetHistoryLabels(label, description);
     syncHistory(label, description);
     seed.kind = QStringLiteral("seed");
@@ -94,7 +110,7 @@ void AppController::startHistory(const QString& label, const QString& descriptio
     storeHistoryRecord(1, stack);
 }
 
-void AppController::storeHistoryRecord(int index, const HistoryStepRecord& record) {
+void HistoryStepLists::storeHistoryRecord(int index, const HistoryStepRecord& record) {
     if (index < 0)
         return;
     if (index >= historyRecords_.size())
@@ -102,7 +118,7 @@ void AppController::storeHistoryRecord(int index, const HistoryStepRecord& recor
     historyRecords_[index] = record;
 }
 
-QString AppController::recordLabel(const HistoryStepRecord& record) const {
+QString HistoryStepLists::recordLabel(const HistoryStepRecord& record) const {
     if (record.kind == QLatin1String("seed"))
         return tr(QStringLiteral("desc.seed"));
     if (record.kind == QLatin1String("stack"))
@@ -112,11 +128,11 @@ QString AppController::recordLabel(const HistoryStepRecord& record) const {
     return {};
 }
 
-QString AppController::recordDescription(const HistoryStepRecord& record) const {
+QString HistoryStepLists::recordDescription(const HistoryStepRecord& record) const {
     if (record.kind == QLatin1String("seed") || record.kind == QLatin1String("stack")) {
-        const QString width = formatLength(record.widthMm, 1);
-        const QString height = formatLength(record.heightMm, 1);
-        const QString length = formatLength(record.lengthMm, 1);
+        const QString width = units_.formatLength(record.widthMm, 1);
+        const QString height = units_.formatLength(record.heightMm, 1);
+        const QString length = units_.formatLength(record.lengthMm, 1);
         if (record.matrixCols < 1 || record.matrixRows < 1)
             return trf(QStringLiteral("desc.stack_seed"), {width, height, length, record.layers});
         return trf(QStringLiteral("desc.stack_matrix_seed"),
@@ -124,20 +140,16 @@ QString AppController::recordDescription(const HistoryStepRecord& record) const 
     }
     if (const OperationKind* kind = operationKindOfRecord(record.kind))
         return trf(kind->stepDescriptionKey,
-                   kind->descriptionArguments(record, kStepLengthDecimals, lengthText()));
+                   kind->descriptionArguments(record, kStepLengthDecimals, units_.lengthText()));
     return {};
 }
 
-LengthText AppController::lengthText() const {
-    return [this](double mm, int decimals) { return formatLength(mm, decimals); };
-}
-
-void AppController::addOperationStep(const HistoryStepRecord& record) {
+void HistoryStepLists::addOperationStep(const HistoryStepRecord& record) {
     syncHistory(recordLabel(record), recordDescription(record));
     storeHistoryRecord(historyStepCount_ - 1, record);
 }
 
-void AppController::retranslateHistoryLabels() {
+void HistoryStepLists::retranslateHistoryLabels() {
     bool changed = false;
     const qsizetype count = std::min(historyRecords_.size(), historyStepLabels_.size());
     for (qsizetype i = 0; i < count; ++i) {
@@ -158,5 +170,26 @@ void AppController::retranslateHistoryLabels() {
         }
     }
     if (changed)
+        emit historyChanged();
+}
+
+void HistoryStepLists::replaceLists(const QStringList& labels, const QStringList& descriptions) {
+    const QStringList newDescriptions = labels.isEmpty() ? QStringList() : descriptions;
+    const bool listsChanged = historyStepLabels_ != labels || historyStepDescriptions_ != newDescriptions;
+    historyStepLabels_ = labels;
+    historyStepDescriptions_ = newDescriptions;
+    if (listsChanged)
+        emit historyChanged();
+}
+
+void HistoryStepLists::discard() {
+    const bool historyWasShown = historyStepCount_ != 0 || !historyStepLabels_.isEmpty() ||
+                                 !historyStepDescriptions_.isEmpty() || historyCurrentIndex_ != 0;
+    historyStepLabels_.clear();
+    historyStepDescriptions_.clear();
+    historyRecords_.clear();
+    historyCurrentIndex_ = 0;
+    historyStepCount_ = 0;
+    if (historyWasShown)
         emit historyChanged();
 }

@@ -1,0 +1,133 @@
+#include "controller_settings.h"
+
+#include "json_numbers.h"
+#include "parameter_limits.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+
+#include <brakmor_version.h>
+
+#include <algorithm>
+#include <cmath>
+
+static constexpr QLatin1String kEditorDraftKey("stack/editorDraft");
+
+namespace {
+// The second store keeps Qt's native format for the platform, whatever the INI default says.
+class NativeSettings : public QSettings {
+  public:
+    NativeSettings() : QSettings(QStringLiteral(BRAKMOR_ORGANIZATION_NAME), QStringLiteral("Native")) {}
+};
+} // namespace
+
+static double nonNegative(double value) {
+    return std::isnan(value) || value < 0.0 ? 0.0 : value;
+}
+
+static QString defaultRecipePathFrom(const QString& stored) {
+    QString path = stored.trimmed();
+    if (path.isEmpty())
+        return QDir::homePath() + QStringLiteral("/tarsquell-project.stack");
+    if (path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+        path = path.left(path.size() - 5) + QStringLiteral(".stack");
+    return path;
+}
+
+StoredSettings ControllerSettings::load(const StoredSettings& current, bool* cellsRead) {
+    NativeSettings s;
+    StoredSettings v = current;
+    StackDefaults& d = v.defaults;
+    d.widthMm =
+        clampedTo(s.value(QStringLiteral("stack/defaultWidthMm"), 40.0).toDouble(), limits::stackWidthMm);
+    d.lengthMm =
+        clampedTo(s.value(QStringLiteral("stack/defaultLengthMm"), 200.0).toDouble(), limits::stackLengthMm);
+    d.layers = clampedTo(s.value(QStringLiteral("stack/defaultLayers"), 12).toInt(), limits::stackLayers);
+    d.layerThicknessMm = clampedTo(s.value(QStringLiteral("stack/defaultLayerThicknessMm"), 0.8).toDouble(),
+                                   limits::layerThicknessMm);
+
+    v.defaultRecipePath = defaultRecipePathFrom(
+        s.value(QStringLiteral("project/defaultRecipePath"), current.defaultRecipePath).toString());
+
+    v.resolution = clampedTo(s.value(QStringLiteral("compute/resolution"), current.resolution).toInt(),
+                             limits::resolution);
+    v.useGpu = s.value(QStringLiteral("compute/useGpu"), current.useGpu).toBool();
+    OperationParameters::Values& p = v.parameters;
+    p.twistTurns =
+        clampedTo(s.value(QStringLiteral("deform/twistTurns"), p.twistTurns).toDouble(), limits::twistTurns);
+    p.sandCoreX = nonNegative(s.value(QStringLiteral("machining/sandCoreX"), p.sandCoreX).toDouble());
+    p.sandCoreY = nonNegative(s.value(QStringLiteral("machining/sandCoreY"), p.sandCoreY).toDouble());
+    p.bevelAxis =
+        clampedTo(s.value(QStringLiteral("machining/bevelAxis"), p.bevelAxis).toInt(), limits::bevelAxis);
+    p.bevelSideAThicknessMm = nonNegative(
+        s.value(QStringLiteral("machining/bevelSideAThicknessMm"), p.bevelSideAThicknessMm).toDouble());
+    p.bevelSideBThicknessMm = nonNegative(
+        s.value(QStringLiteral("machining/bevelSideBThicknessMm"), p.bevelSideBThicknessMm).toDouble());
+    if (p.bevelSideBThicknessMm < p.bevelSideAThicknessMm)
+        std::swap(p.bevelSideAThicknessMm, p.bevelSideBThicknessMm);
+
+    *cellsRead = false;
+    const int storedCols = s.value(QStringLiteral("stack/matrixCols"), 0).toInt();
+    const int storedRows = s.value(QStringLiteral("stack/matrixRows"), 0).toInt();
+    if (storedCols > 1 && storedRows > 1) {
+        MatrixConfig& m = v.matrix;
+        m.cols = std::min(storedCols, limits::matrixSide.high);
+        m.rows = std::min(storedRows, limits::matrixSide.high);
+        m.cellThicknessMm = s.value(QStringLiteral("stack/cellThicknessMm"), 1.0).toDouble();
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(s.value(QStringLiteral("stack/cellsJson")).toString().toUtf8());
+        const QJsonArray stored = doc.array();
+        if (doc.isArray() && stored.size() == qsizetype(storedCols) * storedRows) {
+            m.cells.clear();
+            m.cells.reserve(qsizetype(m.cols) * m.rows);
+            // A stored matrix wider than the limit keeps the first cells of each stored row.
+            for (int row = 0; row < m.rows; ++row)
+                for (int col = 0; col < m.cols; ++col)
+                    m.cells.append(materialIdOf(stored.at(qsizetype(row) * storedCols + col)));
+            *cellsRead = true;
+        }
+    }
+    return v;
+}
+
+void ControllerSettings::save(const StoredSettings& v) {
+    NativeSettings s;
+    s.setValue(QStringLiteral("stack/defaultWidthMm"), v.defaults.widthMm);
+    s.setValue(QStringLiteral("stack/defaultLengthMm"), v.defaults.lengthMm);
+    s.setValue(QStringLiteral("stack/defaultLayers"), v.defaults.layers);
+    s.setValue(QStringLiteral("stack/defaultLayerThicknessMm"), v.defaults.layerThicknessMm);
+    s.setValue(QStringLiteral("project/defaultRecipePath"), v.defaultRecipePath);
+    s.setValue(QStringLiteral("compute/resolution"), v.resolution);
+    s.setValue(QStringLiteral("compute/useGpu"), v.useGpu);
+    s.setValue(QStringLiteral("deform/twistTurns"), v.parameters.twistTurns);
+    s.setValue(QStringLiteral("machining/sandCoreX"), v.parameters.sandCoreX);
+    s.setValue(QStringLiteral("machining/sandCoreY"), v.parameters.sandCoreY);
+    s.setValue(QStringLiteral("machining/bevelAxis"), v.parameters.bevelAxis);
+    s.setValue(QStringLiteral("machining/bevelSideAThicknessMm"), v.parameters.bevelSideAThicknessMm);
+    s.setValue(QStringLiteral("machining/bevelSideBThicknessMm"), v.parameters.bevelSideBThicknessMm);
+    s.setValue(QStringLiteral("stack/matrixCols"), v.matrix.cols);
+    s.setValue(QStringLiteral("stack/matrixRows"), v.matrix.rows);
+    s.setValue(QStringLiteral("stack/cellThicknessMm"), v.matrix.cellThicknessMm);
+    QJsonArray cells;
+    for (qint32 cell : v.matrix.cells)
+        cells.append(cell);
+    s.setValue(QStringLiteral("stack/cellsJson"),
+               QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)));
+}
+
+bool ControllerSettings::saveStackEditorDraft(const QString& json) {
+    if (json.trimmed().isEmpty())
+        return false;
+    NativeSettings().setValue(kEditorDraftKey, json);
+    return true;
+}
+
+QString ControllerSettings::loadStackEditorDraft() {
+    return NativeSettings().value(kEditorDraftKey).toString();
+}
+
+void ControllerSettings::clearStackEditorDraft() {
+    NativeSettings().remove(kEditorDraftKey);
+}

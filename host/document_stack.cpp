@@ -1,0 +1,45 @@
+#include "document_stack.h"
+
+#include "json_numbers.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+double DocumentStack::layeredHeightMm() const {
+    return std::max(layers, 0) * layerThicknessMm;
+}
+
+double DocumentStack::heightMm() const {
+    return isMatrix() ? matrix.rows * matrix.cellThicknessMm : layeredHeightMm();
+}
+
+DocumentStack readDocumentStack(const QJsonObject& stack) {
+    DocumentStack read;
+    read.widthMm = stack.value(QStringLiteral("width_mm")).toDouble();
+    read.lengthMm = stack.value(QStringLiteral("length_mm")).toDouble();
+    read.layers = stack.value(QStringLiteral("layers")).toInt();
+    read.layerThicknessMm = stack.value(QStringLiteral("layer_thickness_mm")).toDouble();
+
+    const auto number = [&](const char* key, const char* otherKey) {
+        const QJsonValue value = stack.value(QLatin1String(key));
+        return value.isDouble() ? value : stack.value(QLatin1String(otherKey));
+    };
+    const int cols = number("matrix_cols", "matrixCols").toInt();
+    const int rows = number("matrix_rows", "matrixRows").toInt();
+    const QJsonArray cells = stack.value(QStringLiteral("cells")).toArray();
+    if (cols < 2 || rows < 2 || cells.size() != qsizetype(cols) * rows)
+        return read;
+    read.matrix.cols = cols;
+    read.matrix.rows = rows;
+    read.matrix.cellThicknessMm = stack.contains(QStringLiteral("cell_thickness_mm"))
+                                      ? stack.value(QStringLiteral("cell_thickness_mm")).toDouble()
+                                      : stack.value(QStringLiteral("cellThicknessMm")).toDouble();
+    for (const QJsonValue& cell : cells)
+        read.matrix.cells.append(materialIdOf(cell));
+    return read;
+}
+
+QString documentOpType(const QJsonObject& op) {
+    return op.value(QStringLiteral("type")).toString().trimmed().toLower();
+}

@@ -1,0 +1,363 @@
+// Saving and opening a document: the engine's part, the host's "ui" object and the rollback of an open.
+#include "document_store.h"
+
+#include "document_stack.h"
+#include "engine_handle.h"
+#include "error_report.h"
+#include "gpu_switch.h"
+#include "history_step_lists.h"
+#include "interface_language.h"
+#include "operation_kinds.h"
+#include "text_files.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <brakmor_engine.h>
+
+#include <algorithm>
+
+// Trimmed; a lower-case "file://" text is a URL (percent escapes decoded), anything else a path.
+static QString documentPathOf(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QStringLiteral("file://")))
+        return QUrl(trimmed, QUrl::TolerantMode).toLocalFile();
+    return trimmed;
+}
+
+static QString withDocumentSuffix(const QString& path) {
+    if (path.endsWith(QStringLiteral(".kelm"), Qt::CaseInsensitive) ||
+        path.endsWith(QStringLiteral(".stack"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".kelm");
+}
+
+static std::optional<QJsonObject> readJsonObject(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// The saved texts, or nothing as soon as one is empty or not a text.
+static QStringList savedTexts(const QJsonValue& value) {
+    QStringList texts;
+    for (const QJsonValue& item : value.toArray()) {
+        const QString text = item.toString().trimmed();
+        if (text.isEmpty())
+            return {};
+        texts.append(text);
+    }
+    return texts;
+}
+
+DocumentStore::DocumentStore(Parts parts, std::function<void()> saveSettings)
+    : parts_(parts), saveSettings_(std::move(saveSettings)),
+      defaultRecipePath_(QDir::homePath() + QStringLiteral("/tarsquell-project.stack")) {}
+
+void DocumentStore::setDefaultRecipePath(const QString& path) {
+    if (defaultRecipePath_ == path)
+        return;
+    defaultRecipePath_ = path;
+    emit defaultRecipePathChanged();
+    saveSettings_();
+}
+
+void DocumentStore::setSaveWarningText(const QString& text) {
+    if (saveWarningText_ == text)
+        return;
+    saveWarningText_ = text;
+    emit saveWarningTextChanged();
+}
+
+bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
+    const EngineHandle& engine = parts_.engine;
+    PreviewPublisher& preview = parts_.preview;
+    QElapsedTimer timer;
+    timer.start();
+    uint32_t cursor = 0;
+    uint32_t count = 0;
+    if (!engine || !engine_history_cursor(engine.get(), &cursor, &count) || count == 0)
+        return false;
+    const int start = static_cast<int>(cursor);
+    const int n = static_cast<int>(count);
+    QStringList keys(n);
+    int generated = 0;
+    int i = start;
+
+    // Shows step i from the cache or renders it, and notes under which key its preview is cached.
+    const auto cacheCurrent = [&]() {
+        const QString key = preview.stateKey();
+        if (key.isEmpty())
+            return false;
+        const bool wasCached = preview.previewCache().contains(key);
+        QString shown = preview.restoreKeyFromCache(key);
+        if (shown.isEmpty()) {
+            if (!preview.renderPreview())
+                return false;
+            shown = preview.previewCache().contains(key) ? key : QString();
+        }
+        if (!wasCached)
+            ++generated;
+        keys[i] = shown;
+        return true;
+    };
+
+    bool ok = cacheCurrent();
+    while (ok && i > 0) {
+        if (!engine_undo(engine.get())) {
+            parts_.errors.reportError(QStringLiteral("op.rs_save_undo"));
+            ok = false;
+            break;
+        }
+        --i;
+        ok = cacheCurrent();
+    }
+    while (ok && i < n - 1) {
+        if (!engine_redo(engine.get())) {
+            parts_.errors.reportError(QStringLiteral("op.rs_save_redo"));
+            ok = false;
+            break;
+        }
+        ++i;
+        ok = cacheCurrent();
+    }
+    bool back = true;
+    while (back && i > start) {
+        back = engine_undo(engine.get());
+        if (!back)
+            parts_.errors.reportError(QStringLiteral("op.rs_restore_undo"));
+        else
+            --i;
+    }
+    while (back && i < start) {
+        back = engine_redo(engine.get());
+        if (!back)
+            parts_.errors.reportError(QStringLiteral("op.rs_restore_redo"));
+        else
+            ++i;
+    }
+    // Whatever happened, the view and the lists show the step the engine now stands on.
+    const bool shown = preview.ensurePreview();
+    parts_.history.syncHistory(QString(), QString());
+    if (!ok || !back || !shown)
+        return false;
+    qInfo() << "[Native] renderState history cached"
+            << "steps" << n << "generated" << generated << "elapsedMs" << timer.elapsed();
+    if (stepKeys != nullptr)
+        *stepKeys = keys;
+    return true;
+}
+
+bool DocumentStore::saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "[Native] recipe ui metadata: no se pudo leer" << path;
+        return false;
+    }
+    const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    if (!parsed.isObject()) {
+        qWarning() << "[Native] recipe ui metadata: json invalido" << path;
+        return false;
+    }
+    QJsonObject document = parsed.object();
+    const QJsonObject stack = document.value(QStringLiteral("stack")).toObject();
+    const QJsonArray ops = document.value(QStringLiteral("ops")).toArray();
+    QStringList labels = defaultLabels(ops);
+    QStringList descriptions = defaultDescriptions(stack, ops);
+    for (qsizetype i = 0; i < std::min(labels.size(), parts_.history.historyStepLabels().size()); ++i) {
+        const QString label = parts_.history.historyStepLabels().at(i).trimmed();
+        if (!label.isEmpty())
+            labels[i] = label;
+    }
+    for (qsizetype i = 0; i < std::min(descriptions.size(), parts_.history.historyStepDescriptions().size());
+         ++i) {
+        const QString description = parts_.history.historyStepDescriptions().at(i).trimmed();
+        if (!description.isEmpty())
+            descriptions[i] = description;
+    }
+
+    QJsonObject ui = document.value(QStringLiteral("ui")).toObject();
+    QJsonObject featureTree = ui.value(QStringLiteral("featureTree")).toObject();
+    featureTree.insert(QStringLiteral("labels"), QJsonArray::fromStringList(labels));
+    featureTree.insert(QStringLiteral("details"), QJsonArray::fromStringList(descriptions));
+    featureTree.insert(
+        QStringLiteral("currentIndex"),
+        std::max(0, std::min(parts_.history.historyCurrentIndex(), static_cast<int>(labels.size()) - 1)));
+    ui.insert(QStringLiteral("featureTree"), featureTree);
+    // Only the saved steps (the engine saves up to the cursor) take their previews along.
+    if (!saveRenderState(path, ui, stepKeys.mid(0, labels.size()))) {
+        qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
+        setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews")));
+    }
+    ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    document.insert(QStringLiteral("ui"), ui);
+
+    // Through a temporary name the file system accepts for any legal document name.
+    if (!replaceFileContents(path, QJsonDocument(document).toJson(QJsonDocument::Indented))) {
+        qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << path;
+        return false;
+    }
+    // Only once the new description is on disk may the files the old one named go.
+    pruneRenderState(path, ui);
+    return true;
+}
+
+bool DocumentStore::saveRecipeAsPath(const QString& path) {
+    ErrorReport& errors = parts_.errors;
+    errors.clearLastError();
+    if (!parts_.engine)
+        return errors.failWith(QStringLiteral("error.engine_missing"));
+    QString local = documentPathOf(path);
+    if (local.isEmpty())
+        return errors.failWith(QStringLiteral("error.no_path"));
+    setSaveWarningText(QString());
+    local = withDocumentSuffix(local);
+    QStringList stepKeys;
+    // A walk that could not show every state, or could not come back, leaves nothing sound to save.
+    if (!cacheHistoryRenderStates(&stepKeys)) {
+        qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
+        return errors.lastErrorText().isEmpty() ? errors.failWith(QStringLiteral("error.history_walk"))
+                                                : false;
+    }
+    if (!engine_save_recipe(parts_.engine.get(), local.toUtf8().constData())) {
+        errors.reportError(QStringLiteral("op.save_stack"));
+        return false;
+    }
+    // The engine's form is a whole document; only the labels and previews are missing from it.
+    if (!saveRecipeUiMetadata(local, stepKeys))
+        setSaveWarningText(tr(QStringLiteral("notice.saved_without_ui")));
+    setDefaultRecipePath(local);
+    return true;
+}
+
+std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QString& path) {
+    HistoryStepLists& history = parts_.history;
+    const std::optional<QJsonObject> document = readJsonObject(path);
+    if (!document) {
+        // The records of the previous history would relabel steps of another one.
+        history.clearRecords();
+        return {};
+    }
+    const QJsonObject stack = document->value(QStringLiteral("stack")).toObject();
+    const QJsonArray ops = document->value(QStringLiteral("ops")).toArray();
+    const DocumentStack read = readDocumentStack(stack);
+    if (read.isMatrix())
+        parts_.stack.setMatrix(read.matrix);
+
+    history.clearRecords();
+    HistoryStepRecord seed;
+    seed.kind = QStringLiteral("seed");
+    seed.widthMm = read.widthMm;
+    seed.lengthMm = read.lengthMm;
+    seed.heightMm = read.heightMm();
+    if (read.isMatrix()) {
+        seed.matrixCols = read.matrix.cols;
+        seed.matrixRows = read.matrix.rows;
+    } else {
+        seed.layers = read.layers;
+    }
+    history.storeHistoryRecord(0, seed);
+    for (qsizetype k = 0; k < ops.size(); ++k) {
+        if (!ops.at(k).isObject())
+            continue;
+        const QJsonObject op = ops.at(k).toObject();
+        const OperationKind* kind = operationKindOfDocumentTag(documentOpType(op));
+        if (kind == nullptr)
+            continue;
+        HistoryStepRecord record = operationRecord(*kind);
+        kind->readDocumentOp(op, record);
+        history.storeHistoryRecord(static_cast<int>(k) + 1, record);
+    }
+
+    const QJsonObject ui = document->value(QStringLiteral("ui")).toObject();
+    loadRenderState(path, ui, static_cast<int>(ops.size()) + 1);
+
+    const QStringList labels = defaultLabels(ops);
+    const QStringList descriptions = defaultDescriptions(stack, ops);
+    const QJsonObject featureTree = ui.value(QStringLiteral("featureTree")).toObject();
+    const QStringList savedLabels = savedTexts(featureTree.value(QStringLiteral("labels")));
+    const QStringList savedDescriptions = savedTexts(featureTree.value(QStringLiteral("details")));
+    return {savedLabels.size() == labels.size() ? savedLabels : labels,
+            savedDescriptions.size() == descriptions.size() ? savedDescriptions : descriptions};
+}
+
+DocumentStore::OpenRollback DocumentStore::openRollback() const {
+    return {parts_.preview.previewCache(), parts_.history.historyRecords(), parts_.stack.matrix(),
+            parts_.preview.shown(), parts_.parameters.values()};
+}
+
+void DocumentStore::rollBackOpen(const OpenRollback& saved) {
+    parts_.preview.previewCache() = saved.previewCache;
+    parts_.history.restoreRecords(saved.historyRecords);
+    parts_.stack.restoreMatrix(saved.matrix);
+    parts_.preview.restoreShown(saved.shown);
+    parts_.parameters.restoreReaches(saved.parameters);
+}
+
+bool DocumentStore::loadRecipeFromPath(const QString& path) {
+    EngineHandle& engine = parts_.engine;
+    ErrorReport& errors = parts_.errors;
+    errors.clearLastError();
+    if (!engine)
+        return errors.failWith(QStringLiteral("error.engine_missing"));
+    const QString local = documentPathOf(path);
+    if (local.isEmpty())
+        return errors.failWith(QStringLiteral("error.no_path"));
+    const QFileInfo info(local);
+    qInfo() << "[Native] load stack file"
+            << "path" << local << "exists" << info.exists() << "bytes"
+            << (info.exists() ? info.size() : qint64(-1)) << "lastModified"
+            << (info.exists() ? info.lastModified().toString(Qt::ISODateWithMs) : QStringLiteral("n/a"));
+
+    // The document is rebuilt in an engine of its own, which takes the current one's place only once
+    // the document is on show: a document the engine accepts but the preview cannot show leaves the
+    // history, the lists, the matrix and the view as they were.
+    EngineHandle other; // then the current one, kept aside
+    engine_set_gpu_enabled(other.get(), parts_.gpu.gpuForVoxelsEnabled());
+    engine.swap(other);
+    const OpenRollback saved = openRollback();
+    if (!engine_load_recipe(engine.get(), local.toUtf8().constData())) {
+        errors.reportError(QStringLiteral("op.load_stack"));
+        engine.swap(other);
+        return false;
+    }
+    uint32_t nx = 0, ny = 0, nz = 0;
+    qint64 gx = -1, gy = -1, gz = -1;
+    if (engine_grid_dims(engine.get(), &nx, &ny, &nz) && nx > 0 && ny > 0 && nz > 0) {
+        gx = nx;
+        gy = ny;
+        gz = nz;
+    }
+    double w = -1.0, h = -1.0, l = -1.0;
+    if (!engine_current_dimensions_mm(engine.get(), &w, &h, &l))
+        w = h = l = -1.0;
+    qInfo() << "[Native] load stack dims"
+            << "path" << local << "grid" << gx << gy << gz << "dimsMm" << w << h << l;
+    parts_.preview.previewCache().clear();
+    const auto [labels, descriptions] = loadRecipeUiMetadata(local);
+    if (!parts_.preview.renderPreview()) {
+        engine.swap(other);
+        rollBackOpen(saved);
+        return false;
+    }
+    parts_.gpu.followEngine();
+    setDefaultRecipePath(local);
+    parts_.stack.announceLayers();
+    parts_.history.replaceLists(labels, descriptions);
+    parts_.history.retranslateHistoryLabels();
+    parts_.history.syncHistory(QString(), QString());
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+struct Engine;
+
+// The one engine every part of the controller works on; null only when no engine could be made.
+class EngineHandle {
+  public:
+    EngineHandle();
+    ~EngineHandle();
+    EngineHandle(const EngineHandle&) = delete;
+    EngineHandle& operator=(const EngineHandle&) = delete;
+
+    Engine* get() const { return engine_.get(); }
+    explicit operator bool() const { return engine_ != nullptr; }
+    // Frees the engine and leaves the handle null.
+    void reset();
+    // Frees the engine first, then makes a new one.
+    void renew();
+    void swap(EngineHandle& other) noexcept { engine_.swap(other.engine_); }
+
+  private:
+    struct Deleter {
+        void operator()(Engine* engine) const;
+    };
+    std::unique_ptr<Engine, Deleter> engine_;
+};

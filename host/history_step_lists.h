@@ -1,0 +1,62 @@
+#pragma once
+
+#include "history_step_record.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class EngineHandle;
+class InterfaceLanguage;
+class LengthUnits;
+
+// One label and one description per history state, the engine's cursor and step count, and the
+// record of each step, so the texts can be made again in another language.
+class HistoryStepLists : public QObject {
+    Q_OBJECT
+
+  public:
+    HistoryStepLists(const EngineHandle& engine, const InterfaceLanguage& language, const LengthUnits& units);
+
+    int historyCurrentIndex() const { return historyCurrentIndex_; }
+    int historyStepCount() const { return historyStepCount_; }
+    const QStringList& historyStepLabels() const { return historyStepLabels_; }
+    const QStringList& historyStepDescriptions() const { return historyStepDescriptions_; }
+    const QList<HistoryStepRecord>& historyRecords() const { return historyRecords_; }
+
+    // The lists follow the engine's cursor and count; a label or description given names the last step.
+    void syncHistory(const QString& label, const QString& description);
+    void resetHistoryLabels(const QString& label, const QString& description);
+    // The lists and records of a new stack: its seed step and its stack step, both described by seed.
+    void startHistory(const QString& label, const QString& description, HistoryStepRecord seed);
+    // The history lists and the record of a step an operation has just added.
+    void addOperationStep(const HistoryStepRecord& record);
+    void storeHistoryRecord(int index, const HistoryStepRecord& record);
+    QString recordLabel(const HistoryStepRecord& record) const;
+    QString recordDescription(const HistoryStepRecord& record) const;
+    void retranslateHistoryLabels();
+
+    // An opened document's texts (no descriptions without labels), or the records it replaced.
+    void replaceLists(const QStringList& labels, const QStringList& descriptions);
+    void restoreRecords(const QList<HistoryStepRecord>& records) { historyRecords_ = records; }
+    void clearRecords() { historyRecords_.clear(); }
+    // No stack: empty lists.
+    void discard();
+
+  signals:
+    void historyChanged();
+
+  private:
+    QString tr(const QString& key) const;
+    QString trf(const QString& key, const QVariantList& args) const;
+
+    const EngineHandle& engine_;
+    const InterfaceLanguage& language_;
+    const LengthUnits& units_;
+    int historyCurrentIndex_ = 0;
+    int historyStepCount_ = 0;
+    QStringList historyStepLabels_;
+    QStringList historyStepDescriptions_;
+    QList<HistoryStepRecord> historyRecords_;
+};

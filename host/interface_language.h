@@ -1,0 +1,26 @@
+#pragma once
+
+#include "translation_table.h"
+
+#include <QString>
+#include <QVariantList>
+
+// The interface's language and its dictionary; the code is kept in the application settings.
+class InterfaceLanguage {
+  public:
+    // The stored code, or "es" when it is missing, not plain letters or has no dictionary.
+    void loadStored();
+
+    const QString& language() const { return language_; }
+    // Takes a plain code that has a dictionary and stores it; false when nothing changed.
+    bool setLanguage(const QString& value);
+
+    QString tr(const QString& key) const { return translations_.tr(key); }
+    QString trf(const QString& key, const QVariantList& args) const { return translations_.trf(key, args); }
+
+  private:
+    void loadTranslations(const QString& code);
+
+    QString language_ = QStringLiteral("es");
+    TranslationTable translations_;
+};

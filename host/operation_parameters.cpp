@@ -1,0 +1,120 @@
+#include "operation_parameters.h"
+
+#include "parameter_limits.h"
+
+OperationParameters::OperationParameters(std::function<CrossSection()> crossSection,
+                                         std::function<void()> saveSettings)
+    : crossSection_(std::move(crossSection)), saveSettings_(std::move(saveSettings)) {}
+
+void OperationParameters::setTwistTurns(double value) {
+    const double v = clampedTo(value, limits::twistTurns);
+    if (qFuzzyCompare(values_.twistTurns, v))
+        return;
+    values_.twistTurns = v;
+    emit twistTurnsChanged();
+    saveSettings_();
+}
+
+void OperationParameters::setSandCore(double& member, double value, double extentMm,
+                                      void (OperationParameters::*changed)()) {
+    const double v = sandCoreWithin(value, extentMm);
+    if (fuzzyEqualShifted(member, v))
+        return;
+    member = v;
+    emit(this->*changed)();
+    saveSettings_();
+}
+
+void OperationParameters::setSandCoreX(double value) {
+    setSandCore(values_.sandCoreX, value, crossSection_().widthMm, &OperationParameters::sandCoreXChanged);
+}
+
+void OperationParameters::setSandCoreY(double value) {
+    setSandCore(values_.sandCoreY, value, crossSection_().heightMm, &OperationParameters::sandCoreYChanged);
+}
+
+void OperationParameters::setBevelAxis(int value) {
+    const int v = clampedTo(value, limits::bevelAxis);
+    if (values_.bevelAxis == v)
+        return;
+    values_.bevelAxis = v;
+    emit bevelAxisChanged();
+    applyBevelRule(values_.bevelSideAThicknessMm, values_.bevelSideBThicknessMm);
+    saveSettings_();
+}
+
+void OperationParameters::setBevelSideAThicknessMm(double value) {
+    setBevelSides(value, values_.bevelSideBThicknessMm);
+}
+
+void OperationParameters::setBevelSideBThicknessMm(double value) {
+    setBevelSides(values_.bevelSideAThicknessMm, value);
+}
+
+// Saved only when a side changed.
+void OperationParameters::setBevelSides(double sideA, double sideB) {
+    const Values old = values_;
+    applyBevelRule(sideA, sideB);
+    if (old.bevelSideAThicknessMm != values_.bevelSideAThicknessMm ||
+        old.bevelSideBThicknessMm != values_.bevelSideBThicknessMm)
+        saveSettings_();
+}
+
+// Both sides limited to the thickness across the bevel axis; side A is always the smaller.
+void OperationParameters::applyBevelRule(double sideA, double sideB) {
+    const CrossSection section = crossSection_();
+    const BevelSides sides =
+        bevelSidesWithin(sideA, sideB, bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
+    const bool aChanges = !fuzzyEqualShifted(values_.bevelSideAThicknessMm, sides.a);
+    const bool bChanges = !fuzzyEqualShifted(values_.bevelSideBThicknessMm, sides.b);
+    if (aChanges)
+        values_.bevelSideAThicknessMm = sides.a;
+    if (bChanges)
+        values_.bevelSideBThicknessMm = sides.b;
+    if (aChanges)
+        emit bevelSideAThicknessMmChanged();
+    if (bChanges)
+        emit bevelSideBThicknessMmChanged();
+}
+
+void OperationParameters::followCrossSection() {
+    const CrossSection section = crossSection_();
+    bool written = false;
+    const auto follow = [&](double& member, double value, void (OperationParameters::*changed)()) {
+        if (fuzzyEqualShifted(member, value))
+            return;
+        member = value;
+        emit(this->*changed)();
+        written = true;
+    };
+    follow(values_.sandCoreX, sandCoreWithin(values_.sandCoreX, section.widthMm),
+           &OperationParameters::sandCoreXChanged);
+    follow(values_.sandCoreY, sandCoreWithin(values_.sandCoreY, section.heightMm),
+           &OperationParameters::sandCoreYChanged);
+    const BevelSides sides =
+        bevelSidesWithin(values_.bevelSideAThicknessMm, values_.bevelSideBThicknessMm,
+                         bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
+    follow(values_.bevelSideAThicknessMm, sides.a, &OperationParameters::bevelSideAThicknessMmChanged);
+    follow(values_.bevelSideBThicknessMm, sides.b, &OperationParameters::bevelSideBThicknessMmChanged);
+    if (written)
+        saveSettings_();
+}
+
+void OperationParameters::restoreReaches(const Values& saved) {
+    bool written = false;
+    const auto restore = [&](double& member, double value, void (OperationParameters::*changed)()) {
+        if (member == value)
+            return;
+        member = value;
+        emit(this->*changed)();
+        written = true;
+    };
+    restore(values_.sandCoreX, saved.sandCoreX, &OperationParameters::sandCoreXChanged);
+    restore(values_.sandCoreY, saved.sandCoreY, &OperationParameters::sandCoreYChanged);
+    restore(values_.bevelSideAThicknessMm, saved.bevelSideAThicknessMm,
+            &OperationParameters::bevelSideAThicknessMmChanged);
+    restore(values_.bevelSideBThicknessMm, saved.bevelSideBThicknessMm,
+            &OperationParameters::bevelSideBThicknessMmChanged);
+    if (written)
+        saveSettings_();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "parameter_limits.h"
+
+#include <QObject>
+
+#include <functional>
+
+// The values the next twist, sand core and bevel take. Every change is saved; the sand core and the
+// bevel sides follow the current cross-section.
+class OperationParameters : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Values {
+        double twistTurns = 2.0;
+        double sandCoreX = 6.0;
+        double sandCoreY = 0.0;
+        int bevelAxis = 0;
+        double bevelSideAThicknessMm = 8.0;
+        double bevelSideBThicknessMm = 4.0;
+    };
+
+    OperationParameters(std::function<CrossSection()> crossSection, std::function<void()> saveSettings);
+
+    const Values& values() const { return values_; }
+    double twistTurns() const { return values_.twistTurns; }
+    double sandCoreX() const { return values_.sandCoreX; }
+    double sandCoreY() const { return values_.sandCoreY; }
+    int bevelAxis() const { return values_.bevelAxis; }
+    double bevelSideAThicknessMm() const { return values_.bevelSideAThicknessMm; }
+    double bevelSideBThicknessMm() const { return values_.bevelSideBThicknessMm; }
+
+    void setTwistTurns(double value);
+    void setSandCoreX(double value);
+    void setSandCoreY(double value);
+    void setBevelAxis(int value);
+    void setBevelSideAThicknessMm(double value);
+    void setBevelSideBThicknessMm(double value);
+
+    // The stored values, without signals; their upper limits follow the next cross-section.
+    void takeStored(const Values& values) { values_ = values; }
+    // New dimensions: the sand core and the bevel sides are limited anew, and saved when that wrote.
+    void followCrossSection();
+    // The sand core and bevel sides as they were before a document that could not be shown.
+    void restoreReaches(const Values& saved);
+
+  signals:
+    void twistTurnsChanged();
+    void sandCoreXChanged();
+    void sandCoreYChanged();
+    void bevelAxisChanged();
+    void bevelSideAThicknessMmChanged();
+    void bevelSideBThicknessMmChanged();
+
+  private:
+    void setSandCore(double& member, double value, double extentMm, void (OperationParameters::*changed)());
+    void setBevelSides(double sideA, double sideB);
+    void applyBevelRule(double sideA, double sideB);
+
+    std::function<CrossSection()> crossSection_;
+    std::function<void()> saveSettings_;
+    Values values_;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "operation_parameters.h"
+#include "preview_cache.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class EngineHandle;
+class ErrorReport;
+
+// What the interface shows of the engine's current state: the preview image, the mesh list, the
+// occupied dimensions and the material statistics, with the cache of earlier states' previews.
+class PreviewPublisher : public QObject {
+    Q_OBJECT
+
+  public:
+    // Everything on show, kept aside while a document is opened.
+    struct Shown {
+        QString previewPath, lightMeshPath, darkMeshPath, materialMeshesJson;
+        double widthMm = 0.0, heightMm = 0.0, lengthMm = 0.0, volumeMm3 = 0.0, fillRatio = 0.0;
+    };
+
+    // resolution gives the current voxel resolution; newDimensions runs after the dimensions changed.
+    PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString tempFolder,
+                     std::function<int()> resolution, std::function<void()> newDimensions);
+
+    const QString& previewPath() const { return previewPath_; }
+    const QString& lightMeshPath() const { return lightMeshPath_; }
+    const QString& darkMeshPath() const { return darkMeshPath_; }
+    const QString& materialMeshesJson() const { return materialMeshesJson_; }
+    double currentWidthMm() const { return currentWidthMm_; }
+    double currentHeightMm() const { return currentHeightMm_; }
+    double currentLengthMm() const { return currentLengthMm_; }
+    double currentMaterialVolumeMm3() const { return currentMaterialVolumeMm3_; }
+    double currentMaterialFillRatio() const { return currentMaterialFillRatio_; }
+    CrossSection crossSection() const { return {currentWidthMm_, currentHeightMm_}; }
+    quint64 previewCounter() const { return previewCounter_; }
+
+    // Keyed "<state id>|<resolution>".
+    const PreviewCache& previewCache() const { return previewCache_; }
+    PreviewCache& previewCache() { return previewCache_; }
+    QString stateKey() const;
+    int previewMaxDim() const;
+
+    // The current state from the cache (the exact key, else the same state at the nearest resolution),
+    // else rendered; false leaves nothing of an earlier state on show.
+    bool renderPreview();
+    // As renderPreview, but false for a state without a key.
+    bool ensurePreview();
+    void setCurrentDimensions(double width, double height, double length);
+    // The key whose entry is now on show, or empty.
+    QString restoreKeyFromCache(const QString& key);
+
+    // No stack: nothing on show and no statistics.
+    void discard();
+    Shown shown() const;
+    // As it was, without the re-limiting that new dimensions bring.
+    void restoreShown(const Shown& saved);
+
+  signals:
+    void previewPathChanged();
+    void lightMeshPathChanged();
+    void darkMeshPathChanged();
+    void materialMeshesJsonChanged();
+    void currentDimensionsChanged();
+    void currentMaterialStatsChanged();
+
+  private:
+    bool export3DPreview();
+    bool syncMaterialStats();
+    void setMaterialStats(double volumeMm3, double fillRatio);
+    bool restoreFromCache(const QString& key);
+    bool applyCacheEntry(const QString& key, PreviewCacheEntry entry);
+    void storeCacheEntry(const QString& key);
+    void setPreviewPath(const QString& value);
+    void setMaterialMeshesJson(const QString& value);
+    void setSingleMeshPaths(const QString& light, const QString& dark);
+    void withdrawPreview();
+
+    const EngineHandle& engine_;
+    ErrorReport& errors_;
+    QString tempFolder_;
+    std::function<int()> resolution_;
+    std::function<void()> newDimensions_;
+    QString previewPath_;
+    QString lightMeshPath_;
+    QString darkMeshPath_;
+    QString materialMeshesJson_ = QStringLiteral("[]");
+    double currentWidthMm_ = 40.0;
+    double currentHeightMm_ = 9.6;
+    double currentLengthMm_ = 200.0;
+    double currentMaterialVolumeMm3_ = 76800.0;
+    double currentMaterialFillRatio_ = 1.0;
+    quint64 previewCounter_ = 0;
+    PreviewCache previewCache_;
+};

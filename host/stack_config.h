@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The saved defaults of a layered stack.
+struct StackDefaults {
+    double widthMm = 40.0;
+    double lengthMm = 200.0;
+    int layers = 12;
+    double layerThicknessMm = 0.8;
+};
+
+// A matrix stack's configuration; 0 columns means no matrix.
+struct MatrixConfig {
+    int cols = 0;
+    int rows = 0;
+    double cellThicknessMm = 0.0;
+    QList<qint32> cells; // material id per cell, row-major
+    bool operator==(const MatrixConfig&) const = default;
+};
+
+// The stack the next create builds: the working copy the stack card edits, its layer lists, the
+// matrix and the saved defaults.
+class StackConfig : public QObject {
+    Q_OBJECT
+
+  public:
+    double stackWidthMm() const { return widthMm_; }
+    double stackLengthMm() const { return lengthMm_; }
+    int stackLayers() const { return layers_; }
+    double stackLayerThicknessMm() const { return layerThicknessMm_; }
+    double stackHeightMm() const;
+    QString stackLayersJson() const;
+    QString stackMatrixJson() const;
+    const StackDefaults& defaults() const { return defaults_; }
+    const MatrixConfig& matrix() const { return matrix_; }
+
+    void setStackWidthMm(double value);
+    void setStackLengthMm(double value);
+    void setStackLayers(int value);
+    void setStackLayerThicknessMm(double value);
+    void restoreDefaultStackConfig();
+    void resetStackMatrixConfig();
+    void rebuildLayerLists();
+
+    // From the stored settings: the defaults, copied into the working copy, and the matrix (signalled
+    // only when its cells were read).
+    void takeStored(const StackDefaults& defaults, const MatrixConfig& matrix, bool cellsRead);
+
+    // A created layered stack, its mean thickness per layer; signals come with announceLayers.
+    void takeLayeredStack(double widthMm, double lengthMm, const QList<double>& thicknessesMm,
+                          const QList<qint32>& materialIds);
+    void announceLayers();
+    // A created matrix stack; signals come with announceMatrixStack.
+    void takeMatrixStack(double widthMm, double lengthMm, const MatrixConfig& matrix);
+    void announceMatrixStack();
+    // The working copy becomes the saved defaults: all of it, or the size alone (a matrix stack).
+    void keepAsDefaults();
+    void keepSizeAsDefaults();
+    // An opened document's matrix, or the one it replaced when the document could not be shown.
+    void setMatrix(const MatrixConfig& matrix);
+    void restoreMatrix(const MatrixConfig& matrix);
+
+  signals:
+    void stackConfigChanged();
+    void stackLayersJsonChanged();
+    void stackMatrixJsonChanged();
+
+  private:
+    double widthMm_ = 40.0;
+    double lengthMm_ = 200.0;
+    int layers_ = 12;
+    double layerThicknessMm_ = 0.8;
+    StackDefaults defaults_;
+    QList<double> layerThicknessesMm_;
+    QList<qint32> layerMaterialIds_;
+    MatrixConfig matrix_;
+};
