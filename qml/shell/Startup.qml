@@ -1,14 +1,17 @@
 import QtQuick
+import Qt.labs.settings
 
 // What the window does once it and all its children are complete. No engine operation runs here.
 QtObject {
     required property var app
+    // the window's "viewer" settings, where the projection is kept
+    required property Settings viewerSettings
 
     function run() {
         app.syncStackInputsFromController()
-        app.viewerOrthographic = app.viewerSettings.orthographic === true || app.viewerSettings.orthographic === "true"
+        app.setViewerOrthographic(viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
         if (app.controllerReady) {
-            app.pendingStackResolutionValue = app.controller.resolution
+            app.setPendingStackResolution(app.controller.resolution)
             const list = app.featureTreeList
             if (list && list.count > 0) {
                 const row = app.historyEngineToViewIndex(app.controller.historyCurrentIndex)
