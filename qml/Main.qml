@@ -293,10 +293,7 @@ ApplicationWindow {
     function resetCurrentFileState() { documentFlows.resetCurrentFileState() }
     function openSaveMatrixDialog() { documentFlows.openSaveMatrixDialog() }
     function discardCurrentStackForNewFile() { return documentFlows.discardCurrentStackForNewFile() }
-    function openNewFileOverlayWithoutPrompt() {
-        bypassNewFilePrompt = true
-        toggleRibbonOverlay(headerActions[0])
-    }
+    function openNewFileOverlayWithoutPrompt() { documentFlows.openNewFileOverlayWithoutPrompt() }
     function markDocumentUnsaved() { documentFlows.markUnsaved() }
     function clearNewFilePromptBypass() { bypassNewFilePrompt = false }
     function noteOpenDialogRequested() { return documentFlows.noteOpenDialogRequested() }
@@ -396,7 +393,7 @@ ApplicationWindow {
         spacing: 0
 
         HeaderBar { id: headerBar; app: root; updateCheck: updateCheck; Layout.fillWidth: true; Layout.preferredHeight: 58 }
-        RibbonBar { id: ribbonBar; app: root; Layout.fillWidth: true; Layout.preferredHeight: 88 }
+        RibbonBar { id: ribbonBar; app: root; worksheet: worksheetFlow; help: helpLayer; Layout.fillWidth: true; Layout.preferredHeight: 88 }
 
         RowLayout {
             Layout.fillWidth: true
@@ -433,6 +430,12 @@ ApplicationWindow {
     UpdateCheck { id: updateCheck; app: root; viewerSettings: viewerSettingsStore; softwareVersion: root.softwareVersion }
     HelpLayer { id: helpLayer; app: root; anchors.fill: parent }
 
-    Startup { id: startup; app: root; viewerSettings: viewerSettingsStore }
+    Startup {
+        id: startup
+        app: root
+        viewerSettings: viewerSettingsStore
+        documents: documentFlows
+        updateCheck: updateCheck
+    }
     Component.onCompleted: startup.run()
 }

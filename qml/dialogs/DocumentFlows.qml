@@ -293,8 +293,13 @@ Item {
         resetCurrentFileState()
         if (!hadStack)
             app.resetStackEditorToDefaults()
-        app.openNewFileOverlayWithoutPrompt()
+        openNewFileOverlayWithoutPrompt()
         return true
+    }
+
+    function openNewFileOverlayWithoutPrompt() {
+        bypassNewFilePrompt = true
+        app.toggleRibbonOverlay(app.headerActions[0])
     }
 
     // Escape on a question or on the save dialog: what the save would have led to is dropped too.

@@ -1,11 +1,14 @@
 import QtQuick
 import Qt.labs.settings
+import Brakmor
 
 // What the window does once it and all its children are complete. No engine operation runs here.
 QtObject {
     required property var app
     // the window's "viewer" settings, where the projection is kept
     required property Settings viewerSettings
+    required property DocumentFlows documents
+    required property UpdateCheck updateCheck
 
     function run() {
         app.syncStackInputsFromController()
@@ -19,7 +22,7 @@ QtObject {
                 list.positionViewAtIndex(row, ListView.Center)
             }
         }
-        app.resetCurrentFileState()
+        documents.resetCurrentFileState()
         for (let i = 0; i < app.headerActions.length; ++i) {
             if (app.headerActions[i].id === "files:new") {
                 app.toggleRibbonOverlay(app.headerActions[i])
@@ -28,6 +31,6 @@ QtObject {
         }
         if (app.controllerReady)
             app.restoreStackEditorDraftIfAny()
-        app.checkForUpdate()
+        updateCheck.checkForUpdate()
     }
 }
