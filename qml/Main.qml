@@ -199,6 +199,7 @@ ApplicationWindow {
     function canUseViewerHotkeys() { return keyboard.canUseViewerHotkeys() }
     function handleEscapeAction() { keyboard.handleEscapeAction() }
     function modalPopupOpen() { return keyboard.modalPopupOpen() }
+    onEscapePulseChanged: handleEscapeAction()
 
     // cards and guides
     function toggleRibbonOverlay(action) { cards.toggleRibbonOverlay(action) }

@@ -18,7 +18,6 @@ Item {
     // The host's Escape filter adds 1 here for each Escape the window's own dialogs never see.
     property int escapePulse: 0
     property bool escapeActionDebounce: false
-    onEscapePulseChanged: handleEscapeAction()
     // Return and the viewer letters belong to the window only while nothing else wants the key.
     readonly property bool singleKeysFree: !modalPopupOpen() && canUseViewerHotkeys() && !focusInPopup()
 
