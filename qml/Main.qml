@@ -51,13 +51,13 @@ ApplicationWindow {
     ]
 
     // busy runner and Escape
-    property bool operationBusy: false
-    property string operationBusyLabel: ""
-    property int operationBusyMinVisibleMs: 220
-    property var pendingBusyOperationFn: null
-    property real operationBusyStartedAtMs: 0
-    property int escapePulse: 0
-    property bool escapeActionDebounce: false
+    property alias operationBusy: busyRunner.operationBusy
+    property alias operationBusyLabel: busyRunner.operationBusyLabel
+    property alias operationBusyMinVisibleMs: busyRunner.operationBusyMinVisibleMs
+    property alias pendingBusyOperationFn: busyRunner.pendingBusyOperationFn
+    property alias operationBusyStartedAtMs: busyRunner.operationBusyStartedAtMs
+    property alias escapePulse: keyboard.escapePulse
+    property alias escapeActionDebounce: keyboard.escapeActionDebounce
 
     // cards and guides
     property var activeOverlayAction: null
@@ -115,16 +115,16 @@ ApplicationWindow {
     readonly property var viewerLoader: viewport.viewerLoader
 
     // documents
-    property string currentMatrixFileName: "untitled.kelm"
-    property bool currentMatrixFileSaved: false
-    property bool bypassNewFilePrompt: false
-    property bool newFilePendingAfterSave: false
-    property bool pendingAppExitAfterSave: false
-    property real dialogClosedT: 0
-    property real _openDialogRequestedMs: 0
-    property real loadTelemetryUntil: 0
-    property string pendingRebuildPath: ""
-    property var pendingRebuildStack: null
+    property alias currentMatrixFileName: documentFlows.currentMatrixFileName
+    property alias currentMatrixFileSaved: documentFlows.currentMatrixFileSaved
+    property alias bypassNewFilePrompt: documentFlows.bypassNewFilePrompt
+    property alias newFilePendingAfterSave: documentFlows.newFilePendingAfterSave
+    property alias pendingAppExitAfterSave: documentFlows.pendingAppExitAfterSave
+    property alias dialogClosedT: documentFlows.dialogClosedT
+    property alias _openDialogRequestedMs: documentFlows._openDialogRequestedMs
+    property alias loadTelemetryUntil: documentFlows.loadTelemetryUntil
+    property alias pendingRebuildPath: documentFlows.pendingRebuildPath
+    property alias pendingRebuildStack: documentFlows.pendingRebuildStack
     readonly property var newFileConfirmDialog: documentFlows.newFileConfirmDialog
     readonly property var exitAppConfirmDialog: documentFlows.exitAppConfirmDialog
     readonly property var openFileConfirmDialog: documentFlows.openFileConfirmDialog
@@ -137,24 +137,24 @@ ApplicationWindow {
     readonly property string documentFolder: documentFlows.documentFolder
 
     // worksheet and update check
-    property string pendingWorksheetPdf: ""
-    property string worksheetNotice: ""
-    property bool worksheetNoticeVisible: false
-    property var worksheetStackSource: null
+    property alias pendingWorksheetPdf: worksheetFlow.pendingWorksheetPdf
+    property alias worksheetNotice: notice.worksheetNotice
+    property alias worksheetNoticeVisible: notice.worksheetNoticeVisible
+    property alias worksheetStackSource: worksheetFlow.worksheetStackSource
     readonly property var saveWorksheetDialog: worksheetFlow.saveWorksheetDialog
     readonly property var replaceWorksheetDialog: worksheetFlow.replaceWorksheetDialog
     readonly property var worksheetNoticeTimer: notice.timer
-    property int noticeSerial: 0
-    property string updateAvailableVersion: ""
-    property string updateDownloadUrl: ""
-    property string updateMessage: ""
+    property alias noticeSerial: notice.noticeSerial
+    property alias updateAvailableVersion: updateCheck.updateAvailableVersion
+    property alias updateDownloadUrl: updateCheck.updateDownloadUrl
+    property alias updateMessage: updateCheck.updateMessage
     readonly property var updateMessageDialog: updateCheck.updateMessageDialog
 
     // help
-    property bool helpModalVisible: false
-    property string helpModalTitleKey: ""
-    property string helpModalBodyKey: ""
-    property var richTipAnchor: null
+    property alias helpModalVisible: helpLayer.helpModalVisible
+    property alias helpModalTitleKey: helpLayer.helpModalTitleKey
+    property alias helpModalBodyKey: helpLayer.helpModalBodyKey
+    property alias richTipAnchor: helpLayer.richTipAnchor
     readonly property var helpDialog: helpLayer.helpDialog
     readonly property var helpDialogLoader: helpLayer.helpDialogLoader
     readonly property var helpModalLayer: helpLayer.helpModalLayer
@@ -294,10 +294,10 @@ ApplicationWindow {
     function resetCurrentFileState() { documentFlows.resetCurrentFileState() }
     function openSaveMatrixDialog() { documentFlows.openSaveMatrixDialog() }
     function discardCurrentStackForNewFile() { return documentFlows.discardCurrentStackForNewFile() }
-    function openNewFileOverlayWithoutPrompt() {
-        bypassNewFilePrompt = true
-        toggleRibbonOverlay(headerActions[0])
-    }
+    function openNewFileOverlayWithoutPrompt() { documentFlows.openNewFileOverlayWithoutPrompt() }
+    function markDocumentUnsaved() { documentFlows.markUnsaved() }
+    function clearNewFilePromptBypass() { bypassNewFilePrompt = false }
+    function noteOpenDialogRequested() { return documentFlows.noteOpenDialogRequested() }
     function loadMatrixFromStackObject(stack) { documentFlows.loadMatrixFromStackObject(stack) }
     function replayPendingRebuild() { documentFlows.replayPendingRebuild() }
     onStackMatrixColsInputChanged: currentMatrixFileSaved = false
@@ -312,7 +312,7 @@ ApplicationWindow {
     function generateWorksheetPdf() { worksheetFlow.generateWorksheetPdf() }
     function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
     function showNotice(message) { notice.show(message, 0) }
-    function showFailureNotice(message) { notice.show(message, notice.failureMs) }
+    function showFailureNotice(message) { notice.showFailure(message) }
     function failureReason() {
         const text = controllerReady ? controller.lastErrorText : ""
         return text !== "" ? text : tr("error.unknown")
@@ -328,12 +328,27 @@ ApplicationWindow {
     function openHelpTopic(topic) { helpLayer.openHelp(topic) }
     function showRichTip(tipKey, anchor, width) { helpLayer.showRichTip(tipKey, anchor, width) }
     function hideRichTip() { helpLayer.hideRichTip() }
-    // Written without reading the flag, so a tooltip binding does not depend on what it changes.
-    function tooltipVisible(v) {
-        if (v)
-            helpModalVisible = false
-        return v
+    function tooltipVisible(v) { return helpLayer.tooltipVisible(v) }
+
+    // cross-area (temporary)
+    // temporary until merge
+    function forgetRestoredDraft() { stackEditorDraftRestored = false }
+    // temporary until merge
+    function fillEditorMatrix(matrix) {
+        stackMatrixColsInput = String(matrix.cols)
+        stackMatrixRowsInput = String(matrix.rows)
+        setStackLengthInput("stackMatrixCellThicknessInput", matrix.cellThicknessMm, 2)
+        setStackLengthInput("stackWidthInput", matrix.widthMm, 2)
+        setStackLengthInput("stackLengthInput", matrix.lengthMm, 2)
+        stackMatrixCells = matrix.cells !== null ? matrix.cells : []
+        initStackMatrixCells()
     }
+    // temporary until merge
+    function bumpEditorEditTick() { stackMatrixEditTick += 1 }
+    // temporary until merge
+    function setPendingStackResolution(v) { pendingStackResolutionValue = v }
+    // temporary until merge
+    function setViewerOrthographic(on) { viewerOrthographic = on }
 
     Settings {
         id: viewerSettingsStore
@@ -343,8 +358,16 @@ ApplicationWindow {
     }
     property alias viewerSettings: viewerSettingsStore
 
-    BusyRunner { id: busyRunner; app: root }
-    KeyboardShortcuts { id: keyboard; app: root }
+    BusyRunner { id: busyRunner; app: root; notice: notice }
+    KeyboardShortcuts {
+        id: keyboard
+        app: root
+        documents: documentFlows
+        worksheet: worksheetFlow
+        updateCheck: updateCheck
+        help: helpLayer
+        busyRunner: busyRunner
+    }
     CardsLogic { id: cards; app: root }
     FeatureJumps { id: featureJumps; app: root }
     EditorLogic { id: editor; app: root }
@@ -370,8 +393,8 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
-        HeaderBar { id: headerBar; app: root; Layout.fillWidth: true; Layout.preferredHeight: 58 }
-        RibbonBar { id: ribbonBar; app: root; Layout.fillWidth: true; Layout.preferredHeight: 88 }
+        HeaderBar { id: headerBar; app: root; updateCheck: updateCheck; Layout.fillWidth: true; Layout.preferredHeight: 58 }
+        RibbonBar { id: ribbonBar; app: root; worksheet: worksheetFlow; help: helpLayer; Layout.fillWidth: true; Layout.preferredHeight: 88 }
 
         RowLayout {
             Layout.fillWidth: true
@@ -398,16 +421,22 @@ ApplicationWindow {
             }
         }
 
-        StatusBar { id: statusBar; app: root; Layout.fillWidth: true; Layout.preferredHeight: 32 }
+        StatusBar { id: statusBar; app: root; documents: documentFlows; Layout.fillWidth: true; Layout.preferredHeight: 32 }
     }
     readonly property var viewportArea: viewport
 
-    DocumentFlows { id: documentFlows; app: root }
-    WorksheetFlow { id: worksheetFlow; app: root; anchors.fill: parent }
-    NoticeBanner { id: notice; app: root; anchors.fill: parent; centerY: 58 + 44 }
-    UpdateCheck { id: updateCheck; app: root }
+    DocumentFlows { id: documentFlows; app: root; notice: notice }
+    WorksheetFlow { id: worksheetFlow; app: root; documents: documentFlows; notice: notice; anchors.fill: parent }
+    NoticeBanner { id: notice; anchors.fill: parent; centerY: 58 + 44 }
+    UpdateCheck { id: updateCheck; app: root; viewerSettings: viewerSettingsStore; softwareVersion: root.softwareVersion }
     HelpLayer { id: helpLayer; app: root; anchors.fill: parent }
 
-    Startup { id: startup; app: root }
+    Startup {
+        id: startup
+        app: root
+        viewerSettings: viewerSettingsStore
+        documents: documentFlows
+        updateCheck: updateCheck
+    }
     Component.onCompleted: startup.run()
 }

@@ -9,6 +9,8 @@ Rectangle {
     id: header
 
     required property var app
+    // what the update check found, for the header's notice of a newer release
+    required property UpdateCheck updateCheck
     readonly property alias appTip: appTip
 
     readonly property var logoSources: ["qrc:/qt/qml/Brakmor/assets/QOV.png", Qt.resolvedUrl("../assets/QOV.png")]
@@ -21,9 +23,10 @@ Rectangle {
         if (!app.controllerReady)
             return
         const c = app.controller
-        const widthMm = app.stackInputMm("stackWidthInput", c.stackWidthMm, 1, 2000)
-        const lengthMm = app.stackInputMm("stackLengthInput", c.stackLengthMm, 1, 5000)
-        const cellMm = app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
+        const limits = c.limits
+        const widthMm = app.stackInputMm("stackWidthInput", c.stackWidthMm, limits.stackWidthMm.min, limits.stackWidthMm.max)
+        const lengthMm = app.stackInputMm("stackLengthInput", c.stackLengthMm, limits.stackLengthMm.min, limits.stackLengthMm.max)
+        const cellMm = app.stackInputMm("stackMatrixCellThicknessInput", 1.0, limits.cellThicknessMm.min, limits.cellThicknessMm.max)
         c.units = code
         app.setStackLengthInput("stackWidthInput", widthMm, 1, code)
         app.setStackLengthInput("stackLengthInput", lengthMm, 1, code)
@@ -94,6 +97,8 @@ Rectangle {
 
     UpdateButton {
         app: header.app
+        version: header.updateCheck.updateAvailableVersion
+        downloadUrl: header.updateCheck.updateDownloadUrl
         anchors.right: unitsSelector.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

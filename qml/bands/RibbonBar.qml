@@ -7,6 +7,9 @@ Rectangle {
     id: ribbon
 
     required property var app
+    // the two actions that are no card: the report and the help
+    required property WorksheetFlow worksheet
+    required property HelpLayer help
     readonly property alias helpButton: helpButton
     readonly property alias ribbonActionRow: actionRow
     readonly property alias ribbonStrip: strip
@@ -20,7 +23,7 @@ Rectangle {
 
     function trigger(action) {
         if (action.id === "worksheet")
-            app.generateWorksheetPdf()
+            worksheet.generateWorksheetPdf()
         else
             app.toggleRibbonOverlay(action)
     }
@@ -77,7 +80,7 @@ Rectangle {
         width: 180
         visible: ribbon.app.controllerReady
         padding: 10
-        onClicked: ribbon.app.openHelpDialog()
+        onClicked: ribbon.help.openHelpDialog()
 
         background: Rectangle {
             radius: 0

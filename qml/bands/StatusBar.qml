@@ -9,6 +9,8 @@ Rectangle {
     id: status
 
     required property var app
+    // the current file's name and saved state
+    required property DocumentFlows documents
 
     readonly property string summaryText: {
         const a = app
@@ -59,15 +61,15 @@ Rectangle {
                     Layout.preferredHeight: 10
                     radius: 5
                     border.width: 1
-                    color: status.app.currentMatrixFileSaved ? "#6fd17f" : "#e05f5f"
-                    border.color: status.app.currentMatrixFileSaved ? "#95e6a0" : "#f09a9a"
+                    color: status.documents.currentMatrixFileSaved ? "#6fd17f" : "#e05f5f"
+                    border.color: status.documents.currentMatrixFileSaved ? "#95e6a0" : "#f09a9a"
                 }
                 // Shown as the document flows record it: already the real file name, decoded.
                 Text {
                     objectName: "statusFileName"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
-                    text: status.app.currentMatrixFileName
+                    text: status.documents.currentMatrixFileName
                     color: status.app.textPrimary
                     font.pixelSize: 12
                     font.bold: true

@@ -12,7 +12,26 @@ import "../logic/file_paths.mjs" as Paths
 Item {
     id: flows
 
+    // the window's functions: tr, the editor's, the card's, the busy runner's and close()
     required property var app
+    required property NoticeBanner notice
+
+    // The current file: its name as shown, and whether the editor and the stack are what it holds.
+    property string currentMatrixFileName: Names.UNTITLED
+    property bool currentMatrixFileSaved: false
+    // One-shot: the next new-stack or close request goes ahead without asking.
+    property bool bypassNewFilePrompt: false
+    // What a save asked for by a question does once the file is written.
+    property bool newFilePendingAfterSave: false
+    property bool pendingAppExitAfterSave: false
+    // The open road's timings for the diagnostic log, and the load window of the heartbeat.
+    property real dialogClosedT: 0
+    property real _openDialogRequestedMs: 0
+    property real loadTelemetryUntil: 0
+    // A project document with operations, waiting for the rebuild question's answer.
+    property string pendingRebuildPath: ""
+    property var pendingRebuildStack: null
+
     readonly property alias newFileConfirmDialog: newFileConfirm
     readonly property alias exitAppConfirmDialog: exitAppConfirm
     readonly property alias openFileConfirmDialog: openFileConfirm
@@ -34,27 +53,36 @@ Item {
     function matrixFileNameFromPath(path) { return Names.fileNameFromPath(path) }
 
     function resetCurrentFileState() {
-        app.currentMatrixFileName = Names.UNTITLED
-        app.currentMatrixFileSaved = false
+        currentMatrixFileName = Names.UNTITLED
+        currentMatrixFileSaved = false
+    }
+
+    function markUnsaved() {
+        currentMatrixFileSaved = false
+    }
+
+    function noteOpenDialogRequested() {
+        _openDialogRequestedMs = Date.now()
+        return _openDialogRequestedMs
     }
 
     function markOpened(path) {
-        app.currentMatrixFileName = Names.fileNameFromPath(path)
-        app.currentMatrixFileSaved = true
+        currentMatrixFileName = Names.fileNameFromPath(path)
+        currentMatrixFileSaved = true
         const folder = Paths.folderOfFile(path)
         if (folder.length > 0)
             fileMemory.documentFolder = folder
-        app.stackEditorDraftRestored = false
+        app.forgetRestoredDraft()
     }
 
     // A refused file changes nothing; the window says which file and why.
     function refuseOpen(url, reason) {
-        app.showFailureNotice(app.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
+        notice.showFailure(app.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
     }
 
     function clearContinuations() {
-        app.newFilePendingAfterSave = false
-        app.pendingAppExitAfterSave = false
+        newFilePendingAfterSave = false
+        pendingAppExitAfterSave = false
         openAfterSave = ""
         saveAwaitingReplace = ""
     }
@@ -73,7 +101,7 @@ Item {
         openAfterSave = ""
         if (!app.controllerReady)
             return
-        saveMatrix.selectedFile = Paths.childUrl(saveMatrix.startFolder(), app.currentMatrixFileName)
+        saveMatrix.selectedFile = Paths.childUrl(saveMatrix.startFolder(), currentMatrixFileName)
         saveMatrix.open()
     }
 
@@ -105,11 +133,17 @@ Item {
         writeSave(target)
     }
 
+    // An editor field in mm, within the host's limits for it.
+    function editorFieldMm(name, fallback, limitName) {
+        const range = app.controller.limits[limitName]
+        return app.stackInputMm(name, fallback, range.min, range.max)
+    }
+
     function editorMatrixRecord() {
         return MatrixFile.matrixRecord(app.stackMatrixCols(), app.stackMatrixRows(),
-                                       app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50),
-                                       app.stackInputMm("stackWidthInput", 40, 1, 2000),
-                                       app.stackInputMm("stackLengthInput", 200, 1, 5000),
+                                       editorFieldMm("stackMatrixCellThicknessInput", 1.0, "cellThicknessMm"),
+                                       editorFieldMm("stackWidthInput", 40, "stackWidthMm"),
+                                       editorFieldMm("stackLengthInput", 200, "stackLengthMm"),
                                        app.stackMatrixCells)
     }
 
@@ -127,20 +161,20 @@ Item {
         }
         if (!ok) {
             clearContinuations()
-            app.showFailureNotice(app.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
+            notice.showFailure(app.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
             return
         }
         // Saved, but the document lacks its labels and previews: the user should know before relying on it.
         if (app.hasActiveStackState() && app.controller.saveWarningText !== "")
-            app.showFailureNotice(app.controller.saveWarningText)
-        const exitPending = app.pendingAppExitAfterSave
-        const newPending = app.newFilePendingAfterSave
+            notice.showFailure(app.controller.saveWarningText)
+        const exitPending = pendingAppExitAfterSave
+        const newPending = newFilePendingAfterSave
         const openPending = openAfterSave
         clearContinuations()
         markOpened(target)
         app.markEditorWorkKept()
         if (exitPending) {
-            app.bypassNewFilePrompt = true
+            bypassNewFilePrompt = true
             app.close()
         } else if (newPending) {
             discardCurrentStackForNewFile()
@@ -183,8 +217,8 @@ Item {
             return
         }
         if (opened.kind === "document" && opened.hasOps) {
-            app.pendingRebuildPath = url
-            app.pendingRebuildStack = opened.stack
+            pendingRebuildPath = url
+            pendingRebuildStack = opened.stack
             rebuild.open()
             return
         }
@@ -197,17 +231,9 @@ Item {
 
     // Inputs first, the saved marker is set by the caller last. What the editor held can be undone.
     function fillEditor(matrix) {
-        app.stackMatrixRecordReplacement(function () {
-            app.stackMatrixColsInput = String(matrix.cols)
-            app.stackMatrixRowsInput = String(matrix.rows)
-            app.setStackLengthInput("stackMatrixCellThicknessInput", matrix.cellThicknessMm, 2)
-            app.setStackLengthInput("stackWidthInput", matrix.widthMm, 2)
-            app.setStackLengthInput("stackLengthInput", matrix.lengthMm, 2)
-            app.stackMatrixCells = matrix.cells !== null ? matrix.cells : []
-            app.initStackMatrixCells()
-        })
-        app.loadTelemetryUntil = Date.now() + 15000
-        app.stackMatrixEditTick += 1
+        app.stackMatrixRecordReplacement(function () { app.fillEditorMatrix(matrix) })
+        loadTelemetryUntil = Date.now() + 15000
+        app.bumpEditorEditTick()
     }
 
     function loadMatrixFromStackObject(stack) {
@@ -217,9 +243,9 @@ Item {
     }
 
     function takePendingRebuild() {
-        const pending = { url: app.pendingRebuildPath, stack: app.pendingRebuildStack }
-        app.pendingRebuildPath = ""
-        app.pendingRebuildStack = null
+        const pending = { url: pendingRebuildPath, stack: pendingRebuildStack }
+        pendingRebuildPath = ""
+        pendingRebuildStack = null
         rebuild.close()
         return pending
     }
@@ -241,7 +267,7 @@ Item {
         app.runBusyOperation(app.tr("busy.rebuilding"), function () {
             if (!app.controller.loadRecipeFromPath(pending.url)) {
                 console.warn("[Open] No se pudo reconstruir el feature tree")
-                app.showFailureNotice(app.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
+                notice.showFailure(app.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
                 return false
             }
             // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not
@@ -267,12 +293,34 @@ Item {
         resetCurrentFileState()
         if (!hadStack)
             app.resetStackEditorToDefaults()
-        app.openNewFileOverlayWithoutPrompt()
+        openNewFileOverlayWithoutPrompt()
         return true
     }
 
+    function openNewFileOverlayWithoutPrompt() {
+        bypassNewFilePrompt = true
+        app.toggleRibbonOverlay(app.headerActions[0])
+    }
+
+    // Escape on a question or on the save dialog: what the save would have led to is dropped too.
+    function dismissExitQuestion() {
+        pendingAppExitAfterSave = false
+        exitAppConfirm.close()
+    }
+
+    function dismissNewFileQuestion() {
+        newFilePendingAfterSave = false
+        newFileConfirm.close()
+    }
+
+    function rejectSaveDialog() {
+        newFilePendingAfterSave = false
+        pendingAppExitAfterSave = false
+        saveMatrix.reject()
+    }
+
     function handleClosing(close) {
-        if (app.bypassNewFilePrompt)
+        if (bypassNewFilePrompt)
             return
         if (app.hasActiveStackState()) {
             close.accepted = false
@@ -295,17 +343,17 @@ Item {
             close()
             app.closeRibbonOverlay()
             flows.openSaveMatrixDialog()
-            app.newFilePendingAfterSave = true
+            flows.newFilePendingAfterSave = true
         }
         onDiscardChosen: {
             close()
-            app.newFilePendingAfterSave = false
+            flows.newFilePendingAfterSave = false
             app.closeRibbonOverlay()
             flows.discardCurrentStackForNewFile()
         }
         onCancelChosen: {
             close()
-            app.newFilePendingAfterSave = false
+            flows.newFilePendingAfterSave = false
         }
     }
 
@@ -319,17 +367,17 @@ Item {
         onSaveChosen: {
             close()
             flows.openSaveMatrixDialog()
-            app.pendingAppExitAfterSave = true
+            flows.pendingAppExitAfterSave = true
         }
         onDiscardChosen: {
             close()
-            app.pendingAppExitAfterSave = false
-            app.bypassNewFilePrompt = true
+            flows.pendingAppExitAfterSave = false
+            flows.bypassNewFilePrompt = true
             app.close()
         }
         onCancelChosen: {
             close()
-            app.pendingAppExitAfterSave = false
+            flows.pendingAppExitAfterSave = false
         }
     }
 
@@ -429,26 +477,28 @@ Item {
         onVisibleChanged: {
             const now = Date.now()
             if (!visible) {
-                flows.app.dialogClosedT = now
+                flows.dialogClosedT = now
                 console.log("[Open] dialog closed at t=" + now)
-            } else if (flows.app._openDialogRequestedMs > 0) {
-                console.log("[Open] dialog visible after " + (now - flows.app._openDialogRequestedMs) + "ms")
-                flows.app._openDialogRequestedMs = 0
+            } else if (flows._openDialogRequestedMs > 0) {
+                console.log("[Open] dialog visible after " + (now - flows._openDialogRequestedMs) + "ms")
+                flows._openDialogRequestedMs = 0
             }
         }
         onCurrentFolderChanged: {
-            const requested = flows.app._openDialogRequestedMs
+            const requested = flows._openDialogRequestedMs
             if (requested <= 0)
                 return
             const now = Date.now()
             console.log("[Open] dialog folder=" + currentFolder + " t=" + now + " (" + (now - requested) + "ms desde request)")
-            flows.app._openDialogRequestedMs = 0
+            flows._openDialogRequestedMs = 0
         }
     }
 
     LoadHeartbeat {
         id: heartbeat
         objectName: "loadDiagTickTimer"
-        app: flows.app
+        controller: flows.app.controller
+        until: flows.loadTelemetryUntil
+        onExpired: flows.loadTelemetryUntil = 0
     }
 }

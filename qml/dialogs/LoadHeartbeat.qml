@@ -5,17 +5,21 @@ import QtQuick
 Timer {
     id: heartbeat
 
-    required property var app
+    // may be null: then the window passes without ticks
+    required property var controller
+    // the end of the load window (ms since the epoch), 0 when there is none
+    required property real until
+    signal expired()
 
     interval: 100
     repeat: true
-    running: app.loadTelemetryUntil > 0
+    running: until > 0
     onTriggered: {
-        if (Date.now() >= app.loadTelemetryUntil) {
-            app.loadTelemetryUntil = 0
+        if (Date.now() >= until) {
+            expired()
             return
         }
-        if (app.controllerReady)
-            app.controller.diagLog("tick")
+        if (controller)
+            controller.diagLog("tick")
     }
 }

@@ -8,8 +8,11 @@ import "../logic/update_reply.mjs" as UpdateReply
 Rectangle {
     id: button
 
+    // tr, tooltipVisible and the theme of the window
     required property var app
-    readonly property string version: app.updateAvailableVersion
+    // what the update check found; empty while it found nothing
+    property string version: ""
+    property string downloadUrl: ""
 
     objectName: "updateButton"
     visible: version.length > 0
@@ -50,7 +53,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            const url = button.app.updateDownloadUrl
+            const url = button.downloadUrl
             if (url.length > 0 && UpdateReply.isSafeDownloadUrl(url))
                 Qt.openUrlExternally(url)
         }

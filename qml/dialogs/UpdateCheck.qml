@@ -13,7 +13,16 @@ import "../logic/update_reply.mjs" as UpdateReply
 Item {
     id: update
 
+    // tr and the theme of the window
     required property var app
+    // the window's "viewer" settings, which keep the dismissed version
+    required property Settings viewerSettings
+    required property string softwareVersion
+
+    // A newer release found by the check: its version, its download page and its message.
+    property string updateAvailableVersion: ""
+    property string updateDownloadUrl: ""
+    property string updateMessage: ""
     readonly property alias updateMessageDialog: messageDialog
     property var activeRequest: null
 
@@ -73,29 +82,29 @@ Item {
     }
 
     function handleReply(body) {
-        const reply = UpdateReply.readUpdateReply(body, app.softwareVersion)
+        const reply = UpdateReply.readUpdateReply(body, softwareVersion)
         if (reply.kind === "invalid") {
             console.warn("[update] version.php devolvio JSON invalido")
             return
         }
         if (reply.kind !== "update")
             return
-        app.updateAvailableVersion = reply.version
-        app.updateDownloadUrl = reply.url
-        app.updateMessage = reply.message
-        if (reply.message.length > 0 && String(app.viewerSettings.dismissedUpdateVersion) !== reply.version)
+        updateAvailableVersion = reply.version
+        updateDownloadUrl = reply.url
+        updateMessage = reply.message
+        if (reply.message.length > 0 && String(viewerSettings.dismissedUpdateVersion) !== reply.version)
             messageDialog.open()
     }
 
     // Hands the download link to the desktop, only ever an https address.
     function openDownload() {
-        if (app.updateDownloadUrl.length > 0 && UpdateReply.isSafeDownloadUrl(app.updateDownloadUrl))
-            Qt.openUrlExternally(app.updateDownloadUrl)
+        if (updateDownloadUrl.length > 0 && UpdateReply.isSafeDownloadUrl(updateDownloadUrl))
+            Qt.openUrlExternally(updateDownloadUrl)
     }
 
     function dismissVersion() {
-        app.viewerSettings.dismissedUpdateVersion = app.updateAvailableVersion
-        app.viewerSettings.setValue("dismissedUpdateVersion", app.updateAvailableVersion)
+        viewerSettings.dismissedUpdateVersion = updateAvailableVersion
+        viewerSettings.setValue("dismissedUpdateVersion", updateAvailableVersion)
     }
 
     Settings {
@@ -157,7 +166,7 @@ Item {
                     id: messageText
                     objectName: "updateMessageText"
                     width: messageView.width
-                    text: update.app.updateMessage
+                    text: update.updateMessage
                     textFormat: Text.PlainText
                     color: update.app.textPrimary
                     wrapMode: Text.Wrap
@@ -175,7 +184,7 @@ Item {
                     Layout.preferredWidth: 1
                     leftPadding: 4
                     rightPadding: 4
-                    text: update.app.tr("update.button", [update.app.updateAvailableVersion])
+                    text: update.app.tr("update.button", [update.updateAvailableVersion])
                     contentItem: Text {
                         text: downloadButton.text
                         textFormat: Text.PlainText

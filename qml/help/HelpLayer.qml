@@ -7,7 +7,14 @@ import Brakmor
 Item {
     id: layer
 
+    // tr, the theme, the language and version, and the window's content item
     required property var app
+
+    // The help modal's topic keys, and the field the rich tip is placed beside.
+    property bool helpModalVisible: false
+    property string helpModalTitleKey: ""
+    property string helpModalBodyKey: ""
+    property var richTipAnchor: null
     readonly property var helpDialog: helpDialogLoader.item
     readonly property alias helpDialogLoader: helpDialogLoader
     readonly property alias helpModalLayer: modalLayer
@@ -20,16 +27,23 @@ Item {
     }
 
     function openHelp(topic) {
-        app.helpModalTitleKey = "help." + topic + ".title"
-        app.helpModalBodyKey = "help." + topic + ".body"
-        app.helpModalVisible = true
+        helpModalTitleKey = "help." + topic + ".title"
+        helpModalBodyKey = "help." + topic + ".body"
+        helpModalVisible = true
+    }
+
+    // Written without reading the flag, so a tooltip binding does not depend on what it changes.
+    function tooltipVisible(v) {
+        if (v)
+            helpModalVisible = false
+        return v
     }
 
     function showRichTip(tipKey, anchor, width) {
-        app.helpModalVisible = false
+        helpModalVisible = false
         richTip.tipKey = tipKey
         richTip.tipWidth = width ? width : 320
-        app.richTipAnchor = anchor ? anchor : null
+        richTipAnchor = anchor ? anchor : null
         richTipTimer.restart()
     }
 
@@ -39,7 +53,7 @@ Item {
     }
 
     function placeRichTip() {
-        const anchor = app.richTipAnchor
+        const anchor = richTipAnchor
         if (!anchor)
             return
         const p = anchor.mapToItem(app.contentItem, 0, 0)
@@ -54,7 +68,7 @@ Item {
         id: modalLayer
         objectName: "helpModalLayer"
         anchors.fill: parent
-        visible: layer.app.helpModalVisible
+        visible: layer.helpModalVisible
 
         Rectangle {
             objectName: "helpModalBackdrop"
@@ -66,7 +80,7 @@ Item {
         // Presses stop here; hover passes, so a tooltip turning up underneath closes the modal.
         TapHandler {
             gesturePolicy: TapHandler.ReleaseWithinBounds
-            onTapped: layer.app.helpModalVisible = false
+            onTapped: layer.helpModalVisible = false
         }
 
         Rectangle {
@@ -81,7 +95,7 @@ Item {
 
             TapHandler {
                 gesturePolicy: TapHandler.ReleaseWithinBounds
-                onTapped: layer.app.helpModalVisible = false
+                onTapped: layer.helpModalVisible = false
             }
 
             Column {
@@ -94,7 +108,7 @@ Item {
                 Text {
                     objectName: "helpModalTitle"
                     width: parent.width
-                    text: layer.app.tr(layer.app.helpModalTitleKey)
+                    text: layer.app.tr(layer.helpModalTitleKey)
                     color: layer.app.textPrimary
                     font.bold: true
                     font.pixelSize: 15
@@ -103,7 +117,7 @@ Item {
                 Text {
                     objectName: "helpModalBody"
                     width: parent.width
-                    text: layer.app.tr(layer.app.helpModalBodyKey)
+                    text: layer.app.tr(layer.helpModalBodyKey)
                     color: layer.app.textSecondary
                     font.pixelSize: 12
                     verticalAlignment: Text.AlignTop

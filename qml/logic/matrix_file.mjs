@@ -2,6 +2,7 @@
 // holds it, and how an opened file is told apart: matrix file, project document, or neither.
 // Readers return { ok, ... } values; a rejected file names its reason and changes nothing.
 
+import { given, isObject, readDocumentStack } from "./document_stack.mjs"
 import { parseJsonText } from "./json_text.mjs"
 
 const MIN_COUNT = 2
@@ -13,15 +14,6 @@ const DEFAULT_LENGTH_MM = 100
 
 function clamp(v, lo, hi) {
     return Math.max(lo, Math.min(hi, v))
-}
-
-function isObject(value) {
-    return value !== null && typeof value === "object" && !Array.isArray(value)
-}
-
-// 0, false, null, "" and a missing member all mean "not given".
-function given(value) {
-    return value !== undefined && value !== null && value !== false && value !== 0 && value !== ""
 }
 
 // Numbers and numeric texts; anything else (true, [5], {}) is no number.
@@ -98,25 +90,21 @@ export function readMatrixValue(value) {
     }
 }
 
-// The first key's value unless it is missing, zero or empty, then the second's.
-function either(stack, first, second) {
-    return given(stack[first]) ? stack[first] : stack[second]
-}
-
 // A project document's stack object as editor values. Never rejected: a stack built from layers
 // (no matrix) reads as 2 x 2 with the document's width and length.
 export function readStackValue(stack) {
-    if (!isObject(stack))
+    const fields = readDocumentStack(stack)
+    if (fields === null)
         return null
-    const cols = countOf(either(stack, "matrix_cols", "matrixCols")) || MIN_COUNT
-    const rows = countOf(either(stack, "matrix_rows", "matrixRows")) || MIN_COUNT
+    const cols = countOf(fields.cols) || MIN_COUNT
+    const rows = countOf(fields.rows) || MIN_COUNT
     return {
         cols: cols,
         rows: rows,
-        cellThicknessMm: lengthOf(either(stack, "cell_thickness_mm", "cellThicknessMm"), DEFAULT_THICKNESS_MM),
-        widthMm: lengthOf(either(stack, "width_mm", "widthMm"), DEFAULT_WIDTH_MM),
-        lengthMm: lengthOf(either(stack, "length_mm", "lengthMm"), DEFAULT_LENGTH_MM),
-        cells: cellsOf(stack.cells, cols, rows)
+        cellThicknessMm: lengthOf(fields.cellThicknessMm, DEFAULT_THICKNESS_MM),
+        widthMm: lengthOf(fields.widthMm, DEFAULT_WIDTH_MM),
+        lengthMm: lengthOf(fields.lengthMm, DEFAULT_LENGTH_MM),
+        cells: cellsOf(fields.cells, cols, rows)
     }
 }
 

@@ -2,6 +2,7 @@
 // the history lists, the current dimensions and volume, and the texts. Every number shown is already
 // formatted for the locale; the report writer only places texts.
 
+import { readDocumentStack } from "./document_stack.mjs"
 import { parseJsonText } from "./json_text.mjs"
 import * as Numbers from "./numbers.mjs"
 import { materialColor, materialDensity, materialNameKey } from "./worksheet_materials.mjs"
@@ -95,24 +96,21 @@ export function sourceFromLayersJson(json, widthMm, lengthMm) {
     return { kind: "layers", widthMm: finiteOr(widthMm, 0), lengthMm: finiteOr(lengthMm, 0), layers: layers }
 }
 
-function member(object, key, otherKey) {
-    return object[key] !== undefined ? object[key] : object[otherKey]
-}
-
 // The stack of a project document (its "stack" object) in the form the engine builds it: a matrix
 // when both counts exceed 1 and the cells fill it, else its layers (explicit ones, or `layers`
 // equal layers alternating dark and light steel from the bottom). Null when it describes neither.
 export function sourceFromDocumentStack(stack) {
-    if (!stack || typeof stack !== "object" || Array.isArray(stack))
+    const fields = readDocumentStack(stack)
+    if (fields === null)
         return null
-    const widthMm = finiteOr(member(stack, "width_mm", "widthMm"), 0)
-    const lengthMm = finiteOr(member(stack, "length_mm", "lengthMm"), 0)
-    const cols = Math.round(finiteOr(member(stack, "matrix_cols", "matrixCols"), 0))
-    const rows = Math.round(finiteOr(member(stack, "matrix_rows", "matrixRows"), 0))
-    const cells = stack.cells
+    const widthMm = finiteOr(fields.widthMm, 0)
+    const lengthMm = finiteOr(fields.lengthMm, 0)
+    const cols = Math.round(finiteOr(fields.cols, 0))
+    const rows = Math.round(finiteOr(fields.rows, 0))
+    const cells = fields.cells
     if (cols > 1 && rows > 1 && Array.isArray(cells) && cells.length === cols * rows)
-        return matrixSource(cols, rows, member(stack, "cell_thickness_mm", "cellThicknessMm"), cells, widthMm, lengthMm)
-    const defs = member(stack, "layer_defs", "layerDefs")
+        return matrixSource(cols, rows, fields.cellThicknessMm, cells, widthMm, lengthMm)
+    const defs = fields.layerDefs
     let layers = []
     if (Array.isArray(defs) && defs.length > 0) {
         layers = defs.map(function (d) {
@@ -120,8 +118,8 @@ export function sourceFromDocumentStack(stack) {
             return { thicknessMm: Math.max(thickness, 0.1), materialId: Math.max(cellId(d && d.material_id), 1) }
         })
     } else {
-        const count = Math.round(finiteOr(stack.layers, 0))
-        const thickness = Math.max(finiteOr(member(stack, "layer_thickness_mm", "layerThicknessMm"), 0.1), 0.1)
+        const count = Math.round(finiteOr(fields.layers, 0))
+        const thickness = Math.max(finiteOr(fields.layerThicknessMm, 0.1), 0.1)
         for (let i = 0; i < count; ++i)
             layers.push({ thicknessMm: thickness, materialId: i % 2 === 0 ? 2 : 1 })
     }

@@ -6,7 +6,16 @@ import QtQuick
 Item {
     id: runner
 
+    // tr, failureReason and closeRibbonOverlay of the window
     required property var app
+    // A work that told its own failure is seen here by the notice's count.
+    required property NoticeBanner notice
+
+    property bool operationBusy: false
+    property string operationBusyLabel: ""
+    property int operationBusyMinVisibleMs: 220
+    property var pendingBusyOperationFn: null
+    property real operationBusyStartedAtMs: 0
     readonly property alias busyOperationRunTimer: runTimer
     readonly property alias busyOperationHideTimer: hideTimer
     // A work that reports failure (returns false) leaves its card open, so the smith sees that
@@ -15,9 +24,9 @@ Item {
 
     function tellFailure(label, noticesBefore) {
         // A work that told its own failure keeps its more precise notice.
-        if (app.noticeSerial !== noticesBefore)
+        if (notice.noticeSerial !== noticesBefore)
             return
-        app.showFailureNotice(app.tr("notice.operation_failed", [label, app.failureReason()]))
+        notice.showFailure(app.tr("notice.operation_failed", [label, app.failureReason()]))
     }
 
     function minimumFrom(value) {
@@ -28,13 +37,13 @@ Item {
     }
 
     function request(label, workFn, minVisibleMs) {
-        if (app.operationBusy || app.pendingBusyOperationFn !== null)
+        if (operationBusy || pendingBusyOperationFn !== null)
             return
-        app.operationBusy = true
-        app.operationBusyLabel = label === undefined || label === null ? "" : String(label)
-        app.operationBusyMinVisibleMs = minimumFrom(minVisibleMs)
-        app.operationBusyStartedAtMs = Date.now()
-        app.pendingBusyOperationFn = workFn
+        operationBusy = true
+        operationBusyLabel = label === undefined || label === null ? "" : String(label)
+        operationBusyMinVisibleMs = minimumFrom(minVisibleMs)
+        operationBusyStartedAtMs = Date.now()
+        pendingBusyOperationFn = workFn
         keepCardAfterRun = false
         runTimer.start()
     }
@@ -43,15 +52,15 @@ Item {
         hideTimer.stop()
         const keepCard = keepCardAfterRun
         keepCardAfterRun = false
-        app.operationBusy = false
-        app.operationBusyLabel = ""
-        app.operationBusyMinVisibleMs = 220
+        operationBusy = false
+        operationBusyLabel = ""
+        operationBusyMinVisibleMs = 220
         if (!keepCard)
             Qt.callLater(app.closeRibbonOverlay)
     }
 
     function endRun() {
-        const remaining = Math.max(0, app.operationBusyMinVisibleMs - (Date.now() - app.operationBusyStartedAtMs))
+        const remaining = Math.max(0, operationBusyMinVisibleMs - (Date.now() - operationBusyStartedAtMs))
         if (remaining > 0) {
             hideTimer.interval = remaining
             hideTimer.start()
@@ -65,14 +74,14 @@ Item {
         interval: 1
         repeat: false
         onTriggered: {
-            const work = app.pendingBusyOperationFn
-            app.pendingBusyOperationFn = null
+            const work = runner.pendingBusyOperationFn
+            runner.pendingBusyOperationFn = null
             if (typeof work !== "function") {
                 runner.finish()
                 return
             }
-            const label = app.operationBusyLabel
-            const noticesBefore = app.noticeSerial
+            const label = runner.operationBusyLabel
+            const noticesBefore = runner.notice.noticeSerial
             try {
                 runner.keepCardAfterRun = work() === false
                 if (runner.keepCardAfterRun)

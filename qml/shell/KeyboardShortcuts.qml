@@ -1,4 +1,5 @@
 import QtQuick
+import Brakmor
 
 // The window's application-wide shortcuts and its one Escape road. While a modal question, a file
 // dialog or the help is up, only Escape acts: a shortcut must not change what the question is about.
@@ -7,6 +8,16 @@ Item {
     id: keys
 
     required property var app
+    // The areas whose questions and dialogs take the keys while they are up.
+    required property DocumentFlows documents
+    required property WorksheetFlow worksheet
+    required property UpdateCheck updateCheck
+    required property HelpLayer help
+    required property BusyRunner busyRunner
+
+    // The host's Escape filter adds 1 here for each Escape the window's own dialogs never see.
+    property int escapePulse: 0
+    property bool escapeActionDebounce: false
     // Return and the viewer letters belong to the window only while nothing else wants the key.
     readonly property bool singleKeysFree: !modalPopupOpen() && canUseViewerHotkeys() && !focusInPopup()
 
@@ -15,12 +26,12 @@ Item {
     }
 
     function modalPopupOpen() {
-        if (app.helpModalVisible)
+        if (help.helpModalVisible)
             return true
-        const popups = [app.newFileConfirmDialog, app.exitAppConfirmDialog, app.openFileConfirmDialog,
-                        app.replaceFileConfirmDialog, app.replaceWorksheetDialog, app.rebuildDialog,
-                        app.updateMessageDialog, app.helpDialog, app.saveMatrixDialog,
-                        app.openMatrixDialog, app.saveWorksheetDialog]
+        const popups = [documents.newFileConfirmDialog, documents.exitAppConfirmDialog, documents.openFileConfirmDialog,
+                        documents.replaceFileConfirmDialog, worksheet.replaceWorksheetDialog, documents.rebuildDialog,
+                        updateCheck.updateMessageDialog, help.helpDialog, documents.saveMatrixDialog,
+                        documents.openMatrixDialog, worksheet.saveWorksheetDialog]
         for (let i = 0; i < popups.length; ++i)
             if (popupShown(popups[i]))
                 return true
@@ -66,43 +77,39 @@ Item {
                 app.stackMatrixRedo()
             return
         }
-        if (app.operationBusy)
+        if (busyRunner.operationBusy)
             return
         const controller = app.controller
-        app.runBusyOperation(app.tr(undo ? "common.undo" : "common.redo"),
-                             function () { return undo ? controller.undo() : controller.redo() }, 0)
+        busyRunner.request(app.tr(undo ? "common.undo" : "common.redo"),
+                           function () { return undo ? controller.undo() : controller.redo() }, 0)
     }
 
     function handleEscapeAction() {
-        if (app.escapeActionDebounce)
+        if (escapeActionDebounce)
             return
-        app.escapeActionDebounce = true
-        Qt.callLater(function () { app.escapeActionDebounce = false })
+        escapeActionDebounce = true
+        Qt.callLater(function () { keys.escapeActionDebounce = false })
 
-        if (popupShown(app.updateMessageDialog)) {
-            app.updateMessageDialog.close()
-        } else if (popupShown(app.exitAppConfirmDialog)) {
-            app.pendingAppExitAfterSave = false
-            app.exitAppConfirmDialog.close()
-        } else if (popupShown(app.newFileConfirmDialog)) {
-            app.newFilePendingAfterSave = false
-            app.newFileConfirmDialog.close()
-        } else if (popupShown(app.replaceFileConfirmDialog)) {
+        if (popupShown(updateCheck.updateMessageDialog)) {
+            updateCheck.updateMessageDialog.close()
+        } else if (popupShown(documents.exitAppConfirmDialog)) {
+            documents.dismissExitQuestion()
+        } else if (popupShown(documents.newFileConfirmDialog)) {
+            documents.dismissNewFileQuestion()
+        } else if (popupShown(documents.replaceFileConfirmDialog)) {
             // the questions asked before opening or overwriting a file: Escape is their Cancel
-            app.replaceFileConfirmDialog.cancelChosen()
-        } else if (popupShown(app.openFileConfirmDialog)) {
-            app.openFileConfirmDialog.cancelChosen()
-        } else if (popupShown(app.replaceWorksheetDialog)) {
-            app.replaceWorksheetDialog.cancelChosen()
-        } else if (popupShown(app.saveMatrixDialog)) {
-            app.newFilePendingAfterSave = false
-            app.pendingAppExitAfterSave = false
-            app.saveMatrixDialog.reject()
-        } else if (popupShown(app.openMatrixDialog)) {
+            documents.replaceFileConfirmDialog.cancelChosen()
+        } else if (popupShown(documents.openFileConfirmDialog)) {
+            documents.openFileConfirmDialog.cancelChosen()
+        } else if (popupShown(worksheet.replaceWorksheetDialog)) {
+            worksheet.replaceWorksheetDialog.cancelChosen()
+        } else if (popupShown(documents.saveMatrixDialog)) {
+            documents.rejectSaveDialog()
+        } else if (popupShown(documents.openMatrixDialog)) {
             // the window's own file dialogs never see Escape (the host's filter takes it): it is their Cancel
-            app.openMatrixDialog.reject()
-        } else if (popupShown(app.saveWorksheetDialog)) {
-            app.saveWorksheetDialog.reject()
+            documents.openMatrixDialog.reject()
+        } else if (popupShown(worksheet.saveWorksheetDialog)) {
+            worksheet.saveWorksheetDialog.reject()
         } else if (app.activeOverlayAction !== null || app.activeOverlayActionId !== "") {
             app.closeRibbonOverlay()
         } else {
@@ -114,7 +121,7 @@ Item {
         return app.controllerReady && stackCardOpen() && singleKeysFree
     }
     function historyStepActs() {
-        return app.controllerReady && !modalPopupOpen() && (editorScreenShown() || !app.operationBusy)
+        return app.controllerReady && !modalPopupOpen() && (editorScreenShown() || !busyRunner.operationBusy)
     }
 
     Shortcut {
@@ -138,7 +145,7 @@ Item {
     Shortcut {
         sequence: "Escape"
         context: Qt.ApplicationShortcut
-        onActivated: app.handleEscapeAction()
+        onActivated: keys.handleEscapeAction()
     }
     Shortcut {
         sequence: "Return"

@@ -2,11 +2,14 @@ import QtQuick
 
 // The window's one notice: a short message over the ribbon's centre line that hides itself after a
 // while. The worksheet tells its outcome here, and every failed open, save, rebuild or operation its
-// reason. The message lives in the window (`worksheetNotice`), so a new one simply replaces it.
+// reason. One message at a time: a new one simply replaces it, and `noticeSerial` counts them, so a
+// caller can tell whether a notice was shown since it looked.
 Item {
     id: notice
 
-    required property var app
+    property string worksheetNotice: ""
+    property bool worksheetNoticeVisible: false
+    property int noticeSerial: 0
     property real centerY: 102
     readonly property alias timer: hideTimer
     readonly property int shortMs: 4200
@@ -14,11 +17,15 @@ Item {
     readonly property int failureMs: 7000
 
     function show(message, durationMs) {
-        app.worksheetNotice = message
-        app.worksheetNoticeVisible = true
-        app.noticeSerial += 1
+        worksheetNotice = message
+        worksheetNoticeVisible = true
+        noticeSerial += 1
         hideTimer.interval = durationMs > 0 ? durationMs : shortMs
         hideTimer.restart()
+    }
+
+    function showFailure(message) {
+        show(message, failureMs)
     }
 
     z: 300
@@ -27,12 +34,12 @@ Item {
         id: hideTimer
         objectName: "worksheetNoticeTimer"
         interval: notice.shortMs
-        onTriggered: notice.app.worksheetNoticeVisible = false
+        onTriggered: notice.worksheetNoticeVisible = false
     }
 
     Rectangle {
         objectName: "worksheetNoticeBanner"
-        visible: notice.app.worksheetNoticeVisible && notice.app.worksheetNotice !== ""
+        visible: notice.worksheetNoticeVisible && notice.worksheetNotice !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         y: Math.round(notice.centerY - height / 2)
         width: Math.min(notice.width - 60, 520)
@@ -50,7 +57,7 @@ Item {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
             anchors.topMargin: 8
-            text: notice.app.worksheetNotice
+            text: notice.worksheetNotice
             textFormat: Text.PlainText
             color: "#eaf2ff"
             font.pixelSize: 12

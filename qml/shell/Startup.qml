@@ -1,14 +1,20 @@
 import QtQuick
+import Qt.labs.settings
+import Brakmor
 
 // What the window does once it and all its children are complete. No engine operation runs here.
 QtObject {
     required property var app
+    // the window's "viewer" settings, where the projection is kept
+    required property Settings viewerSettings
+    required property DocumentFlows documents
+    required property UpdateCheck updateCheck
 
     function run() {
         app.syncStackInputsFromController()
-        app.viewerOrthographic = app.viewerSettings.orthographic === true || app.viewerSettings.orthographic === "true"
+        app.setViewerOrthographic(viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
         if (app.controllerReady) {
-            app.pendingStackResolutionValue = app.controller.resolution
+            app.setPendingStackResolution(app.controller.resolution)
             const list = app.featureTreeList
             if (list && list.count > 0) {
                 const row = app.historyEngineToViewIndex(app.controller.historyCurrentIndex)
@@ -16,7 +22,7 @@ QtObject {
                 list.positionViewAtIndex(row, ListView.Center)
             }
         }
-        app.resetCurrentFileState()
+        documents.resetCurrentFileState()
         for (let i = 0; i < app.headerActions.length; ++i) {
             if (app.headerActions[i].id === "files:new") {
                 app.toggleRibbonOverlay(app.headerActions[i])
@@ -25,6 +31,6 @@ QtObject {
         }
         if (app.controllerReady)
             app.restoreStackEditorDraftIfAny()
-        app.checkForUpdate()
+        updateCheck.checkForUpdate()
     }
 }

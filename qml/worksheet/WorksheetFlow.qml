@@ -1,5 +1,6 @@
 import QtQuick
 import Brakmor
+import "../logic/document_names.mjs" as Names
 import "../logic/json_text.mjs" as JsonText
 import "../logic/file_paths.mjs" as Paths
 import "../logic/worksheet_data.mjs" as WorksheetData
@@ -10,14 +11,23 @@ import "../logic/worksheet_pdf.mjs" as WorksheetPdf
 Item {
     id: flow
 
+    // tr, the controller and the editor's functions of the window
     required property var app
+    // the current file's name and folder
+    required property DocumentFlows documents
+    required property NoticeBanner notice
+
+    // The report's PDF text between the action and the file dialog's answer.
+    property string pendingWorksheetPdf: ""
+    // The stack the report describes, recorded when a stack is created or a document rebuilt.
+    property var worksheetStackSource: null
     readonly property alias saveWorksheetDialog: saveWorksheet
     readonly property alias replaceWorksheetDialog: replaceWorksheet
 
     objectName: "worksheetFlow"
 
     function showWorksheetNotice(message) {
-        app.showNotice(message)
+        notice.show(message, 0)
     }
 
     function listOf(sequence) {
@@ -31,6 +41,7 @@ Item {
     function collectWorksheetData() {
         const c = app.controller
         const ready = app.controllerReady
+        const cellLimits = ready ? c.limits.cellThicknessMm : null
         return WorksheetData.collectWorksheetData({
             tr: function (key, args) { return app.tr(key, args) },
             units: app.appUnits,
@@ -38,8 +49,8 @@ Item {
             localeName: Qt.locale().name,
             date: new Date().toLocaleString(Qt.locale(), Locale.ShortFormat),
             version: app.softwareVersion,
-            fileName: app.currentMatrixFileName,
-            source: app.worksheetStackSource,
+            fileName: documents.currentMatrixFileName,
+            source: worksheetStackSource,
             stackMatrixJson: ready ? c.stackMatrixJson : "",
             stackLayersJson: ready ? c.stackLayersJson : "",
             stackWidthMm: ready ? c.stackWidthMm : 0,
@@ -50,7 +61,7 @@ Item {
                 cols: app.stackMatrixCols(),
                 rows: app.stackMatrixRows(),
                 cells: listOf(app.stackMatrixCells),
-                cellThicknessMm: app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
+                cellThicknessMm: cellLimits ? app.stackInputMm("stackMatrixCellThicknessInput", 1.0, cellLimits.min, cellLimits.max) : 1.0
             },
             current: {
                 widthMm: ready ? c.currentWidthMm : 0,
@@ -71,7 +82,7 @@ Item {
     }
 
     function proposedFileName() {
-        const name = app.currentMatrixFileName.length > 0 ? app.currentMatrixFileName : "stack"
+        const name = documents.currentMatrixFileName.length > 0 ? documents.currentMatrixFileName : "stack"
         return name.replace(/\.kelm$/i, "") + "-hoja.pdf"
     }
 
@@ -89,7 +100,7 @@ Item {
             showWorksheetNotice(app.tr("worksheet.notice_no_matrix"))
             return
         }
-        app.pendingWorksheetPdf = buildWorksheetPdf(data)
+        pendingWorksheetPdf = buildWorksheetPdf(data)
         saveWorksheet.selectedFile = Paths.childUrl(saveWorksheet.startFolder(), proposedFileName())
         saveWorksheet.open()
     }
@@ -99,7 +110,7 @@ Item {
         const url = fileUrl.toString()
         if (app.controllerReady && app.controller.pathKind(url) === "file") {
             replaceWorksheet.target = url
-            replaceWorksheet.fileName = app.matrixFileNameFromPath(url)
+            replaceWorksheet.fileName = Names.fileNameFromPath(url)
             replaceWorksheet.open()
             return
         }
@@ -108,15 +119,15 @@ Item {
 
     // The chosen file gets the report held since the action; either way the held text is dropped.
     function saveWorksheetTo(fileUrl) {
-        if (app.pendingWorksheetPdf.length === 0)
+        if (pendingWorksheetPdf.length === 0)
             return
         const url = fileUrl.toString()
-        const written = app.controllerReady && app.controller.writeTextFile(url, app.pendingWorksheetPdf)
-        app.pendingWorksheetPdf = ""
+        const written = app.controllerReady && app.controller.writeTextFile(url, pendingWorksheetPdf)
+        pendingWorksheetPdf = ""
         if (written)
-            showWorksheetNotice(app.tr("worksheet.notice_saved", [app.matrixFileNameFromPath(url)]))
+            showWorksheetNotice(app.tr("worksheet.notice_saved", [Names.fileNameFromPath(url)]))
         else
-            app.showFailureNotice(app.tr("notice.with_reason", [app.tr("worksheet.notice_save_failed"), app.failureReason()]))
+            notice.showFailure(app.tr("notice.with_reason", [app.tr("worksheet.notice_save_failed"), app.failureReason()]))
     }
 
     // The stack the report describes. The host keeps its stack configuration when a document is
@@ -152,7 +163,7 @@ Item {
             return
         const c = app.controller
         if (c.historyStepCount <= 0) {
-            app.worksheetStackSource = null
+            worksheetStackSource = null
             return
         }
         if (!config || !history)
@@ -164,7 +175,7 @@ Item {
             source = rebuiltDocumentSource() || WorksheetData.sourceFromLayersJson(c.stackLayersJson, c.stackWidthMm, c.stackLengthMm)
         else
             source = WorksheetData.sourceFromMatrixJson(c.stackMatrixJson, c.stackWidthMm, c.stackLengthMm)
-        app.worksheetStackSource = source
+        worksheetStackSource = source
     }
 
     Connections {
@@ -184,9 +195,9 @@ Item {
         saveMode: true
         defaultSuffix: "pdf"
         nameFilters: [flow.app.tr("dialog.filter_pdf"), flow.app.tr("dialog.filter_all")]
-        documentFolder: flow.app.documentFolder
+        documentFolder: flow.documents.documentFolder
         onAccepted: flow.saveWorksheetChosen(selectedFile)
-        onRejected: flow.app.pendingWorksheetPdf = ""
+        onRejected: flow.pendingWorksheetPdf = ""
     }
 
     ReplaceFileDialog {
@@ -201,7 +212,7 @@ Item {
         }
         onCancelChosen: {
             close()
-            flow.app.pendingWorksheetPdf = ""
+            flow.pendingWorksheetPdf = ""
         }
     }
 }

@@ -1,0 +1,118 @@
+import QtQuick
+import QtTest
+
+// The busy runner and the window's notice on their own, with a stand-in for the window's functions:
+// one operation at a time, the minimum busy time, the card closed after a success and kept open
+// after a failure, whose reason the notice tells unless the work told its own.
+TestCase {
+    id: testCase
+    name: "BusyRunner"
+    when: windowShown
+
+    property Component noticeComponent: Qt.createComponent("qrc:/qt/qml/Brakmor/qml/shell/NoticeBanner.qml")
+    property Component runnerComponent: Qt.createComponent("qrc:/qt/qml/Brakmor/qml/shell/BusyRunner.qml")
+    property Component windowComponent: Component {
+        QtObject {
+            property int closedCards: 0
+            property string reason: "sin memoria"
+            function tr(key, args) { return args === undefined ? key : key + "(" + args.join("|") + ")" }
+            function failureReason() { return reason }
+            function closeRibbonOverlay() { closedCards += 1 }
+        }
+    }
+
+    property var window: null
+    property var notice: null
+    property var runner: null
+
+    function init() {
+        verify(noticeComponent.status === Component.Ready, noticeComponent.errorString())
+        verify(runnerComponent.status === Component.Ready, runnerComponent.errorString())
+        window = createTemporaryObject(windowComponent, testCase)
+        notice = createTemporaryObject(noticeComponent, testCase, { width: 600, height: 200 })
+        runner = createTemporaryObject(runnerComponent, testCase, { app: window, notice: notice })
+        verify(runner !== null)
+    }
+
+    function test_one_operation_at_a_time() {
+        let runs = []
+        runner.request("Torsión", function () { runs.push("first") }, 150)
+        // the request only arms the work: the badge is drawn before it runs
+        compare(runner.operationBusy, true)
+        compare(runner.operationBusyLabel, "Torsión")
+        compare(runs, [])
+        runner.request("Bisel", function () { runs.push("second") }, 0)
+        compare(runner.operationBusyLabel, "Torsión")
+        tryVerify(function () { return runs.length === 1 }, 1000)
+        // done, but busy for the minimum time counted from the request
+        compare(runner.operationBusy, true)
+        const started = runner.operationBusyStartedAtMs
+        tryCompare(runner, "operationBusy", false, 2000)
+        verify(Date.now() - started >= 150)
+        compare(runs, ["first"])
+        compare(runner.operationBusyLabel, "")
+        compare(runner.operationBusyMinVisibleMs, 220)
+        tryCompare(window, "closedCards", 1)
+        compare(notice.noticeSerial, 0)
+    }
+
+    function test_minimum_time_data() {
+        return [
+            { tag: "zero", given: 0, used: 0 },
+            { tag: "rounded", given: 12.6, used: 13 },
+            { tag: "negative", given: -5, used: 0 },
+            { tag: "missing", given: undefined, used: 220 },
+            { tag: "blank text", given: "  ", used: 220 },
+            { tag: "not a number", given: "x", used: 220 }
+        ]
+    }
+    function test_minimum_time(row) {
+        runner.request("Rehacer", function () {}, row.given)
+        compare(runner.operationBusyMinVisibleMs, row.used)
+        tryCompare(runner, "operationBusy", false, 2000)
+    }
+
+    function test_outcome_data() {
+        return [
+            { tag: "success", result: true, cardsClosed: 1, notice: "" },
+            { tag: "no result", result: undefined, cardsClosed: 1, notice: "" },
+            { tag: "failure", result: false, cardsClosed: 0, notice: "notice.operation_failed(Arena|sin memoria)" },
+            { tag: "failure told by the work", result: false, own: "no cabe el núcleo", cardsClosed: 0,
+              notice: "no cabe el núcleo" },
+            { tag: "work that throws", throws: true, cardsClosed: 1, notice: "" }
+        ]
+    }
+    function test_outcome(row) {
+        if (row.throws)
+            ignoreWarning(new RegExp("roto"))
+        runner.request("Arena", function () {
+            if (row.own)
+                notice.showFailure(row.own)
+            if (row.throws)
+                throw new Error("roto")
+            return row.result
+        }, 0)
+        tryCompare(runner, "operationBusy", false, 2000)
+        wait(20)
+        compare(window.closedCards, row.cardsClosed)
+        compare(notice.worksheetNotice, row.notice)
+        compare(notice.worksheetNoticeVisible, row.notice !== "")
+        compare(notice.noticeSerial, row.notice === "" ? 0 : 1)
+        // a failure's reason stays up longer than a plain notice
+        if (row.notice !== "")
+            compare(notice.timer.interval, notice.failureMs)
+    }
+
+    function test_notice_replaces_and_hides() {
+        notice.show("guardado", 80)
+        compare(notice.worksheetNotice, "guardado")
+        compare(notice.worksheetNoticeVisible, true)
+        notice.show("otro", 80)
+        compare(notice.worksheetNotice, "otro")
+        compare(notice.noticeSerial, 2)
+        compare(findChild(notice, "worksheetNoticeText").text, "otro")
+        tryCompare(notice, "worksheetNoticeVisible", false, 1000)
+        notice.show("por defecto", 0)
+        compare(notice.timer.interval, notice.shortMs)
+    }
+}

@@ -1,0 +1,159 @@
+import QtQuick
+import QtTest
+import "qrc:/qt/qml/Brakmor/qml/logic/file_paths.mjs" as Paths
+
+// The window's file dialog on its own, driven with real keys over a scratch folder: what a typed name
+// or folder path chooses, enters or refuses, and the list's own keys.
+TestCase {
+    id: testCase
+    name: "DocumentFileDialog"
+    when: windowShown
+    width: 900
+    height: 700
+
+    property Component dialogComponent: Qt.createComponent("qrc:/qt/qml/Brakmor/qml/dialogs/DocumentFileDialog.qml")
+    property Component windowComponent: Component {
+        QtObject {
+            readonly property var controller: appController
+            readonly property bool controllerReady: true
+            readonly property color overlaySurface: "#101c2c"
+            readonly property color overlayBorder: "#2f4563"
+            readonly property color textPrimary: "#e7efff"
+            readonly property color textSecondary: "#9db1cf"
+            function tr(key, args) { return args === undefined ? key : key + "(" + args.join("|") + ")" }
+        }
+    }
+
+    property var dialog: null
+    property int accepted: 0
+
+    function folder() { return testSupport.scratchFolder() + "/dialogo" }
+    function urlOf(name) { return Paths.urlOfLocalPath(folder() + (name.length > 0 ? "/" + name : "")) }
+
+    function initTestCase() {
+        verify(dialogComponent.status === Component.Ready, dialogComponent.errorString())
+        testSupport.runProgram("mkdir", ["-p", folder() + "/sub"])
+        testSupport.writeFile(urlOf("barra.kelm"), "{}")
+        testSupport.writeFile(urlOf("sub/dentro.kelm"), "{}")
+        testSupport.writeFile(urlOf("notas.txt"), "x")
+    }
+
+    function openDialog(saveMode) {
+        accepted = 0
+        dialog = createTemporaryObject(dialogComponent, testCase, {
+            app: createTemporaryObject(windowComponent, testCase), saveMode: saveMode,
+            defaultSuffix: saveMode ? "kelm" : "", documentFolder: urlOf(""),
+            nameFilters: ["Matrices (*.kelm *.stack)", "Todos (*)"] })
+        verify(dialog !== null)
+        dialog.accepted.connect(function () { testCase.accepted += 1 })
+        dialog.open()
+        tryVerify(function () { return dialog.opened }, 2000)
+        compare(Paths.localPathOf(dialog.currentFolder), folder())
+        tryCompare(dialog.folderModel, "count", 2)
+        waitForRendering(dialog.contentItem)
+    }
+
+    function typeText(text) {
+        for (let i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    // A field selects its text once it has the focus, a turn of the event loop later.
+    function typeInto(field, text) {
+        field.forceActiveFocus()
+        wait(20)
+        field.selectAll()
+        typeText(text)
+        keyClick(Qt.Key_Return)
+    }
+
+    function test_typed_name_data() {
+        return [
+            { tag: "save, plain name gets the suffix", save: true, typed: "nueva", chosen: "nueva.kelm" },
+            { tag: "save, suffix kept", save: true, typed: "Damasco.STACK", chosen: "Damasco.STACK" },
+            { tag: "save, into a subfolder", save: true, typed: "sub/otra", chosen: "sub/otra.kelm" },
+            { tag: "save, a folder is entered", save: true, typed: "sub", folder: "sub" },
+            { tag: "save, missing folder", save: true, typed: "nada/x", problem: "filedialog.no_folder(" },
+            { tag: "save, blank", save: true, typed: "   ", problem: "filedialog.name_needed" },
+            { tag: "open, existing file", save: false, typed: "barra.kelm", chosen: "barra.kelm" },
+            { tag: "open, no suffix added", save: false, typed: "barra", problem: "filedialog.no_file(barra)" },
+            { tag: "open, a folder is entered", save: false, typed: "sub", folder: "sub" }
+        ]
+    }
+    function test_typed_name(row) {
+        openDialog(row.save)
+        // saving starts in the name field; opening starts in the list
+        compare(dialog.fileNameField.activeFocus, row.save)
+        typeInto(dialog.fileNameField, row.typed)
+        if (row.chosen !== undefined) {
+            tryCompare(testCase, "accepted", 1)
+            compare(Paths.localPathOf(dialog.selectedFile), folder() + "/" + row.chosen)
+            compare(dialog.visible, false)
+            return
+        }
+        compare(accepted, 0)
+        compare(dialog.visible, true)
+        if (row.folder !== undefined) {
+            compare(Paths.localPathOf(dialog.currentFolder), folder() + "/" + row.folder)
+            compare(dialog.folderPathField.text, folder() + "/" + row.folder)
+            compare(dialog.fileNameField.text, "")
+        } else {
+            verify(dialog.problem.indexOf(row.problem) === 0, dialog.problem)
+            compare(findChild(dialog.contentItem, "fileDialogProblem").visible, true)
+            // the next edit clears the reason
+            dialog.fileNameField.forceActiveFocus()
+            wait(20)
+            keyClick("a")
+            compare(dialog.problem, "")
+        }
+    }
+
+    function test_folder_path_data() {
+        return [
+            { tag: "a folder is shown", save: false, path: "sub", folder: "sub", accepted: 0 },
+            { tag: "opening a file chooses it", save: false, path: "sub/dentro.kelm", folder: "sub", accepted: 1 },
+            { tag: "saving over a file names it", save: true, path: "barra.kelm", folder: "", name: "barra.kelm", accepted: 0 },
+            { tag: "missing", save: false, path: "/no/such/place", problem: "filedialog.no_folder(/no/such/place)", accepted: 0 }
+        ]
+    }
+    function test_folder_path(row) {
+        openDialog(row.save)
+        typeInto(dialog.folderPathField, row.path.charAt(0) === "/" ? row.path : folder() + "/" + row.path)
+        compare(accepted, row.accepted)
+        if (row.problem !== undefined) {
+            compare(dialog.problem, row.problem)
+            compare(Paths.localPathOf(dialog.currentFolder), folder())
+            return
+        }
+        compare(Paths.localPathOf(dialog.currentFolder), folder() + (row.folder.length > 0 ? "/" + row.folder : ""))
+        if (row.name !== undefined) {
+            compare(dialog.fileNameField.text, row.name)
+            compare(dialog.fileNameField.activeFocus, true)
+        }
+    }
+
+    // Opening: the list has the keys; a letter starts a name, Return enters a folder, Backspace goes up.
+    function test_list_keys() {
+        openDialog(false)
+        const list = dialog.fileList
+        compare(list.activeFocus, true)
+        // folders first, then the files the filter lets through
+        compare(dialog.entryAt(0).name, "sub")
+        compare(dialog.entryAt(1).name, "barra.kelm")
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 0)
+        keyClick(Qt.Key_Return)
+        compare(Paths.localPathOf(dialog.currentFolder), folder() + "/sub")
+        tryCompare(dialog.folderModel, "count", 1)
+        keyClick(Qt.Key_Backspace)
+        compare(Paths.localPathOf(dialog.currentFolder), folder())
+        list.forceActiveFocus()
+        typeText("ba")
+        compare(dialog.fileNameField.activeFocus, true)
+        compare(dialog.fileNameField.text, "ba")
+        typeText("rra.kelm")
+        keyClick(Qt.Key_Return)
+        tryCompare(testCase, "accepted", 1)
+        compare(Paths.localPathOf(dialog.selectedFile), folder() + "/barra.kelm")
+    }
+}
