@@ -7,6 +7,7 @@ Rectangle {
     id: panel
 
     required property var app
+    required property EditorLogic editor
     readonly property alias miniGridCanvas: mini
 
     objectName: "matrixMiniGrid"
@@ -22,7 +23,7 @@ Rectangle {
             objectName: "matrixMiniGridLabel"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: panel.app.tr("matrix.label") + panel.app.stackMatrixCols() + "×" + panel.app.stackMatrixRows()
+            text: panel.app.tr("matrix.label") + panel.editor.stackMatrixCols() + "×" + panel.editor.stackMatrixRows()
             color: panel.app.textPrimary
             font.pixelSize: 12
             font.bold: true
@@ -32,6 +33,7 @@ Rectangle {
             id: mini
             objectName: "matrixMiniGridCanvas"
             app: panel.app
+            editor: panel.editor
             telemetryName: "mini"
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -7,10 +7,13 @@ Rectangle {
     id: panel
 
     required property var app
+    required property EditorLogic editor
+    required property CardsLogic cards
+    required property FeatureJumps featureJumps
     readonly property var featureTreeList: tree.list
     readonly property alias featureTree: tree
     readonly property alias cardHost: cardHost
-    readonly property bool cardOpen: app.activeOverlayAction !== null
+    readonly property bool cardOpen: cards.activeOverlayAction !== null
 
     color: app.panelBg
     border.color: app.panelStroke
@@ -37,9 +40,9 @@ Rectangle {
             CompactButton {
                 objectName: "leftPanelCloseButton"
                 Layout.preferredHeight: 30
-                visible: panel.cardOpen && panel.app.activeOverlayAction.overlayCard !== "stack"
+                visible: panel.cardOpen && panel.cards.activeOverlayAction.overlayCard !== "stack"
                 text: panel.app.tr("common.close")
-                onClicked: panel.app.closeRibbonOverlay()
+                onClicked: panel.cards.closeRibbonOverlay()
             }
         }
 
@@ -52,13 +55,17 @@ Rectangle {
 
             FeatureTree {
                 id: tree
-                app: panel.app
+                controller: panel.app.controller
+                jumps: panel.featureJumps
+                busy: panel.app.operationBusy
                 anchors.fill: parent
                 visible: !panel.cardOpen
             }
             CardHost {
                 id: cardHost
                 app: panel.app
+                cards: panel.cards
+                editor: panel.editor
                 anchors.fill: parent
                 visible: panel.cardOpen
             }
@@ -67,6 +74,7 @@ Rectangle {
         MatrixMiniGrid {
             id: miniGrid
             app: panel.app
+            editor: panel.editor
             Layout.fillWidth: true
             Layout.preferredHeight: 160
             visible: !panel.cardOpen

@@ -9,6 +9,35 @@ Item {
     required property var app
     readonly property alias featureJumpDebounceTimer: debounce
 
+    // The rows whose details are shown (row -> true).
+    property var featureExpandedRows: ({})
+    // The row whose separator is armed for a jump, -1 when none.
+    property int pendingFeatureSeparatorIndex: -1
+    // The history index waiting for the debounce, -1 when none.
+    property int pendingFeatureJumpIndex: -1
+
+    // After every history change: nothing waits any more, the tree marks the current step and an
+    // armed separator past the last row is dropped.
+    function showCurrentStep() {
+        pendingFeatureJumpIndex = -1
+        const list = app.featureTreeList
+        const rows = list ? list.count : 0
+        if (rows > 0) {
+            const row = Math.max(0, Math.min(rows - 1, historyIndex(app.controller.historyCurrentIndex)))
+            list.currentIndex = row
+            list.positionViewAtIndex(row, ListView.Center)
+            if (pendingFeatureSeparatorIndex >= rows)
+                pendingFeatureSeparatorIndex = -1
+        } else {
+            pendingFeatureSeparatorIndex = -1
+        }
+    }
+
+    function cancelPendingSeparator() {
+        if (pendingFeatureSeparatorIndex >= 0)
+            pendingFeatureSeparatorIndex = -1
+    }
+
     function historyIndex(value) { return FeatureRows.historyIndex(value) }
 
     function jumpToFeatureIndex(targetIndex) {
@@ -19,12 +48,12 @@ Item {
         if (!isFinite(row))
             row = 0
         row = Math.max(0, Math.min(row, Math.max(rows - 1, 0)))
-        const target = app.historyViewToEngineIndex(row)
+        const target = historyIndex(row)
         if (target === app.controller.historyCurrentIndex) {
-            app.pendingFeatureJumpIndex = -1
+            jumps.pendingFeatureJumpIndex = -1
             return
         }
-        app.pendingFeatureJumpIndex = target
+        jumps.pendingFeatureJumpIndex = target
         debounce.restart()
     }
 
@@ -35,14 +64,14 @@ Item {
         onTriggered: {
             if (!app.controllerReady)
                 return
-            const target = app.pendingFeatureJumpIndex
+            const target = jumps.pendingFeatureJumpIndex
             if (target < 0)
                 return
             if (app.operationBusy) {
                 debounce.restart()
                 return
             }
-            app.pendingFeatureJumpIndex = -1
+            jumps.pendingFeatureJumpIndex = -1
             if (target === app.controller.historyCurrentIndex)
                 return
             const c = app.controller
