@@ -353,7 +353,13 @@ ApplicationWindow {
     BusyRunner { id: busyRunner; app: root }
     KeyboardShortcuts { id: keyboard; app: root }
     CardsLogic { id: cards; app: root; controller: root.controller; editor: editor }
-    FeatureJumps { id: featureJumps; app: root }
+    FeatureJumps {
+        id: featureJumps
+        app: root
+        controller: root.controller
+        busy: root.operationBusy
+        list: leftPanel.featureTreeList
+    }
     EditorLogic {
         id: editor
         controller: root.controller

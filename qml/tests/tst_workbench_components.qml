@@ -2,7 +2,8 @@ import QtQuick
 import QtTest
 
 // The workbench's parts on their own, without the window: a feature tree row from the values it is
-// handed, an operation card's parameter, and the editor's state and logic over the real controller.
+// handed, an operation card's parameter, and the cards' and the editor's state and logic over the
+// real controller.
 // The test case itself is never shown, so the parts are made in a shown item beside it.
 Item {
     id: stage
@@ -133,6 +134,90 @@ Item {
             p.value = 10
             keyClick(Qt.Key_Right)
             compare(movedSpy.count, 1)
+        }
+
+        // the open card and its guide
+
+        QtObject {
+            id: cardsWindow
+            property bool bypassNewFilePrompt: false
+            property bool operationBusy: false
+            property int richTipsHidden: 0
+            property int separatorsCancelled: 0
+            property int zoomsReset: 0
+            property int questionsAsked: 0
+            readonly property QtObject newFileConfirmDialog: QtObject {
+                function open() { cardsWindow.questionsAsked += 1 }
+            }
+            function tr(key) { return key }
+            function clearNewFilePromptBypass() { bypassNewFilePrompt = false }
+            function hideRichTip() { richTipsHidden += 1 }
+            function cancelPendingFeatureSeparator() { separatorsCancelled += 1 }
+            function resetViewerDefaultZoom() { zoomsReset += 1 }
+            function runBusyOperation(label, work) { work() }
+        }
+
+        readonly property var sandAction: ({ id: "machining:sand", enabled: true, overlayCard: "sand" })
+        readonly property var bevelAction: ({ id: "machining:bevel", enabled: true, overlayCard: "bevel" })
+        readonly property var newAction: ({ id: "files:new", enabled: true, overlayCard: "stack" })
+
+        function cardsLogic() {
+            const e = editor()
+            const c = createTemporaryObject(component("cards/CardsLogic.qml"), stage,
+                                            { app: cardsWindow, controller: appController, editor: e })
+            verify(c !== null)
+            cardsWindow.richTipsHidden = 0
+            cardsWindow.separatorsCancelled = 0
+            cardsWindow.zoomsReset = 0
+            cardsWindow.questionsAsked = 0
+            return c
+        }
+
+        function test_cards_guide_follows_the_open_card() {
+            const c = cardsLogic()
+            compare(c.matrixGuideBevelSideAMm, 4)
+            compare(c.matrixGuideBevelSideBMm, 8)
+            c.toggleRibbonOverlay(Object.assign({}, sandAction, { enabled: false }))
+            compare(c.activeOverlayAction, null)
+            c.toggleRibbonOverlay(sandAction)
+            compare(c.activeOverlayActionId, "machining:sand")
+            compare(c.matrixGuideMode, "sand")
+            verify(c.matrixGuideVisible)
+            compare(c.matrixGuideSandXMm, Math.max(0, appController.sandCoreX))
+            c.toggleRibbonOverlay(bevelAction)
+            compare(c.matrixGuideMode, "bevel")
+            compare(c.matrixGuideAxis, appController.bevelAxis)
+            compare(c.matrixGuideBevelSideBMm, Math.max(0.1, appController.bevelSideBThicknessMm))
+            // The open card's own action closes it, with its guide, tip and armed separator.
+            c.toggleRibbonOverlay(bevelAction)
+            compare(c.activeOverlayActionId, "")
+            compare(c.activeOverlayAction, null)
+            verify(!c.matrixGuideVisible)
+            compare(c.matrixGuideMode, "")
+            compare(cardsWindow.richTipsHidden, 1)
+            compare(cardsWindow.separatorsCancelled, 1)
+        }
+
+        function test_cards_create_a_stack_from_the_editor() {
+            const c = cardsLogic()
+            c.toggleRibbonOverlay(newAction)
+            compare(c.activeOverlayActionId, "files:new")
+            compare(c.pendingStackResolutionValue, appController.resolution)
+            c.editor.stackMatrixColsInput = "6"
+            c.editor.stackMatrixRowsInput = "4"
+            c.editor.stackMatrixEditCount(true, "6")
+            verify(c.editor.holdsUnsavedWork())
+            c.createStackFromInspector()
+            compare(appController.historyStepCount, 1)
+            compare(appController.stackMatrixJson.indexOf('"matrixCols":6') >= 0, true, appController.stackMatrixJson)
+            verify(!c.editor.holdsUnsavedWork())
+            compare(c.activeOverlayActionId, "")
+            tryCompare(cardsWindow, "zoomsReset", 1)
+            // With a stack, a new one is asked for first.
+            c.toggleRibbonOverlay(newAction)
+            compare(cardsWindow.questionsAsked, 1)
+            compare(c.activeOverlayActionId, "")
+            appController.discardCurrentStack()
         }
 
         // the editor's state and logic

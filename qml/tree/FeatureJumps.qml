@@ -6,7 +6,13 @@ import "feature_rows.mjs" as FeatureRows
 Item {
     id: jumps
 
+    // The window, for its busy runner and translations.
     required property var app
+    required property QtObject controller
+    required property bool busy
+    // The tree's list, which marks the current step.
+    property ListView list: null
+    readonly property bool controllerReady: controller !== null
     readonly property alias featureJumpDebounceTimer: debounce
 
     // The rows whose details are shown (row -> true).
@@ -20,10 +26,9 @@ Item {
     // armed separator past the last row is dropped.
     function showCurrentStep() {
         pendingFeatureJumpIndex = -1
-        const list = app.featureTreeList
         const rows = list ? list.count : 0
         if (rows > 0) {
-            const row = Math.max(0, Math.min(rows - 1, historyIndex(app.controller.historyCurrentIndex)))
+            const row = Math.max(0, Math.min(rows - 1, historyIndex(controller.historyCurrentIndex)))
             list.currentIndex = row
             list.positionViewAtIndex(row, ListView.Center)
             if (pendingFeatureSeparatorIndex >= rows)
@@ -41,15 +46,16 @@ Item {
     function historyIndex(value) { return FeatureRows.historyIndex(value) }
 
     function jumpToFeatureIndex(targetIndex) {
-        if (!app.controllerReady)
+        if (!controllerReady)
             return
-        const rows = app.historyStepLabelsForView().length
+        const labels = controller.historyStepLabels
+        const rows = labels ? labels.length : 0
         let row = Math.round(Number(targetIndex))
         if (!isFinite(row))
             row = 0
         row = Math.max(0, Math.min(row, Math.max(rows - 1, 0)))
         const target = historyIndex(row)
-        if (target === app.controller.historyCurrentIndex) {
+        if (target === controller.historyCurrentIndex) {
             jumps.pendingFeatureJumpIndex = -1
             return
         }
@@ -62,20 +68,20 @@ Item {
         interval: 90
         repeat: false
         onTriggered: {
-            if (!app.controllerReady)
+            if (!jumps.controllerReady)
                 return
             const target = jumps.pendingFeatureJumpIndex
             if (target < 0)
                 return
-            if (app.operationBusy) {
+            if (jumps.busy) {
                 debounce.restart()
                 return
             }
             jumps.pendingFeatureJumpIndex = -1
-            if (target === app.controller.historyCurrentIndex)
+            if (target === jumps.controller.historyCurrentIndex)
                 return
-            const c = app.controller
-            app.runBusyOperation(app.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
+            const c = jumps.controller
+            jumps.app.runBusyOperation(jumps.app.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
         }
     }
 }
