@@ -23,7 +23,7 @@ Rectangle {
     }
 
     color: "#0f1a2a"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     Flickable {
         id: scroller

@@ -12,7 +12,7 @@ Rectangle {
 
     objectName: "matrixMiniGrid"
     color: "#0f1a2a"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     ColumnLayout {
         anchors.fill: parent
@@ -24,7 +24,7 @@ Rectangle {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: panel.app.tr("matrix.label") + panel.editor.stackMatrixCols() + "×" + panel.editor.stackMatrixRows()
-            color: panel.app.textPrimary
+            color: Theme.textPrimary
             font.pixelSize: 12
             font.bold: true
         }

@@ -37,14 +37,14 @@ Rectangle {
     ]
 
     component SectionLabel: Text {
-        color: screen.app.textSecondary
+        color: Theme.textSecondary
         font.pixelSize: 11
         font.bold: true
     }
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: screen.app.panelStroke
+        color: Theme.panelStroke
     }
 
     RowLayout {
@@ -263,7 +263,7 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.cols + "x" + screen.rows + " · " + (screen.cols * screen.rows) + " pixels"
-                    color: screen.app.textSecondary
+                    color: Theme.textSecondary
                     font.pixelSize: 11
                 }
 
@@ -283,7 +283,7 @@ Rectangle {
                 Layout.fillHeight: true
                 Layout.minimumHeight: 240
                 color: "#0f1a2a"
-                border.color: screen.app.panelStroke
+                border.color: Theme.panelStroke
 
                 MatrixEditorCanvas {
                     id: canvas

@@ -15,8 +15,8 @@ Rectangle {
     readonly property alias cardHost: cardHost
     readonly property bool cardOpen: cards.activeOverlayAction !== null
 
-    color: app.panelBg
-    border.color: app.panelStroke
+    color: Theme.panelBg
+    border.color: Theme.panelStroke
 
     ColumnLayout {
         anchors.fill: parent
@@ -32,7 +32,7 @@ Rectangle {
                 objectName: "leftPanelTitle"
                 Layout.fillWidth: true
                 text: panel.cardOpen ? panel.app.tr("panel.inspector") : panel.app.tr("panel.feature_tree")
-                color: panel.app.textPrimary
+                color: Theme.textPrimary
                 font.pixelSize: 15
                 font.bold: true
                 elide: Text.ElideRight
@@ -46,7 +46,7 @@ Rectangle {
             }
         }
 
-        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: panel.app.panelStroke }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.panelStroke }
 
         Item {
             id: body

@@ -22,7 +22,7 @@ Rectangle {
     function toggleReferencePlanes() { showReferencePlanes = !showReferencePlanes }
 
     color: "#0a111d"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     ViewerHost {
         id: viewerHost

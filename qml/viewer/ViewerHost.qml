@@ -79,20 +79,20 @@ Rectangle {
         anchors.fill: parent
         visible: viewer3DLoader.status === Loader.Error && host.viewerWanted
         color: "#152235"
-        border.color: host.app.panelStroke
+        border.color: Theme.panelStroke
         Column {
             anchors.centerIn: parent
             spacing: 8
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: host.app.tr("viewer.qt3d_unavailable")
-                color: host.app.textPrimary
+                color: Theme.textPrimary
                 font.pixelSize: 14
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: host.app.tr("viewer.qt3d_install")
-                color: host.app.textSecondary
+                color: Theme.textSecondary
                 font.pixelSize: 12
             }
         }
