@@ -60,57 +60,57 @@ ApplicationWindow {
     property alias escapeActionDebounce: keyboard.escapeActionDebounce
 
     // cards and guides
-    property var activeOverlayAction: null
-    property string activeOverlayActionId: ""
-    readonly property var stackResolutionSteps: [100, 150, 200]
-    readonly property var stackResolutionLabels: ["Media", "Alta", "Max"]
+    property alias activeOverlayAction: cards.activeOverlayAction
+    property alias activeOverlayActionId: cards.activeOverlayActionId
+    readonly property alias stackResolutionSteps: cards.stackResolutionSteps
+    readonly property alias stackResolutionLabels: cards.stackResolutionLabels
     readonly property var inspectorOverlayLoader: leftPanel.cardHost.inspectorOverlayLoader
-    property bool matrixGuideVisible: false
-    property string matrixGuideMode: ""
-    property int matrixGuideAxis: 2
-    property real matrixGuideSandXMm: 6.0
-    property real matrixGuideSandYMm: 0.0
-    property real matrixGuideBevelSideAMm: 4.0
-    property real matrixGuideBevelSideBMm: 8.0
+    property alias matrixGuideVisible: cards.matrixGuideVisible
+    property alias matrixGuideMode: cards.matrixGuideMode
+    property alias matrixGuideAxis: cards.matrixGuideAxis
+    property alias matrixGuideSandXMm: cards.matrixGuideSandXMm
+    property alias matrixGuideSandYMm: cards.matrixGuideSandYMm
+    property alias matrixGuideBevelSideAMm: cards.matrixGuideBevelSideAMm
+    property alias matrixGuideBevelSideBMm: cards.matrixGuideBevelSideBMm
 
     // feature tree
-    property var featureExpandedRows: ({})
-    property int pendingFeatureSeparatorIndex: -1
-    property int pendingFeatureJumpIndex: -1
+    property alias featureExpandedRows: featureJumps.featureExpandedRows
+    property alias pendingFeatureSeparatorIndex: featureJumps.pendingFeatureSeparatorIndex
+    property alias pendingFeatureJumpIndex: featureJumps.pendingFeatureJumpIndex
     readonly property var featureTreeList: leftPanel.featureTreeList
 
     // stack editor
-    property int pendingStackResolutionValue: 55
-    property string stackWidthInput: ""
-    property string stackLengthInput: ""
-    property string stackMatrixCellThicknessInput: "1.0"
-    property string stackMatrixColsInput: "40"
-    property string stackMatrixRowsInput: "40"
-    property var stackMatrixCells: []
-    property int stackMatrixEditTick: 0
-    property bool stackEditorDirty: false
-    property bool stackEditorDraftRestored: false
-    property var stackLengthExactMm: ({})
-    property bool stackClearConfirm: false
-    property int stackMatrixActiveMaterial: 1
-    property string stackMatrixTool: "brush"
-    property string stackMatrixBrushSize: "2"
-    property string stackMatrixPatternInput: ""
-    property var stackMatrixUndoStack: []
-    property var stackMatrixRedoStack: []
-    property var stackMatrixMoveArea: []
-    property var stackMatrixTouched: null
-    property int stackMatrixBrushLast: -1
-    property int stackMatrixDragStart: -1
-    property int stackMatrixDragCurrent: -1
-    property int stackMatrixMoveDragStart: -1
+    property alias pendingStackResolutionValue: cards.pendingStackResolutionValue
+    property alias stackWidthInput: editor.stackWidthInput
+    property alias stackLengthInput: editor.stackLengthInput
+    property alias stackMatrixCellThicknessInput: editor.stackMatrixCellThicknessInput
+    property alias stackMatrixColsInput: editor.stackMatrixColsInput
+    property alias stackMatrixRowsInput: editor.stackMatrixRowsInput
+    property alias stackMatrixCells: editor.stackMatrixCells
+    property alias stackMatrixEditTick: editor.stackMatrixEditTick
+    property alias stackEditorDirty: editor.stackEditorDirty
+    property alias stackEditorDraftRestored: editor.stackEditorDraftRestored
+    property alias stackLengthExactMm: editor.stackLengthExactMm
+    property alias stackClearConfirm: editor.stackClearConfirm
+    property alias stackMatrixActiveMaterial: editor.stackMatrixActiveMaterial
+    property alias stackMatrixTool: editor.stackMatrixTool
+    property alias stackMatrixBrushSize: editor.stackMatrixBrushSize
+    property alias stackMatrixPatternInput: editor.stackMatrixPatternInput
+    property alias stackMatrixUndoStack: editor.stackMatrixUndoStack
+    property alias stackMatrixRedoStack: editor.stackMatrixRedoStack
+    property alias stackMatrixMoveArea: editor.stackMatrixMoveArea
+    property alias stackMatrixTouched: editor.stackMatrixTouched
+    property alias stackMatrixBrushLast: editor.stackMatrixBrushLast
+    property alias stackMatrixDragStart: editor.stackMatrixDragStart
+    property alias stackMatrixDragCurrent: editor.stackMatrixDragCurrent
+    property alias stackMatrixMoveDragStart: editor.stackMatrixMoveDragStart
     readonly property var layerPaletteModel: editor.layerPaletteModel
     readonly property var stackMatrixEditorScreen: viewport.stackMatrixEditorScreen
     readonly property var matrixEditorCanvas: viewport.matrixEditorCanvas
 
     // viewer
-    property bool viewerOrthographic: false
-    property bool showReferencePlanes: false
+    property alias viewerOrthographic: viewport.viewerOrthographic
+    property alias showReferencePlanes: viewport.showReferencePlanes
     readonly property bool showAxes: true
     readonly property var viewerLoader: viewport.viewerLoader
 
@@ -215,12 +215,10 @@ ApplicationWindow {
     function resolutionLabelForValue(value) { return cards.resolutionLabelForValue(value) }
     function previewMaxDimForValue(value) { return cards.previewMaxDimForValue(value) }
     function applyPendingResolutionForNewStack() { cards.applyPendingResolutionForNewStack() }
+    function setPendingStackResolution(value) { cards.pendingStackResolutionValue = value }
 
     // feature tree
-    function cancelPendingFeatureSeparator() {
-        if (pendingFeatureSeparatorIndex >= 0)
-            pendingFeatureSeparatorIndex = -1
-    }
+    function cancelPendingFeatureSeparator() { featureJumps.cancelPendingSeparator() }
     function historyEngineToViewIndex(engineIndex) { return featureJumps.historyIndex(engineIndex) }
     function historyViewToEngineIndex(viewIndex) { return featureJumps.historyIndex(viewIndex) }
     function historyStepLabelsForView() { return leftPanel.featureTree.historyStepLabelsForView() }
@@ -247,11 +245,11 @@ ApplicationWindow {
     function setStackLengthInput(name, mm, metricDec, unit) { editor.setLengthInput(name, mm, metricDec, unit) }
     function stackInputMm(name, fallback, minValue, maxValue) { return editor.lengthInputMm(name, fallback, minValue, maxValue) }
     function stackMatrixRecordReplacement(load) { editor.recordReplacement(load) }
-    function editorHoldsUnsavedWork() { return stackEditorDirty || stackEditorDraftRestored }
-    function markEditorWorkKept() {
-        stackEditorDirty = false
-        stackEditorDraftRestored = false
-    }
+    function editorHoldsUnsavedWork() { return editor.holdsUnsavedWork() }
+    function markEditorWorkKept() { editor.markWorkKept() }
+    function forgetRestoredDraft() { editor.forgetRestoredDraft() }
+    function fillEditorMatrix(matrix) { editor.fillMatrix(matrix) }
+    function bumpEditorEditTick() { editor.bumpEditTick() }
     function stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) { return editor.stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) }
     function stackMatrixEditCount(isColumns, text) { editor.stackMatrixEditCount(isColumns, text) }
     function stackMatrixFinishCountEdit(isColumns) { return editor.finishCountEdit(isColumns) }
@@ -285,7 +283,8 @@ ApplicationWindow {
     // viewer
     function alignViewerAxis(axisCode) { viewport.alignViewerAxis(axisCode) }
     function resetViewerDefaultZoom() { viewport.resetViewerDefaultZoom() }
-    function toggleReferencePlanes() { showReferencePlanes = !showReferencePlanes }
+    function toggleReferencePlanes() { viewport.toggleReferencePlanes() }
+    function setViewerOrthographic(on) { viewport.viewerOrthographic = on }
     onViewerOrthographicChanged: viewerSettingsStore.orthographic = viewerOrthographic
 
     // documents
@@ -330,26 +329,6 @@ ApplicationWindow {
     function hideRichTip() { helpLayer.hideRichTip() }
     function tooltipVisible(v) { return helpLayer.tooltipVisible(v) }
 
-    // cross-area (temporary)
-    // temporary until merge
-    function forgetRestoredDraft() { stackEditorDraftRestored = false }
-    // temporary until merge
-    function fillEditorMatrix(matrix) {
-        stackMatrixColsInput = String(matrix.cols)
-        stackMatrixRowsInput = String(matrix.rows)
-        setStackLengthInput("stackMatrixCellThicknessInput", matrix.cellThicknessMm, 2)
-        setStackLengthInput("stackWidthInput", matrix.widthMm, 2)
-        setStackLengthInput("stackLengthInput", matrix.lengthMm, 2)
-        stackMatrixCells = matrix.cells !== null ? matrix.cells : []
-        initStackMatrixCells()
-    }
-    // temporary until merge
-    function bumpEditorEditTick() { stackMatrixEditTick += 1 }
-    // temporary until merge
-    function setPendingStackResolution(v) { pendingStackResolutionValue = v }
-    // temporary until merge
-    function setViewerOrthographic(on) { viewerOrthographic = on }
-
     Settings {
         id: viewerSettingsStore
         category: "viewer"
@@ -368,10 +347,21 @@ ApplicationWindow {
         help: helpLayer
         busyRunner: busyRunner
     }
-    CardsLogic { id: cards; app: root }
-    FeatureJumps { id: featureJumps; app: root }
-    EditorLogic { id: editor; app: root }
-    ControllerSignals { app: root }
+    CardsLogic { id: cards; app: root; controller: root.controller; editor: editor }
+    FeatureJumps {
+        id: featureJumps
+        app: root
+        controller: root.controller
+        busy: root.operationBusy
+        list: leftPanel.featureTreeList
+    }
+    EditorLogic {
+        id: editor
+        controller: root.controller
+        units: root.appUnits
+        onDocumentChanged: root.markDocumentUnsaved()
+    }
+    ControllerSignals { app: root; editor: editor; cards: cards; featureJumps: featureJumps }
 
     Rectangle {
         anchors.fill: parent
@@ -404,6 +394,9 @@ ApplicationWindow {
             LeftPanel {
                 id: leftPanel
                 app: root
+                editor: editor
+                cards: cards
+                featureJumps: featureJumps
                 Layout.preferredWidth: root.featurePanelWidth
                 Layout.fillHeight: true
                 Layout.leftMargin: 10
@@ -413,6 +406,8 @@ ApplicationWindow {
             ViewportArea {
                 id: viewport
                 app: root
+                editor: editor
+                cards: cards
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.rightMargin: 10

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick3D
 import Brakmor
 import "logic/camera.mjs" as Camera
+import "logic/viewer_guides.mjs" as Guides
 
 // The viewer: the 3D scene beneath, and over it the zoom badge, the axes gizmo and the axis, planes
 // and projection buttons. The toggles only ask; the window flips its values and they come back down.
@@ -14,11 +15,11 @@ Item {
     property bool orthographicView: false
     property bool showMatrixGuides: false
     property string matrixGuideMode: ""
-    property int matrixGuideAxis: 2
-    property real matrixGuideSandXMm: 6.0
-    property real matrixGuideSandYMm: 0.0
-    property real matrixGuideBevelSideAMm: 8.0
-    property real matrixGuideBevelSideBMm: 4.0
+    property int matrixGuideAxis: Guides.DEFAULTS.axis
+    property real matrixGuideSandXMm: Guides.DEFAULTS.sandXMm
+    property real matrixGuideSandYMm: Guides.DEFAULTS.sandYMm
+    property real matrixGuideBevelSideAMm: Guides.DEFAULTS.bevelSideAMm
+    property real matrixGuideBevelSideBMm: Guides.DEFAULTS.bevelSideBMm
 
     signal togglePlanesRequested()
     signal toggleProjectionRequested()

@@ -9,7 +9,7 @@ import "logic/viewer_guides.mjs" as Guides
 // orthographic projection, with the operation guides and the reference grids. Millimetres, the stack
 // centred on the origin.
 Item {
-    id: root
+    id: scene
 
     readonly property var controller: (typeof appController !== "undefined" && appController) ? appController : null
 
@@ -46,11 +46,11 @@ Item {
     property bool showReferencePlanes: false
     property bool showMatrixGuides: false
     property string matrixGuideMode: ""
-    property int matrixGuideAxis: 2
-    property real matrixGuideSandXMm: 6.0
-    property real matrixGuideSandYMm: 0.0
-    property real matrixGuideBevelSideAMm: 8.0
-    property real matrixGuideBevelSideBMm: 4.0
+    property int matrixGuideAxis: Guides.DEFAULTS.axis
+    property real matrixGuideSandXMm: Guides.DEFAULTS.sandXMm
+    property real matrixGuideSandYMm: Guides.DEFAULTS.sandYMm
+    property real matrixGuideBevelSideAMm: Guides.DEFAULTS.bevelSideAMm
+    property real matrixGuideBevelSideBMm: Guides.DEFAULTS.bevelSideBMm
     property color gridLineColor: "#9aa3b2"
     property real gridLineOpacity: 0.86
     readonly property real planeExtentMm: Guides.planeExtentMm(stackWidthMm, stackHeightMm, stackLengthMm)
@@ -183,18 +183,18 @@ Item {
     }
 
     Connections {
-        target: root.controller
+        target: scene.controller
         ignoreUnknownSignals: true
-        function onLightMeshPathChanged() { root.syncMeshSources() }
-        function onDarkMeshPathChanged() { root.syncMeshSources() }
-        function onMaterialMeshesJsonChanged() { root.syncMeshSources() }
+        function onLightMeshPathChanged() { scene.syncMeshSources() }
+        function onDarkMeshPathChanged() { scene.syncMeshSources() }
+        function onMaterialMeshesJsonChanged() { scene.syncMeshSources() }
     }
 
     View3D {
         id: sceneView
         objectName: "sceneView"
         anchors.fill: parent
-        camera: root.orthographicView ? orthoCamera : mainCamera
+        camera: scene.orthographicView ? orthoCamera : mainCamera
         environment: SceneEnvironment {
             clearColor: "#050913"
             backgroundMode: SceneEnvironment.Color
@@ -206,15 +206,15 @@ Item {
             id: mainCamera
             objectName: "mainCamera"
             fieldOfView: 42
-            readonly property var clipPlanes: Camera.perspectiveClip(root.distance, root.sceneRadiusMm)
+            readonly property var clipPlanes: Camera.perspectiveClip(scene.distance, scene.sceneRadiusMm)
             clipNear: clipPlanes.near
             clipFar: clipPlanes.far
         }
         OrthographicCamera {
             id: orthoCamera
             objectName: "orthoCamera"
-            clipNear: root.orthoPlacement.near
-            clipFar: root.orthoPlacement.far
+            clipNear: scene.orthoPlacement.near
+            clipFar: scene.orthoPlacement.far
         }
 
         DirectionalLight { eulerRotation: Qt.vector3d(-45, 35, 0); brightness: 30 }
@@ -223,23 +223,23 @@ Item {
 
         Loader3D {
             id: planesLoader
-            active: root.showReferencePlanes
+            active: scene.showReferencePlanes
             sourceComponent: referencePlanesComponent
         }
         Loader3D {
             id: guidesLoader
-            active: root.showMatrixGuides && (root.matrixGuideMode === "sand" || root.matrixGuideMode === "bevel")
+            active: scene.showMatrixGuides && (scene.matrixGuideMode === "sand" || scene.matrixGuideMode === "bevel")
             sourceComponent: matrixGuidesComponent
         }
 
         Node {
             Repeater3D {
                 id: meshRepeater
-                model: root.materialMeshEntries
+                model: scene.materialMeshEntries
                 delegate: Model {
                     required property var modelData
                     geometry: ObjGeometry {
-                        source: modelData.meshPath ? modelData.meshPath + "?rev=" + root.meshRevision : ""
+                        source: modelData.meshPath ? modelData.meshPath + "?rev=" + scene.meshRevision : ""
                     }
                     materials: DefaultMaterial {
                         diffuseColor: modelData.baseColor
@@ -269,16 +269,16 @@ Item {
             const dy = mouse.y - lastY
             lastX = mouse.x
             lastY = mouse.y
-            const q = Camera.dragOrbit(root.orbitRot, dx, dy)
-            root.orbitRot = Qt.quaternion(q.scalar, q.x, q.y, q.z)
+            const q = Camera.dragOrbit(scene.orbitRot, dx, dy)
+            scene.orbitRot = Qt.quaternion(q.scalar, q.x, q.y, q.z)
         }
         onWheel: function (wheel) {
             const deltaY = wheel.angleDelta.y
-            if (root.orthographicView) {
-                root.orthoMagnification = Camera.wheelMagnification(root.orthoMagnification, deltaY, root.distanceRange)
-                root.updateCamera()
+            if (scene.orthographicView) {
+                scene.orthoMagnification = Camera.wheelMagnification(scene.orthoMagnification, deltaY, scene.distanceRange)
+                scene.updateCamera()
             } else {
-                root.distance = Camera.wheelDistance(root.distance, deltaY, root.distanceRange)
+                scene.distance = Camera.wheelDistance(scene.distance, deltaY, scene.distanceRange)
             }
         }
     }
@@ -289,11 +289,11 @@ Item {
         property real offsetMm: 0
         source: "#Cube"
         position: alongX ? Qt.vector3d(0, offsetMm, 0.1) : Qt.vector3d(offsetMm, 0, 0.1)
-        scale: alongX ? Qt.vector3d(root.planeScale, root.gridLineScale, root.gridLineScale)
-                      : Qt.vector3d(root.gridLineScale, root.planeScale, root.gridLineScale)
+        scale: alongX ? Qt.vector3d(scene.planeScale, scene.gridLineScale, scene.gridLineScale)
+                      : Qt.vector3d(scene.gridLineScale, scene.planeScale, scene.gridLineScale)
         materials: DefaultMaterial {
-            diffuseColor: root.gridLineColor
-            opacity: root.gridLineOpacity
+            diffuseColor: scene.gridLineColor
+            opacity: scene.gridLineOpacity
             lighting: DefaultMaterial.NoLighting
         }
     }
@@ -303,19 +303,19 @@ Item {
         readonly property alias alongXLines: alongX
         Repeater3D {
             id: alongY
-            model: root.gridLinesPerAxis
+            model: scene.gridLinesPerAxis
             delegate: GridLine {
                 required property int index
-                offsetMm: Guides.gridLineOffsetMm(index, root.gridSpanMm)
+                offsetMm: Guides.gridLineOffsetMm(index, scene.gridSpanMm)
             }
         }
         Repeater3D {
             id: alongX
-            model: root.gridLinesPerAxis
+            model: scene.gridLinesPerAxis
             delegate: GridLine {
                 required property int index
                 alongX: true
-                offsetMm: Guides.gridLineOffsetMm(index, root.gridSpanMm)
+                offsetMm: Guides.gridLineOffsetMm(index, scene.gridSpanMm)
             }
         }
     }
@@ -340,7 +340,7 @@ Item {
         source: "#Cube"
         visible: shown && box !== null
         position: box ? Qt.vector3d(box.x, box.y, box.z) : Qt.vector3d(0, 0, 0)
-        scale: box ? Qt.vector3d(root.mmToUnit(box.sx), root.mmToUnit(box.sy), root.mmToUnit(box.sz)) : Qt.vector3d(0, 0, 0)
+        scale: box ? Qt.vector3d(scene.mmToUnit(box.sx), scene.mmToUnit(box.sy), scene.mmToUnit(box.sz)) : Qt.vector3d(0, 0, 0)
     }
 
     Component {
@@ -348,23 +348,23 @@ Item {
         Node {
             id: guidesRoot
             objectName: "guidesRoot"
-            readonly property real wMm: root.guideWidthMm
-            readonly property real hMm: root.guideHeightMm
-            readonly property real lMm: root.guideLengthMm
-            readonly property real sandKeepXMm: Guides.sandKeepMm(root.matrixGuideSandXMm, wMm)
-            readonly property real sandKeepYMm: Guides.sandKeepMm(root.matrixGuideSandYMm, hMm)
-            readonly property real sandRemoveXMm: Guides.sandRemoveMm(root.matrixGuideSandXMm, wMm)
-            readonly property real sandRemoveYMm: Guides.sandRemoveMm(root.matrixGuideSandYMm, hMm)
-            readonly property var taper: Guides.bevelTaper(wMm, hMm, root.matrixGuideAxis, root.matrixGuideBevelSideAMm, root.matrixGuideBevelSideBMm)
+            readonly property real wMm: scene.guideWidthMm
+            readonly property real hMm: scene.guideHeightMm
+            readonly property real lMm: scene.guideLengthMm
+            readonly property real sandKeepXMm: Guides.sandKeepMm(scene.matrixGuideSandXMm, wMm)
+            readonly property real sandKeepYMm: Guides.sandKeepMm(scene.matrixGuideSandYMm, hMm)
+            readonly property real sandRemoveXMm: Guides.sandRemoveMm(scene.matrixGuideSandXMm, wMm)
+            readonly property real sandRemoveYMm: Guides.sandRemoveMm(scene.matrixGuideSandYMm, hMm)
+            readonly property var taper: Guides.bevelTaper(wMm, hMm, scene.matrixGuideAxis, scene.matrixGuideBevelSideAMm, scene.matrixGuideBevelSideBMm)
             readonly property real bevelAxisSpanMm: taper.spanMm
             readonly property real bevelMaxKeepMm: taper.fullMm
             readonly property real bevelSideAMm: taper.sideAMm
             readonly property real bevelSideBMm: taper.sideBMm
             readonly property int bevelSegments: taper.segments
             readonly property real bevelSegmentMm: taper.segmentMm
-            readonly property bool sandShown: root.matrixGuideMode === "sand"
-            readonly property bool bevelShown: root.matrixGuideMode === "bevel" && (root.matrixGuideAxis === 0 || root.matrixGuideAxis === 1)
-            readonly property var sandBoxes: sandShown ? Guides.sandBoxes(wMm, hMm, lMm, root.matrixGuideSandXMm, root.matrixGuideSandYMm) : []
+            readonly property bool sandShown: scene.matrixGuideMode === "sand"
+            readonly property bool bevelShown: scene.matrixGuideMode === "bevel" && (scene.matrixGuideAxis === 0 || scene.matrixGuideAxis === 1)
+            readonly property var sandBoxes: sandShown ? Guides.sandBoxes(wMm, hMm, lMm, scene.matrixGuideSandXMm, scene.matrixGuideSandYMm) : []
             readonly property alias sandRepeater: sandRepeater
             readonly property alias bevelRepeater: bevelRepeater
 
@@ -396,9 +396,9 @@ Item {
                 delegate: Node {
                     required property int index
                     readonly property var segment: Guides.bevelSegment(guidesRoot.taper, index)
-                    readonly property var boxes: Guides.bevelSegmentBoxes(guidesRoot.taper, root.matrixGuideAxis, guidesRoot.lMm, segment)
-                    readonly property real xMm: root.matrixGuideAxis === 0 ? segment.centerMm : 0
-                    readonly property real yMm: root.matrixGuideAxis === 1 ? segment.centerMm : 0
+                    readonly property var boxes: Guides.bevelSegmentBoxes(guidesRoot.taper, scene.matrixGuideAxis, guidesRoot.lMm, segment)
+                    readonly property real xMm: scene.matrixGuideAxis === 0 ? segment.centerMm : 0
+                    readonly property real yMm: scene.matrixGuideAxis === 1 ? segment.centerMm : 0
                     readonly property real t: segment.t
                     readonly property real keepMm: segment.keepMm
                     readonly property real removeMm: segment.removeMm

@@ -9,12 +9,12 @@ ColumnLayout {
     id: bevelContent
 
     required property var app
-    readonly property var controller: app.controllerReady ? app.controller : null
+    required property CardsLogic cards
+    readonly property var controller: cards.controller
     readonly property int axis: controller ? controller.bevelAxis : 0
     readonly property real sideA: controller ? controller.bevelSideAThicknessMm : 4
     readonly property real sideB: controller ? controller.bevelSideBThicknessMm : 8
-    readonly property real bevelMaxThickness: !controller ? 40
-        : Math.max(0, axis === 1 ? controller.currentWidthMm : controller.currentHeightMm)
+    readonly property real bevelMaxThickness: controller ? controller.bevelLimitsMm[axis === 1 ? 1 : 0] : 40
 
     spacing: 8
 
@@ -22,14 +22,14 @@ ColumnLayout {
         if (!controller)
             return
         controller.bevelAxis = value
-        app.applyMatrixGuideForCurrentAction()
+        cards.applyMatrixGuideForCurrentAction()
     }
 
     function writeSide(name, value) {
         if (!controller)
             return
         controller[name] = Math.round(value * 10) / 10
-        app.applyMatrixGuideForCurrentAction()
+        cards.applyMatrixGuideForCurrentAction()
     }
 
     CardTitle { app: bevelContent.app; text: bevelContent.app.tr("panel.bevel"); topic: "bevel" }
@@ -71,34 +71,28 @@ ColumnLayout {
             }
         }
     }
-    CardValueRow {
-        objectName: "bevelSideARow"
+    CardValueSlider {
+        rowName: "bevelSideARow"
+        sliderName: "bevelSideASlider"
         app: bevelContent.app
         Layout.fillWidth: true
+        spacing: bevelContent.spacing
         caption: bevelContent.app.tr("panel.bevel_side_a", [bevelContent.app.lenSuffix()])
-        value: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideA, 1) : "0"
-    }
-    CardSlider {
-        objectName: "bevelSideASlider"
-        app: bevelContent.app
-        Layout.fillWidth: true
+        valueText: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideA, 1) : "0"
         from: 0
         to: bevelContent.bevelMaxThickness
         value: bevelContent.sideA
         tipText: bevelContent.app.tr("tip.panel.bevel_side_a")
         onUserMoved: function (value) { bevelContent.writeSide("bevelSideAThicknessMm", value) }
     }
-    CardValueRow {
-        objectName: "bevelSideBRow"
+    CardValueSlider {
+        rowName: "bevelSideBRow"
+        sliderName: "bevelSideBSlider"
         app: bevelContent.app
         Layout.fillWidth: true
+        spacing: bevelContent.spacing
         caption: bevelContent.app.tr("panel.bevel_side_b", [bevelContent.app.lenSuffix()])
-        value: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideB, 1) : "0"
-    }
-    CardSlider {
-        objectName: "bevelSideBSlider"
-        app: bevelContent.app
-        Layout.fillWidth: true
+        valueText: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideB, 1) : "0"
         from: 0
         to: bevelContent.bevelMaxThickness
         value: bevelContent.sideB
@@ -106,6 +100,7 @@ ColumnLayout {
         onUserMoved: function (value) { bevelContent.writeSide("bevelSideBThicknessMm", value) }
     }
     OperationApplyButton {
+        cards: bevelContent.cards
         objectName: "bevelApplyButton"
         app: bevelContent.app
         text: bevelContent.app.tr("panel.apply_bevel")

@@ -8,7 +8,7 @@ Text {
     required property var app
     property string tipKey: ""
 
-    color: app.textSecondary
+    color: Theme.textSecondary
     font.pixelSize: 12
     wrapMode: Text.WordWrap
 

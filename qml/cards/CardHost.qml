@@ -7,7 +7,9 @@ Rectangle {
     id: host
 
     required property var app
-    readonly property string card: app.activeOverlayAction ? app.activeOverlayAction.overlayCard : ""
+    required property CardsLogic cards
+    required property EditorLogic editor
+    readonly property string card: cards.activeOverlayAction ? cards.activeOverlayAction.overlayCard : ""
     readonly property alias inspectorOverlayLoader: loader
 
     function overlayCardComponent(name) {
@@ -21,7 +23,7 @@ Rectangle {
     }
 
     color: "#0f1a2a"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     Flickable {
         id: scroller
@@ -44,8 +46,8 @@ Rectangle {
         }
     }
 
-    Component { id: stackOverlayComponent; StackCard { app: host.app } }
-    Component { id: twistOverlayComponent; TwistCard { app: host.app } }
-    Component { id: sandOverlayComponent; SandCard { app: host.app } }
-    Component { id: bevelOverlayComponent; BevelCard { app: host.app } }
+    Component { id: stackOverlayComponent; StackCard { app: host.app; cards: host.cards; editor: host.editor } }
+    Component { id: twistOverlayComponent; TwistCard { app: host.app; cards: host.cards } }
+    Component { id: sandOverlayComponent; SandCard { app: host.app; cards: host.cards } }
+    Component { id: bevelOverlayComponent; BevelCard { app: host.app; cards: host.cards } }
 }

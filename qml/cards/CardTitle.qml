@@ -7,7 +7,7 @@ Row {
 
     required property var app
     property string text: ""
-    property color color: app.textPrimary
+    property color color: Theme.textPrimary
     property int pixelSize: 14
     property string topic: ""
     property int badgeSize: 15

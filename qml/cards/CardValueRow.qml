@@ -11,14 +11,14 @@ RowLayout {
     property string caption: ""
     property string captionTip: ""
     property string value: ""
-    property color valueColor: app.textPrimary
+    property color valueColor: Theme.textPrimary
     property string topic: ""
 
     spacing: 6
 
     Text {
         text: row.caption
-        color: row.app.textSecondary
+        color: Theme.textSecondary
         font.pixelSize: 12
         elide: Text.ElideRight
         Layout.fillWidth: true

@@ -1,12 +1,35 @@
 import QtQuick
+import Brakmor
 import "resolution_steps.mjs" as ResolutionSteps
+import "../logic/viewer_guides.mjs" as Guides
 
 // The open card, the operation guide it shows in the 3D view, the stack card's resolution and the
 // creation of a stack from the editor.
 QtObject {
     id: cards
 
+    // The window, for its busy runner, questions and tooltips.
     required property var app
+    required property QtObject controller
+    required property EditorLogic editor
+    readonly property bool controllerReady: controller !== null
+
+    // The headerActions entry whose card is open (the entry itself), or null.
+    property var activeOverlayAction: null
+    property string activeOverlayActionId: ""
+
+    property bool matrixGuideVisible: false
+    property string matrixGuideMode: ""
+    property int matrixGuideAxis: Guides.DEFAULTS.axis
+    property real matrixGuideSandXMm: Guides.DEFAULTS.sandXMm
+    property real matrixGuideSandYMm: Guides.DEFAULTS.sandYMm
+    property real matrixGuideBevelSideAMm: Guides.DEFAULTS.bevelSideAMm
+    property real matrixGuideBevelSideBMm: Guides.DEFAULTS.bevelSideBMm
+
+    // The resolution the next created stack uses, and the stack card's detents.
+    property int pendingStackResolutionValue: 55
+    readonly property var stackResolutionSteps: [100, 150, 200]
+    readonly property var stackResolutionLabels: ["Media", "Alta", "Max"]
 
     // Set when the new-stack question is asked with no stack: its Discard then clears the editor.
     property bool newFileClearsEditor: false
@@ -18,30 +41,30 @@ QtObject {
     function toggleRibbonOverlay(action) {
         if (!action || action.enabled === false)
             return
-        if (action.id === "files:new" && app.controllerReady) {
+        if (action.id === "files:new" && controllerReady) {
             if (!app.bypassNewFilePrompt
-                    && (app.activeOverlayActionId === "files:new" || app.controller.historyStepCount > 0)) {
-                newFileClearsEditor = app.controller.historyStepCount === 0
+                    && (activeOverlayActionId === "files:new" || controller.historyStepCount > 0)) {
+                newFileClearsEditor = controller.historyStepCount === 0
                 app.newFileConfirmDialog.open()
                 return
             }
             if (app.bypassNewFilePrompt && newFileClearsEditor) {
                 editorClearedByDiscard = true
-                clearedOverHostMatrix = app.controller.stackMatrixJson
+                clearedOverHostMatrix = controller.stackMatrixJson
             }
             newFileClearsEditor = false
         }
-        app.bypassNewFilePrompt = false
-        if (app.activeOverlayActionId === action.id) {
+        app.clearNewFilePromptBypass()
+        if (activeOverlayActionId === action.id) {
             closeRibbonOverlay()
             return
         }
-        app.activeOverlayActionId = action.id
-        app.activeOverlayAction = action
-        if (action.overlayCard === "stack" && app.controllerReady) {
-            app.pendingStackResolutionValue = app.controller.resolution
+        activeOverlayActionId = action.id
+        activeOverlayAction = action
+        if (action.overlayCard === "stack" && controllerReady) {
+            pendingStackResolutionValue = controller.resolution
             loadHostMatrixUnlessEdited()
-            app.initStackMatrixCells()
+            editor.initStackMatrixCells()
         }
         applyMatrixGuideForCurrentAction()
     }
@@ -50,81 +73,79 @@ QtObject {
     // editor holds: unsaved edits, a restored draft and a cleared editor stay. A replacement can be
     // undone.
     function loadHostMatrixUnlessEdited() {
-        if (app.editorHoldsUnsavedWork())
+        if (editor.holdsUnsavedWork())
             return
-        if (editorClearedByDiscard && app.controller.stackMatrixJson === clearedOverHostMatrix)
+        if (editorClearedByDiscard && controller.stackMatrixJson === clearedOverHostMatrix)
             return
         editorClearedByDiscard = false
-        app.stackMatrixRecordReplacement(app.loadControllerMatrixIntoEditor)
+        editor.recordReplacement(editor.loadControllerMatrix)
     }
 
     function closeRibbonOverlay() {
         app.hideRichTip()
         clearMatrixGuide()
-        app.activeOverlayActionId = ""
-        app.activeOverlayAction = null
-        app.pendingFeatureSeparatorIndex = -1
+        activeOverlayActionId = ""
+        activeOverlayAction = null
+        app.cancelPendingFeatureSeparator()
     }
 
     function clearMatrixGuide() {
-        app.matrixGuideVisible = false
-        app.matrixGuideMode = ""
+        matrixGuideVisible = false
+        matrixGuideMode = ""
     }
 
     function applyMatrixGuideForCurrentAction() {
-        const card = app.activeOverlayAction ? app.activeOverlayAction.overlayCard : ""
-        if (!app.controllerReady || card === "") {
+        const card = activeOverlayAction ? activeOverlayAction.overlayCard : ""
+        if (!controllerReady || card === "") {
             clearMatrixGuide()
             return
         }
-        const c = app.controller
+        const c = controller
         if (card === "sand") {
-            app.matrixGuideMode = "sand"
-            app.matrixGuideSandXMm = Math.max(0, c.sandCoreX)
-            app.matrixGuideSandYMm = Math.max(0, c.sandCoreY)
-            app.matrixGuideVisible = true
+            matrixGuideMode = "sand"
+            matrixGuideSandXMm = Math.max(0, c.sandCoreX)
+            matrixGuideSandYMm = Math.max(0, c.sandCoreY)
+            matrixGuideVisible = true
         } else if (card === "bevel") {
-            app.matrixGuideMode = "bevel"
-            app.matrixGuideAxis = c.bevelAxis
-            app.matrixGuideBevelSideAMm = Math.max(0.1, c.bevelSideAThicknessMm)
-            app.matrixGuideBevelSideBMm = Math.max(0.1, c.bevelSideBThicknessMm)
-            app.matrixGuideVisible = true
+            matrixGuideMode = "bevel"
+            matrixGuideAxis = c.bevelAxis
+            matrixGuideBevelSideAMm = Math.max(0.1, c.bevelSideAThicknessMm)
+            matrixGuideBevelSideBMm = Math.max(0.1, c.bevelSideBThicknessMm)
+            matrixGuideVisible = true
         } else {
             clearMatrixGuide()
         }
     }
 
     // resolution detents
-    function displayResolutionValue() { return app.controllerReady ? app.controller.resolution : 55 }
-    function resolutionStepIndexFromValue(value) { return ResolutionSteps.nearestStepIndex(value, app.stackResolutionSteps) }
-    function resolutionStepValueFromIndex(index) { return ResolutionSteps.stepValue(index, app.stackResolutionSteps) }
-    function resolutionStepLabelByIndex(index) { return ResolutionSteps.stepLabel(index, app.stackResolutionLabels) }
+    function displayResolutionValue() { return controllerReady ? controller.resolution : 55 }
+    function resolutionStepIndexFromValue(value) { return ResolutionSteps.nearestStepIndex(value, stackResolutionSteps) }
+    function resolutionStepValueFromIndex(index) { return ResolutionSteps.stepValue(index, stackResolutionSteps) }
+    function resolutionStepLabelByIndex(index) { return ResolutionSteps.stepLabel(index, stackResolutionLabels) }
     function resolutionLabelForValue(value) { return ResolutionSteps.gridText(value) }
     function previewMaxDimForValue(value) { return ResolutionSteps.gridForValue(value).previewMaxDim }
 
     function applyPendingResolutionForNewStack() {
-        if (app.controllerReady)
-            app.controller.setResolutionForNewStack(app.pendingStackResolutionValue)
+        if (controllerReady)
+            controller.setResolutionForNewStack(pendingStackResolutionValue)
     }
 
     function createStackFromInspector() {
-        if (!app.controllerReady || app.operationBusy)
+        if (!controllerReady || app.operationBusy)
             return
-        const c = app.controller
+        const c = controller
         app.runBusyOperation(app.tr("busy.creating_stack"), function () {
             applyPendingResolutionForNewStack()
-            app.initStackMatrixCells()
+            editor.initStackMatrixCells()
             const ok = c.createStackFromMatrix(
-                        app.stackMatrixCols(), app.stackMatrixRows(),
-                        app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50),
-                        app.stackMatrixPayloadJson(),
-                        Math.round(app.stackInputMm("stackWidthInput", 40, 1, 2000)),
-                        Math.round(app.stackInputMm("stackLengthInput", 200, 1, 5000)))
+                        editor.stackMatrixCols(), editor.stackMatrixRows(), editor.cellThicknessMm(),
+                        editor.stackMatrixPayloadJson(), Math.round(editor.widthMm(40)),
+                        Math.round(editor.lengthMm(200)))
             if (ok) {
-                app.markEditorWorkKept()
+                editor.markWorkKept()
                 editorClearedByDiscard = false
                 c.clearStackEditorDraft()
-                app.closeRibbonOverlay()
+                closeRibbonOverlay()
                 Qt.callLater(app.resetViewerDefaultZoom)
             }
             return ok

@@ -8,6 +8,7 @@ CompactButton {
     id: button
 
     required property var app
+    required property CardsLogic cards
     property string titleKey: ""
     property bool hidesGuide: false
     property var operation: null
@@ -19,13 +20,13 @@ CompactButton {
         if (!app.controllerReady || typeof button.operation !== "function")
             return
         if (button.hidesGuide)
-            app.clearMatrixGuide()
+            button.cards.clearMatrixGuide()
         const c = app.controller
         const operation = button.operation
         app.runBusyOperation(app.tr(button.titleKey), function () {
             const ok = operation(c)
             if (!ok)
-                app.applyMatrixGuideForCurrentAction()
+                button.cards.applyMatrixGuideForCurrentAction()
             return ok
         })
     }

@@ -7,7 +7,8 @@ ColumnLayout {
     id: card
 
     required property var app
-    readonly property var controller: app.controllerReady ? app.controller : null
+    required property CardsLogic cards
+    readonly property var controller: cards.controller
     readonly property real coreX: controller ? controller.sandCoreX : 6
     readonly property real coreY: controller ? controller.sandCoreY : 0
 
@@ -17,7 +18,7 @@ ColumnLayout {
         if (!controller)
             return
         controller[name] = Math.round(value * 10) / 10
-        app.applyMatrixGuideForCurrentAction()
+        cards.applyMatrixGuideForCurrentAction()
     }
 
     CardTitle { app: card.app; text: card.app.tr("panel.sand"); topic: "sand" }
@@ -27,41 +28,36 @@ ColumnLayout {
         text: card.app.tr("panel.sand_desc")
         tipKey: "tip.panel.sand_desc"
     }
-    CardValueRow {
-        objectName: "sandXRow"
+    CardValueSlider {
+        rowName: "sandXRow"
+        sliderName: "sandXSlider"
         app: card.app
         Layout.fillWidth: true
+        spacing: card.spacing
         caption: card.app.tr("panel.sand_x", [card.app.lenSuffix()])
-        value: card.app.fmtLen(card.coreX, 1)
-    }
-    CardSlider {
-        objectName: "sandXSlider"
-        app: card.app
-        Layout.fillWidth: true
+        valueText: card.app.fmtLen(card.coreX, 1)
         from: 0
-        to: card.controller ? Math.max(0, card.controller.currentWidthMm * 0.5) : 20
+        to: card.controller ? card.controller.sandCoreLimitsMm[0] : 20
         value: card.coreX
         tipText: card.app.tr("tip.panel.sand_x")
         onUserMoved: function (value) { card.write("sandCoreX", value) }
     }
-    CardValueRow {
-        objectName: "sandYRow"
+    CardValueSlider {
+        rowName: "sandYRow"
+        sliderName: "sandYSlider"
         app: card.app
         Layout.fillWidth: true
+        spacing: card.spacing
         caption: card.app.tr("panel.sand_y", [card.app.lenSuffix()])
-        value: card.app.fmtLen(card.coreY, 1)
-    }
-    CardSlider {
-        objectName: "sandYSlider"
-        app: card.app
-        Layout.fillWidth: true
+        valueText: card.app.fmtLen(card.coreY, 1)
         from: 0
-        to: card.controller ? Math.max(0, card.controller.currentHeightMm * 0.5) : 20
+        to: card.controller ? card.controller.sandCoreLimitsMm[1] : 20
         value: card.coreY
         tipText: card.app.tr("tip.panel.sand_y")
         onUserMoved: function (value) { card.write("sandCoreY", value) }
     }
     OperationApplyButton {
+        cards: card.cards
         objectName: "sandApplyButton"
         app: card.app
         text: card.app.tr("panel.apply_sand")

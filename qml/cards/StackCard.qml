@@ -11,41 +11,44 @@ ColumnLayout {
     id: card
 
     required property var app
-    readonly property var controller: app.controllerReady ? app.controller : null
-    readonly property int nearestStep: app.resolutionStepIndexFromValue(app.displayResolutionValue())
-    readonly property real cellThicknessMm: app.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
+    required property CardsLogic cards
+    required property EditorLogic editor
+    readonly property var controller: cards.controller
+    readonly property int nearestStep: cards.resolutionStepIndexFromValue(cards.displayResolutionValue())
+    readonly property real cellThicknessMm: editor.cellThicknessMm()
+    readonly property var side: editor.limit("matrixSide")
 
     spacing: 8
 
     // Width, length and cell thickness keep the text as typed; the editor redraws its proportions.
     function editDimensionInput(name, text) {
-        app[name] = text
-        app.stackMatrixEditTick += 1
-        app.stackEditorDirty = true
+        editor[name] = text
+        editor.stackMatrixEditTick += 1
+        editor.stackEditorDirty = true
     }
 
     // The columns or rows field: every keystroke resizes from the matrix as it was when the edit
     // began, so passing through "5" on the way to "50" loses nothing; the end of the edit records one
     // undo entry and shows the count that took effect.
     function editMatrixCount(isColumns, text) {
-        app.stackMatrixEditCount(isColumns, text)
+        editor.stackMatrixEditCount(isColumns, text)
     }
     function finishMatrixCount(isColumns, row) {
-        row.showText(app.stackMatrixFinishCountEdit(isColumns))
+        row.showText(editor.finishCountEdit(isColumns))
     }
 
     // The slider writes only on the user's own moves, so a stored resolution between detents stays.
     function chooseResolutionStep(index) {
-        const value = app.resolutionStepValueFromIndex(index)
-        app.pendingStackResolutionValue = value
+        const value = cards.resolutionStepValueFromIndex(index)
+        cards.pendingStackResolutionValue = value
         if (controller)
             controller.resolution = value
     }
 
     function openMatrix() {
         const dialog = app.openMatrixDialog
-        app._openDialogRequestedMs = Date.now()
-        console.log("[Open] dialog request t=" + app._openDialogRequestedMs + " folder="
+        const requested = app.noteOpenDialogRequested()
+        console.log("[Open] dialog request t=" + requested + " folder="
                     + (dialog && dialog.currentFolder !== undefined ? dialog.currentFolder : ""))
         if (dialog)
             dialog.open()
@@ -74,7 +77,7 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         label: card.app.tr("inspector.width", [card.app.lenSuffix()])
-        text: card.app.stackWidthInput
+        text: card.editor.stackWidthInput
         topic: "param.width"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         onEdited: function (text) { card.editDimensionInput("stackWidthInput", text) }
@@ -84,7 +87,7 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         label: card.app.tr("inspector.length", [card.app.lenSuffix()])
-        text: card.app.stackLengthInput
+        text: card.editor.stackLengthInput
         topic: "param.length"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         onEdited: function (text) { card.editDimensionInput("stackLengthInput", text) }
@@ -94,7 +97,7 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         label: card.app.tr("inspector.cell_thickness", [card.app.lenSuffix()])
-        text: card.app.stackMatrixCellThicknessInput
+        text: card.editor.stackMatrixCellThicknessInput
         topic: "param.thickness"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         onEdited: function (text) { card.editDimensionInput("stackMatrixCellThicknessInput", text) }
@@ -105,10 +108,10 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         label: card.app.tr("inspector.cols")
-        text: card.app.stackMatrixColsInput
+        text: card.editor.stackMatrixColsInput
         topic: "param.cols"
         inputMethodHints: Qt.ImhDigitsOnly
-        validator: IntValidator { bottom: 2; top: 256 }
+        validator: IntValidator { bottom: card.side.min; top: card.side.max }
         onEdited: function (text) { card.editMatrixCount(true, text) }
         onEditingDone: card.finishMatrixCount(true, colsRow)
     }
@@ -118,10 +121,10 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         label: card.app.tr("inspector.rows")
-        text: card.app.stackMatrixRowsInput
+        text: card.editor.stackMatrixRowsInput
         topic: "param.rows"
         inputMethodHints: Qt.ImhDigitsOnly
-        validator: IntValidator { bottom: 2; top: 256 }
+        validator: IntValidator { bottom: card.side.min; top: card.side.max }
         onEdited: function (text) { card.editMatrixCount(false, text) }
         onEditingDone: card.finishMatrixCount(false, rowsRow)
     }
@@ -131,18 +134,18 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         caption: card.app.tr("inspector.height")
-        value: card.app.fmtLen(card.app.stackMatrixRows() * card.cellThicknessMm, 2)
+        value: card.app.fmtLen(card.editor.stackMatrixRows() * card.cellThicknessMm, 2)
         valueColor: "#e8e2d0"
     }
 
-    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: card.app.panelStroke }
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.panelStroke }
 
     CardValueRow {
         objectName: "stackResolutionRow"
         app: card.app
         Layout.fillWidth: true
         caption: card.app.tr("inspector.resolution")
-        value: card.app.resolutionStepLabelByIndex(card.nearestStep)
+        value: card.cards.resolutionStepLabelByIndex(card.nearestStep)
         topic: "param.resolution"
     }
 
@@ -165,7 +168,7 @@ ColumnLayout {
         spacing: 4
 
         Repeater {
-            model: card.app.stackResolutionLabels
+            model: card.cards.stackResolutionLabels
             Rectangle {
                 required property int index
                 required property string modelData
@@ -190,8 +193,8 @@ ColumnLayout {
     Text {
         objectName: "resolutionReadout"
         Layout.fillWidth: true
-        text: ResolutionSteps.readoutText(card.app.displayResolutionValue())
-        color: card.app.textSecondary
+        text: ResolutionSteps.readoutText(card.cards.displayResolutionValue())
+        color: Theme.textSecondary
         font.pixelSize: 11
         wrapMode: Text.WordWrap
     }
@@ -206,7 +209,7 @@ ColumnLayout {
         ToolTip.visible: card.app.tooltipVisible(hovered)
         ToolTip.delay: 800
         ToolTip.text: card.app.tr("tip.button.create")
-        onClicked: card.app.createStackFromInspector()
+        onClicked: card.cards.createStackFromInspector()
     }
 
     CompactButton {
@@ -215,16 +218,16 @@ ColumnLayout {
         Layout.preferredHeight: 28
         font.bold: true
         text: card.app.tr("inspector.clear_matrix")
-        contentColor: card.app.stackClearConfirm ? "#e8c15a" : card.app.textPrimary
+        contentColor: card.editor.stackClearConfirm ? "#e8c15a" : Theme.textPrimary
         ToolTip.visible: card.app.tooltipVisible(hovered)
         ToolTip.delay: 800
         ToolTip.text: card.app.tr("tip.button.clear")
-        onClicked: card.app.stackClearConfirm = !card.app.stackClearConfirm
+        onClicked: card.editor.stackClearConfirm = !card.editor.stackClearConfirm
     }
 
     Rectangle {
         objectName: "stackClearConfirmStrip"
-        visible: card.app.stackClearConfirm
+        visible: card.editor.stackClearConfirm
         Layout.fillWidth: true
         Layout.preferredHeight: 30
         color: "#3a1a1a"
@@ -250,14 +253,14 @@ ColumnLayout {
                 implicitHeight: 22
                 font.bold: true
                 text: card.app.tr("confirm.clear")
-                onClicked: card.app.resetStackEditorToDefaults()
+                onClicked: card.editor.resetStackEditorToDefaults()
             }
             CompactButton {
                 objectName: "stackClearCancelButton"
                 Layout.preferredHeight: 22
                 implicitHeight: 22
                 text: card.app.tr("common.cancel")
-                onClicked: card.app.stackClearConfirm = false
+                onClicked: card.editor.stackClearConfirm = false
             }
         }
     }
@@ -268,7 +271,7 @@ ColumnLayout {
         Layout.preferredHeight: 34
         font.bold: true
         text: card.app.tr("inspector.save_matrix")
-        enabled: card.app.stackMatrixCells.length > 0
+        enabled: card.editor.stackMatrixCells.length > 0
         ToolTip.visible: card.app.tooltipVisible(hovered)
         ToolTip.delay: 800
         ToolTip.text: card.app.tr("tip.button.save_matrix")
@@ -292,6 +295,6 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 34
         text: card.app.tr("common.close")
-        onClicked: card.app.closeRibbonOverlay()
+        onClicked: card.cards.closeRibbonOverlay()
     }
 }

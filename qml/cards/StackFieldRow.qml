@@ -36,7 +36,7 @@ RowLayout {
 
     Text {
         text: row.label
-        color: row.app.textSecondary
+        color: Theme.textSecondary
         font.pixelSize: 12
         elide: Text.ElideRight
         Layout.minimumWidth: 100

@@ -7,7 +7,8 @@ ColumnLayout {
     id: card
 
     required property var app
-    readonly property var controller: app.controllerReady ? app.controller : null
+    required property CardsLogic cards
+    readonly property var controller: cards.controller
     readonly property real turns: controller ? controller.twistTurns : 2
 
     spacing: 6
@@ -19,18 +20,14 @@ ColumnLayout {
         text: card.app.tr("panel.twist_desc")
         tipKey: "tip.panel.twist_desc"
     }
-    CardValueRow {
-        objectName: "twistTurnsRow"
+    CardValueSlider {
+        rowName: "twistTurnsRow"
+        sliderName: "twistTurnsSlider"
         app: card.app
         Layout.fillWidth: true
+        spacing: card.spacing
         caption: card.app.tr("panel.twist_turns")
-        value: card.turns.toFixed(2)
-    }
-    CardSlider {
-        id: twistTurnsSlider
-        objectName: "twistTurnsSlider"
-        app: card.app
-        Layout.fillWidth: true
+        valueText: card.turns.toFixed(2)
         from: 0
         to: 10
         value: card.turns
@@ -41,6 +38,7 @@ ColumnLayout {
         }
     }
     OperationApplyButton {
+        cards: card.cards
         objectName: "twistApplyButton"
         app: card.app
         text: card.app.tr("panel.apply_twist")

@@ -1,17 +1,55 @@
 import QtQuick
 import "../logic/json_text.mjs" as JsonText
+import "../logic/limits.mjs" as Limits
+import "../logic/materials.mjs" as Materials
 import "../logic/matrix_model.mjs" as Matrix
 import "../logic/numbers.mjs" as Numbers
 import "../logic/paint_tools.mjs" as Tools
 import "../logic/pattern_grammar.mjs" as Grammar
 
-// The stack editor's matrix as the window holds it: size fields, cells, tools, draft and its own
-// undo. The arithmetic lives in the logic modules; this object reads the window's inputs and stores
-// what they return.
+// The stack editor's matrix: size fields, cells, tools, draft and its own undo. The arithmetic
+// lives in the logic modules; this object holds the editor's state and stores what they return.
 QtObject {
     id: editor
 
-    required property var app
+    required property QtObject controller
+    required property string units
+    readonly property bool controllerReady: controller !== null
+    readonly property var limits: controllerReady ? controller.limits : null
+
+    // A brush stroke changed the matrix in place, which no property change tells.
+    signal documentChanged()
+
+    // The fields as typed, in display units; the exact millimetres stay behind the shown text.
+    property string stackWidthInput: ""
+    property string stackLengthInput: ""
+    property string stackMatrixCellThicknessInput: "1.0"
+    property string stackMatrixColsInput: "40"
+    property string stackMatrixRowsInput: "40"
+    property var stackLengthExactMm: ({})
+
+    property var stackMatrixCells: []
+    // Repaint token of the canvases; a brush stroke names the cells it touched for that tick.
+    property int stackMatrixEditTick: 0
+    property var stackMatrixTouched: null
+    property bool stackEditorDirty: false
+    property bool stackEditorDraftRestored: false
+    property bool stackClearConfirm: false
+
+    property int stackMatrixActiveMaterial: 1
+    property string stackMatrixTool: "brush"
+    property string stackMatrixBrushSize: "2"
+    property string stackMatrixPatternInput: ""
+    property var stackMatrixUndoStack: []
+    property var stackMatrixRedoStack: []
+    // The selection [x0, y0, x1, y1] and the gesture under way (cell indices, -1 when none).
+    property var stackMatrixMoveArea: []
+    property int stackMatrixBrushLast: -1
+    property int stackMatrixDragStart: -1
+    property int stackMatrixDragCurrent: -1
+    property int stackMatrixMoveDragStart: -1
+
+    function limit(name) { return Limits.range(limits, name) }
 
     // The palette in its display order; one home for ids, letters and colours (matrix_model).
     property ListModel layerPaletteModel: ListModel {}
@@ -29,13 +67,17 @@ QtObject {
 
     // sizes and cells
 
-    function stackMatrixCols() { return app.parseBoundedInt(app.stackMatrixColsInput, 40, 2, 256) }
-    function stackMatrixRows() { return app.parseBoundedInt(app.stackMatrixRowsInput, 40, 2, 256) }
+    function countFromText(text) {
+        const side = limit("matrixSide")
+        return Numbers.parseBoundedInt(text, 40, side.min, side.max, Qt.locale())
+    }
+    function stackMatrixCols() { return countFromText(stackMatrixColsInput) }
+    function stackMatrixRows() { return countFromText(stackMatrixRowsInput) }
 
     function initStackMatrixCells() {
-        const cells = Matrix.refill(app.stackMatrixCells, stackMatrixCols(), stackMatrixRows())
-        if (cells !== app.stackMatrixCells)
-            app.stackMatrixCells = cells
+        const cells = Matrix.refill(stackMatrixCells, stackMatrixCols(), stackMatrixRows())
+        if (cells !== stackMatrixCells)
+            stackMatrixCells = cells
     }
 
     function stackMatrixResizeMatrix(oldCells, oldCols, oldRows, newCols, newRows) {
@@ -44,27 +86,27 @@ QtObject {
 
     function stackMatrixPayloadJson() {
         initStackMatrixCells()
-        return JSON.stringify(app.stackMatrixCells)
+        return JSON.stringify(stackMatrixCells)
     }
 
     function stackMatrixSnapshot() {
         initStackMatrixCells()
-        return app.stackMatrixCells.slice()
+        return stackMatrixCells.slice()
     }
 
     function stackMatrixApplyCells(cells) {
-        app.stackMatrixCells = cells
-        app.stackMatrixEditTick += 1
-        app.stackEditorDirty = true
+        stackMatrixCells = cells
+        stackMatrixEditTick += 1
+        stackEditorDirty = true
     }
 
     function setSize(cols, rows) {
         const c = String(cols)
         const r = String(rows)
-        if (app.stackMatrixColsInput !== c)
-            app.stackMatrixColsInput = c
-        if (app.stackMatrixRowsInput !== r)
-            app.stackMatrixRowsInput = r
+        if (stackMatrixColsInput !== c)
+            stackMatrixColsInput = c
+        if (stackMatrixRowsInput !== r)
+            stackMatrixRowsInput = r
     }
 
     // Any change of size, whoever writes the fields, drops the selection: it was made for the grid
@@ -78,39 +120,44 @@ QtObject {
             return
         knownCols = cols
         knownRows = rows
-        if (app.stackMatrixMoveArea.length > 0)
-            app.stackMatrixMoveArea = []
+        if (stackMatrixMoveArea.length > 0)
+            stackMatrixMoveArea = []
     }
-    property Connections sizeWatch: Connections {
-        target: editor.app
-        function onStackMatrixColsInputChanged() { editor.noteSize() }
-        function onStackMatrixRowsInputChanged() { editor.noteSize() }
-    }
+    onStackMatrixColsInputChanged: noteSize()
+    onStackMatrixRowsInputChanged: noteSize()
 
     function syncStackInputsFromController() {
-        if (!app.controllerReady)
+        if (!controllerReady)
             return
-        setLengthInput("stackWidthInput", app.controller.stackWidthMm, 1)
-        setLengthInput("stackLengthInput", app.controller.stackLengthMm, 1)
+        setLengthInput("stackWidthInput", controller.stackWidthMm, 1)
+        setLengthInput("stackLengthInput", controller.stackLengthMm, 1)
         initStackMatrixCells()
     }
 
-    function fmtCellThicknessInput(mm) { return app.fmtLenInput(mm, 2) }
+    function fmtCellThicknessInput(mm) { return Numbers.fmtLenInput(mm, 2, units) }
 
     // Width, length and cell thickness as the program writes them: the field shows the rounded text
     // (one of the window's inputs, named), the exact millimetres stay behind it until the user types.
     function setLengthInput(name, mm, metricDecimals, unit) {
-        const entry = Numbers.lengthEntry(mm, metricDecimals, unit !== undefined && unit !== "" ? unit : app.appUnits)
-        const exact = Object.assign({}, app.stackLengthExactMm)
+        const entry = Numbers.lengthEntry(mm, metricDecimals, unit !== undefined && unit !== "" ? unit : units)
+        const exact = Object.assign({}, stackLengthExactMm)
         exact[name] = entry
-        app.stackLengthExactMm = exact
-        app[name] = entry.text
+        stackLengthExactMm = exact
+        editor[name] = entry.text
     }
 
     function lengthInputMm(name, fallback, minValue, maxValue) {
-        return Numbers.fieldLengthMm(app.stackLengthExactMm[name], app[name], fallback, minValue, maxValue,
-                                     app.appUnits, Qt.locale())
+        return Numbers.fieldLengthMm(stackLengthExactMm[name], editor[name], fallback, minValue, maxValue,
+                                     units, Qt.locale())
     }
+    // The three length fields in mm within the host's limits.
+    function limitedInputMm(name, limitName, fallback) {
+        const r = limit(limitName)
+        return lengthInputMm(name, fallback, r.min, r.max)
+    }
+    function widthMm(fallback) { return limitedInputMm("stackWidthInput", "stackWidthMm", fallback) }
+    function lengthMm(fallback) { return limitedInputMm("stackLengthInput", "stackLengthMm", fallback) }
+    function cellThicknessMm() { return limitedInputMm("stackMatrixCellThicknessInput", "cellThicknessMm", 1.0) }
 
     // A load from outside replaces the editor's matrix: the state before becomes an undo entry, as
     // long as the load really changed it.
@@ -123,9 +170,9 @@ QtObject {
     }
 
     function restoreStackMatrixFromController() {
-        if (!app.controllerReady)
+        if (!controllerReady)
             return
-        const parsed = JsonText.parseJsonText(app.controller.stackMatrixJson)
+        const parsed = JsonText.parseJsonText(controller.stackMatrixJson)
         const matrix = parsed.ok ? parsed.value : null
         if (!matrix || typeof matrix !== "object")
             return
@@ -137,7 +184,7 @@ QtObject {
         if (Number(matrix.cellThicknessMm))
             setLengthInput("stackMatrixCellThicknessInput", Number(matrix.cellThicknessMm), 2)
         if (Array.isArray(matrix.cells) && matrix.cells.length === cols * rows)
-            app.stackMatrixCells = matrix.cells.map(Matrix.clampMaterial)
+            stackMatrixCells = matrix.cells.map(Materials.materialId)
     }
 
     function loadControllerMatrix() {
@@ -153,14 +200,14 @@ QtObject {
 
     function currentSnapshot(copy) {
         initStackMatrixCells()
-        const cells = app.stackMatrixCells
+        const cells = stackMatrixCells
         return { cols: stackMatrixCols(), rows: stackMatrixRows(), cells: copy ? cells.slice() : cells }
     }
 
     function pushSnapshot(snap) {
-        const lists = Matrix.pushUndo(app.stackMatrixUndoStack, snap)
-        app.stackMatrixUndoStack = lists.undo
-        app.stackMatrixRedoStack = lists.redo
+        const lists = Matrix.pushUndo(stackMatrixUndoStack, snap)
+        stackMatrixUndoStack = lists.undo
+        stackMatrixRedoStack = lists.redo
     }
 
     function stackMatrixPushUndo() {
@@ -203,14 +250,14 @@ QtObject {
     function stepHistory(undo) {
         finishCountEdit()
         pendingUndo = null
-        const from = undo ? app.stackMatrixUndoStack : app.stackMatrixRedoStack
-        const to = undo ? app.stackMatrixRedoStack : app.stackMatrixUndoStack
+        const from = undo ? stackMatrixUndoStack : stackMatrixRedoStack
+        const to = undo ? stackMatrixRedoStack : stackMatrixUndoStack
         // The current list leaves for the other stack and is replaced at once, so it is not copied.
         const step = Matrix.stepHistory(from, to, currentSnapshot(false))
         if (step === null)
             return
-        app.stackMatrixUndoStack = undo ? step.from : step.to
-        app.stackMatrixRedoStack = undo ? step.to : step.from
+        stackMatrixUndoStack = undo ? step.from : step.to
+        stackMatrixRedoStack = undo ? step.to : step.from
         restoreSnapshot(step.restored)
     }
 
@@ -222,18 +269,18 @@ QtObject {
             return
         stackMatrixPushUndo()
         setSize(result.cols, result.rows)
-        app.stackMatrixMoveArea = []
+        stackMatrixMoveArea = []
         stackMatrixApplyCells(result.cells)
     }
 
     function stackMatrixEnlarge2x() {
         initStackMatrixCells()
-        resized(Matrix.enlarge2x(app.stackMatrixCells, stackMatrixCols(), stackMatrixRows()))
+        resized(Matrix.enlarge2x(stackMatrixCells, stackMatrixCols(), stackMatrixRows()))
     }
 
     function stackMatrixShrink2x() {
         initStackMatrixCells()
-        resized(Matrix.shrink2x(app.stackMatrixCells, stackMatrixCols(), stackMatrixRows()))
+        resized(Matrix.shrink2x(stackMatrixCells, stackMatrixCols(), stackMatrixRows()))
     }
 
     // The columns or rows field: every keystroke resizes from the matrix as it was when the edit
@@ -245,24 +292,25 @@ QtObject {
         }
         const base = countEdit
         const old = isColumns ? base.cols : base.rows
-        let n = Math.round(Number(String(text).trim() === "" ? NaN : app.parseLocaleNumberSafe(text)))
+        let n = Math.round(Number(String(text).trim() === "" ? NaN : Numbers.parseLocaleNumber(text, Qt.locale())))
         let input = String(text)
-        if (!isFinite(n) || n < 2) {
+        const side = limit("matrixSide")
+        if (!isFinite(n) || n < side.min) {
             n = old
             input = String(old)
-        } else if (n > 256) {
-            n = 256
-            input = "256"
+        } else if (n > side.max) {
+            n = side.max
+            input = String(side.max)
         }
         const cols = isColumns ? n : base.cols
         const rows = isColumns ? base.rows : n
         if (isColumns)
-            app.stackMatrixColsInput = input
+            stackMatrixColsInput = input
         else
-            app.stackMatrixRowsInput = input
-        app.stackMatrixCells = cols === base.cols && rows === base.rows
+            stackMatrixRowsInput = input
+        stackMatrixCells = cols === base.cols && rows === base.rows
                 ? base.cells : Matrix.resize(base.cells, base.cols, base.rows, cols, rows)
-        app.stackEditorDirty = true
+        stackEditorDirty = true
     }
 
     // Ends a field edit: one undo entry when the size really changed, and the fields show the
@@ -275,18 +323,15 @@ QtObject {
                 pushSnapshot(base)
             setSize(stackMatrixCols(), stackMatrixRows())
         }
-        return isColumns === false ? app.stackMatrixRowsInput : app.stackMatrixColsInput
+        return isColumns === false ? stackMatrixRowsInput : stackMatrixColsInput
     }
 
     // tools
 
-    function brushSize() { return app.parseBoundedInt(app.stackMatrixBrushSize, 2, 1, 16) }
+    function brushSize() { return Numbers.parseBoundedInt(stackMatrixBrushSize, 2, 1, 16, Qt.locale()) }
 
     function cellAspect() {
-        const fallback = app.controllerReady ? app.controller.stackWidthMm : 40
-        const width = lengthInputMm("stackWidthInput", fallback, 1, 2000)
-        const thickness = lengthInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50)
-        return (width / stackMatrixCols()) / thickness
+        return (widthMm(controllerReady ? controller.stackWidthMm : 40) / stackMatrixCols()) / cellThicknessMm()
     }
 
     // The brush changes the stored list in place and announces the touched cells, so the canvas
@@ -299,20 +344,20 @@ QtObject {
         const rows = stackMatrixRows()
         if (toIdx >= cols * rows || fromIdx >= cols * rows)
             return
-        const cells = app.stackMatrixCells
-        const box = Tools.brushLine(cells, cols, rows, fromIdx, toIdx, brushSize(), app.stackMatrixActiveMaterial)
+        const cells = stackMatrixCells
+        const box = Tools.brushLine(cells, cols, rows, fromIdx, toIdx, brushSize(), stackMatrixActiveMaterial)
         if (box === null || box.changed === 0)
             return
         commitPendingUndo()
-        app.currentMatrixFileSaved = false
-        app.stackMatrixTouched = { tick: app.stackMatrixEditTick + 1, x0: box.x0, y0: box.y0, x1: box.x1, y1: box.y1 }
-        app.stackMatrixEditTick += 1
-        app.stackEditorDirty = true
+        documentChanged()
+        stackMatrixTouched = { tick: stackMatrixEditTick + 1, x0: box.x0, y0: box.y0, x1: box.x1, y1: box.y1 }
+        stackMatrixEditTick += 1
+        stackEditorDirty = true
     }
 
     function gridArgs() {
         initStackMatrixCells()
-        return { cells: app.stackMatrixCells, cols: stackMatrixCols(), rows: stackMatrixRows() }
+        return { cells: stackMatrixCells, cols: stackMatrixCols(), rows: stackMatrixRows() }
     }
 
     function inGrid(g, idx) { return idx >= 0 && idx < g.cols * g.rows }
@@ -320,25 +365,25 @@ QtObject {
     function stackMatrixPaintRect(c0, c1) {
         const g = gridArgs()
         if (inGrid(g, c0) && inGrid(g, c1))
-            install(Tools.paintRect(g.cells, g.cols, g.rows, c0, c1, app.stackMatrixActiveMaterial))
+            install(Tools.paintRect(g.cells, g.cols, g.rows, c0, c1, stackMatrixActiveMaterial))
     }
 
     function stackMatrixPaintCircle(c0, c1) {
         const g = gridArgs()
         if (inGrid(g, c0) && inGrid(g, c1))
-            install(Tools.paintCircle(g.cells, g.cols, g.rows, c0, c1, cellAspect(), app.stackMatrixActiveMaterial))
+            install(Tools.paintCircle(g.cells, g.cols, g.rows, c0, c1, cellAspect(), stackMatrixActiveMaterial))
     }
 
     function stackMatrixSelectMoveArea(c0, c1) {
         const g = gridArgs()
         if (!inGrid(g, c0) || !inGrid(g, c1))
             return
-        app.stackMatrixMoveArea = Tools.selectArea(g.cols, c0, c1)
-        app.stackMatrixEditTick += 1
+        stackMatrixMoveArea = Tools.selectArea(g.cols, c0, c1)
+        stackMatrixEditTick += 1
     }
 
     function selection(g) {
-        const sel = app.stackMatrixMoveArea
+        const sel = stackMatrixMoveArea
         return Tools.validSelection(sel, g.cols, g.rows) ? sel : null
     }
 
@@ -353,7 +398,7 @@ QtObject {
         const result = tool(g.cells, g.cols, g.rows, sel, fromCell, toCell)
         if (result === null)
             return
-        app.stackMatrixMoveArea = result.selection
+        stackMatrixMoveArea = result.selection
         install(result.cells)
     }
 
@@ -364,8 +409,8 @@ QtObject {
             return
         // A single column mirrored left-right (or row top-bottom) changes no cell, yet the smith
         // did edit: nothing to undo, but the editor counts it.
-        app.stackMatrixEditTick += 1
-        app.stackEditorDirty = true
+        stackMatrixEditTick += 1
+        stackEditorDirty = true
     }
 
     function stackMatrixRotateArea() {
@@ -377,15 +422,15 @@ QtObject {
 
     function stackMatrixPaintRow(y) {
         const g = gridArgs()
-        install(Tools.paintRows(g.cells, g.cols, g.rows, y, brushSize(), app.stackMatrixActiveMaterial))
+        install(Tools.paintRows(g.cells, g.cols, g.rows, y, brushSize(), stackMatrixActiveMaterial))
     }
 
     function stackMatrixPaintCol(x) {
         const g = gridArgs()
-        install(Tools.paintCols(g.cells, g.cols, g.rows, x, brushSize(), app.stackMatrixActiveMaterial))
+        install(Tools.paintCols(g.cells, g.cols, g.rows, x, brushSize(), stackMatrixActiveMaterial))
     }
 
-    function stackMatrixPatternMaterialIds() { return Grammar.patternMaterialIds(app.stackMatrixPatternInput) }
+    function stackMatrixPatternMaterialIds() { return Grammar.patternMaterialIds(stackMatrixPatternInput) }
 
     function stackMatrixPaintPatternRow(cx, cy, ids) {
         const g = gridArgs()
@@ -399,15 +444,36 @@ QtObject {
 
     function stackMatrixFill(startIndex) {
         const g = gridArgs()
-        install(Tools.fill(g.cells, g.cols, g.rows, startIndex, app.stackMatrixActiveMaterial))
+        install(Tools.fill(g.cells, g.cols, g.rows, startIndex, stackMatrixActiveMaterial))
+    }
+
+    // what the editor holds for the questions that ask before replacing it
+
+    function holdsUnsavedWork() { return stackEditorDirty || stackEditorDraftRestored }
+    function markWorkKept() {
+        stackEditorDirty = false
+        stackEditorDraftRestored = false
+    }
+    function forgetRestoredDraft() { stackEditorDraftRestored = false }
+    function bumpEditTick() { stackMatrixEditTick += 1 }
+
+    // A matrix read from a file: its size, lengths and cells, shown as the file has them.
+    function fillMatrix(matrix) {
+        stackMatrixColsInput = String(matrix.cols)
+        stackMatrixRowsInput = String(matrix.rows)
+        setLengthInput("stackMatrixCellThicknessInput", matrix.cellThicknessMm, 2)
+        setLengthInput("stackWidthInput", matrix.widthMm, 2)
+        setLengthInput("stackLengthInput", matrix.lengthMm, 2)
+        stackMatrixCells = matrix.cells !== null ? matrix.cells : []
+        initStackMatrixCells()
     }
 
     // draft
 
     function restoreStackEditorDraftIfAny() {
-        if (!app.controllerReady)
+        if (!controllerReady)
             return
-        const stored = app.controller.loadStackEditorDraft()
+        const stored = controller.loadStackEditorDraft()
         if (stored.length === 0)
             return
         const parsed = JsonText.parseJsonText(stored)
@@ -415,7 +481,7 @@ QtObject {
         if (draft === null || typeof draft !== "object" || Array.isArray(draft)) {
             // A draft that cannot be read would fail at every start: drop it and keep the defaults.
             console.warn("[Draft] unreadable editor draft dropped: " + (parsed.ok ? "not an object" : parsed.error))
-            app.controller.clearStackEditorDraft()
+            controller.clearStackEditorDraft()
             return
         }
         const cols = Matrix.clampSide(draft.cols)
@@ -424,13 +490,13 @@ QtObject {
         if (Number(draft.cellThicknessMm) > 0)
             setLengthInput("stackMatrixCellThicknessInput", Number(draft.cellThicknessMm), 2)
         if (Array.isArray(draft.cells) && draft.cells.length === cols * rows)
-            app.stackMatrixCells = draft.cells.map(Matrix.clampMaterial)
+            stackMatrixCells = draft.cells.map(Materials.materialId)
         if (Number(draft.widthMm) > 0)
             setLengthInput("stackWidthInput", Number(draft.widthMm), 1)
         if (Number(draft.lengthMm) > 0)
             setLengthInput("stackLengthInput", Number(draft.lengthMm), 1)
         // Saved nowhere but in the settings: every question before replacing the editor asks for it.
-        app.stackEditorDraftRestored = true
+        stackEditorDraftRestored = true
     }
 
     function matrixRecord() {
@@ -438,33 +504,33 @@ QtObject {
         return {
             cols: stackMatrixCols(),
             rows: stackMatrixRows(),
-            cellThicknessMm: lengthInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50),
-            widthMm: Math.round(lengthInputMm("stackWidthInput", 40, 1, 2000)),
-            lengthMm: Math.round(lengthInputMm("stackLengthInput", 200, 1, 5000)),
-            cells: app.stackMatrixCells
+            cellThicknessMm: cellThicknessMm(),
+            widthMm: Math.round(widthMm(40)),
+            lengthMm: Math.round(lengthMm(200)),
+            cells: stackMatrixCells
         }
     }
 
     function persistStackEditorDraft() {
-        if (!app.controllerReady)
+        if (!controllerReady)
             return
-        app.controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
-        app.stackEditorDirty = false
+        controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
+        stackEditorDirty = false
     }
 
     function resetStackEditorToDefaults() {
         finishCountEdit()
         const cols = stackMatrixCols()
         const rows = stackMatrixRows()
-        if (app.controllerReady) {
-            app.controller.restoreDefaultStackConfig()
-            app.controller.clearStackEditorDraft()
+        if (controllerReady) {
+            controller.restoreDefaultStackConfig()
+            controller.clearStackEditorDraft()
         }
         syncStackInputsFromController()
         setSize(cols, rows)
-        app.stackMatrixCells = Matrix.filledCells(cols * rows)
-        app.markEditorWorkKept()
-        app.stackClearConfirm = false
-        app.stackMatrixEditTick += 1
+        stackMatrixCells = Matrix.filledCells(cols * rows)
+        markWorkKept()
+        stackClearConfirm = false
+        stackMatrixEditTick += 1
     }
 }

@@ -8,7 +8,9 @@ import "matrix_geometry.mjs" as Geometry
 Canvas {
     id: canvas
 
+    // The window, for the open's timing log.
     required property var app
+    required property EditorLogic editor
     // "matrix" for the editor, "mini" for the left panel's preview (timing log lines).
     property string telemetryName: "matrix"
 
@@ -21,12 +23,11 @@ Canvas {
     renderStrategy: Canvas.Immediate
 
     function currentGeometry() {
-        const a = app
-        const cols = a.stackMatrixCols()
-        const rows = a.stackMatrixRows()
-        const fallback = a.controllerReady ? a.controller.stackWidthMm : 40
-        const widthMm = a.stackInputMm("stackWidthInput", fallback, 1.0, 2000.0)
-        const thickness = a.stackInputMm("stackMatrixCellThicknessInput", 1.0, 0.1, 50.0)
+        const e = editor
+        const cols = e.stackMatrixCols()
+        const rows = e.stackMatrixRows()
+        const widthMm = e.widthMm(e.controllerReady ? e.controller.stackWidthMm : 40)
+        const thickness = e.cellThicknessMm()
         return Geometry.geometry(width, height, widthMm, rows * thickness, cols, rows)
     }
 
@@ -61,15 +62,15 @@ Canvas {
     onAvailableChanged: requestFull()
 
     Connections {
-        target: canvas.app
+        target: canvas.editor
         function onStackMatrixCellsChanged() { canvas.requestFull() }
         function onStackMatrixColsInputChanged() { canvas.requestFull() }
         function onStackMatrixRowsInputChanged() { canvas.requestFull() }
         function onStackMatrixCellThicknessInputChanged() { canvas.requestFull() }
         function onStackWidthInputChanged() { canvas.requestFull() }
         function onStackMatrixEditTickChanged() {
-            const t = canvas.app.stackMatrixTouched
-            if (t && t.tick === canvas.app.stackMatrixEditTick)
+            const t = canvas.editor.stackMatrixTouched
+            if (t && t.tick === canvas.editor.stackMatrixEditTick)
                 canvas.requestCells(t.x0, t.y0, t.x1, t.y1)
             else
                 canvas.requestFull()
@@ -90,21 +91,22 @@ Canvas {
         fullPending = false
         pendingBox = null
         const a = app
+        const e = editor
         if (full) {
             ctx.reset()
             ctx.clearRect(0, 0, width, height)
         }
-        if (a.stackMatrixCols() <= 0 || a.stackMatrixRows() <= 0 || width <= 0 || height <= 0)
+        if (e.stackMatrixCols() <= 0 || e.stackMatrixRows() <= 0 || width <= 0 || height <= 0)
             return
-        a.initStackMatrixCells()
+        e.initStackMatrixCells()
         const g = currentGeometry()
         if (!g)
             return
-        const cells = a.stackMatrixCells
+        const cells = e.stackMatrixCells
         const telemetry = telemetryOn()
         const t0 = telemetry ? Date.now() : 0
-        if (telemetry && a.controllerReady)
-            a.controller.diagLog("paint " + telemetryName + " START")
+        if (telemetry && e.controllerReady)
+            e.controller.diagLog("paint " + telemetryName + " START")
         const table = Matrix.colorTable()
         if (full) {
             lastPaintRects = Geometry.paintCells(ctx, g, cells, table, 0, 0, g.cols - 1, g.rows - 1)
@@ -124,8 +126,8 @@ Canvas {
         paintCount += 1
         if (telemetry) {
             const t1 = Date.now()
-            if (a.controllerReady)
-                a.controller.diagLog("paint " + telemetryName + " END paint=" + (t1 - t0) + "ms")
+            if (e.controllerReady)
+                e.controller.diagLog("paint " + telemetryName + " END paint=" + (t1 - t0) + "ms")
             const label = telemetryName === "mini" ? "[Open] paint mini-grid " : "[Open] MATRIZ DIBUJADA "
             console.log(label + g.cols + "x" + g.rows + " tStart=" + t0 + " tEnd=" + t1 + " paint=" + (t1 - t0) + "ms"
                         + " dialogo->paint=" + (t0 - a.dialogClosedT) + "ms")

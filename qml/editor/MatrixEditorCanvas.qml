@@ -13,8 +13,8 @@ MatrixCellsCanvas {
     function cellAtClamped(x, y) { return Geometry.cellAtClamped(currentGeometry(), x, y) }
 
     function selectionInGrid() {
-        const sel = app.stackMatrixMoveArea
-        return Tools.validSelection(sel, app.stackMatrixCols(), app.stackMatrixRows()) ? sel : null
+        const sel = editor.stackMatrixMoveArea
+        return Tools.validSelection(sel, editor.stackMatrixCols(), editor.stackMatrixRows()) ? sel : null
     }
 
     // Grid lines change only with the geometry, so they are drawn once into their own layer.
@@ -36,7 +36,7 @@ MatrixCellsCanvas {
         onHeightChanged: refresh()
 
         Connections {
-            target: canvas.app
+            target: canvas.editor
             function onStackMatrixColsInputChanged() { gridLayer.refresh() }
             function onStackMatrixRowsInputChanged() { gridLayer.refresh() }
             function onStackMatrixCellThicknessInputChanged() { gridLayer.refresh() }
@@ -83,7 +83,7 @@ MatrixCellsCanvas {
         onHeightChanged: refresh()
 
         Connections {
-            target: canvas.app
+            target: canvas.editor
             function onStackMatrixDragStartChanged() { overlay.refresh() }
             function onStackMatrixDragCurrentChanged() { overlay.refresh() }
             function onStackMatrixMoveDragStartChanged() { overlay.refresh() }
@@ -113,7 +113,7 @@ MatrixCellsCanvas {
             const g = canvas.currentGeometry()
             if (!g)
                 return
-            const a = canvas.app
+            const a = canvas.editor
             const tool = a.stackMatrixTool
             const start = a.stackMatrixDragStart
             const current = a.stackMatrixDragCurrent
@@ -167,7 +167,7 @@ MatrixCellsCanvas {
         function cellAtClamped(x, y) { return canvas.cellAtClamped(x, y) }
 
         function handlePress(px, py) {
-            const a = canvas.app
+            const a = canvas.editor
             const tool = a.stackMatrixTool
             const g = canvas.currentGeometry()
             const sel = canvas.selectionInGrid()
@@ -176,16 +176,16 @@ MatrixCellsCanvas {
                 if (hd !== null) {
                     const at = Geometry.cellAtClamped(g, px, py)
                     if (tool === "copy") {
-                        a.beginStackMatrixEdit(false)
+                        a.beginEdit(false)
                         a.stackMatrixMoveDragStart = at
                         a.stackMatrixDragCurrent = at
                     } else {
-                        a.beginStackMatrixEdit(false)
+                        a.beginEdit(false)
                         if (tool === "mirror")
                             a.stackMatrixMirrorArea(hd.dir)
                         else
                             a.stackMatrixRotateArea()
-                        a.endStackMatrixEdit()
+                        a.endEdit()
                     }
                     return
                 }
@@ -194,17 +194,17 @@ MatrixCellsCanvas {
             if (c < 0) {
                 // A stroke begun in the margin paints from the first cell it reaches.
                 if (tool === "brush")
-                    a.beginStackMatrixEdit(true)
+                    a.beginEdit(true)
                 return
             }
             const cx = c % g.cols, cy = Math.floor(c / g.cols)
             if (tool === "brush") {
-                a.beginStackMatrixEdit(true)
+                a.beginEdit(true)
                 a.stackMatrixBrushLine(-1, c)
                 a.stackMatrixBrushLast = c
                 return
             }
-            a.beginStackMatrixEdit(false)
+            a.beginEdit(false)
             if (tool === "fill") {
                 a.stackMatrixFill(c)
             } else if (tool === "row" || tool === "col") {
@@ -226,7 +226,7 @@ MatrixCellsCanvas {
         }
 
         function handleMove(px, py) {
-            const a = canvas.app
+            const a = canvas.editor
             const c = canvas.cellAtClamped(px, py)
             if (c < 0)
                 return
@@ -243,7 +243,7 @@ MatrixCellsCanvas {
         }
 
         function handleRelease() {
-            const a = canvas.app
+            const a = canvas.editor
             const tool = a.stackMatrixTool
             const grab = a.stackMatrixMoveDragStart
             const start = a.stackMatrixDragStart
@@ -265,8 +265,8 @@ MatrixCellsCanvas {
         }
 
         function resetDrag() {
-            const a = canvas.app
-            a.endStackMatrixEdit()
+            const a = canvas.editor
+            a.endEdit()
             a.stackMatrixMoveDragStart = -1
             a.stackMatrixDragStart = -1
             a.stackMatrixDragCurrent = -1

@@ -7,11 +7,12 @@ Rectangle {
     id: panel
 
     required property var app
+    required property EditorLogic editor
     readonly property alias miniGridCanvas: mini
 
     objectName: "matrixMiniGrid"
     color: "#0f1a2a"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     ColumnLayout {
         anchors.fill: parent
@@ -22,8 +23,8 @@ Rectangle {
             objectName: "matrixMiniGridLabel"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: panel.app.tr("matrix.label") + panel.app.stackMatrixCols() + "×" + panel.app.stackMatrixRows()
-            color: panel.app.textPrimary
+            text: panel.app.tr("matrix.label") + panel.editor.stackMatrixCols() + "×" + panel.editor.stackMatrixRows()
+            color: Theme.textPrimary
             font.pixelSize: 12
             font.bold: true
         }
@@ -32,6 +33,7 @@ Rectangle {
             id: mini
             objectName: "matrixMiniGridCanvas"
             app: panel.app
+            editor: panel.editor
             telemetryName: "mini"
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -9,12 +9,14 @@ Rectangle {
     id: screen
 
     required property var app
+    required property EditorLogic editor
     readonly property alias matrixEditorCanvas: canvas
     readonly property alias matrixEditorFrame: frame
     readonly property alias patternFieldHover: patternHover
 
-    readonly property int cols: app.stackMatrixCols(app.stackMatrixColsInput)
-    readonly property int rows: app.stackMatrixRows(app.stackMatrixRowsInput)
+    readonly property int cols: editor.stackMatrixCols(editor.stackMatrixColsInput)
+    readonly property int rows: editor.stackMatrixRows(editor.stackMatrixRowsInput)
+    readonly property int maxSide: editor.limit("matrixSide").max
 
     objectName: "stackMatrixEditorScreen"
     color: "#0b1422"
@@ -35,14 +37,14 @@ Rectangle {
     ]
 
     component SectionLabel: Text {
-        color: screen.app.textSecondary
+        color: Theme.textSecondary
         font.pixelSize: 11
         font.bold: true
     }
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: screen.app.panelStroke
+        color: Theme.panelStroke
     }
 
     RowLayout {
@@ -88,13 +90,13 @@ Rectangle {
                     rowSpacing: 6
                     columnSpacing: 6
                     Repeater {
-                        model: screen.app.layerPaletteModel
+                        model: screen.editor.layerPaletteModel
                         delegate: Rectangle {
                             required property string key
                             required property string i18n
                             required property string swatch
                             required property int materialId
-                            readonly property bool active: screen.app.stackMatrixActiveMaterial === materialId
+                            readonly property bool active: screen.editor.stackMatrixActiveMaterial === materialId
                             objectName: "paletteSwatch_" + key
                             Layout.fillWidth: true
                             Layout.preferredHeight: 30
@@ -109,7 +111,7 @@ Rectangle {
                                 font.bold: true
                                 color: parent.key === "A" || parent.key === "N" ? "#1b1f24" : "#f1f5fb"
                             }
-                            TapHandler { onTapped: screen.app.stackMatrixActiveMaterial = parent.materialId }
+                            TapHandler { onTapped: screen.editor.stackMatrixActiveMaterial = parent.materialId }
                         }
                     }
                 }
@@ -130,8 +132,8 @@ Rectangle {
                             app: screen.app
                             text: screen.app.tr(modelData.key)
                             tipKey: modelData.tip
-                            checked: screen.app.stackMatrixTool === modelData.value
-                            onClicked: screen.app.stackMatrixTool = modelData.value
+                            checked: screen.editor.stackMatrixTool === modelData.value
+                            onClicked: screen.editor.stackMatrixTool = modelData.value
                         }
                     }
                 }
@@ -147,8 +149,8 @@ Rectangle {
                             app: screen.app
                             text: screen.app.tr(modelData.key)
                             tipKey: modelData.tip
-                            checked: screen.app.stackMatrixTool === modelData.value
-                            onClicked: screen.app.stackMatrixTool = modelData.value
+                            checked: screen.editor.stackMatrixTool === modelData.value
+                            onClicked: screen.editor.stackMatrixTool = modelData.value
                         }
                     }
                 }
@@ -159,12 +161,12 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 28
                     enabled: screen.app.controllerReady
-                    text: screen.app.stackMatrixPatternInput
+                    text: screen.editor.stackMatrixPatternInput
                     placeholderText: screen.app.tr("matrix.pattern_placeholder")
                     onTextEdited: {
                         // The binding then shows the stored upper-case text.
-                        screen.app.stackMatrixPatternInput = text.toUpperCase()
-                        screen.app.stackEditorDirty = true
+                        screen.editor.stackMatrixPatternInput = text.toUpperCase()
+                        screen.editor.stackEditorDirty = true
                     }
                     HoverHandler {
                         id: patternHover
@@ -195,8 +197,8 @@ Rectangle {
                             Layout.preferredHeight: 28
                             font.bold: true
                             text: modelData
-                            checked: screen.app.stackMatrixBrushSize === modelData
-                            onClicked: screen.app.stackMatrixBrushSize = modelData
+                            checked: screen.editor.stackMatrixBrushSize === modelData
+                            onClicked: screen.editor.stackMatrixBrushSize = modelData
                         }
                     }
                 }
@@ -212,8 +214,8 @@ Rectangle {
                         text: screen.app.tr("matrix.enlarge")
                         tipKey: "matrix.enlarge_tip"
                         tipDelay: 500
-                        enabled: screen.cols * 2 <= 256 && screen.rows * 2 <= 256
-                        onClicked: screen.app.stackMatrixEnlarge2x()
+                        enabled: screen.cols * 2 <= screen.maxSide && screen.rows * 2 <= screen.maxSide
+                        onClicked: screen.editor.stackMatrixEnlarge2x()
                     }
                     EditorToolButton {
                         objectName: "shrinkButton"
@@ -221,7 +223,7 @@ Rectangle {
                         text: screen.app.tr("matrix.shrink")
                         tipKey: "tip.matrix.shrink"
                         enabled: screen.cols >= 4 && screen.rows >= 4
-                        onClicked: screen.app.stackMatrixShrink2x()
+                        onClicked: screen.editor.stackMatrixShrink2x()
                     }
                 }
 
@@ -232,7 +234,7 @@ Rectangle {
                     text: screen.app.tr("matrix.limit_reached")
                     color: "#93a6c2"
                     font.pixelSize: 10
-                    visible: (screen.cols * 2 > 256 || screen.rows * 2 > 256) && !(screen.cols === 256 && screen.rows === 256)
+                    visible: (screen.cols * 2 > screen.maxSide || screen.rows * 2 > screen.maxSide) && !(screen.cols === screen.maxSide && screen.rows === screen.maxSide)
                 }
 
                 RowLayout {
@@ -243,16 +245,16 @@ Rectangle {
                         app: screen.app
                         text: screen.app.tr("common.undo")
                         tipKey: "tip.action.undo"
-                        enabled: screen.app.stackMatrixUndoStack.length > 0
-                        onClicked: screen.app.stackMatrixUndo()
+                        enabled: screen.editor.stackMatrixUndoStack.length > 0
+                        onClicked: screen.editor.stackMatrixUndo()
                     }
                     EditorToolButton {
                         objectName: "editorRedoButton"
                         app: screen.app
                         text: screen.app.tr("common.redo")
                         tipKey: "tip.action.redo"
-                        enabled: screen.app.stackMatrixRedoStack.length > 0
-                        onClicked: screen.app.stackMatrixRedo()
+                        enabled: screen.editor.stackMatrixRedoStack.length > 0
+                        onClicked: screen.editor.stackMatrixRedo()
                     }
                 }
 
@@ -261,7 +263,7 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.cols + "x" + screen.rows + " · " + (screen.cols * screen.rows) + " pixels"
-                    color: screen.app.textSecondary
+                    color: Theme.textSecondary
                     font.pixelSize: 11
                 }
 
@@ -281,12 +283,13 @@ Rectangle {
                 Layout.fillHeight: true
                 Layout.minimumHeight: 240
                 color: "#0f1a2a"
-                border.color: screen.app.panelStroke
+                border.color: Theme.panelStroke
 
                 MatrixEditorCanvas {
                     id: canvas
                     objectName: "matrixEditorCanvas"
                     app: screen.app
+                    editor: screen.editor
                     anchors.fill: parent
                     anchors.margins: 4
                 }

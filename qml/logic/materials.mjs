@@ -10,6 +10,13 @@ export const MATERIALS = [
     { id: 6, letter: "G", nameKey: "mat.acero_gris", color: "#808080", density: 7.9 }
 ]
 
+// A material id as the program keeps it: a whole number 1..255 (the engine stores one byte per
+// voxel, 0 being empty), anything unusable, 0 included, becoming 1.
+export function materialId(value) {
+    const n = Math.round(Number(value))
+    return isFinite(n) && n !== 0 ? Math.max(1, Math.min(255, n)) : 1
+}
+
 // The material of an id, or null for any id the interface does not offer.
 export function materialOf(id) {
     const n = Number(id)

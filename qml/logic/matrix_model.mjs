@@ -35,12 +35,6 @@ export function colorTable() {
     return table
 }
 
-// A material id as the editor keeps it: a whole number 1..255, anything unusable becoming 1.
-export function clampMaterial(v) {
-    const n = Math.round(Number(v))
-    return isFinite(n) && n !== 0 ? Math.max(1, Math.min(255, n)) : 1
-}
-
 // A column or row count from a stored record: 2..256, a missing, zero or unusable value giving 2.
 export function clampSide(v) {
     const n = Math.round(Number(v))

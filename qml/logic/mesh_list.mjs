@@ -1,16 +1,8 @@
 // The host's mesh list turned into the models the 3D view draws, with the materials' palette.
 
-import { materialOf } from "./materials.mjs"
+import { materialId, materialOf } from "./materials.mjs"
 
 const OTHER_COLOR = "#c8c8c8"
-
-// An id that is not a number, or 0, counts as 1.
-export function materialId(value) {
-    const n = Math.round(Number(value))
-    if (!isFinite(n) || n === 0)
-        return 1
-    return Math.max(1, Math.min(255, n))
-}
 
 export function materialBaseColor(id) {
     const material = materialOf(materialId(id))

@@ -1,6 +1,7 @@
 // The row and column pattern: material letters, groups, repeat counts (plain, superscript or
 // subscript digits) and the mirror M. Parsed with an explicit stack of open groups instead of
-// recursion, so no nesting depth can exhaust the engine's stack.
+// recursion, so no nesting depth can exhaust the engine's stack. An error is a translation key with
+// its arguments, for the interface to show in its language.
 
 export const PATTERN_LIMIT = 2048
 const MAX_COUNT = 64
@@ -20,12 +21,12 @@ export function digitOf(ch) {
     return d
 }
 
-function overLimit() {
-    return "Patron supera " + PATTERN_LIMIT + " celdas"
+function failure(key, args) {
+    return { ids: [], error: key, errorArgs: args }
 }
 
-function invalidChar(ch) {
-    return "Caracter invalido '" + ch + "'. Usa A O N L C G, digitos, M y parentesis."
+function overLimit() {
+    return failure("matrix.pattern_error.too_long", [PATTERN_LIMIT])
 }
 
 function mirrored(block) {
@@ -45,14 +46,14 @@ function repeated(block, count) {
     return out
 }
 
-// Applies the modifiers that follow an item at chars[pos]; returns { block, pos } or { error }.
+// Applies the modifiers that follow an item at chars[pos]; returns { block, pos } or a failure.
 function applyModifiers(chars, pos, block) {
     while (pos < chars.length) {
         const ch = chars[pos]
         if (ch === "M") {
             block = mirrored(block)
             if (block.length > PATTERN_LIMIT)
-                return { error: overLimit() }
+                return overLimit()
             ++pos
         } else if (digitOf(ch) >= 0) {
             let n = 0
@@ -62,7 +63,7 @@ function applyModifiers(chars, pos, block) {
             }
             block = repeated(block, Math.max(1, Math.min(MAX_COUNT, n)))
             if (block === null)
-                return { error: overLimit() }
+                return overLimit()
         } else {
             break
         }
@@ -70,7 +71,8 @@ function applyModifiers(chars, pos, block) {
     return { block: block, pos: pos }
 }
 
-// Reads the pattern text into material ids: { ids, error }. An error gives no ids.
+// Reads the pattern text into material ids: { ids, error, errorArgs }, the error a translation key
+// or empty. An error gives no ids.
 export function parsePattern(text) {
     const clean = String(text === undefined || text === null ? "" : text).replace(/\s/g, "").toUpperCase()
     const chars = Array.from(clean)
@@ -86,28 +88,28 @@ export function parsePattern(text) {
         }
         if (ch === ")") {
             if (stack.length === 1)
-                return { ids: [], error: "Falta '(' antes de ')'" }
+                return failure("matrix.pattern_error.missing_open", [])
             block = stack.pop()
             ++pos
         } else if (ATOMS[ch] !== undefined) {
             block = [ATOMS[ch]]
             ++pos
         } else {
-            return { ids: [], error: invalidChar(ch) }
+            return failure("matrix.pattern_error.invalid_char", [ch])
         }
         const item = applyModifiers(chars, pos, block)
         if (item.error)
-            return { ids: [], error: item.error }
+            return item
         pos = item.pos
         const seq = stack[stack.length - 1]
         for (let i = 0; i < item.block.length; ++i)
             seq.push(item.block[i])
         if (seq.length > PATTERN_LIMIT)
-            return { ids: [], error: overLimit() }
+            return overLimit()
     }
     if (stack.length > 1)
-        return { ids: [], error: "Falta ')' en el patron" }
-    return { ids: stack[0], error: "" }
+        return failure("matrix.pattern_error.missing_close", [])
+    return { ids: stack[0], error: "", errorArgs: [] }
 }
 
 export function patternMaterialIds(text) {

@@ -1,8 +1,13 @@
 import QtQuick
+import Brakmor
 
-// The window's reactions to the controller's change signals.
+// The window's reactions to the controller's change signals, handed to the areas that own what
+// they change, in the order the effects need.
 Connections {
     required property var app
+    required property EditorLogic editor
+    required property CardsLogic cards
+    required property FeatureJumps featureJumps
 
     target: app.controller
     enabled: app.controllerReady
@@ -12,37 +17,26 @@ Connections {
     property int shownStepIndex: -1
     property int shownStepCount: 0
 
-    function onStackConfigChanged() { app.syncStackInputsFromController() }
+    function onStackConfigChanged() { editor.syncStackInputsFromController() }
 
     function onHistoryChanged() {
         const c = app.controller
         if (c.historyStepCount > 0 && (c.historyCurrentIndex !== shownStepIndex || c.historyStepCount !== shownStepCount))
-            app.currentMatrixFileSaved = false
+            app.markDocumentUnsaved()
         shownStepIndex = c.historyCurrentIndex
         shownStepCount = c.historyStepCount
-        app.pendingFeatureJumpIndex = -1
-        const list = app.featureTreeList
-        const rows = list ? list.count : 0
-        if (rows > 0) {
-            const row = Math.max(0, Math.min(rows - 1, app.historyEngineToViewIndex(app.controller.historyCurrentIndex)))
-            list.currentIndex = row
-            list.positionViewAtIndex(row, ListView.Center)
-            if (app.pendingFeatureSeparatorIndex >= rows)
-                app.pendingFeatureSeparatorIndex = -1
-        } else {
-            app.pendingFeatureSeparatorIndex = -1
-        }
+        featureJumps.showCurrentStep()
     }
 
-    function onResolutionChanged() { app.pendingStackResolutionValue = app.controller.resolution }
+    function onResolutionChanged() { cards.pendingStackResolutionValue = app.controller.resolution }
 
     function onCurrentDimensionsChanged() {
-        if (app.matrixGuideVisible)
-            app.applyMatrixGuideForCurrentAction()
+        if (cards.matrixGuideVisible)
+            cards.applyMatrixGuideForCurrentAction()
     }
     function refreshGuide(mode) {
-        if (app.matrixGuideVisible && app.matrixGuideMode === mode)
-            app.applyMatrixGuideForCurrentAction()
+        if (cards.matrixGuideVisible && cards.matrixGuideMode === mode)
+            cards.applyMatrixGuideForCurrentAction()
     }
     function onSandCoreXChanged() { refreshGuide("sand") }
     function onSandCoreYChanged() { refreshGuide("sand") }

@@ -7,13 +7,16 @@ Rectangle {
     id: panel
 
     required property var app
+    required property EditorLogic editor
+    required property CardsLogic cards
+    required property FeatureJumps featureJumps
     readonly property var featureTreeList: tree.list
     readonly property alias featureTree: tree
     readonly property alias cardHost: cardHost
-    readonly property bool cardOpen: app.activeOverlayAction !== null
+    readonly property bool cardOpen: cards.activeOverlayAction !== null
 
-    color: app.panelBg
-    border.color: app.panelStroke
+    color: Theme.panelBg
+    border.color: Theme.panelStroke
 
     ColumnLayout {
         anchors.fill: parent
@@ -29,7 +32,7 @@ Rectangle {
                 objectName: "leftPanelTitle"
                 Layout.fillWidth: true
                 text: panel.cardOpen ? panel.app.tr("panel.inspector") : panel.app.tr("panel.feature_tree")
-                color: panel.app.textPrimary
+                color: Theme.textPrimary
                 font.pixelSize: 15
                 font.bold: true
                 elide: Text.ElideRight
@@ -37,13 +40,13 @@ Rectangle {
             CompactButton {
                 objectName: "leftPanelCloseButton"
                 Layout.preferredHeight: 30
-                visible: panel.cardOpen && panel.app.activeOverlayAction.overlayCard !== "stack"
+                visible: panel.cardOpen && panel.cards.activeOverlayAction.overlayCard !== "stack"
                 text: panel.app.tr("common.close")
-                onClicked: panel.app.closeRibbonOverlay()
+                onClicked: panel.cards.closeRibbonOverlay()
             }
         }
 
-        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: panel.app.panelStroke }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.panelStroke }
 
         Item {
             id: body
@@ -52,13 +55,17 @@ Rectangle {
 
             FeatureTree {
                 id: tree
-                app: panel.app
+                controller: panel.app.controller
+                jumps: panel.featureJumps
+                busy: panel.app.operationBusy
                 anchors.fill: parent
                 visible: !panel.cardOpen
             }
             CardHost {
                 id: cardHost
                 app: panel.app
+                cards: panel.cards
+                editor: panel.editor
                 anchors.fill: parent
                 visible: panel.cardOpen
             }
@@ -67,6 +74,7 @@ Rectangle {
         MatrixMiniGrid {
             id: miniGrid
             app: panel.app
+            editor: panel.editor
             Layout.fillWidth: true
             Layout.preferredHeight: 160
             visible: !panel.cardOpen

@@ -2,34 +2,47 @@ import QtQuick
 import Brakmor
 
 // The viewport: the 3D view area, the stack editor screen over it while the stack card is open, and
-// the busy badge above both so a creation's badge is never hidden.
+// the busy badge above both so a creation's badge is never hidden. It keeps the view's projection and
+// reference planes.
 Rectangle {
     id: viewport
 
     required property var app
+    required property EditorLogic editor
+    required property CardsLogic cards
     readonly property alias viewerLoader: viewerHost.viewerLoader
     readonly property alias stackMatrixEditorScreen: editorScreen
     readonly property var matrixEditorCanvas: editorScreen.matrixEditorCanvas
 
+    property bool viewerOrthographic: false
+    property bool showReferencePlanes: false
+
     function alignViewerAxis(axisCode) { viewerHost.alignViewerAxis(axisCode) }
     function resetViewerDefaultZoom() { viewerHost.resetViewerDefaultZoom() }
+    function toggleReferencePlanes() { showReferencePlanes = !showReferencePlanes }
 
     color: "#0a111d"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     ViewerHost {
         id: viewerHost
         app: viewport.app
+        cards: viewport.cards
+        orthographic: viewport.viewerOrthographic
+        referencePlanes: viewport.showReferencePlanes
         anchors.fill: parent
         anchors.margins: 10
+        onTogglePlanesRequested: viewport.toggleReferencePlanes()
+        onToggleProjectionRequested: viewport.viewerOrthographic = !viewport.viewerOrthographic
     }
 
     StackEditorScreen {
         id: editorScreen
         app: viewport.app
+        editor: viewport.editor
         anchors.fill: parent
         z: 30
-        visible: viewport.app.activeOverlayAction !== null && viewport.app.activeOverlayAction.overlayCard === "stack"
+        visible: viewport.cards.activeOverlayAction !== null && viewport.cards.activeOverlayAction.overlayCard === "stack"
     }
 
     BusyBadge {

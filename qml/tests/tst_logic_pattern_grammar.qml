@@ -87,9 +87,15 @@ TestCase {
         ]
     }
 
+    // The grammar gives a key and its arguments; the Spanish dictionary holds the texts.
+    function errorText(result) {
+        return result.error === "" ? "" : appController.trf(result.error, result.errorArgs)
+    }
+
     function test_errors(row) {
+        compare(appController.language, "es")
         const result = Grammar.parsePattern(row.text)
-        compare(result.error, row.error)
+        compare(errorText(result), row.error)
         if (row.error !== "")
             compare(result.ids.length, 0)
         compare(Grammar.patternMaterialIds(row.text).length, row.error === "" ? result.ids.length : 0)

@@ -6,25 +6,60 @@ import "feature_rows.mjs" as FeatureRows
 Item {
     id: jumps
 
+    // The window, for its busy runner and translations.
     required property var app
+    required property QtObject controller
+    required property bool busy
+    // The tree's list, which marks the current step.
+    property ListView list: null
+    readonly property bool controllerReady: controller !== null
     readonly property alias featureJumpDebounceTimer: debounce
+
+    // The rows whose details are shown (row -> true).
+    property var featureExpandedRows: ({})
+    // The row whose separator is armed for a jump, -1 when none.
+    property int pendingFeatureSeparatorIndex: -1
+    // The history index waiting for the debounce, -1 when none.
+    property int pendingFeatureJumpIndex: -1
+
+    // After every history change: nothing waits any more, the tree marks the current step and an
+    // armed separator past the last row is dropped.
+    function showCurrentStep() {
+        pendingFeatureJumpIndex = -1
+        const rows = list ? list.count : 0
+        if (rows > 0) {
+            const row = Math.max(0, Math.min(rows - 1, historyIndex(controller.historyCurrentIndex)))
+            list.currentIndex = row
+            list.positionViewAtIndex(row, ListView.Center)
+            if (pendingFeatureSeparatorIndex >= rows)
+                pendingFeatureSeparatorIndex = -1
+        } else {
+            pendingFeatureSeparatorIndex = -1
+        }
+    }
+
+    function cancelPendingSeparator() {
+        if (pendingFeatureSeparatorIndex >= 0)
+            pendingFeatureSeparatorIndex = -1
+    }
 
     function historyIndex(value) { return FeatureRows.historyIndex(value) }
 
     function jumpToFeatureIndex(targetIndex) {
-        if (!app.controllerReady)
+        if (!controllerReady)
             return
-        const rows = app.historyStepLabelsForView().length
+        const labels = controller.historyStepLabels
+        const rows = labels ? labels.length : 0
         let row = Math.round(Number(targetIndex))
         if (!isFinite(row))
             row = 0
         row = Math.max(0, Math.min(row, Math.max(rows - 1, 0)))
-        const target = app.historyViewToEngineIndex(row)
-        if (target === app.controller.historyCurrentIndex) {
-            app.pendingFeatureJumpIndex = -1
+        const target = historyIndex(row)
+        if (target === controller.historyCurrentIndex) {
+            jumps.pendingFeatureJumpIndex = -1
             return
         }
-        app.pendingFeatureJumpIndex = target
+        jumps.pendingFeatureJumpIndex = target
         debounce.restart()
     }
 
@@ -33,20 +68,20 @@ Item {
         interval: 90
         repeat: false
         onTriggered: {
-            if (!app.controllerReady)
+            if (!jumps.controllerReady)
                 return
-            const target = app.pendingFeatureJumpIndex
+            const target = jumps.pendingFeatureJumpIndex
             if (target < 0)
                 return
-            if (app.operationBusy) {
+            if (jumps.busy) {
                 debounce.restart()
                 return
             }
-            app.pendingFeatureJumpIndex = -1
-            if (target === app.controller.historyCurrentIndex)
+            jumps.pendingFeatureJumpIndex = -1
+            if (target === jumps.controller.historyCurrentIndex)
                 return
-            const c = app.controller
-            app.runBusyOperation(app.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
+            const c = jumps.controller
+            jumps.app.runBusyOperation(jumps.app.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
         }
     }
 }

@@ -8,26 +8,30 @@ import "feature_rows.mjs" as FeatureRows
 Rectangle {
     id: tree
 
-    required property var app
+    required property QtObject controller
+    // Holds the expansion, the armed separator and the jump.
+    required property FeatureJumps jumps
+    required property bool busy
+    readonly property bool controllerReady: controller !== null
     readonly property alias list: featureTreeList
 
     function historyStepLabelsForView() {
-        if (!app.controllerReady)
+        if (!controllerReady)
             return []
-        const labels = app.controller.historyStepLabels
+        const labels = controller.historyStepLabels
         return labels ? Array.from(labels) : []
     }
     function featureStepDetails(rowIndex) {
-        return app.controllerReady ? FeatureRows.stepDetails(app.controller.historyStepDescriptions, rowIndex) : []
+        return controllerReady ? FeatureRows.stepDetails(controller.historyStepDescriptions, rowIndex) : []
     }
-    function isFeatureExpanded(rowIndex) { return FeatureRows.isRowExpanded(app.featureExpandedRows, rowIndex) }
+    function isFeatureExpanded(rowIndex) { return FeatureRows.isRowExpanded(jumps.featureExpandedRows, rowIndex) }
     function setFeatureExpanded(rowIndex, expandedValue) {
-        app.featureExpandedRows = FeatureRows.withRowExpanded(app.featureExpandedRows, rowIndex, expandedValue === true)
+        jumps.featureExpandedRows = FeatureRows.withRowExpanded(jumps.featureExpandedRows, rowIndex, expandedValue === true)
     }
     function toggleFeatureExpanded(rowIndex) { setFeatureExpanded(rowIndex, !isFeatureExpanded(rowIndex)) }
 
     color: "#0f1a2a"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     ListView {
         id: featureTreeList
@@ -39,21 +43,32 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         highlightFollowsCurrentItem: false
         model: tree.historyStepLabelsForView()
-        currentIndex: tree.app.controllerReady ? tree.app.historyEngineToViewIndex(tree.app.controller.historyCurrentIndex) : -1
+        currentIndex: tree.controllerReady ? FeatureRows.historyIndex(tree.controller.historyCurrentIndex) : -1
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         delegate: FeatureTreeRow {
-            app: tree.app
-            treePanel: tree
             width: ListView.view.width
+            treePanel: tree
+            currentStep: tree.controllerReady ? tree.controller.historyCurrentIndex : -1
+            expanded: FeatureRows.isRowExpanded(tree.jumps.featureExpandedRows, rowIndex)
+            armed: tree.jumps.pendingFeatureSeparatorIndex === rowIndex
+            canAct: tree.controllerReady && !tree.busy
+            details: tree.featureStepDetails(rowIndex)
+            onToggleRequested: function (r) { tree.toggleFeatureExpanded(r) }
+            onArmRequested: function (r) {
+                featureTreeList.forceActiveFocus()
+                tree.jumps.pendingFeatureSeparatorIndex = r
+            }
+            onDisarmRequested: tree.jumps.pendingFeatureSeparatorIndex = -1
+            onJumpRequested: function (r) { tree.jumps.jumpToFeatureIndex(r) }
         }
     }
 
     // The list holds the keyboard focus only while a separator is armed.
     Connections {
-        target: tree.app
+        target: tree.jumps
         function onPendingFeatureSeparatorIndexChanged() {
-            if (tree.app.pendingFeatureSeparatorIndex < 0 && featureTreeList.activeFocus)
+            if (tree.jumps.pendingFeatureSeparatorIndex < 0 && featureTreeList.activeFocus)
                 featureTreeList.focus = false
         }
     }

@@ -1,25 +1,37 @@
 import QtQuick
 import QtQuick.Layouts
 import Brakmor
+import "feature_rows.mjs" as FeatureRows
 
 // One history step: its header (a click shows or hides its description) and the separator under
-// it. The separator's armed state and the expansion live on the window, by row index.
+// it. The separator's armed state and the expansion are the tree's; the row asks for changes.
 Item {
     id: row
 
-    required property var app
-    required property var treePanel
     required property int index
     required property string modelData
+    // The host's current history step, -1 without a host.
+    required property int currentStep
+    required property bool expanded
+    required property bool armed
+    // Whether clicks act (a host and no operation under way); the red bar acts always.
+    required property bool canAct
+    // The description lines shown while expanded.
+    required property var details
+
+    // The tree the row sits in, for whoever holds a row and wants the tree's functions.
+    property Item treePanel: null
+
+    signal toggleRequested(int rowIndex)
+    signal armRequested(int rowIndex)
+    signal disarmRequested()
+    signal jumpRequested(int rowIndex)
 
     readonly property int rowIndex: index
     readonly property string stepLabel: modelData
-    readonly property int engineStepIndex: app.historyViewToEngineIndex(rowIndex)
-    readonly property bool isCurrent: app.controllerReady && engineStepIndex === app.controller.historyCurrentIndex
-    readonly property bool isApplied: app.controllerReady && engineStepIndex <= app.controller.historyCurrentIndex
-    readonly property bool expanded: treePanel.isFeatureExpanded(rowIndex)
-    readonly property bool armed: app.pendingFeatureSeparatorIndex === rowIndex
-    readonly property bool canAct: app.controllerReady && !app.operationBusy
+    readonly property int engineStepIndex: FeatureRows.historyIndex(rowIndex)
+    readonly property bool isCurrent: currentStep >= 0 && engineStepIndex === currentStep
+    readonly property bool isApplied: currentStep >= 0 && engineStepIndex <= currentStep
 
     height: headerButton.height + detailsHost.height + separatorSlot.height + 3
     opacity: isApplied ? 1.0 : 0.42
@@ -34,7 +46,7 @@ Item {
         topPadding: 4
         bottomPadding: 4
         enabled: row.canAct
-        onClicked: row.treePanel.toggleFeatureExpanded(row.rowIndex)
+        onClicked: row.toggleRequested(row.rowIndex)
 
         background: Rectangle {
             color: headerButton.hovered ? "#14243a" : "transparent"
@@ -44,7 +56,7 @@ Item {
             spacing: 6
             Text {
                 text: row.expanded ? "\u25BE" : "\u25B8"
-                color: row.app.textSecondary
+                color: Theme.textSecondary
                 font.pixelSize: 10
             }
             Text {
@@ -53,7 +65,7 @@ Item {
                 text: row.stepLabel
                 font.pixelSize: 12
                 font.bold: row.isCurrent
-                color: row.isCurrent ? "#f2f7ff" : row.app.textPrimary
+                color: row.isCurrent ? "#f2f7ff" : Theme.textPrimary
                 elide: Text.ElideRight
             }
         }
@@ -76,12 +88,12 @@ Item {
             visible: row.expanded
 
             Repeater {
-                model: row.expanded ? row.treePanel.featureStepDetails(row.rowIndex) : []
+                model: row.expanded ? row.details : []
                 Text {
                     required property string modelData
                     width: detailsColumn.width
                     text: modelData
-                    color: row.app.textSecondary
+                    color: Theme.textSecondary
                     font.pixelSize: 10
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -109,10 +121,7 @@ Item {
                 anchors.fill: parent
                 enabled: row.canAct
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    row.treePanel.list.forceActiveFocus()
-                    row.app.pendingFeatureSeparatorIndex = row.rowIndex
-                }
+                onClicked: row.armRequested(row.rowIndex)
             }
         }
 
@@ -126,7 +135,7 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.app.pendingFeatureSeparatorIndex = -1
+                onClicked: row.disarmRequested()
             }
         }
 
@@ -143,8 +152,8 @@ Item {
                 enabled: row.canAct
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
-                    row.app.pendingFeatureSeparatorIndex = -1
-                    row.app.jumpToFeatureIndex(row.rowIndex)
+                    row.disarmRequested()
+                    row.jumpRequested(row.rowIndex)
                 }
             }
         }

@@ -9,6 +9,12 @@ Rectangle {
     id: host
 
     required property var app
+    // The guide the open card shows, and the view's own switches.
+    required property CardsLogic cards
+    required property bool orthographic
+    required property bool referencePlanes
+    signal togglePlanesRequested()
+    signal toggleProjectionRequested()
     readonly property alias viewerLoader: viewer3DLoader
     readonly property bool viewerWanted: app.controllerReady && (app.controller.historyStepCount > 0 || app.operationBusy)
     readonly property bool viewerReady: viewer3DLoader.status === Loader.Ready && viewer3DLoader.item !== null
@@ -50,22 +56,22 @@ Rectangle {
         source: "../Viewer3D.qml"
     }
 
-    Binding { target: viewer3DLoader.item; property: "showReferencePlanes"; value: host.app.showReferencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "showReferencePlanes"; value: host.referencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
     Binding { target: viewer3DLoader.item; property: "showAxes"; value: host.app.showAxes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "orthographicView"; value: host.app.viewerOrthographic; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "showMatrixGuides"; value: host.app.matrixGuideVisible && !host.app.operationBusy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideMode"; value: host.app.matrixGuideMode; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideAxis"; value: host.app.matrixGuideAxis; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideSandXMm"; value: host.app.matrixGuideSandXMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideSandYMm"; value: host.app.matrixGuideSandYMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideAMm"; value: host.app.matrixGuideBevelSideAMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideBMm"; value: host.app.matrixGuideBevelSideBMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "orthographicView"; value: host.orthographic; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "showMatrixGuides"; value: host.cards.matrixGuideVisible && !host.app.operationBusy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideMode"; value: host.cards.matrixGuideMode; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideAxis"; value: host.cards.matrixGuideAxis; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideSandXMm"; value: host.cards.matrixGuideSandXMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideSandYMm"; value: host.cards.matrixGuideSandYMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideAMm"; value: host.cards.matrixGuideBevelSideAMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideBMm"; value: host.cards.matrixGuideBevelSideBMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
 
     Connections {
         target: viewer3DLoader.item
         ignoreUnknownSignals: true
-        function onTogglePlanesRequested() { host.app.toggleReferencePlanes() }
-        function onToggleProjectionRequested() { host.app.viewerOrthographic = !host.app.viewerOrthographic }
+        function onTogglePlanesRequested() { host.togglePlanesRequested() }
+        function onToggleProjectionRequested() { host.toggleProjectionRequested() }
     }
 
     Rectangle {
@@ -73,20 +79,20 @@ Rectangle {
         anchors.fill: parent
         visible: viewer3DLoader.status === Loader.Error && host.viewerWanted
         color: "#152235"
-        border.color: host.app.panelStroke
+        border.color: Theme.panelStroke
         Column {
             anchors.centerIn: parent
             spacing: 8
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: host.app.tr("viewer.qt3d_unavailable")
-                color: host.app.textPrimary
+                color: Theme.textPrimary
                 font.pixelSize: 14
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: host.app.tr("viewer.qt3d_install")
-                color: host.app.textSecondary
+                color: Theme.textSecondary
                 font.pixelSize: 12
             }
         }
