@@ -10,6 +10,7 @@ Rectangle {
     required property var app
     required property EditorLogic editor
     required property CardsLogic cards
+    // the runner whose operation the busy badge names
     required property BusyRunner busyRunner
     // the documents, whose opens the editor's canvas times
     required property DocumentFlows documents
