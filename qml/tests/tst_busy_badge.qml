@@ -40,6 +40,9 @@ Item {
 
             tryCompare(badge, "visible", false, 2000)
             compare(findChild(badge, "busyLabel").text, "busy.processing: ")
+            // the badge goes before the runner it reads
+            badge.destroy()
+            wait(0)
         }
     }
 }
