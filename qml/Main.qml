@@ -346,8 +346,9 @@ ApplicationWindow {
         updateCheck: updateCheck
         help: helpLayer
         busyRunner: busyRunner
+        viewport: viewport
     }
-    CardsLogic { id: cards; app: root; controller: root.controller; editor: editor }
+    CardsLogic { id: cards; app: root; controller: root.controller; editor: editor; bypassNewFilePrompt: documentFlows.bypassNewFilePrompt }
     FeatureJumps {
         id: featureJumps
         app: root
@@ -383,7 +384,7 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
-        HeaderBar { id: headerBar; app: root; updateCheck: updateCheck; Layout.fillWidth: true; Layout.preferredHeight: 58 }
+        HeaderBar { id: headerBar; app: root; updateCheck: updateCheck; editor: editor; Layout.fillWidth: true; Layout.preferredHeight: 58 }
         RibbonBar { id: ribbonBar; app: root; worksheet: worksheetFlow; help: helpLayer; Layout.fillWidth: true; Layout.preferredHeight: 88 }
 
         RowLayout {
@@ -397,6 +398,7 @@ ApplicationWindow {
                 editor: editor
                 cards: cards
                 featureJumps: featureJumps
+                documents: documentFlows
                 Layout.preferredWidth: root.featurePanelWidth
                 Layout.fillHeight: true
                 Layout.leftMargin: 10
@@ -408,6 +410,9 @@ ApplicationWindow {
                 app: root
                 editor: editor
                 cards: cards
+                busyRunner: busyRunner
+                documents: documentFlows
+                showAxes: root.showAxes
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.rightMargin: 10
@@ -420,8 +425,8 @@ ApplicationWindow {
     }
     readonly property var viewportArea: viewport
 
-    DocumentFlows { id: documentFlows; app: root; notice: notice }
-    WorksheetFlow { id: worksheetFlow; app: root; documents: documentFlows; notice: notice; anchors.fill: parent }
+    DocumentFlows { id: documentFlows; app: root; editor: editor; notice: notice }
+    WorksheetFlow { id: worksheetFlow; app: root; documents: documentFlows; editor: editor; notice: notice; softwareVersion: root.softwareVersion; anchors.fill: parent }
     NoticeBanner { id: notice; anchors.fill: parent; centerY: 58 + 44 }
     UpdateCheck { id: updateCheck; app: root; viewerSettings: viewerSettingsStore; softwareVersion: root.softwareVersion }
     HelpLayer { id: helpLayer; app: root; anchors.fill: parent }
@@ -432,6 +437,7 @@ ApplicationWindow {
         viewerSettings: viewerSettingsStore
         documents: documentFlows
         updateCheck: updateCheck
+        featureJumps: featureJumps
     }
     Component.onCompleted: startup.run()
 }

@@ -11,6 +11,8 @@ Rectangle {
     required property var app
     // what the update check found, for the header's notice of a newer release
     required property UpdateCheck updateCheck
+    // the editor's length fields, read here before a change of units rewrites them through the window
+    required property EditorLogic editor
     readonly property alias appTip: appTip
 
     readonly property var logoSources: ["qrc:/qt/qml/Brakmor/assets/QOV.png", Qt.resolvedUrl("../assets/QOV.png")]
@@ -24,9 +26,9 @@ Rectangle {
             return
         const c = app.controller
         const limits = c.limits
-        const widthMm = app.stackInputMm("stackWidthInput", c.stackWidthMm, limits.stackWidthMm.min, limits.stackWidthMm.max)
-        const lengthMm = app.stackInputMm("stackLengthInput", c.stackLengthMm, limits.stackLengthMm.min, limits.stackLengthMm.max)
-        const cellMm = app.stackInputMm("stackMatrixCellThicknessInput", 1.0, limits.cellThicknessMm.min, limits.cellThicknessMm.max)
+        const widthMm = editor.lengthInputMm("stackWidthInput", c.stackWidthMm, limits.stackWidthMm.min, limits.stackWidthMm.max)
+        const lengthMm = editor.lengthInputMm("stackLengthInput", c.stackLengthMm, limits.stackLengthMm.min, limits.stackLengthMm.max)
+        const cellMm = editor.lengthInputMm("stackMatrixCellThicknessInput", 1.0, limits.cellThicknessMm.min, limits.cellThicknessMm.max)
         c.units = code
         app.setStackLengthInput("stackWidthInput", widthMm, 1, code)
         app.setStackLengthInput("stackLengthInput", lengthMm, 1, code)
@@ -40,7 +42,7 @@ Rectangle {
 
     objectName: "headerBar"
     color: "#0a1424"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     RowLayout {
         anchors.fill: parent
@@ -87,8 +89,8 @@ Rectangle {
         Column {
             objectName: "headerTitle"
             Layout.alignment: Qt.AlignVCenter
-            Text { text: Version.productName; color: header.app.textPrimary; font.pixelSize: 19; font.bold: true }
-            Text { text: header.app.tr("app.subtitle"); color: header.app.textSecondary; font.pixelSize: 12 }
+            Text { text: Version.productName; color: Theme.textPrimary; font.pixelSize: 19; font.bold: true }
+            Text { text: header.app.tr("app.subtitle"); color: Theme.textSecondary; font.pixelSize: 12 }
             HoverHandler { id: titleHover }
         }
 
@@ -138,7 +140,7 @@ Rectangle {
                     text: header.app.tr("unit." + parent.modelData)
                     font.pixelSize: 10
                     font.bold: parent.selected
-                    color: parent.selected ? "#e8e2d0" : header.app.textSecondary
+                    color: parent.selected ? "#e8e2d0" : Theme.textSecondary
                 }
                 MouseArea {
                     anchors.fill: parent

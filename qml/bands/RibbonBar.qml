@@ -30,7 +30,7 @@ Rectangle {
 
     objectName: "ribbonActionsPanel"
     color: "#0c1523"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     Flickable {
         id: strip
@@ -96,7 +96,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 14
                 font.bold: true
-                color: ribbon.app.textPrimary
+                color: Theme.textPrimary
             }
         }
     }

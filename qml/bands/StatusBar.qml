@@ -33,7 +33,7 @@ Rectangle {
 
     objectName: "statusBar"
     color: "#0d1725"
-    border.color: app.panelStroke
+    border.color: Theme.panelStroke
 
     RowLayout {
         anchors.fill: parent
@@ -70,7 +70,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                     text: status.documents.currentMatrixFileName
-                    color: status.app.textPrimary
+                    color: Theme.textPrimary
                     font.pixelSize: 12
                     font.bold: true
                     elide: Text.ElideMiddle
@@ -78,7 +78,7 @@ Rectangle {
             }
         }
 
-        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: status.app.panelStroke }
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.panelStroke }
 
         Item {
             objectName: "statusSummaryZone"
@@ -103,7 +103,7 @@ Rectangle {
             }
         }
 
-        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: status.app.panelStroke }
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.panelStroke }
 
         Item {
             Layout.preferredWidth: status.app.featurePanelWidth + 220
@@ -141,7 +141,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignVCenter
                     text: status.computeText
                     horizontalAlignment: Text.AlignRight
-                    color: status.app.textSecondary
+                    color: Theme.textSecondary
                     font.pixelSize: 11
                     elide: Text.ElideLeft
                 }

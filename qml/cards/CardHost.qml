@@ -9,6 +9,7 @@ Rectangle {
     required property var app
     required property CardsLogic cards
     required property EditorLogic editor
+    required property DocumentFlows documents
     readonly property string card: cards.activeOverlayAction ? cards.activeOverlayAction.overlayCard : ""
     readonly property alias inspectorOverlayLoader: loader
 
@@ -46,7 +47,7 @@ Rectangle {
         }
     }
 
-    Component { id: stackOverlayComponent; StackCard { app: host.app; cards: host.cards; editor: host.editor } }
+    Component { id: stackOverlayComponent; StackCard { app: host.app; cards: host.cards; editor: host.editor; documents: host.documents } }
     Component { id: twistOverlayComponent; TwistCard { app: host.app; cards: host.cards } }
     Component { id: sandOverlayComponent; SandCard { app: host.app; cards: host.cards } }
     Component { id: bevelOverlayComponent; BevelCard { app: host.app; cards: host.cards } }

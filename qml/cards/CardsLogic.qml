@@ -8,10 +8,13 @@ import "../logic/viewer_guides.mjs" as Guides
 QtObject {
     id: cards
 
-    // The window, for its busy runner, questions and tooltips.
+    // The window, for its busy runner, the new-stack question and tooltips.
     required property var app
     required property QtObject controller
     required property EditorLogic editor
+    // The documents' one-shot flag, handed by the window: the next new-stack request goes ahead
+    // without asking.
+    property bool bypassNewFilePrompt: false
     readonly property bool controllerReady: controller !== null
 
     // The headerActions entry whose card is open (the entry itself), or null.
@@ -42,13 +45,13 @@ QtObject {
         if (!action || action.enabled === false)
             return
         if (action.id === "files:new" && controllerReady) {
-            if (!app.bypassNewFilePrompt
+            if (!bypassNewFilePrompt
                     && (activeOverlayActionId === "files:new" || controller.historyStepCount > 0)) {
                 newFileClearsEditor = controller.historyStepCount === 0
                 app.newFileConfirmDialog.open()
                 return
             }
-            if (app.bypassNewFilePrompt && newFileClearsEditor) {
+            if (bypassNewFilePrompt && newFileClearsEditor) {
                 editorClearedByDiscard = true
                 clearedOverHostMatrix = controller.stackMatrixJson
             }

@@ -13,6 +13,8 @@ ColumnLayout {
     required property var app
     required property CardsLogic cards
     required property EditorLogic editor
+    // the documents, whose open dialog the card's open button shows
+    required property DocumentFlows documents
     readonly property var controller: cards.controller
     readonly property int nearestStep: cards.resolutionStepIndexFromValue(cards.displayResolutionValue())
     readonly property real cellThicknessMm: editor.cellThicknessMm()
@@ -46,7 +48,7 @@ ColumnLayout {
     }
 
     function openMatrix() {
-        const dialog = app.openMatrixDialog
+        const dialog = documents.openMatrixDialog
         const requested = app.noteOpenDialogRequested()
         console.log("[Open] dialog request t=" + requested + " folder="
                     + (dialog && dialog.currentFolder !== undefined ? dialog.currentFolder : ""))

@@ -26,10 +26,10 @@ Dialog {
     padding: 16
     topPadding: 10
 
-    background: Rectangle { color: dialog.app.overlaySurface; border.color: dialog.app.overlayBorder; radius: 0 }
+    background: Rectangle { color: Theme.overlaySurface; border.color: Theme.overlayBorder; radius: 0 }
     header: Text {
         text: dialog.title
-        color: dialog.app.textPrimary
+        color: Theme.textPrimary
         font.pixelSize: 15
         font.bold: true
         padding: 16
@@ -43,7 +43,7 @@ Dialog {
             Layout.fillWidth: true
             Layout.preferredWidth: dialog.availableWidth
             text: dialog.message
-            color: dialog.app.textPrimary
+            color: Theme.textPrimary
             font.pixelSize: 13
             wrapMode: Text.Wrap
         }

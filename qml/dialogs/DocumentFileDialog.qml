@@ -182,11 +182,11 @@ Dialog {
             list.forceActiveFocus()
     }
 
-    background: Rectangle { color: dialog.app.overlaySurface; border.color: dialog.app.overlayBorder; radius: 0 }
+    background: Rectangle { color: Theme.overlaySurface; border.color: Theme.overlayBorder; radius: 0 }
     header: Text {
         objectName: "fileDialogTitle"
         text: dialog.title
-        color: dialog.app.textPrimary
+        color: Theme.textPrimary
         font.pixelSize: 15
         font.bold: true
         padding: 16
@@ -297,9 +297,9 @@ Dialog {
                             visible: !row.fileIsDir
                             x: 2; width: 10; height: 12
                             color: "transparent"
-                            border.color: dialog.app.textSecondary
-                            Rectangle { x: 2; y: 4; width: 6; height: 1; color: dialog.app.textSecondary }
-                            Rectangle { x: 2; y: 7; width: 6; height: 1; color: dialog.app.textSecondary }
+                            border.color: Theme.textSecondary
+                            Rectangle { x: 2; y: 4; width: 6; height: 1; color: Theme.textSecondary }
+                            Rectangle { x: 2; y: 7; width: 6; height: 1; color: Theme.textSecondary }
                         }
                     }
                     Text {
@@ -309,7 +309,7 @@ Dialog {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.fileName
-                        color: dialog.app.textPrimary
+                        color: Theme.textPrimary
                         font.pixelSize: 12
                         elide: Text.ElideMiddle
                     }
@@ -329,7 +329,7 @@ Dialog {
                 anchors.centerIn: parent
                 visible: folderModel.count === 0
                 text: dialog.app.tr("filedialog.nothing_here")
-                color: dialog.app.textSecondary
+                color: Theme.textSecondary
                 font.pixelSize: 12
             }
         }
@@ -342,7 +342,7 @@ Dialog {
 
             Text {
                 text: dialog.app.tr("filedialog.name")
-                color: dialog.app.textSecondary
+                color: Theme.textSecondary
                 font.pixelSize: 12
             }
             CompactTextField {
@@ -356,7 +356,7 @@ Dialog {
 
             Text {
                 text: dialog.app.tr("filedialog.type")
-                color: dialog.app.textSecondary
+                color: Theme.textSecondary
                 font.pixelSize: 12
             }
             Flow {

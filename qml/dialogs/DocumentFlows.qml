@@ -12,8 +12,10 @@ import "../logic/file_paths.mjs" as Paths
 Item {
     id: flows
 
-    // the window's functions: tr, the editor's, the card's, the busy runner's and close()
+    // the window's functions: tr, the editor's changes, the card's, the busy runner's and close()
     required property var app
+    // the editor's matrix and fields, read here; what a flow changes in it goes through the window
+    required property EditorLogic editor
     required property NoticeBanner notice
 
     // The current file: its name as shown, and whether the editor and the stack are what it holds.
@@ -136,15 +138,15 @@ Item {
     // An editor field in mm, within the host's limits for it.
     function editorFieldMm(name, fallback, limitName) {
         const range = app.controller.limits[limitName]
-        return app.stackInputMm(name, fallback, range.min, range.max)
+        return editor.lengthInputMm(name, fallback, range.min, range.max)
     }
 
     function editorMatrixRecord() {
-        return MatrixFile.matrixRecord(app.stackMatrixCols(), app.stackMatrixRows(),
+        return MatrixFile.matrixRecord(editor.stackMatrixCols(), editor.stackMatrixRows(),
                                        editorFieldMm("stackMatrixCellThicknessInput", 1.0, "cellThicknessMm"),
                                        editorFieldMm("stackWidthInput", 40, "stackWidthMm"),
                                        editorFieldMm("stackLengthInput", 200, "stackLengthMm"),
-                                       app.stackMatrixCells)
+                                       editor.stackMatrixCells)
     }
 
     function writeSave(target) {
@@ -211,7 +213,7 @@ Item {
             return
         }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
-        if (askFirst && (app.editorHoldsUnsavedWork() || app.hasActiveStackState())) {
+        if (askFirst && (editor.holdsUnsavedWork() || app.hasActiveStackState())) {
             openAwaitingAnswer = url
             openFileConfirm.open()
             return
@@ -328,7 +330,7 @@ Item {
             exitAppConfirm.open()
             return
         }
-        if (app.stackEditorDirty)
+        if (editor.stackEditorDirty)
             app.persistStackEditorDraft()
     }
 

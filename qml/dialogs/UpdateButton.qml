@@ -8,7 +8,7 @@ import "../logic/update_reply.mjs" as UpdateReply
 Rectangle {
     id: button
 
-    // tr, tooltipVisible and the theme of the window
+    // tr and tooltipVisible of the window
     required property var app
     // what the update check found; empty while it found nothing
     property string version: ""
@@ -41,7 +41,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: button.app.tr("update.button", [button.version])
             textFormat: Text.PlainText
-            color: button.app.textPrimary
+            color: Theme.textPrimary
             font.pixelSize: 11
             font.bold: true
         }

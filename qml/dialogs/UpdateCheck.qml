@@ -13,7 +13,7 @@ import "../logic/update_reply.mjs" as UpdateReply
 Item {
     id: update
 
-    // tr and the theme of the window
+    // tr of the window
     required property var app
     // the window's "viewer" settings, which keep the dismissed version
     required property Settings viewerSettings
@@ -168,7 +168,7 @@ Item {
                     width: messageView.width
                     text: update.updateMessage
                     textFormat: Text.PlainText
-                    color: update.app.textPrimary
+                    color: Theme.textPrimary
                     wrapMode: Text.Wrap
                 }
             }

@@ -1,4 +1,5 @@
 import QtQuick
+import Brakmor
 import "../logic/matrix_model.mjs" as Matrix
 import "matrix_geometry.mjs" as Geometry
 
@@ -8,8 +9,8 @@ import "matrix_geometry.mjs" as Geometry
 Canvas {
     id: canvas
 
-    // The window, for the open's timing log.
-    required property var app
+    // The documents, for the open's timing log.
+    required property DocumentFlows documents
     required property EditorLogic editor
     // "matrix" for the editor, "mini" for the left panel's preview (timing log lines).
     property string telemetryName: "matrix"
@@ -77,7 +78,7 @@ Canvas {
         }
     }
 
-    function telemetryOn() { return app.loadTelemetryUntil > 0 }
+    function telemetryOn() { return documents.loadTelemetryUntil > 0 }
 
     onPaint: paintPending()
 
@@ -90,7 +91,6 @@ Canvas {
         const box = pendingBox
         fullPending = false
         pendingBox = null
-        const a = app
         const e = editor
         if (full) {
             ctx.reset()
@@ -130,7 +130,7 @@ Canvas {
                 e.controller.diagLog("paint " + telemetryName + " END paint=" + (t1 - t0) + "ms")
             const label = telemetryName === "mini" ? "[Open] paint mini-grid " : "[Open] MATRIZ DIBUJADA "
             console.log(label + g.cols + "x" + g.rows + " tStart=" + t0 + " tEnd=" + t1 + " paint=" + (t1 - t0) + "ms"
-                        + " dialogo->paint=" + (t0 - a.dialogClosedT) + "ms")
+                        + " dialogo->paint=" + (t0 - documents.dialogClosedT) + "ms")
         }
     }
 }

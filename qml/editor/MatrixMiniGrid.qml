@@ -8,6 +8,8 @@ Rectangle {
 
     required property var app
     required property EditorLogic editor
+    // the documents, whose opens the canvas times
+    required property DocumentFlows documents
     readonly property alias miniGridCanvas: mini
 
     objectName: "matrixMiniGrid"
@@ -32,7 +34,7 @@ Rectangle {
         MatrixCellsCanvas {
             id: mini
             objectName: "matrixMiniGridCanvas"
-            app: panel.app
+            documents: panel.documents
             editor: panel.editor
             telemetryName: "mini"
             Layout.fillWidth: true

@@ -10,6 +10,8 @@ Rectangle {
 
     required property var app
     required property EditorLogic editor
+    // the documents, whose opens the canvas times
+    required property DocumentFlows documents
     readonly property alias matrixEditorCanvas: canvas
     readonly property alias matrixEditorFrame: frame
     readonly property alias patternFieldHover: patternHover
@@ -288,7 +290,7 @@ Rectangle {
                 MatrixEditorCanvas {
                     id: canvas
                     objectName: "matrixEditorCanvas"
-                    app: screen.app
+                    documents: screen.documents
                     editor: screen.editor
                     anchors.fill: parent
                     anchors.margins: 4

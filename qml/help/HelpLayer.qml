@@ -7,7 +7,7 @@ import Brakmor
 Item {
     id: layer
 
-    // tr, the theme, the language and version, and the window's content item
+    // tr, the language and version, and the window's content item
     required property var app
 
     // The help modal's topic keys, and the field the rich tip is placed beside.
@@ -89,9 +89,9 @@ Item {
             anchors.centerIn: parent
             width: Math.min(layer.width - 80, 540)
             height: Math.min(layer.height - 120, column.implicitHeight + 44)
-            color: layer.app.overlaySurface
+            color: Theme.overlaySurface
             border.width: 1
-            border.color: layer.app.overlayBorder
+            border.color: Theme.overlayBorder
 
             TapHandler {
                 gesturePolicy: TapHandler.ReleaseWithinBounds
@@ -109,7 +109,7 @@ Item {
                     objectName: "helpModalTitle"
                     width: parent.width
                     text: layer.app.tr(layer.helpModalTitleKey)
-                    color: layer.app.textPrimary
+                    color: Theme.textPrimary
                     font.bold: true
                     font.pixelSize: 15
                     wrapMode: Text.WordWrap
@@ -118,7 +118,7 @@ Item {
                     objectName: "helpModalBody"
                     width: parent.width
                     text: layer.app.tr(layer.helpModalBodyKey)
-                    color: layer.app.textSecondary
+                    color: Theme.textSecondary
                     font.pixelSize: 12
                     verticalAlignment: Text.AlignTop
                     wrapMode: Text.WordWrap
@@ -146,14 +146,14 @@ Item {
         contentWidth: tipWidth
         contentItem: Text {
             text: layer.app.tr(richTip.tipKey)
-            color: layer.app.textPrimary
+            color: Theme.textPrimary
             font.pixelSize: 11
             wrapMode: Text.WordWrap
         }
         background: Rectangle {
             color: "#172433"
             border.width: 1
-            border.color: layer.app.overlayBorder
+            border.color: Theme.overlayBorder
             radius: 0
         }
     }

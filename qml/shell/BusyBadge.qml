@@ -6,9 +6,12 @@ import Brakmor
 Rectangle {
     id: badge
 
+    // tr of the window
     required property var app
+    // the operation it names, and whether one runs
+    required property BusyRunner runner
 
-    visible: app.operationBusy
+    visible: runner.operationBusy
     radius: 0
     color: "#e6122033"
     border.color: "#3b5577"
@@ -57,7 +60,7 @@ Rectangle {
                     to: 360
                     duration: 700
                     loops: Animation.Infinite
-                    running: badge.app.operationBusy
+                    running: badge.runner.operationBusy
                 }
             }
         }
@@ -65,8 +68,8 @@ Rectangle {
         Text {
             objectName: "busyLabel"
             anchors.verticalCenter: parent.verticalCenter
-            text: badge.app.tr("busy.processing") + badge.app.operationBusyLabel
-            color: badge.app.textPrimary
+            text: badge.app.tr("busy.processing") + badge.runner.operationBusyLabel
+            color: Theme.textPrimary
             font.pixelSize: 12
             elide: Text.ElideRight
         }

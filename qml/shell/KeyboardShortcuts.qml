@@ -14,6 +14,8 @@ Item {
     required property UpdateCheck updateCheck
     required property HelpLayer help
     required property BusyRunner busyRunner
+    // the viewport, whose stack editor screen takes Ctrl+Z and Ctrl+Y while it is shown
+    required property ViewportArea viewport
 
     // The host's Escape filter adds 1 here for each Escape the window's own dialogs never see.
     property int escapePulse: 0
@@ -63,8 +65,8 @@ Item {
     }
 
     function editorScreenShown() {
-        return app.stackMatrixEditorScreen !== null && app.stackMatrixEditorScreen !== undefined
-                && app.stackMatrixEditorScreen.visible
+        const screen = viewport.stackMatrixEditorScreen
+        return screen !== null && screen !== undefined && screen.visible
     }
 
     function historyStep(undo) {

@@ -10,6 +10,8 @@ Rectangle {
     required property EditorLogic editor
     required property CardsLogic cards
     required property FeatureJumps featureJumps
+    // the documents, for the stack card's open dialog and the mini-grid's open timing
+    required property DocumentFlows documents
     readonly property var featureTreeList: tree.list
     readonly property alias featureTree: tree
     readonly property alias cardHost: cardHost
@@ -66,6 +68,7 @@ Rectangle {
                 app: panel.app
                 cards: panel.cards
                 editor: panel.editor
+                documents: panel.documents
                 anchors.fill: parent
                 visible: panel.cardOpen
             }
@@ -75,6 +78,7 @@ Rectangle {
             id: miniGrid
             app: panel.app
             editor: panel.editor
+            documents: panel.documents
             Layout.fillWidth: true
             Layout.preferredHeight: 160
             visible: !panel.cardOpen

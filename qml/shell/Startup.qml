@@ -9,15 +9,17 @@ QtObject {
     required property Settings viewerSettings
     required property DocumentFlows documents
     required property UpdateCheck updateCheck
+    // the feature tree's list and its row for a history step
+    required property FeatureJumps featureJumps
 
     function run() {
         app.syncStackInputsFromController()
         app.setViewerOrthographic(viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
         if (app.controllerReady) {
             app.setPendingStackResolution(app.controller.resolution)
-            const list = app.featureTreeList
+            const list = featureJumps.list
             if (list && list.count > 0) {
-                const row = app.historyEngineToViewIndex(app.controller.historyCurrentIndex)
+                const row = featureJumps.historyIndex(app.controller.historyCurrentIndex)
                 list.currentIndex = row
                 list.positionViewAtIndex(row, ListView.Center)
             }

@@ -10,6 +10,12 @@ Rectangle {
     required property var app
     required property EditorLogic editor
     required property CardsLogic cards
+    // the runner whose operation the busy badge names
+    required property BusyRunner busyRunner
+    // the documents, whose opens the editor's canvas times
+    required property DocumentFlows documents
+    // the window's choice to draw the axes in the 3D view
+    required property bool showAxes
     readonly property alias viewerLoader: viewerHost.viewerLoader
     readonly property alias stackMatrixEditorScreen: editorScreen
     readonly property var matrixEditorCanvas: editorScreen.matrixEditorCanvas
@@ -28,6 +34,7 @@ Rectangle {
         id: viewerHost
         app: viewport.app
         cards: viewport.cards
+        showAxes: viewport.showAxes
         orthographic: viewport.viewerOrthographic
         referencePlanes: viewport.showReferencePlanes
         anchors.fill: parent
@@ -40,6 +47,7 @@ Rectangle {
         id: editorScreen
         app: viewport.app
         editor: viewport.editor
+        documents: viewport.documents
         anchors.fill: parent
         z: 30
         visible: viewport.cards.activeOverlayAction !== null && viewport.cards.activeOverlayAction.overlayCard === "stack"
@@ -48,6 +56,7 @@ Rectangle {
     BusyBadge {
         objectName: "busyBadge"
         app: viewport.app
+        runner: viewport.busyRunner
         z: 40
         anchors.right: parent.right
         anchors.bottom: parent.bottom

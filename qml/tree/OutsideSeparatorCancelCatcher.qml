@@ -3,6 +3,7 @@ import QtQuick
 // Placed last over a band: a press there disarms the tree's armed separator and still reaches the
 // controls below.
 MouseArea {
+    // cancelPendingFeatureSeparator of the window, which leaves an unarmed tree alone
     required property var app
 
     anchors.fill: parent
@@ -10,8 +11,7 @@ MouseArea {
     hoverEnabled: false
     propagateComposedEvents: true
     onPressed: function (mouse) {
-        if (app.pendingFeatureSeparatorIndex >= 0)
-            app.cancelPendingFeatureSeparator()
+        app.cancelPendingFeatureSeparator()
         mouse.accepted = false
     }
 }

@@ -11,6 +11,7 @@ Rectangle {
     required property var app
     // The guide the open card shows, and the view's own switches.
     required property CardsLogic cards
+    required property bool showAxes
     required property bool orthographic
     required property bool referencePlanes
     signal togglePlanesRequested()
@@ -57,7 +58,7 @@ Rectangle {
     }
 
     Binding { target: viewer3DLoader.item; property: "showReferencePlanes"; value: host.referencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "showAxes"; value: host.app.showAxes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "showAxes"; value: host.showAxes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
     Binding { target: viewer3DLoader.item; property: "orthographicView"; value: host.orthographic; when: host.viewerReady; restoreMode: Binding.RestoreNone }
     Binding { target: viewer3DLoader.item; property: "showMatrixGuides"; value: host.cards.matrixGuideVisible && !host.app.operationBusy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
     Binding { target: viewer3DLoader.item; property: "matrixGuideMode"; value: host.cards.matrixGuideMode; when: host.viewerReady; restoreMode: Binding.RestoreNone }

@@ -11,11 +11,14 @@ import "../logic/worksheet_pdf.mjs" as WorksheetPdf
 Item {
     id: flow
 
-    // tr, the controller and the editor's functions of the window
+    // tr, the controller and failureReason of the window
     required property var app
     // the current file's name and folder
     required property DocumentFlows documents
+    // the matrix the report falls back on without a stored one
+    required property EditorLogic editor
     required property NoticeBanner notice
+    required property string softwareVersion
 
     // The report's PDF text between the action and the file dialog's answer.
     property string pendingWorksheetPdf: ""
@@ -48,7 +51,7 @@ Item {
             locale: Qt.locale(),
             localeName: Qt.locale().name,
             date: new Date().toLocaleString(Qt.locale(), Locale.ShortFormat),
-            version: app.softwareVersion,
+            version: flow.softwareVersion,
             fileName: documents.currentMatrixFileName,
             source: worksheetStackSource,
             stackMatrixJson: ready ? c.stackMatrixJson : "",
@@ -58,10 +61,10 @@ Item {
             stackLayers: ready ? c.stackLayers : 0,
             stackHeightMm: ready ? c.stackHeightMm : 0,
             editor: {
-                cols: app.stackMatrixCols(),
-                rows: app.stackMatrixRows(),
-                cells: listOf(app.stackMatrixCells),
-                cellThicknessMm: cellLimits ? app.stackInputMm("stackMatrixCellThicknessInput", 1.0, cellLimits.min, cellLimits.max) : 1.0
+                cols: flow.editor.stackMatrixCols(),
+                rows: flow.editor.stackMatrixRows(),
+                cells: listOf(flow.editor.stackMatrixCells),
+                cellThicknessMm: cellLimits ? flow.editor.lengthInputMm("stackMatrixCellThicknessInput", 1.0, cellLimits.min, cellLimits.max) : 1.0
             },
             current: {
                 widthMm: ready ? c.currentWidthMm : 0,
