@@ -9,8 +9,9 @@ import "logic/numbers.mjs" as Numbers
 import "logic/version.mjs" as Version
 
 // The main window: the root script interface every band, card, dialog and view reaches through
-// `root`, the window's bands, the busy runner, the shortcuts and the Escape road. Each area keeps its
-// own state logic in its folder; the root functions hand the work over in a line or two.
+// `root`, the window's bands, the busy runner, the shortcuts and the Escape road. Each area owns its
+// state in its own object; the root names it as an alias, and its functions hand the work to the area
+// in a line. Writes from one area into another go through these functions.
 ApplicationWindow {
     id: root
 
