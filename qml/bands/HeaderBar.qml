@@ -25,10 +25,9 @@ Rectangle {
         if (!app.controllerReady)
             return
         const c = app.controller
-        const limits = c.limits
-        const widthMm = editor.lengthInputMm("stackWidthInput", c.stackWidthMm, limits.stackWidthMm.min, limits.stackWidthMm.max)
-        const lengthMm = editor.lengthInputMm("stackLengthInput", c.stackLengthMm, limits.stackLengthMm.min, limits.stackLengthMm.max)
-        const cellMm = editor.lengthInputMm("stackMatrixCellThicknessInput", 1.0, limits.cellThicknessMm.min, limits.cellThicknessMm.max)
+        const widthMm = editor.widthMm(c.stackWidthMm)
+        const lengthMm = editor.lengthMm(c.stackLengthMm)
+        const cellMm = editor.cellThicknessMm()
         c.units = code
         app.setStackLengthInput("stackWidthInput", widthMm, 1, code)
         app.setStackLengthInput("stackLengthInput", lengthMm, 1, code)

@@ -135,20 +135,6 @@ Item {
         writeSave(target)
     }
 
-    // An editor field in mm, within the host's limits for it.
-    function editorFieldMm(name, fallback, limitName) {
-        const range = app.controller.limits[limitName]
-        return editor.lengthInputMm(name, fallback, range.min, range.max)
-    }
-
-    function editorMatrixRecord() {
-        return MatrixFile.matrixRecord(editor.stackMatrixCols(), editor.stackMatrixRows(),
-                                       editorFieldMm("stackMatrixCellThicknessInput", 1.0, "cellThicknessMm"),
-                                       editorFieldMm("stackWidthInput", 40, "stackWidthMm"),
-                                       editorFieldMm("stackLengthInput", 200, "stackLengthMm"),
-                                       editor.stackMatrixCells)
-    }
-
     function writeSave(target) {
         app.initStackMatrixCells()
         let ok = false
@@ -157,7 +143,7 @@ Item {
             if (!ok)
                 console.warn("No se pudo grabar el proyecto")
         } else {
-            ok = app.controller.writeTextFile(target, MatrixFile.matrixFileText(editorMatrixRecord()))
+            ok = app.controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
             if (!ok)
                 console.warn("No se pudo grabar la matriz")
         }

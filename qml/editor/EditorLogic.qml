@@ -2,6 +2,7 @@ import QtQuick
 import "../logic/json_text.mjs" as JsonText
 import "../logic/limits.mjs" as Limits
 import "../logic/materials.mjs" as Materials
+import "../logic/matrix_file.mjs" as MatrixFile
 import "../logic/matrix_model.mjs" as Matrix
 import "../logic/numbers.mjs" as Numbers
 import "../logic/paint_tools.mjs" as Tools
@@ -501,14 +502,8 @@ QtObject {
 
     function matrixRecord() {
         initStackMatrixCells()
-        return {
-            cols: stackMatrixCols(),
-            rows: stackMatrixRows(),
-            cellThicknessMm: cellThicknessMm(),
-            widthMm: Math.round(widthMm(40)),
-            lengthMm: Math.round(lengthMm(200)),
-            cells: stackMatrixCells
-        }
+        return MatrixFile.matrixRecord(stackMatrixCols(), stackMatrixRows(), cellThicknessMm(), widthMm(40),
+                                       lengthMm(200), stackMatrixCells)
     }
 
     function persistStackEditorDraft() {

@@ -4,6 +4,7 @@
 
 import { given, isObject, readDocumentStack } from "./document_stack.mjs"
 import { parseJsonText } from "./json_text.mjs"
+import { materialId } from "./materials.mjs"
 
 const MIN_COUNT = 2
 const MAX_COUNT = 256
@@ -40,17 +41,16 @@ function lengthOf(value, fallback) {
     return isFinite(v) && v !== 0 ? v : fallback
 }
 
-// One material id: rounded, 0 or a non-number becomes 1, then 1..255.
-export function materialOf(value) {
-    const n = Math.round(numberOf(value))
-    return isFinite(n) && n !== 0 ? clamp(n, 1, 255) : 1
+// A cell's material: its number read as this file reads numbers, then the one material-id rule.
+function cellMaterial(value) {
+    return materialId(numberOf(value))
 }
 
 // Cells kept only when there are exactly cols x rows of them; null lets the editor refill.
 function cellsOf(cells, cols, rows) {
     if (!Array.isArray(cells) || cells.length !== cols * rows)
         return null
-    return cells.map(materialOf)
+    return cells.map(cellMaterial)
 }
 
 // The record in its written member order. Width and length are whole millimetres.

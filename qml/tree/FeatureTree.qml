@@ -53,7 +53,7 @@ Rectangle {
             expanded: FeatureRows.isRowExpanded(tree.jumps.featureExpandedRows, rowIndex)
             armed: tree.jumps.pendingFeatureSeparatorIndex === rowIndex
             canAct: tree.controllerReady && !tree.busy
-            details: tree.featureStepDetails(rowIndex)
+            details: expanded ? tree.featureStepDetails(rowIndex) : []
             onToggleRequested: function (r) { tree.toggleFeatureExpanded(r) }
             onArmRequested: function (r) {
                 featureTreeList.forceActiveFocus()

@@ -44,7 +44,6 @@ Item {
     function collectWorksheetData() {
         const c = app.controller
         const ready = app.controllerReady
-        const cellLimits = ready ? c.limits.cellThicknessMm : null
         return WorksheetData.collectWorksheetData({
             tr: function (key, args) { return app.tr(key, args) },
             units: app.appUnits,
@@ -64,7 +63,7 @@ Item {
                 cols: flow.editor.stackMatrixCols(),
                 rows: flow.editor.stackMatrixRows(),
                 cells: listOf(flow.editor.stackMatrixCells),
-                cellThicknessMm: cellLimits ? flow.editor.lengthInputMm("stackMatrixCellThicknessInput", 1.0, cellLimits.min, cellLimits.max) : 1.0
+                cellThicknessMm: ready ? flow.editor.cellThicknessMm() : 1.0
             },
             current: {
                 widthMm: ready ? c.currentWidthMm : 0,
