@@ -48,12 +48,10 @@ Item {
         return appController.trf(key, args === undefined || args === null ? [] : args)
     }
 
-    // A tooltip about to show closes the help modal of the window it is in.
+    // A tooltip about to show closes the help modal of the window it is in; the window holds that rule.
     function tooltipVisible(v) {
         const window = overlay.Window.window
-        if (v && window && window.helpModalVisible === true)
-            window.helpModalVisible = false
-        return v
+        return window && typeof window.tooltipVisible === "function" ? window.tooltipVisible(v) : v
     }
 
     function sceneOffers(name) {
