@@ -185,8 +185,8 @@ static DocumentTimes documentRound(int resolution, const QString& path, bool eng
         AppController c;
         c.setResolution(resolution);
         t.ok = c.createStackFromMatrix(kCols, kRows, kCellMm, cellsJson(), kWidthMm, kLengthMm) &&
-               c.operations().applyTwistWith(1.0) && c.operations().applySandCoreWith(15.0, 4.0) && c.operations().applyBevelWith(0, 2.0, 4.0) &&
-               c.operations().applyTwistWith(0.5);
+               c.operations().applyTwistWith(1.0) && c.operations().applySandCoreWith(15.0, 4.0) &&
+               c.operations().applyBevelWith(0, 2.0, 4.0) && c.operations().applyTwistWith(0.5);
         bool saved = false;
         t.save = millisecondsOf([&] { return c.saveRecipeAsPath(path); }, &saved);
         t.saveAgain = millisecondsOf([&] { return c.saveRecipeAsPath(path); });

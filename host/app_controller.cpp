@@ -74,7 +74,6 @@ void AppController::loadSettings() {
     const StoredSettings stored = ControllerSettings::load(storedSettings(), &cellsRead);
     documents_.takeStoredRecipePath(stored.defaultRecipePath);
     resolution_ = stored.resolution;
-    gpu_.takeStoredChoice(stored.useGpu);
     parameters_.takeStored(stored.parameters);
     stack_.takeStored(stored.defaults, stored.matrix, cellsRead);
 }

@@ -27,10 +27,14 @@ static double nonNegative(double value) {
     return std::isnan(value) || value < 0.0 ? 0.0 : value;
 }
 
+QString ControllerSettings::defaultRecipePath() {
+    return QDir::homePath() + QStringLiteral("/tarsquell-project.stack");
+}
+
 static QString defaultRecipePathFrom(const QString& stored) {
     QString path = stored.trimmed();
     if (path.isEmpty())
-        return QDir::homePath() + QStringLiteral("/tarsquell-project.stack");
+        return ControllerSettings::defaultRecipePath();
     if (path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
         path = path.left(path.size() - 5) + QStringLiteral(".stack");
     return path;

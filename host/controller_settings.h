@@ -22,6 +22,8 @@ class ControllerSettings {
     // The stored values, each held to its rule; a missing key keeps the value given in current. The
     // matrix's cells are read only with exactly columns x rows of them (cellsRead).
     static StoredSettings load(const StoredSettings& current, bool* cellsRead);
+    // Where a document is saved when none has been chosen yet.
+    static QString defaultRecipePath();
     static void save(const StoredSettings& values);
 
     static bool saveStackEditorDraft(const QString& json);

@@ -14,13 +14,17 @@ double DocumentStack::heightMm() const {
     return isMatrix() ? matrix.rows * matrix.cellThicknessMm : layeredHeightMm();
 }
 
-DocumentStack readDocumentStack(const QJsonObject& stack) {
+DocumentStack readDocumentStackSize(const QJsonObject& stack) {
     DocumentStack read;
     read.widthMm = stack.value(QStringLiteral("width_mm")).toDouble();
     read.lengthMm = stack.value(QStringLiteral("length_mm")).toDouble();
     read.layers = stack.value(QStringLiteral("layers")).toInt();
     read.layerThicknessMm = stack.value(QStringLiteral("layer_thickness_mm")).toDouble();
+    return read;
+}
 
+DocumentStack readDocumentStack(const QJsonObject& stack) {
+    DocumentStack read = readDocumentStackSize(stack);
     const auto number = [&](const char* key, const char* otherKey) {
         const QJsonValue value = stack.value(QLatin1String(key));
         return value.isDouble() ? value : stack.value(QLatin1String(otherKey));

@@ -23,6 +23,8 @@ struct DocumentStack {
     double heightMm() const;
 };
 
+// The size and layer fields alone, without the matrix.
+DocumentStack readDocumentStackSize(const QJsonObject& stack);
 DocumentStack readDocumentStack(const QJsonObject& stack);
 
 // The tag of an op in a document's "ops", trimmed and lower-cased.

@@ -46,7 +46,7 @@ QStringList DocumentStore::defaultLabels(const QJsonArray& ops) const {
 
 QStringList DocumentStore::defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const {
     // The seed is described as layers whatever the stack, as documents have always been.
-    const DocumentStack read = readDocumentStack(stack);
+    const DocumentStack read = readDocumentStackSize(stack);
     const LengthUnits& units = parts_.units;
     QStringList descriptions{
         trf(QStringLiteral("desc.stack_seed"),

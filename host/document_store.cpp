@@ -1,18 +1,17 @@
 // Saving and opening a document: the engine's part, the host's "ui" object and the rollback of an open.
 #include "document_store.h"
 
+#include "controller_settings.h"
 #include "document_stack.h"
 #include "engine_handle.h"
 #include "error_report.h"
 #include "gpu_switch.h"
 #include "history_step_lists.h"
-#include "interface_language.h"
 #include "operation_kinds.h"
 #include "text_files.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +63,7 @@ static QStringList savedTexts(const QJsonValue& value) {
 
 DocumentStore::DocumentStore(Parts parts, std::function<void()> saveSettings)
     : parts_(parts), saveSettings_(std::move(saveSettings)),
-      defaultRecipePath_(QDir::homePath() + QStringLiteral("/tarsquell-project.stack")) {}
+      defaultRecipePath_(ControllerSettings::defaultRecipePath()) {}
 
 void DocumentStore::setDefaultRecipePath(const QString& path) {
     if (defaultRecipePath_ == path)
@@ -217,9 +216,8 @@ bool DocumentStore::saveRecipeUiMetadata(const QString& path, const QStringList&
 
 bool DocumentStore::saveRecipeAsPath(const QString& path) {
     ErrorReport& errors = parts_.errors;
-    errors.clearLastError();
-    if (!parts_.engine)
-        return errors.failWith(QStringLiteral("error.engine_missing"));
+    if (!errors.beginEngineCall())
+        return false;
     QString local = documentPathOf(path);
     if (local.isEmpty())
         return errors.failWith(QStringLiteral("error.no_path"));
@@ -310,9 +308,8 @@ void DocumentStore::rollBackOpen(const OpenRollback& saved) {
 bool DocumentStore::loadRecipeFromPath(const QString& path) {
     EngineHandle& engine = parts_.engine;
     ErrorReport& errors = parts_.errors;
-    errors.clearLastError();
-    if (!engine)
-        return errors.failWith(QStringLiteral("error.engine_missing"));
+    if (!errors.beginEngineCall())
+        return false;
     const QString local = documentPathOf(path);
     if (local.isEmpty())
         return errors.failWith(QStringLiteral("error.no_path"));

@@ -27,6 +27,11 @@ void ErrorReport::reportError(const QString& operationKey) {
     setLastErrorText(why);
 }
 
+bool ErrorReport::beginEngineCall() {
+    clearLastError();
+    return engine_ ? true : failWith(QStringLiteral("error.engine_missing"));
+}
+
 bool ErrorReport::failWith(const QString& reasonKey) {
     setLastErrorText(language_.tr(reasonKey));
     return false;

@@ -19,8 +19,6 @@ class GpuSwitch : public QObject {
 
     // At start: what the engine reports, without signals.
     void readGpuInfo();
-    // The stored choice, which counts only where a GPU is available.
-    void takeStoredChoice(bool useGpu) { gpuForVoxelsEnabled_ = useGpu && gpuAvailable_; }
     // The GPU is used at every start when one is available, whatever the stored choice.
     void switchGpuOnWhenAvailable();
     // False when nothing changed (the same flag, or the engine refused it).

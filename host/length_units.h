@@ -1,8 +1,11 @@
 #pragma once
 
-#include "operation_kinds.h"
-
 #include <QString>
+
+#include <functional>
+
+// A length in millimetres as text, in the interface's units, with the given decimals.
+using LengthText = std::function<QString(double mm, int decimals)>;
 
 // "metric" or "imperial": how lengths are written; kept in the application settings.
 class LengthUnits {

@@ -2,6 +2,7 @@
 
 #include "grid_size.h"
 #include "history_step_record.h"
+#include "length_units.h"
 #include "parameter_limits.h"
 
 #include <QDebug>
@@ -14,9 +15,6 @@
 #include <span>
 
 struct Engine;
-
-// A length in millimetres as text, in the interface's units, with the given decimals.
-using LengthText = std::function<QString(double mm, int decimals)>;
 
 // One row per kind of operation, the one home of its names and of what sets it apart, read by the
 // operation runner, the history lists, the documents and the interface's table: the kind of its

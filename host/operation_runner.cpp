@@ -52,9 +52,8 @@ QString OperationRunner::backendName(int execMode) const {
 
 bool OperationRunner::runOperation(const OperationKind& kind, HistoryStepRecord values) {
     ErrorReport& errors = parts_.errors;
-    errors.clearLastError();
-    if (!parts_.engine)
-        return errors.failWith(QStringLiteral("error.engine_missing"));
+    if (!errors.beginEngineCall())
+        return false;
     values.kind = kind.recordKind;
     kind.limitTo(values, parts_.preview.crossSection());
     const GridSize grid = resolutionToGrid(resolution_());
@@ -115,9 +114,8 @@ bool OperationRunner::applyBevelWith(int axis, double sideA, double sideB) {
 
 bool OperationRunner::stepHistory(bool forward) {
     EngineHandle& engine = parts_.engine;
-    parts_.errors.clearLastError();
-    if (!engine)
-        return parts_.errors.failWith(QStringLiteral("error.engine_missing"));
+    if (!parts_.errors.beginEngineCall())
+        return false;
     if (!(forward ? engine_redo(engine.get()) : engine_undo(engine.get()))) {
         parts_.errors.reportError(forward ? QStringLiteral("hist.redo") : QStringLiteral("hist.undo"));
         return false;
@@ -131,9 +129,8 @@ bool OperationRunner::jumpToHistoryIndex(int index) {
     EngineHandle& engine = parts_.engine;
     ErrorReport& errors = parts_.errors;
     HistoryStepLists& history = parts_.history;
-    errors.clearLastError();
-    if (!engine)
-        return errors.failWith(QStringLiteral("error.engine_missing"));
+    if (!errors.beginEngineCall())
+        return false;
     uint32_t cursor = 0;
     uint32_t count = 0;
     if (!engine_history_cursor(engine.get(), &cursor, &count)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operation_parameters.h"
+#include "parameter_limits.h"
 #include "preview_cache.h"
 
 #include <QObject>

@@ -80,7 +80,7 @@ void StackConfig::rebuildLayerLists() {
     layerMaterialIds_.clear();
     for (int i = 0; i < layers_; ++i) {
         layerThicknessesMm_.append(layerThicknessMm_);
-        layerMaterialIds_.append(i % 2 == 0 ? 2 : 1);
+        layerMaterialIds_.append(alternatingLayerMaterial(i));
     }
 }
 

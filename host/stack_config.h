@@ -21,6 +21,11 @@ struct MatrixConfig {
     bool operator==(const MatrixConfig&) const = default;
 };
 
+// The material of layer i in a stack built from layers: they alternate, starting with 2.
+inline int alternatingLayerMaterial(int i) {
+    return i % 2 == 0 ? 2 : 1;
+}
+
 // The stack the next create builds: the working copy the stack card edits, its layer lists, the
 // matrix and the saved defaults.
 class StackConfig : public QObject {

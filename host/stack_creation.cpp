@@ -26,7 +26,7 @@ bool OperationRunner::createStackFromConfigValues(double widthMm, double lengthM
     QList<int> materialIds;
     for (int i = 0; i < layers; ++i) {
         thicknesses.append(layerThicknessMm);
-        materialIds.append(i % 2 == 0 ? 2 : 1);
+        materialIds.append(alternatingLayerMaterial(i));
     }
     return createStackCustom(widthMm, lengthMm, thicknesses, materialIds,
                              parts_.language.tr(QStringLiteral("hist.stack")));
@@ -36,9 +36,8 @@ bool OperationRunner::createStackCustom(double widthMm, double lengthMm, const Q
                                         const QList<int>& materialIds, const QString& label) {
     ErrorReport& errors = parts_.errors;
     const LengthUnits& units = parts_.units;
-    errors.clearLastError();
-    if (!parts_.engine)
-        return errors.failWith(QStringLiteral("error.engine_missing"));
+    if (!errors.beginEngineCall())
+        return false;
     if (thicknesses.size() < 2 || materialIds.size() != thicknesses.size())
         return errors.failWith(QStringLiteral("error.layers_invalid"));
     const int count = static_cast<int>(thicknesses.size());
@@ -107,9 +106,8 @@ bool OperationRunner::createStackFromMatrix(int matrixCols, int matrixRows, doub
                                             const QString& cellsJson, int widthMm, int lengthMm) {
     ErrorReport& errors = parts_.errors;
     const LengthUnits& units = parts_.units;
-    errors.clearLastError();
-    if (!parts_.engine)
-        return errors.failWith(QStringLiteral("error.engine_missing"));
+    if (!errors.beginEngineCall())
+        return false;
     const QJsonDocument document = QJsonDocument::fromJson(cellsJson.toUtf8());
     if (!document.isArray())
         return errors.failWith(QStringLiteral("error.cells_invalid"));

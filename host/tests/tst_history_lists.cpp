@@ -211,7 +211,8 @@ class HistoryLists : public QObject {
         c.history().syncHistory(c.tr("hist.stack"), c.history().recordDescription(seed));
         twist(c);
         c.history().storeHistoryRecord(1, twistRecord(2.0));
-        c.history().syncHistory(c.history().recordLabel(twistRecord(2.0)), c.history().recordDescription(twistRecord(2.0)));
+        c.history().syncHistory(c.history().recordLabel(twistRecord(2.0)),
+                                c.history().recordDescription(twistRecord(2.0)));
         QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "Torsión"}));
 
         // Units alone do not touch existing texts; the next retranslation uses them.

@@ -232,7 +232,8 @@ class Operations : public QObject {
 
     void layerStacksStoreTheirDefaults() {
         AppController c;
-        QVERIFY(c.operations().createStackCustom(30.0, 80.0, {1.0, 50.0, qQNaN()}, {0, 2, 400}, c.tr("hist.stack")));
+        QVERIFY(c.operations().createStackCustom(30.0, 80.0, {1.0, 50.0, qQNaN()}, {0, 2, 400},
+                                                 c.tr("hist.stack")));
         QCOMPARE(c.stackLayers(), 3);
         QCOMPARE(c.stackLayersJson(),
                  QStringLiteral("[{\"index\":0,\"materialId\":1,\"thicknessMm\":1},"

@@ -192,9 +192,9 @@ class RenderState : public QObject {
         emptyState.insert("step", 3);
         AppController c;
         c.documents().loadRenderState(dir.filePath("bar.kelm"),
-                          {{"renderState",
-                            renderStateOf({withoutFlags, withoutHeight, noStep, missingMeshes, emptyState})}},
-                          5);
+                                      {{"renderState", renderStateOf({withoutFlags, withoutHeight, noStep,
+                                                                      missingMeshes, emptyState})}},
+                                      5);
         QCOMPARE(c.preview().previewCache().size(), 3);
         const PreviewCacheEntry first = c.preview().previewCache().value("1|0");
         QVERIFY(first.hasDimensions);
@@ -226,10 +226,11 @@ class RenderState : public QObject {
         writeFile(folder + "/a.bk3d", wholeMesh());
         writeFile(folder + "/m.bk3d", mesh);
         AppController c;
-        c.documents().loadRenderState(dir.filePath("bar.kelm"),
-                          {{"renderState", renderStateOf({storedEntry({QJsonObject{{"file", "a.bk3d"}},
-                                                                       QJsonObject{{"file", "m.bk3d"}}})})}},
-                          1);
+        c.documents().loadRenderState(
+            dir.filePath("bar.kelm"),
+            {{"renderState", renderStateOf({storedEntry(
+                                 {QJsonObject{{"file", "a.bk3d"}}, QJsonObject{{"file", "m.bk3d"}}})})}},
+            1);
         QCOMPARE(c.preview().previewCache().size(), loaded);
     }
 
