@@ -200,7 +200,8 @@ double export_grid_bytes(const Resolution& r, uint32_t max_dim) {
 }
 
 double twisted_export_grid_bytes(Fixtures& f, const Resolution& r) {
-    const OccupiedBox box = occupied_box(*f.twisted_engine(r)->history.current());
+    // The engine keeps the box of its current state; scanning the grid again would cost a full pass.
+    const OccupiedBox& box = f.twisted_engine(r)->current_facts().box;
     return export_grid_bytes({box.count_x(), box.count_y(), box.count_z()}, 1280);
 }
 

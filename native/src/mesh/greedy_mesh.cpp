@@ -366,9 +366,12 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
         // A small mesh gets a buffer of its own size: only the number of writes depends on it.
         size_t bytes = 36;
         for (const auto& axis : axes)
-            for (const PlaneQuads& plane : axis)
+            for (const PlaneQuads& plane : axis) {
+                if (bytes >= mesh_buffer_bytes)
+                    break;
                 bytes +=
                     QuadBytes::size * static_cast<size_t>(std::count_if(plane.begin(), plane.end(), mine));
+            }
         Bk3dWriter writer(path, ids[k], std::min(bytes, mesh_buffer_bytes));
         for (int d = 0; d < 3; ++d) {
             const int u = (d + 1) % 3, v = (d + 2) % 3;
@@ -391,12 +394,6 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
         results[k] = {path, ids[k], writer.triangle_count(), writer.vertex_count(), clock.elapsed_ms()};
     });
     return results;
-}
-
-MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
-                                       uint8_t material_id) {
-    const uint8_t ids[1] = {material_id};
-    return write_material_meshes(dir, prefix, grid, FilledBits(grid), ids).front();
 }
 
 } // namespace brakmor

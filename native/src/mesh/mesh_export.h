@@ -43,9 +43,6 @@ std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
                                                       const GridView& grid, const FilledBits& filled,
                                                       std::span<const uint8_t> ids);
-// Greedy mesh of the faces between material m and empty space. Throws EngineError.
-MaterialMeshResult write_material_mesh(const std::string& dir, std::string_view prefix, const GridView& grid,
-                                       uint8_t material_id);
 
 // The faces of every material of grid inside its occupied box, the box sampled down to at most max_dim
 // (at least 8) voxels a side: one file per material, the progress and section lines. Throws EngineError.
