@@ -100,8 +100,8 @@ TestCase {
                          "40.00 mm", "Torsión", "2.50 vueltas", "Mecanizado", "Resumen final", "Peso estimado", "cm³",
                          "Acero Oscuro", "Laton", "Página 1 de 1", "Paquete: untitled.kelm"] },
             { tag: "english imperial", language: "en", units: "imperial",
-              expected: ["Manufacturing report", "Initial parameters", "40 × 40 cells", "1.57 × 7.87 × 0.04 in",
-                         "1.57 in", "Twist", "2.50 turns", "Sand Core", "Final summary", "Estimated weight", "in³", " lb",
+              expected: ["Manufacturing report", "Initial parameters", "40 × 40 cells", "1.575 × 7.874 × 0.039 in",
+                         "1.575 in", "Twist", "2.50 turns", "Sand Core", "Final summary", "Estimated weight", "in³", " lb",
                          "Dark Steel", "Brass", "Page 1 of 1", "Stack: untitled.kelm"] }
         ]
     }
