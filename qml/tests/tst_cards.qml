@@ -377,9 +377,13 @@ TestCase {
         typeInto(child("stackWidthRow").field, "1")
         typeInto(child("stackLengthRow").field, "2.75")
         typeInto(child("stackThicknessRow").field, "0.04")
+        // A count the validator holds as intermediate shows the count in effect at the create.
+        typeInto(child("stackColsRow").field, "1")
         mouseClick(child("stackCreateButton"))
+        compare(child("stackColsRow").field.text, "4")
         waitIdle()
         compare(appController.historyStepCount, 1)
+        compare(JSON.parse(appController.stackMatrixJson).matrixCols, 4)
         compare(appController.stackWidthMm, 25.4)
         compare(appController.stackLengthMm, 69.85)
         compare(window.stackWidthInput, "1.0000")
