@@ -177,7 +177,7 @@ class AppController : public QObject {
 
     // Engine operations: each returns whether the engine took it and its preview is on show.
     Q_INVOKABLE bool createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
-                                           const QString& cellsJson, int widthMm, int lengthMm) {
+                                           const QString& cellsJson, double widthMm, double lengthMm) {
         return operations_.createStackFromMatrix(matrixCols, matrixRows, cellThicknessMm, cellsJson, widthMm,
                                                  lengthMm);
     }

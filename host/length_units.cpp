@@ -24,9 +24,12 @@ QString LengthUnits::suffix() const {
     return imperial() ? QStringLiteral("in") : QStringLiteral("mm");
 }
 
+// An inch carries one decimal more than the millimetres: 0.1 in is 2.54 mm, too coarse to tell the
+// values of a history apart.
 QString LengthUnits::formatLength(double mm, int decimals) const {
-    const double value = imperial() ? mm / 25.4 : mm;
-    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + suffix();
+    if (imperial())
+        return QString::number(mm / 25.4, 'f', decimals + 1) + QLatin1Char(' ') + suffix();
+    return QString::number(mm, 'f', decimals) + QLatin1Char(' ') + suffix();
 }
 
 LengthText LengthUnits::lengthText() const {

@@ -18,6 +18,7 @@ class LengthUnits {
 
     bool imperial() const { return units_ == QLatin1String("imperial"); }
     QString suffix() const;
+    // `decimals` are the millimetres' decimals; inches get one more.
     QString formatLength(double mm, int decimals) const;
     LengthText lengthText() const;
 

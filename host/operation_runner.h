@@ -46,7 +46,7 @@ class OperationRunner {
     bool createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
                            const QList<int>& materialIds, const QString& label);
     bool createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
-                               const QString& cellsJson, int widthMm, int lengthMm);
+                               const QString& cellsJson, double widthMm, double lengthMm);
 
     // Undo (false) or redo (true) one step, then the preview and the lists.
     bool stepHistory(bool forward);

@@ -13,7 +13,6 @@
 template <class T> struct Range {
     T low;
     T high;
-    constexpr Range<int> whole() const { return {static_cast<int>(low), static_cast<int>(high)}; }
 };
 
 namespace limits {
@@ -47,6 +46,12 @@ inline double clampedTo(double value, Range<double> range) {
 
 inline int clampedTo(int value, Range<int> range) {
     return clampedTo(value, range.low, range.high);
+}
+
+// A matrix stack's width and length are kept to a hundredth of a millimetre, fine enough for an
+// inch value as typed; whole millimetres stay whole. NaN passes on for the clamp to catch.
+inline double toHundredthMm(double mm) {
+    return std::isfinite(mm) ? std::round(mm * 100.0) / 100.0 : mm;
 }
 
 // qFuzzyCompare is relative, so values near 0 are compared shifted by one.

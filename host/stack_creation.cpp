@@ -103,7 +103,7 @@ bool OperationRunner::createStackCustom(double widthMm, double lengthMm, const Q
 }
 
 bool OperationRunner::createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
-                                            const QString& cellsJson, int widthMm, int lengthMm) {
+                                            const QString& cellsJson, double widthMm, double lengthMm) {
     ErrorReport& errors = parts_.errors;
     const LengthUnits& units = parts_.units;
     if (!errors.beginEngineCall())
@@ -126,8 +126,8 @@ bool OperationRunner::createStackFromMatrix(int matrixCols, int matrixRows, doub
         matrix.cells.append(materialIdOf(value));
         bytes.push_back(static_cast<uint8_t>(matrix.cells.back()));
     }
-    const int width = clampedTo(widthMm, limits::stackWidthMm.whole());
-    const int length = clampedTo(lengthMm, limits::stackLengthMm.whole());
+    const double width = clampedTo(toHundredthMm(widthMm), limits::stackWidthMm);
+    const double length = clampedTo(toHundredthMm(lengthMm), limits::stackLengthMm);
     const GridSize grid = resolutionToGrid(resolution_());
     qWarning() << "[Native] createStackMatrix start"
                << "matrixCols" << cols << "matrixRows" << rows << "cellThicknessMm" << thickness << "widthMm"

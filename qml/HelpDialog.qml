@@ -60,6 +60,8 @@ Dialog {
     // Escape belongs to the window's own handling; a press on the dimmed window closes.
     closePolicy: Popup.CloseOnPressOutside
     standardButtons: Dialog.Close
+    // The platform's text would be English whatever the interface's language.
+    Component.onCompleted: standardButton(Dialog.Close).text = Qt.binding(function () { return tr("common.close") })
     title: tr("license.tab_help")
     Material.theme: Material.Dark
     Material.accent: Material.Blue

@@ -255,8 +255,11 @@ class ControllerProperties : public QObject {
         QCOMPARE(c.units(), QStringLiteral("imperial"));
         QVERIFY(c.unitsImperial());
         QCOMPARE(c.lengthUnitSuffix(), QStringLiteral("in"));
-        QCOMPARE(c.formatLength(25.4), QStringLiteral("1.0 in"));
-        QCOMPARE(c.formatLength(25.4, 4), QStringLiteral("1.0000 in"));
+        // Inches carry one decimal more than the millimetres they stand for.
+        QCOMPARE(c.formatLength(25.4), QStringLiteral("1.00 in"));
+        QCOMPARE(c.formatLength(1.0), QStringLiteral("0.04 in"));
+        QCOMPARE(c.formatLength(4.0, 2), QStringLiteral("0.157 in"));
+        QCOMPARE(c.formatLength(25.4, 4), QStringLiteral("1.00000 in"));
         QCOMPARE(QSettings().value(QStringLiteral("ui/units")).toString(), QStringLiteral("imperial"));
         c.setUnits(QStringLiteral("furlongs"));
         QCOMPARE(c.units(), QStringLiteral("metric"));

@@ -408,6 +408,47 @@ class Documents : public QObject {
         QCOMPARE(c.historyStepDescriptions().size(), 2);
     }
 
+    // Width and length typed in inches reach the document to a hundredth of a millimetre; whole
+    // millimetres are written as whole numbers, as before.
+    void matrixStackSizesKeepHundredths_data() {
+        QTest::addColumn<double>("widthMm");
+        QTest::addColumn<double>("lengthMm");
+        QTest::addColumn<QByteArray>("widthText");
+        QTest::addColumn<QByteArray>("lengthText");
+        QTest::newRow("1 in x 2.75 in") << 25.4 << 69.85 << QByteArray("25.4") << QByteArray("69.85");
+        QTest::newRow("finer than 0.01 mm")
+            << 25.4254 << 69.8449 << QByteArray("25.43") << QByteArray("69.84");
+        QTest::newRow("whole mm") << 40.0 << 200.0 << QByteArray("40") << QByteArray("200");
+    }
+    void matrixStackSizesKeepHundredths() {
+        QFETCH(double, widthMm);
+        QFETCH(double, lengthMm);
+        QFETCH(QByteArray, widthText);
+        QFETCH(QByteArray, lengthText);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("inches.kelm");
+        AppController c;
+        QVERIFY(c.createStackFromMatrix(2, 2, 1.0, QStringLiteral("[1,2,2,1]"), widthMm, lengthMm));
+        QCOMPARE(c.stackWidthMm(), widthText.toDouble());
+        QCOMPARE(c.stackLengthMm(), lengthText.toDouble());
+        QCOMPARE(c.currentWidthMm(), widthText.toDouble());
+        QVERIFY(c.saveRecipeAsPath(path));
+        const QString text = QString::fromUtf8(fileBytes(path));
+        const auto written = [&](const char* key, const QByteArray& number) {
+            const QString pattern =
+                QStringLiteral("\"%1\": %2[,\n]")
+                    .arg(QLatin1String(key), QRegularExpression::escape(QString::fromLatin1(number)));
+            return text.contains(QRegularExpression(pattern));
+        };
+        QVERIFY2(written("width_mm", widthText), qPrintable(text));
+        QVERIFY2(written("length_mm", lengthText), qPrintable(text));
+
+        AppController opened;
+        QVERIFY(opened.loadRecipeFromPath(path));
+        QCOMPARE(opened.stackWidthMm(), widthText.toDouble());
+        QCOMPARE(opened.stackLengthMm(), lengthText.toDouble());
+    }
+
     // A document the engine accepts but whose first preview fails once left the engine with its steps
     // and the editor with its matrix while the open reported failure.
     void aRebuildAppliesWholeOrNotAtAll() {

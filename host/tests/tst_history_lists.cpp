@@ -166,7 +166,7 @@ class HistoryLists : public QObject {
         QTest::newRow("sand") << "metric" << sand << "Mecanizado"
                               << "Lateral X 6.00 mm · arriba/abajo 2.50 mm";
         QTest::newRow("bevel inches") << "imperial" << bevel << "Bisel"
-                                      << "Eje Y · lado A 0.16 in · lado B 0.31 in";
+                                      << "Eje Y · lado A 0.157 in · lado B 0.315 in";
         QTest::newRow("unknown kind") << "metric" << odd << ""
                                       << "";
     }
@@ -231,7 +231,7 @@ class HistoryLists : public QObject {
         QCOMPARE(order, (QList<int>{1, 2}));
         QCOMPARE(c.historyStepLabels(), (QStringList{"Seed", "Twist"}));
         QCOMPARE(c.historyStepDescriptions(),
-                 (QStringList{"Stack 1.6 in x 0.4 in x 7.9 in · 2 layers", "Twist · 2.00 turns"}));
+                 (QStringList{"Stack 1.57 in x 0.38 in x 7.87 in · 2 layers", "Twist · 2.00 turns"}));
         c.retranslateHistoryLabels();
         QCOMPARE(history.count(), 1);
     }

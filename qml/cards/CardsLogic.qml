@@ -133,8 +133,12 @@ QtObject {
             controller.setResolutionForNewStack(pendingStackResolutionValue)
     }
 
+    // The fields first show the values in effect; a length field holding no number stays marked and
+    // nothing is created.
     function createStackFromInspector() {
         if (!controllerReady || app.operationBusy)
+            return
+        if (!editor.settleInputs())
             return
         const c = controller
         app.runBusyOperation(app.tr("busy.creating_stack"), function () {
@@ -142,8 +146,7 @@ QtObject {
             editor.initStackMatrixCells()
             const ok = c.createStackFromMatrix(
                         editor.stackMatrixCols(), editor.stackMatrixRows(), editor.cellThicknessMm(),
-                        editor.stackMatrixPayloadJson(), Math.round(editor.widthMm(40)),
-                        Math.round(editor.lengthMm(200)))
+                        editor.stackMatrixPayloadJson(), editor.widthMm(40), editor.lengthMm(200))
             if (ok) {
                 editor.markWorkKept()
                 editorClearedByDiscard = false

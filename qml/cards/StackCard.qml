@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
 import "resolution_steps.mjs" as ResolutionSteps
+import "../logic/numbers.mjs" as Numbers
 
 // The stack card: the bar's dimensions, the matrix size, the resolution of the next stack and the
 // buttons that create it, clear the editor and save or open a matrix. Its fields show the window's
@@ -24,9 +25,26 @@ ColumnLayout {
 
     // Width, length and cell thickness keep the text as typed; the editor redraws its proportions.
     function editDimensionInput(name, text) {
+        editor.markLengthInput(name, false)
         editor[name] = text
         editor.stackMatrixEditTick += 1
         editor.stackEditorDirty = true
+    }
+
+    // The reason shown under a length field whose text is no number: the limits in the current unit.
+    function lengthProblem(name) {
+        if (!editor.lengthInputInvalid(name))
+            return ""
+        const r = editor.limit(editor.lengthFields[name].limit)
+        return app.tr("inspector.length_not_number", Numbers.lengthRangeTexts(r.min, r.max, app.appUnits))
+    }
+
+    Connections {
+        target: card.editor
+        function onInputsSettled() {
+            colsRow.showText(card.editor.stackMatrixColsInput)
+            rowsRow.showText(card.editor.stackMatrixRowsInput)
+        }
     }
 
     // The columns or rows field: every keystroke resizes from the matrix as it was when the edit
@@ -82,7 +100,9 @@ ColumnLayout {
         text: card.editor.stackWidthInput
         topic: "param.width"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
+        problem: card.lengthProblem("stackWidthInput")
         onEdited: function (text) { card.editDimensionInput("stackWidthInput", text) }
+        onEditingDone: card.editor.settleLengthInput("stackWidthInput")
     }
     StackFieldRow {
         objectName: "stackLengthRow"
@@ -92,7 +112,9 @@ ColumnLayout {
         text: card.editor.stackLengthInput
         topic: "param.length"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
+        problem: card.lengthProblem("stackLengthInput")
         onEdited: function (text) { card.editDimensionInput("stackLengthInput", text) }
+        onEditingDone: card.editor.settleLengthInput("stackLengthInput")
     }
     StackFieldRow {
         objectName: "stackThicknessRow"
@@ -102,7 +124,9 @@ ColumnLayout {
         text: card.editor.stackMatrixCellThicknessInput
         topic: "param.thickness"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
+        problem: card.lengthProblem("stackMatrixCellThicknessInput")
         onEdited: function (text) { card.editDimensionInput("stackMatrixCellThicknessInput", text) }
+        onEditingDone: card.editor.settleLengthInput("stackMatrixCellThicknessInput")
     }
     StackFieldRow {
         id: colsRow

@@ -2,14 +2,17 @@ import QtQuick
 import QtQuick.Layouts
 import Brakmor
 
-// One input of the stack card: its label, the field showing the window's text, and the help badge.
-RowLayout {
+// One input of the stack card: its label, the field showing the window's text, and the help badge;
+// under them, the reason why the text is refused, while there is one.
+ColumnLayout {
     id: row
 
     required property var app
     property string label: ""
     property string text: ""
     property string topic: ""
+    // Why the field's text is refused; the field is marked while it is not empty.
+    property string problem: ""
     property alias validator: field.validator
     property alias inputMethodHints: field.inputMethodHints
     property alias field: field
@@ -32,40 +35,66 @@ RowLayout {
         }
     }
 
-    spacing: 6
+    spacing: 2
+
+    RowLayout {
+        spacing: 6
+        Layout.fillWidth: true
+
+        Text {
+            objectName: "fieldLabel"
+            text: row.label
+            color: Theme.textSecondary
+            font.pixelSize: 12
+            elide: Text.ElideRight
+            Layout.minimumWidth: 100
+            Layout.fillWidth: true
+        }
+        CompactTextField {
+            id: field
+            Layout.preferredWidth: 80
+            text: row.text
+            enabled: row.app.controllerReady
+            onTextEdited: row.edited(text)
+            onEditingFinished: row.editingDone()
+            // A validator holding the text as intermediate ("0", empty) sends no editingFinished; the
+            // edit still ends on Return, Tab and focus loss.
+            // Return ends this field's edit; it must not reach the window's Return shortcut first.
+            Keys.onShortcutOverride: function (event) {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                    event.accepted = true
+            }
+            Keys.onReturnPressed: function (event) { row.endIntermediate(event) }
+            Keys.onEnterPressed: function (event) { row.endIntermediate(event) }
+            onActiveFocusChanged: {
+                if (!activeFocus && !acceptableInput)
+                    row.editingDone()
+            }
+
+            Rectangle {
+                objectName: "fieldProblemMark"
+                anchors.fill: parent
+                visible: row.problem.length > 0
+                color: "transparent"
+                border.color: "#e05f5f"
+                border.width: 1
+            }
+        }
+        HelpBadge {
+            objectName: "fieldHelpBadge"
+            app: row.app
+            topic: row.topic
+            size: 14
+        }
+    }
 
     Text {
-        text: row.label
-        color: Theme.textSecondary
-        font.pixelSize: 12
-        elide: Text.ElideRight
-        Layout.minimumWidth: 100
+        objectName: "fieldProblem"
         Layout.fillWidth: true
-    }
-    CompactTextField {
-        id: field
-        Layout.preferredWidth: 80
-        text: row.text
-        enabled: row.app.controllerReady
-        onTextEdited: row.edited(text)
-        onEditingFinished: row.editingDone()
-        // A validator holding the text as intermediate ("0", empty) sends no editingFinished; the
-        // edit still ends on Return, Tab and focus loss.
-        // Return ends this field's edit; it must not reach the window's Return shortcut first.
-        Keys.onShortcutOverride: function (event) {
-            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                event.accepted = true
-        }
-        Keys.onReturnPressed: function (event) { row.endIntermediate(event) }
-        Keys.onEnterPressed: function (event) { row.endIntermediate(event) }
-        onActiveFocusChanged: {
-            if (!activeFocus && !acceptableInput)
-                row.editingDone()
-        }
-    }
-    HelpBadge {
-        app: row.app
-        topic: row.topic
-        size: 14
+        visible: row.problem.length > 0
+        text: row.problem
+        color: "#f09a9a"
+        font.pixelSize: 11
+        wrapMode: Text.WordWrap
     }
 }

@@ -20,6 +20,9 @@ QtObject {
 
     // A brush stroke changed the matrix in place, which no property change tells.
     signal documentChanged()
+    // The fields were brought to the values in effect (before a create): a field still showing text
+    // of its own shows the window's again.
+    signal inputsSettled()
 
     // The fields as typed, in display units; the exact millimetres stay behind the shown text.
     property string stackWidthInput: ""
@@ -28,6 +31,9 @@ QtObject {
     property string stackMatrixColsInput: "40"
     property string stackMatrixRowsInput: "40"
     property var stackLengthExactMm: ({})
+    // The length fields whose text is no number, by input name: the card marks them and nothing is
+    // created from them.
+    property var stackLengthInvalid: ({})
 
     property var stackMatrixCells: []
     // Repaint token of the canvases; a brush stroke names the cells it touched for that tick.
@@ -144,7 +150,55 @@ QtObject {
         const exact = Object.assign({}, stackLengthExactMm)
         exact[name] = entry
         stackLengthExactMm = exact
+        markLengthInput(name, false)
         editor[name] = entry.text
+    }
+
+    function markLengthInput(name, invalid) {
+        if (Boolean(stackLengthInvalid[name]) === invalid)
+            return
+        const marks = Object.assign({}, stackLengthInvalid)
+        marks[name] = invalid
+        stackLengthInvalid = marks
+    }
+    function lengthInputInvalid(name) { return Boolean(stackLengthInvalid[name]) }
+
+    // Each length field: its limit and decimals; width and length are kept to a hundredth of a mm.
+    readonly property var lengthFields: ({
+        "stackWidthInput": { limit: "stackWidthMm", decimals: 1, hundredths: true },
+        "stackLengthInput": { limit: "stackLengthMm", decimals: 1, hundredths: true },
+        "stackMatrixCellThicknessInput": { limit: "cellThicknessMm", decimals: 2, hundredths: false }
+    })
+
+    // Ends an edit of a length field: a number becomes the length in effect, limited and shown in
+    // the current unit; other text stays as typed and is marked. False for such text.
+    function settleLengthInput(name) {
+        const field = lengthFields[name]
+        const r = limit(field.limit)
+        // What the program wrote and is within the limits is in effect already.
+        const written = stackLengthExactMm[name]
+        if (written && written.text === editor[name] && written.units === units && written.mm >= r.min
+                && written.mm <= r.max)
+            return true
+        let mm = lengthInputMm(name, NaN, r.min, r.max)
+        if (!isFinite(mm)) {
+            markLengthInput(name, true)
+            return false
+        }
+        if (field.hundredths)
+            mm = Math.min(Math.max(Numbers.hundredthMm(mm), r.min), r.max)
+        setLengthInput(name, mm, field.decimals)
+        return true
+    }
+
+    // Every field at the value in effect; false when a length field holds no number.
+    function settleInputs() {
+        finishCountEdit()
+        let ok = true
+        for (const name in lengthFields)
+            ok = settleLengthInput(name) && ok
+        inputsSettled()
+        return ok
     }
 
     function lengthInputMm(name, fallback, minValue, maxValue) {
@@ -432,6 +486,11 @@ QtObject {
     }
 
     function stackMatrixPatternMaterialIds() { return Grammar.patternMaterialIds(stackMatrixPatternInput) }
+    // The pattern's reason for refusal as { key, args }, or null while it is empty or valid.
+    function stackMatrixPatternError() {
+        const parsed = Grammar.parsePattern(stackMatrixPatternInput)
+        return parsed.error ? { key: parsed.error, args: parsed.errorArgs } : null
+    }
 
     function stackMatrixPaintPatternRow(cx, cy, ids) {
         const g = gridArgs()

@@ -208,6 +208,9 @@ MatrixCellsCanvas {
             if (tool === "fill") {
                 a.stackMatrixFill(c)
             } else if (tool === "row" || tool === "col") {
+                // A pattern the grammar refuses paints nothing; the screen shows why.
+                if (a.stackMatrixPatternError() !== null)
+                    return
                 const ids = a.stackMatrixPatternMaterialIds()
                 if (tool === "row") {
                     if (ids.length > 0) a.stackMatrixPaintPatternRow(cx, cy, ids)

@@ -180,6 +180,25 @@ Rectangle {
                                 screen.app.hideRichTip()
                         }
                     }
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: patternProblem.visible
+                        color: "transparent"
+                        border.color: "#e05f5f"
+                        border.width: 1
+                    }
+                }
+
+                Text {
+                    id: patternProblem
+                    objectName: "patternProblem"
+                    readonly property var problem: screen.editor.stackMatrixPatternError()
+                    Layout.fillWidth: true
+                    visible: problem !== null
+                    text: problem !== null ? screen.app.tr(problem.key, problem.args) : ""
+                    color: "#f09a9a"
+                    font.pixelSize: 11
+                    wrapMode: Text.WordWrap
                 }
 
                 SectionLabel { text: screen.app.tr("matrix.brush_size") }

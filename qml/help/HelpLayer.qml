@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Brakmor
+import "../logic/limits.mjs" as Limits
+import "../logic/numbers.mjs" as Numbers
 
 // The help modal over the whole window, the one rich tip the cards share, and the help dialog,
 // created once with the window.
@@ -14,6 +16,7 @@ Item {
     property bool helpModalVisible: false
     property string helpModalTitleKey: ""
     property string helpModalBodyKey: ""
+    property string helpModalTopic: ""
     property var richTipAnchor: null
     readonly property var helpDialog: helpDialogLoader.item
     readonly property alias helpDialogLoader: helpDialogLoader
@@ -29,7 +32,22 @@ Item {
     function openHelp(topic) {
         helpModalTitleKey = "help." + topic + ".title"
         helpModalBodyKey = "help." + topic + ".body"
+        helpModalTopic = topic
         helpModalVisible = true
+    }
+
+    // The length topics name their range in the current unit.
+    readonly property var lengthTopicLimits: ({
+        "param.width": "stackWidthMm",
+        "param.length": "stackLengthMm",
+        "param.thickness": "cellThicknessMm"
+    })
+    function topicArgs(topic) {
+        const name = lengthTopicLimits[topic]
+        if (name === undefined || !app.controllerReady)
+            return []
+        const r = Limits.range(app.controller.limits, name)
+        return Numbers.lengthRangeTexts(r.min, r.max, app.appUnits)
     }
 
     // Written without reading the flag, so a tooltip binding does not depend on what it changes.
@@ -117,7 +135,7 @@ Item {
                 Text {
                     objectName: "helpModalBody"
                     width: parent.width
-                    text: layer.app.tr(layer.helpModalBodyKey)
+                    text: layer.app.tr(layer.helpModalBodyKey, layer.topicArgs(layer.helpModalTopic))
                     color: Theme.textSecondary
                     font.pixelSize: 12
                     verticalAlignment: Text.AlignTop

@@ -5,6 +5,7 @@
 import { given, isObject, readDocumentStack } from "./document_stack.mjs"
 import { parseJsonText } from "./json_text.mjs"
 import { materialId } from "./materials.mjs"
+import { hundredthMm } from "./numbers.mjs"
 
 const MIN_COUNT = 2
 const MAX_COUNT = 256
@@ -53,14 +54,15 @@ function cellsOf(cells, cols, rows) {
     return cells.map(cellMaterial)
 }
 
-// The record in its written member order. Width and length are whole millimetres.
+// The record in its written member order. Width and length are kept to a hundredth of a millimetre,
+// so a whole millimetre is written as before (40, not 40.0).
 export function matrixRecord(cols, rows, cellThicknessMm, widthMm, lengthMm, cells) {
     return {
         cols: cols,
         rows: rows,
         cellThicknessMm: cellThicknessMm,
-        widthMm: Math.round(widthMm),
-        lengthMm: Math.round(lengthMm),
+        widthMm: hundredthMm(widthMm),
+        lengthMm: hundredthMm(lengthMm),
         cells: cells
     }
 }

@@ -29,8 +29,33 @@ export function lenSuffix(units) {
     return isImperialUnits(units) ? "in" : "mm"
 }
 
+// An inch read-out carries one decimal more than its millimetre form: 0.1 in is 2.54 mm, so the
+// millimetres' own decimals would hide steps of the sliders and differences between values.
+export function readoutDecimals(decimals, units) {
+    const d = decimals === undefined ? 1 : decimals
+    return isImperialUnits(units) ? d + 1 : d
+}
+
 export function fmtLen(mm, decimals, units) {
-    return fixed(mmToLen(mm, units), decimals === undefined ? 1 : decimals) + " " + lenSuffix(units)
+    return fixed(mmToLen(mm, units), readoutDecimals(decimals, units)) + " " + lenSuffix(units)
+}
+
+// A stack's width and length are kept to a hundredth of a millimetre (as the host keeps them);
+// whole millimetres stay whole, so files write them as before.
+export function hundredthMm(mm) {
+    const v = Number(mm)
+    return isFinite(v) ? Math.round(v * 100) / 100 : v
+}
+
+// A limit as the range texts name it: millimetres as plain as they are (1, 0.1, 2000), inches
+// with the four decimals of the fields.
+export function limitText(mm, units) {
+    return isImperialUnits(units) ? fixed(Number(mm) / MM_PER_INCH, 4) : String(Number(fixed(mm, 2)))
+}
+
+// The two arguments of a range text ("%1 to %2"): the low limit, the high one with its unit.
+export function lengthRangeTexts(minMm, maxMm, units) {
+    return [limitText(minMm, units), limitText(maxMm, units) + " " + lenSuffix(units)]
 }
 
 export function fmtLenInput(mm, metricDecimals, units) {
@@ -94,8 +119,13 @@ export function parseBoundedInt(text, fallback, minValue, maxValue, locale) {
 // A length field written by the program: the text it shows and the millimetres behind it. While
 // the field still shows that text in the same units, readers take the millimetres, so a units
 // switch, the draft and the matrix file never pick up the rounding of the shown decimals.
+// A metric field with one decimal shows a second one when the value has hundredths, so the text
+// says what is in effect.
 export function lengthEntry(mm, metricDecimals, units) {
-    return { text: fmtLenInput(mm, metricDecimals, units), mm: Number(mm), units: units }
+    let d = metricDecimals === undefined ? 1 : metricDecimals
+    if (d < 2 && Number(fixed(mm, d)) !== hundredthMm(mm))
+        d = 2
+    return { text: fmtLenInput(mm, d, units), mm: Number(mm), units: units }
 }
 
 export function fieldLengthMm(entry, text, fallback, minValue, maxValue, units, locale) {

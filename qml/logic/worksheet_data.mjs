@@ -257,7 +257,9 @@ export function collectWorksheetData(input) {
     const units = input.units
     const imperial = Numbers.isImperialUnits(units)
     const locale = input.locale
-    const len = function (mm) { return fmtNumber(Numbers.mmToLen(finiteOr(mm, 0), units), 2, locale) }
+    const len = function (mm) {
+        return fmtNumber(Numbers.mmToLen(finiteOr(mm, 0), units), Numbers.readoutDecimals(2, units), locale)
+    }
 
     const source = validSource(input.source) ? input.source : fallbackSource(input)
     const matrix = reportMatrix(source)

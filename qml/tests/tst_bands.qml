@@ -86,7 +86,9 @@ TestCase {
             { tag: "es metric", language: "es", units: "metric",
               summary: "Paquete 40.0 mm x 9.60 mm x 200.0 mm · Material 76.8 cm³ · Ocupación dominio 100.0%" },
             { tag: "en imperial", language: "en", units: "imperial",
-              summary: "Stack 1.6 in x 0.38 in x 7.9 in · Material 4.69 in³ · Domain fill 100.0%" },
+              summary: "Stack 1.57 in x 0.378 in x 7.87 in · Material 4.69 in³ · Domain fill 100.0%" },
+            { tag: "es imperial", language: "es", units: "imperial",
+              summary: "Paquete 1.57 in x 0.378 in x 7.87 in · Material 4.69 in³ · Ocupación dominio 100.0%" },
             { tag: "en metric", language: "en", units: "metric",
               summary: "Stack 40.0 mm x 9.60 mm x 200.0 mm · Material 76.8 cm³ · Domain fill 100.0%" },
         ]

@@ -199,8 +199,8 @@ TestCase {
         compare(rowValue("stackHeightRow"), "60.00 mm")
         appController.units = "imperial"
         typeInto(child("stackThicknessRow").field, "0.03937")
-        compare(rowValue("stackHeightRow"), "1.57 in")
-        verify(child("stackWidthRow").children[0].text.indexOf("(in)") > 0)
+        compare(rowValue("stackHeightRow"), "1.575 in")
+        verify(child("stackWidthRow").field.parent.children[0].text.indexOf("(in)") > 0)
     }
 
     function test_count_fields_data() {
@@ -273,8 +273,8 @@ TestCase {
         return [
             { tag: "width 0", units: "metric", width: "0", thickness: "1.0", widthMm: 1, thicknessMm: 1.0 },
             { tag: "width 2500", units: "metric", width: "2500", thickness: "1.0", widthMm: 2000, thicknessMm: 1.0 },
-            { tag: "width abc", units: "metric", width: "abc", thickness: "1.0", widthMm: 40, thicknessMm: 1.0 },
-            { tag: "imperial 2 in", units: "imperial", width: "2", thickness: "0.0394", widthMm: 51, thicknessMm: 1.00076 },
+            { tag: "imperial 2 in", units: "imperial", width: "2", thickness: "0.0394", widthMm: 50.8, thicknessMm: 1.00076 },
+            { tag: "imperial 1.001 in", units: "imperial", width: "1.001", thickness: "0.0394", widthMm: 25.43, thicknessMm: 1.00076 },
             { tag: "thickness 0.05", units: "metric", width: "40", thickness: "0.05", widthMm: 40, thicknessMm: 0.1 }
         ]
     }
@@ -303,6 +303,110 @@ TestCase {
         compare(window.stackEditorDirty, false)
         compare(appController.loadStackEditorDraft(), "")
         compare(window.stackWidthInput, window.fmtLenInput(data.widthMm, 1))
+    }
+
+    function endEdit(how, otherRow) {
+        if (how === "return")
+            keyClick(Qt.Key_Return)
+        else if (how === "tab")
+            keyClick(Qt.Key_Tab)
+        else
+            mouseClick(child(otherRow).field)
+    }
+
+    // However the edit ends, a length field shows the length in effect, limited and in the current
+    // unit; text that is no number stays as typed, marked with the limits in the current unit.
+    function test_length_fields_show_the_value_in_effect_data() {
+        return [
+            { tag: "0.01 mm of length, Tab", units: "metric", row: "stackLengthRow", typed: "0.01", end: "tab", shown: "1.0", problem: "" },
+            { tag: "0.01 mm of width, Return", units: "metric", row: "stackWidthRow", typed: "0.01", end: "return", shown: "1.0", problem: "" },
+            { tag: "hundredths of a mm, focus lost", units: "metric", row: "stackWidthRow", typed: "40.257", end: "focus", shown: "40.26", problem: "" },
+            { tag: "above the limit", units: "metric", row: "stackWidthRow", typed: "9000", end: "return", shown: "2000.0", problem: "" },
+            { tag: "5 in of thickness", units: "imperial", row: "stackThicknessRow", typed: "5", end: "return", shown: "1.9685", problem: "" },
+            { tag: "1 in of width", units: "imperial", row: "stackWidthRow", typed: "1", end: "tab", shown: "1.0000", problem: "" },
+            { tag: "abc", units: "metric", row: "stackWidthRow", typed: "abc", end: "return", shown: "abc",
+              problem: "No es un número. Escribe de 1 a 2000 mm." },
+            { tag: "1/2 in inches", units: "imperial", row: "stackLengthRow", typed: "1/2", end: "tab", shown: "1/2",
+              problem: "No es un número. Escribe de 0.0394 a 196.8504 in." },
+            { tag: "0.5in", units: "imperial", row: "stackThicknessRow", typed: "0.5in", end: "focus", shown: "0.5in",
+              problem: "No es un número. Escribe de 0.0039 a 1.9685 in." }
+        ]
+    }
+    function test_length_fields_show_the_value_in_effect(data) {
+        appController.units = data.units
+        const row = child(data.row)
+        typeInto(row.field, data.typed)
+        endEdit(data.end, data.row === "stackWidthRow" ? "stackLengthRow" : "stackWidthRow")
+        compare(row.field.text, data.shown)
+        compare(findChild(row, "fieldProblem").visible, data.problem !== "")
+        compare(findChild(row, "fieldProblemMark").visible, data.problem !== "")
+        if (data.problem !== "")
+            compare(findChild(row, "fieldProblem").text, data.problem)
+        // The next edit takes the mark away; a number then shows its value again.
+        typeInto(row.field, "1")
+        compare(findChild(row, "fieldProblem").visible, false)
+        keyClick(Qt.Key_Return)
+        compare(row.field.text, data.units === "imperial" ? "1.0000" : (data.row === "stackThicknessRow" ? "1.00" : "1.0"))
+        compare(appController.historyStepCount, 0)
+    }
+
+    // A length that is no number creates nothing: the field stays marked until a number comes.
+    function test_create_refuses_a_length_that_is_no_number() {
+        typeInto(child("stackWidthRow").field, "abc")
+        mouseClick(child("stackCreateButton"))
+        compare(window.operationBusy, false)
+        compare(appController.historyStepCount, 0)
+        compare(window.activeOverlayActionId, "files:new")
+        verify(findChild(child("stackWidthRow"), "fieldProblem").visible)
+        compare(child("stackWidthRow").field.text, "abc")
+
+        typeInto(child("stackWidthRow").field, "55")
+        mouseClick(child("stackCreateButton"))
+        waitIdle()
+        compare(appController.historyStepCount, 1)
+        compare(appController.stackWidthMm, 55)
+    }
+
+    // Inches typed are the stack's size to a hundredth of a millimetre, and every read-out of it
+    // says so in inches.
+    function test_create_in_inches_keeps_what_was_typed() {
+        appController.units = "imperial"
+        window.stackMatrixColsInput = "4"
+        window.stackMatrixRowsInput = "6"
+        window.initStackMatrixCells()
+        typeInto(child("stackWidthRow").field, "1")
+        typeInto(child("stackLengthRow").field, "2.75")
+        typeInto(child("stackThicknessRow").field, "0.04")
+        // A count the validator holds as intermediate shows the count in effect at the create.
+        typeInto(child("stackColsRow").field, "1")
+        mouseClick(child("stackCreateButton"))
+        compare(child("stackColsRow").field.text, "4")
+        waitIdle()
+        compare(appController.historyStepCount, 1)
+        compare(JSON.parse(appController.stackMatrixJson).matrixCols, 4)
+        compare(appController.stackWidthMm, 25.4)
+        compare(appController.stackLengthMm, 69.85)
+        compare(window.stackWidthInput, "1.0000")
+        compare(window.stackLengthInput, "2.7500")
+        compare(child("statusSummary").text.indexOf("Paquete 1.00 in x 0.240 in x 2.75 in"), 0)
+        compare(appController.historyStepDescriptions[0], "Paquete 1.00 in x 0.24 in x 2.75 in · matriz 4x6")
+    }
+
+    // The range of a length's help names the limits in the current unit.
+    function test_length_help_names_its_range_in_the_current_unit_data() {
+        return [
+            { tag: "width in mm", units: "metric", row: "stackWidthRow", range: "Rango: 1 a 2000 mm." },
+            { tag: "width in inches", units: "imperial", row: "stackWidthRow", range: "Rango: 0.0394 a 78.7402 in." },
+            { tag: "thickness in inches", units: "imperial", row: "stackThicknessRow", range: "Rango: 0.0039 a 1.9685 in." }
+        ]
+    }
+    function test_length_help_names_its_range_in_the_current_unit(data) {
+        appController.units = data.units
+        mouseClick(findChild(child(data.row), "fieldHelpBadge"))
+        const body = child("helpModalBody")
+        tryCompare(child("helpModalLayer"), "visible", true)
+        verify(body.text.endsWith(data.range), body.text)
+        window.helpModalVisible = false
     }
 
     // The editor's work survives closing and opening the stack card.
@@ -459,7 +563,7 @@ TestCase {
         compare(window.matrixGuideBevelSideAMm, 0.1)
 
         appController.units = "imperial"
-        compare(rowValue("bevelSideBRow"), "0.4 in")
+        compare(rowValue("bevelSideBRow"), "0.39 in")
         verify(findChild(child("bevelSideBRow"), "valueText") !== null)
     }
 
@@ -506,7 +610,7 @@ TestCase {
         compare(window.matrixGuideSandYMm, 3.3)
         compare(rowValue("sandYRow"), "3.3 mm")
         appController.units = "imperial"
-        compare(rowValue("sandYRow"), "0.1 in")
+        compare(rowValue("sandYRow"), "0.13 in")
         verify(child("sandYRow").children[0].text.indexOf("(in)") > 0)
 
         child("sandApplyButton").clicked()

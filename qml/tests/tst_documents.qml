@@ -12,7 +12,7 @@ DocumentsTestCase {
         window.openSaveMatrixDialog()
         saveAs(fresh("three-by-two.kelm"))
         compare(testSupport.readFile(url("three-by-two.kelm")),
-                "{\n  \"cols\": 3,\n  \"rows\": 2,\n  \"cellThicknessMm\": 1,\n  \"widthMm\": 40,\n  \"lengthMm\": 120,\n"
+                "{\n  \"cols\": 3,\n  \"rows\": 2,\n  \"cellThicknessMm\": 1,\n  \"widthMm\": 40,\n  \"lengthMm\": 120.4,\n"
                 + "  \"cells\": [\n    1,\n    2,\n    3,\n    4,\n    5,\n    6\n  ]\n}")
         compare(window.currentMatrixFileName, "three-by-two.kelm")
         compare(window.currentMatrixFileSaved, true)
@@ -24,7 +24,7 @@ DocumentsTestCase {
         compare(window.stackMatrixRowsInput, "2")
         compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
         compare(window.stackWidthInput, "40.00")
-        compare(window.stackLengthInput, "120.00")
+        compare(window.stackLengthInput, "120.40")
         compare(window.stackMatrixCellThicknessInput, "1.00")
         compare(window.currentMatrixFileName, "three-by-two.kelm")
         compare(window.currentMatrixFileSaved, true)

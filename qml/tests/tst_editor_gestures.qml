@@ -140,6 +140,46 @@ TestCase {
         grabImage(window.contentItem).save(testSupport.scratchFolder() + "/editor-row-pattern.png")
     }
 
+    // A pattern the grammar refuses paints nothing, with either tool, and the reason stands beside
+    // the field; once valid the reason goes and the tool paints.
+    function test_invalid_pattern_paints_nothing_and_says_why_data() {
+        return [
+            { tag: "row, invalid letter", tool: "row", typed: "(AO2)M x", key: "matrix.pattern_error.invalid_char", args: ["X"] },
+            { tag: "column, missing close", tool: "col", typed: "(AO", key: "matrix.pattern_error.missing_close", args: [] },
+            { tag: "row, missing open", tool: "row", typed: "AO)", key: "matrix.pattern_error.missing_open", args: [] }
+        ]
+    }
+    function test_invalid_pattern_paints_nothing_and_says_why(data) {
+        const screen = window.stackMatrixEditorScreen
+        const field = findChild(screen, "patternField")
+        const problem = findChild(screen, "patternProblem")
+        verify(!problem.visible)
+        mouseClick(findChild(screen, "toolButton_" + data.tool))
+        compare(window.stackMatrixTool, data.tool)
+        window.requestActivate()
+        tryVerify(function () { return window.active })
+        mouseClick(field)
+        tryVerify(function () { return field.activeFocus })
+        wait(20)
+        for (let i = 0; i < data.typed.length; ++i)
+            keyClick(data.typed[i])
+        verify(problem.visible)
+        compare(problem.text, window.tr(data.key, data.args))
+        verify(problem.text !== data.key)
+        const before = window.stackMatrixCells.slice()
+        press(4, 3); release(4, 3)
+        compare(window.stackMatrixCells, before)
+
+        mouseClick(field)
+        tryVerify(function () { return field.activeFocus })
+        wait(20)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick("a")
+        verify(!problem.visible)
+        press(4, 3); release(4, 3)
+        compare(cell(4, 7), 1)
+    }
+
     function test_selection_pushes_nothing_and_move_by_zero_changes_nothing() {
         setMatrix(10, 8)
         window.stackMatrixTool = "move"

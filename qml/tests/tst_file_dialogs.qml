@@ -382,6 +382,25 @@ DocumentsTestCase {
         compare(window.pendingWorksheetPdf, "")
     }
 
+    // The proposed name is in the interface's language.
+    function test_worksheet_name_in_the_interface_language_data() {
+        return [
+            { tag: "es", language: "es", name: "untitled-hoja.pdf" },
+            { tag: "en", language: "en", name: "untitled-worksheet.pdf" }
+        ]
+    }
+    function test_worksheet_name_in_the_interface_language(row) {
+        appController.language = row.language
+        makeStack()
+        mouseClick(named("ribbon:worksheet"))
+        const dialog = window.saveWorksheetDialog
+        shown(dialog)
+        compare(dialog.fileNameField.text, row.name)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !dialog.visible }, 2000)
+        appController.language = "es"
+    }
+
     function test_worksheet_replace_question_data() {
         return [
             { tag: "replace", answer: "replaceConfirm", replaced: true },

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 
 // The help dialog of the real window: its three views and the reset on every opening, the topic rows,
@@ -176,6 +177,17 @@ TestCase {
         compare(part("topicsBackButton").text, "Back")
         const title = findBy(dialog.helpList.contentItem, function (i) { return i.text === "Keyboard shortcuts" })
         verify(title !== null)
+    }
+
+    // The Close button is the dialog's own word, not the platform's English one.
+    function test_close_button_in_the_dialogs_language() {
+        openDialog()
+        const close = dialog.standardButton(Dialog.Close)
+        compare(close.text, "Cerrar")
+        appController.language = "en"
+        compare(close.text, "Close")
+        mouseClick(close)
+        tryVerify(function () { return !dialog.visible }, 2000)
     }
 
     // --- documents ---

@@ -12,8 +12,22 @@ TestCase {
         compare(Object.keys(record).join(","), "cols,rows,cellThicknessMm,widthMm,lengthMm,cells")
         compare(MatrixFile.matrixFileText(record),
                 "{\n  \"cols\": 3,\n  \"rows\": 2,\n  \"cellThicknessMm\": 1.5,\n  \"widthMm\": 40,\n"
-                + "  \"lengthMm\": 120,\n  \"cells\": [\n    1,\n    2,\n    3,\n    4,\n    5,\n    6\n  ]\n}")
+                + "  \"lengthMm\": 120.4,\n  \"cells\": [\n    1,\n    2,\n    3,\n    4,\n    5,\n    6\n  ]\n}")
         compare(MatrixFile.matrixFileText(MatrixFile.matrixRecord(2, 2, 1.0, 39.5, 200, [2, 2, 2, 2])).indexOf("1.0"), -1)
+    }
+
+    // Width and length keep a hundredth of a millimetre (an inch value as typed); whole millimetres
+    // are written as before.
+    function test_record_lengths_data() {
+        return [
+            { tag: "whole mm", width: 40, length: 200, text: "\"widthMm\": 40,\n  \"lengthMm\": 200," },
+            { tag: "1 in x 2.75 in", width: 25.4, length: 69.85, text: "\"widthMm\": 25.4,\n  \"lengthMm\": 69.85," },
+            { tag: "finer than a hundredth", width: 25.4254, length: 69.8449, text: "\"widthMm\": 25.43,\n  \"lengthMm\": 69.84," }
+        ]
+    }
+    function test_record_lengths(row) {
+        const text = MatrixFile.matrixFileText(MatrixFile.matrixRecord(2, 2, 1, row.width, row.length, [2, 2, 2, 2]))
+        verify(text.indexOf(row.text) > 0, text)
     }
 
     function test_read_back() {

@@ -117,6 +117,7 @@ TestCase {
         window.closeRibbonOverlay()
         verify(window.featureTreeList.visible)
         compare(child("leftPanelTitle").text, window.tr("panel.feature_tree"))
+        compare(child("leftPanelTitle").text, appController.language === "es" ? "Árbol de operaciones" : "Feature Tree")
     }
 
     function test_history_change_without_rows_disarms() {
@@ -256,7 +257,7 @@ TestCase {
         tryCompare(appController, "historyCurrentIndex", 0)
         waitIdle()
         window.operationBusyLabelChanged.disconnect(record)
-        compare(labels[0], "Ir a Floor 0")
+        compare(labels[0], "Ir al paso 0")
         compare(appController.historyCurrentIndex, 0)
         compare(window.featureTreeList.currentIndex, 0)
         compare(row(1).opacity, 0.42)

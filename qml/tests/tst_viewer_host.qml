@@ -170,7 +170,7 @@ TestCase {
         verify(createStack())
         const s = scene()
         const fit = Camera.fitDistance(40, 2, 100, s.width, s.height, 42, Camera.distanceRange(40, 2, 100))
-        compare(overlay().zoomIndicatorText, "Zoom " + fit.toFixed(1) + " \u00b7 Persp")
+        compare(overlay().zoomIndicatorText, "Zoom " + fit.toFixed(1) + " \u00b7 " + window.tr("viewer.persp"))
         compare(overlay().zoomBadge.children[0].text, overlay().zoomIndicatorText)
     }
 

@@ -99,7 +99,7 @@ Item {
             scene.orthoMagnification = 2.8
             compare(overlay.zoomIndicatorText, "Zoom 278.6 \u00b7 Ortho")
             appController.language = "es"
-            compare(overlay.zoomIndicatorText, "Zoom 278.6 \u00b7 Orto")
+            compare(overlay.zoomIndicatorText, "Zoom 278.6 \u00b7 Ortográfica")
             appController.language = "en"
         }
 
@@ -122,6 +122,24 @@ Item {
             compare(projection.ToolTip.text, "Switch to perspective projection.")
             compare(scene.orthographicView, true)
             compare(scene.showReferencePlanes, true)
+        }
+
+        // The toggles speak Spanish in the Spanish interface.
+        function test_toggles_in_spanish_data() {
+            return [
+                { tag: "off, perspective", planes: false, ortho: false, planesText: "Sin planos", projectionText: "Perspectiva" },
+                { tag: "on, orthographic", planes: true, ortho: true, planesText: "Con planos", projectionText: "Ortográfica" }
+            ]
+        }
+        function test_toggles_in_spanish(data) {
+            appController.language = "es"
+            overlay.showReferencePlanes = data.planes
+            overlay.orthographicView = data.ortho
+            compare(overlay.planesToggle.text, data.planesText)
+            compare(overlay.projectionToggle.text, data.projectionText)
+            appController.language = "en"
+            overlay.showReferencePlanes = false
+            overlay.orthographicView = false
         }
 
         function test_snap_buttons_data() {

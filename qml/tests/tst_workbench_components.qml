@@ -207,6 +207,11 @@ Item {
             c.editor.stackMatrixRowsInput = "4"
             c.editor.stackMatrixEditCount(true, "6")
             verify(c.editor.holdsUnsavedWork())
+            // Empty length fields hold no number: nothing is created until they show the host's.
+            c.createStackFromInspector()
+            compare(appController.historyStepCount, 0)
+            verify(c.editor.lengthInputInvalid("stackWidthInput"))
+            c.editor.syncStackInputsFromController()
             c.createStackFromInspector()
             compare(appController.historyStepCount, 1)
             compare(appController.stackMatrixJson.indexOf('"matrixCols":6') >= 0, true, appController.stackMatrixJson)

@@ -283,7 +283,7 @@ TestCase {
         testSupport.removeFile(pdf)
         click("ribbon:worksheet")
         tryVerify(function () { return window.saveWorksheetDialog.visible }, 2000)
-        verify(window.saveWorksheetDialog.selectedFile.toString().endsWith("/journey-hoja.pdf"))
+        verify(window.saveWorksheetDialog.selectedFile.toString().endsWith("/journey-worksheet.pdf"))
         item("worksheetFlow").saveWorksheetTo(pdf)
         window.saveWorksheetDialog.close()
         verify(testSupport.fileExists(pdf))

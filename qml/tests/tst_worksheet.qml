@@ -98,11 +98,13 @@ TestCase {
             { tag: "spanish metric", language: "es", units: "metric",
               expected: ["Informe de fabricación", "Parámetros iniciales", "40 × 40 celdas", "40.00 × 200.00 × 1.00 mm",
                          "40.00 mm", "Torsión", "2.50 vueltas", "Mecanizado", "Resumen final", "Peso estimado", "cm³",
-                         "Acero Oscuro", "Laton", "Página 1 de 1", "Paquete: untitled.kelm"] },
+                         "Acero Oscuro", "Laton", "Página 1 de 1", "Paquete: untitled.kelm"],
+              file: "untitled-hoja.pdf", foreign: [" Dec ", " dic ", " AM", " PM"] },
             { tag: "english imperial", language: "en", units: "imperial",
-              expected: ["Manufacturing report", "Initial parameters", "40 × 40 cells", "1.57 × 7.87 × 0.04 in",
-                         "1.57 in", "Twist", "2.50 turns", "Sand Core", "Final summary", "Estimated weight", "in³", " lb",
-                         "Dark Steel", "Brass", "Page 1 of 1", "Stack: untitled.kelm"] }
+              expected: ["Manufacturing report", "Initial parameters", "40 × 40 cells", "1.575 × 7.874 × 0.039 in",
+                         "1.575 in", "Twist", "2.50 turns", "Sand Core", "Final summary", "Estimated weight", "in³", " lb",
+                         "Dark Steel", "Brass", "Page 1 of 1", "Stack: untitled.kelm"],
+              file: "untitled-worksheet.pdf", foreign: [" dic ", " Dec "] }
         ]
     }
     function test_report_written_and_readable(row) {
@@ -118,7 +120,7 @@ TestCase {
         window.generateWorksheetPdf()
         verify(window.pendingWorksheetPdf.startsWith("%PDF-1.4"))
         compare(window.saveWorksheetDialog.visible, true)
-        verify(window.saveWorksheetDialog.selectedFile.toString().endsWith("/untitled-hoja.pdf"))
+        verify(window.saveWorksheetDialog.selectedFile.toString().endsWith("/" + row.file))
         compare(window.modalPopupOpen(), true)
 
         const name = "report-" + row.language + ".pdf"
@@ -133,6 +135,9 @@ TestCase {
         const text = pdfText(path)
         for (let i = 0; i < row.expected.length; ++i)
             verify(text.indexOf(row.expected[i]) >= 0, "missing \"" + row.expected[i] + "\" in\n" + text)
+        // The date speaks the interface's language, not another one's month names.
+        for (let k = 0; k < row.foreign.length; ++k)
+            verify(text.indexOf(row.foreign[k]) < 0, "\"" + row.foreign[k] + "\" in\n" + text)
         const png = testSupport.runProgram("pdftoppm", ["-png", "-r", "70", "-singlefile", path,
                                                         testSupport.scratchFolder() + "/report-" + row.language])
         compare(png.exitCode, 0, png.stderr)

@@ -41,6 +41,14 @@ Item {
         return out
     }
 
+    // The date is written in the system's form when it speaks the interface's language, else in
+    // that language's own form, so no month name of another language shows.
+    function reportLocale() {
+        const system = Qt.locale()
+        const language = app.appLanguage
+        return system.name.split("_")[0] === language ? system : Qt.locale(language)
+    }
+
     function collectWorksheetData() {
         const c = app.controller
         const ready = app.controllerReady
@@ -49,7 +57,7 @@ Item {
             units: app.appUnits,
             locale: Qt.locale(),
             localeName: Qt.locale().name,
-            date: new Date().toLocaleString(Qt.locale(), Locale.ShortFormat),
+            date: new Date().toLocaleString(reportLocale(), Locale.ShortFormat),
             version: flow.softwareVersion,
             fileName: documents.currentMatrixFileName,
             source: worksheetStackSource,
@@ -85,7 +93,7 @@ Item {
 
     function proposedFileName() {
         const name = documents.currentMatrixFileName.length > 0 ? documents.currentMatrixFileName : "stack"
-        return name.replace(/\.kelm$/i, "") + "-hoja.pdf"
+        return name.replace(/\.kelm$/i, "") + app.tr("worksheet.file_suffix")
     }
 
     function generateWorksheetPdf() {
