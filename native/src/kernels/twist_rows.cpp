@@ -17,6 +17,12 @@ namespace brakmor {
 
 namespace {
 
+#if defined(__GNUC__) || defined(__clang__)
+#define TWIST_INLINE inline __attribute__((always_inline))
+#else
+#define TWIST_INLINE inline
+#endif
+
 // fmin / fmax with their NaN rule (a NaN operand gives the other one), written as selects so that
 // the row loop below vectorises.
 inline float min_f(float a, float b) {
@@ -27,16 +33,14 @@ inline float max_f(float a, float b) {
 }
 
 // round_to_i32's rounding (half away from zero, NaN to 0) kept as a float, in a form the vectoriser
-// takes; v - trunc(v) is exact below 2^23, and above that every float is whole. The truncation is of
-// v clamped rather than selected, so that it stays branch-free where it becomes a rounding instruction;
-// the clamp is of |v|, in std::min's operand order: one vector minimum, which sends NaN to 2^23.
-inline float round_index(float v) {
-    const bool has_fraction = std::fabs(v) < 8388608.0f;
-    const float t =
-        static_cast<float>(static_cast<int32_t>(std::copysign(std::min(8388608.0f, std::fabs(v)), v)));
-    const float rounded = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
-    const float whole = v == v ? v : 0.0f;
-    return has_fraction ? rounded : whole;
+// takes: v - trunc(v) is exact, and from 2^23 up (and at infinity) trunc(v) is v; the sum is never -0.
+// NaN is replaced before the truncation that is returned: in this order GCC 12 still vectorises the
+// comparisons and the conversion that follow.
+TWIST_INLINE float round_index(float v) {
+    const float w = v == v ? v : 0.0f;
+    const float t = std::trunc(w);
+    const float step = std::fabs(v - t) >= 0.5f ? std::copysign(1.0f, v) : 0.0f;
+    return std::trunc(w) + step;
 }
 
 // Both sides of each step are computed and then selected: every voxel still gets exactly the
@@ -47,11 +51,6 @@ inline float round_index(float v) {
 // its square > 0. Outline false: the caller knows the centre lies inside the outline. Round false: rf
 // is 0, so the corner rounding multiplies by exactly 1. Compact false: cf is 0 and every value is
 // finite, so the compaction scale is exactly 1.
-#if defined(__GNUC__) || defined(__clang__)
-#define TWIST_INLINE inline __attribute__((always_inline))
-#else
-#define TWIST_INLINE inline
-#endif
 template <bool Pull, bool Outline, bool Round, bool Compact>
 TWIST_INLINE void twist_row_body(const TwistFrame& frame, uint32_t count, const float* __restrict xs, float y,
                                  float c, float s, float ridge, int32_t* __restrict src_col,
