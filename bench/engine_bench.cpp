@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -437,10 +438,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     "bytes/grid", "memcpy ms", "ratio", "fresh ms");
         for (const auto& [name, run] : runs_) {
             const size_t slash = name.find('/');
-            const std::string op = name.substr(0, slash);
+            std::string op = name.substr(0, slash);
             if (op.starts_with("forward_session"))
                 continue;
-            const std::string rest = name.substr(slash);
+            std::string rest = name.substr(slash);
+            // A case's own variant (the twist's turns) stays with its name, before the resolution.
+            const size_t next = rest.find('/', 1);
+            const std::string first =
+                rest.substr(1, next == std::string::npos ? std::string::npos : next - 1);
+            if (!std::all_of(first.begin(), first.end(),
+                             [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; })) {
+                op += rest.substr(0, next);
+                rest = next == std::string::npos ? std::string() : rest.substr(next);
+            }
             int res = 0, threads = 0;
             std::sscanf(rest.c_str(), "/%d/%d", &res, &threads);
             const double fraction = counter(run, "fraction");

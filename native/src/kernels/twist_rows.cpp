@@ -17,6 +17,12 @@ namespace brakmor {
 
 namespace {
 
+#if defined(__GNUC__) || defined(__clang__)
+#define TWIST_INLINE inline __attribute__((always_inline))
+#else
+#define TWIST_INLINE inline
+#endif
+
 // fmin / fmax with their NaN rule (a NaN operand gives the other one), written as selects so that
 // the row loop below vectorises.
 inline float min_f(float a, float b) {
@@ -26,17 +32,27 @@ inline float max_f(float a, float b) {
     return ((a > b) | (b != b)) ? a : b;
 }
 
-// round_to_i32's rounding (half away from zero, NaN to 0) kept as a float, in a form the vectoriser
-// takes; v - trunc(v) is exact below 2^23, and above that every float is whole. The truncation is of
-// v clamped rather than selected, so that it stays branch-free where it becomes a rounding instruction;
-// the clamp is of |v|, in std::min's operand order: one vector minimum, which sends NaN to 2^23.
-inline float round_index(float v) {
-    const bool has_fraction = std::fabs(v) < 8388608.0f;
-    const float t =
-        static_cast<float>(static_cast<int32_t>(std::copysign(std::min(8388608.0f, std::fabs(v)), v)));
-    const float rounded = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
-    const float whole = v == v ? v : 0.0f;
-    return has_fraction ? rounded : whole;
+// round_to_i32's rounding (half away from zero, NaN to 0) kept as a float, in two forms the vectoriser
+// takes that give the same floats. With a truncation instruction (the wide builds): v - trunc(v) is
+// exact, from 2^23 up (and at infinity) trunc(v) is v, and the sum is never -0; NaN is replaced before
+// the truncation that is returned, the order in which GCC 12 still vectorises what follows. Without
+// one (SSE2 emulates trunc slowly): v clamped to 2^23 goes through an integer, which is exact below
+// 2^23 where a float may have a fraction; std::min's operand order sends NaN to 2^23, and from there
+// up v (or 0 for NaN) is returned as it is.
+template <bool Truncate> TWIST_INLINE float round_index(float v) {
+    if constexpr (Truncate) {
+        const float w = v == v ? v : 0.0f;
+        const float t = std::trunc(w);
+        const float step = std::fabs(v - t) >= 0.5f ? std::copysign(1.0f, v) : 0.0f;
+        return std::trunc(w) + step;
+    } else {
+        const bool has_fraction = std::fabs(v) < 8388608.0f;
+        const float t =
+            static_cast<float>(static_cast<int32_t>(std::copysign(std::min(8388608.0f, std::fabs(v)), v)));
+        const float rounded = std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
+        const float whole = v == v ? v : 0.0f;
+        return has_fraction ? rounded : whole;
+    }
 }
 
 // Both sides of each step are computed and then selected: every voxel still gets exactly the
@@ -47,12 +63,7 @@ inline float round_index(float v) {
 // its square > 0. Outline false: the caller knows the centre lies inside the outline. Round false: rf
 // is 0, so the corner rounding multiplies by exactly 1. Compact false: cf is 0 and every value is
 // finite, so the compaction scale is exactly 1.
-#if defined(__GNUC__) || defined(__clang__)
-#define TWIST_INLINE inline __attribute__((always_inline))
-#else
-#define TWIST_INLINE inline
-#endif
-template <bool Pull, bool Outline, bool Round, bool Compact>
+template <bool Pull, bool Outline, bool Round, bool Compact, bool Truncate>
 TWIST_INLINE void twist_row_body(const TwistFrame& frame, uint32_t count, const float* __restrict xs, float y,
                                  float c, float s, float ridge, int32_t* __restrict src_col,
                                  int32_t* __restrict src_row) {
@@ -104,8 +115,8 @@ TWIST_INLINE void twist_row_body(const TwistFrame& frame, uint32_t count, const 
         const float px = shaped ? px_s * ridge : x1;
         const float py = shaped ? py_s * ridge : y1;
         // Sample without clamping.
-        const float sx = round_index(((px + f.hw) / w_div) * nx_f - 0.5f);
-        const float sy = round_index(((py + f.hh) / h_div) * ny_f - 0.5f);
+        const float sx = round_index<Truncate>(((px + f.hw) / w_div) * nx_f - 0.5f);
+        const float sy = round_index<Truncate>(((py + f.hh) / h_div) * ny_f - 0.5f);
         bool inside = (sx >= 0.0f) & (sx < nx_f) & (sy >= 0.0f) & (sy < ny_f);
         if constexpr (Outline) {
             // Round the outline.
@@ -123,18 +134,19 @@ TWIST_INLINE void twist_row_body(const TwistFrame& frame, uint32_t count, const 
 #define TWIST_ROW_ARGS                                                                                       \
     const TwistFrame &f, uint32_t count, const float *xs, float y, float c, float s, float ridge,            \
         int32_t *src_col, int32_t *src_row
-#define TWIST_ROW_CALL twist_row_body<P, O, R, C>(f, count, xs, y, c, s, ridge, src_col, src_row)
+#define TWIST_ROW_CALL(truncate)                                                                             \
+    twist_row_body<P, O, R, C, truncate>(f, count, xs, y, c, s, ridge, src_col, src_row)
 
 template <bool P, bool O, bool R, bool C> void row_portable(TWIST_ROW_ARGS) {
-    TWIST_ROW_CALL;
+    TWIST_ROW_CALL(false);
 }
 #if BRAKMOR_WIDE_TWIST
 template <bool P, bool O, bool R, bool C> __attribute__((target("avx2"))) void row_avx2(TWIST_ROW_ARGS) {
-    TWIST_ROW_CALL;
+    TWIST_ROW_CALL(true);
 }
 template <bool P, bool O, bool R, bool C>
 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void row_avx512(TWIST_ROW_ARGS) {
-    TWIST_ROW_CALL;
+    TWIST_ROW_CALL(true);
 }
 #endif
 
