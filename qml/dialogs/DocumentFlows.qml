@@ -52,6 +52,9 @@ Item {
     property string saveAwaitingReplace: ""
     property bool closingQuietly: false
 
+    // A document's history was rebuilt: the current history is now that document's.
+    signal documentRebuilt(string url)
+
     function matrixFileNameFromPath(path) { return Names.fileNameFromPath(path) }
 
     function resetCurrentFileState() {
@@ -258,6 +261,7 @@ Item {
                 notice.showFailure(app.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
                 return false
             }
+            flows.documentRebuilt(pending.url)
             // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not
             // what the user agreed to drop; loaded before the file is marked, as every load changes
             // the cells.
