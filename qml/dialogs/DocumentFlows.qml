@@ -201,6 +201,14 @@ Item {
             refuseOpen(url, app.tr("notice.reason_not_matrix"))
             return
         }
+        // The editor would cut a wider matrix down while the engine refuses it: neither road can show it.
+        const maxSide = editor.limit("matrixSide").max
+        const wide = opened.kind === "document" ? MatrixFile.wideMatrixField(opened.stack, maxSide) : null
+        if (wide !== null) {
+            console.warn("[Open] Matriz fuera de los limites: " + wide.field + "=" + wide.count)
+            refuseOpen(url, app.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
+            return
+        }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
         if (askFirst && (editor.holdsUnsavedWork() || app.hasActiveStackState())) {
             openAwaitingAnswer = url
