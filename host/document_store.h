@@ -60,7 +60,7 @@ class DocumentStore : public QObject {
     QStringList defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const;
 
     // What the previews of one document may take, in the temporary folder and again beside it.
-    static constexpr qint64 kPreviewBudgetBytes = 512ll * 1024 * 1024;
+    static constexpr qint64 kPreviewBudgetBytes = 1024ll * 1024 * 1024;
     void setPreviewBudgetBytes(qint64 bytes) { previewBudgetBytes_ = bytes; }
 
     // The render-state folder beside a document.
