@@ -3,6 +3,7 @@
 
 #include "decoded_mesh.h"
 #include "file_url.h"
+#include "grid_size.h"
 #include "json_numbers.h"
 
 #include "preview_cache.h"
@@ -67,6 +68,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
         return true;
 
     const QString folder = renderStatePath(documentPath);
+    const QString documentName = QFileInfo(documentPath).fileName();
     const QFileInfo folderInfo(folder);
     if ((folderInfo.exists() && !isPlainFolder(folder)) || !QDir().mkpath(folder)) {
         qWarning() << "[Native] renderState: no se pudo crear carpeta" << folder;
@@ -83,7 +85,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
         const QJsonDocument meshList = QJsonDocument::fromJson(entry.materialMeshesJson.toUtf8());
         if (!meshList.isArray())
             continue;
-        const QString stem = renderStateNameStem(documentKey);
+        const QString stem = renderStateCopyStem(documentKey, documentName);
         const QString previewCopy = copyIntoDir(preview, folder, stem + QStringLiteral("_preview"));
         if (previewCopy.isEmpty())
             continue;
@@ -144,22 +146,28 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
                     {QStringLiteral("appVersion"), kAppVersion},
                     {QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
                     {QStringLiteral("cacheDir"), QDir(documentFolder).relativeFilePath(folder)},
+                    {QStringLiteral("document"), documentName},
                     {QStringLiteral("entries"), entries}});
     qInfo() << "[Native] renderState guardado:" << entries.size() << "entries" << folder;
     return true;
 }
 
 // Deletes only copies this program made (by their names) that the new description does not name; the
-// folder itself goes when nothing is left in it.
+// folder itself goes when nothing is left in it. When another document shares the folder, only this
+// document's own copies (by their tag) are its to delete.
 void DocumentStore::pruneRenderState(const QString& documentPath, const QJsonObject& ui) {
     const QString folder = renderStatePath(documentPath);
     if (!isPlainFolder(folder))
         return;
     const QSet<QString> kept = namedFiles(folder, ui.value(QStringLiteral("renderState")).toObject());
+    const bool shared = !documentsSharingRenderState(documentPath).isEmpty();
+    const QString tag = renderStateDocumentTag(QFileInfo(documentPath).fileName());
     const QFileInfoList files =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& file : files) {
         if (file.isSymLink() || !file.isFile() || !isRenderStateFileName(file.fileName()))
+            continue;
+        if (shared && renderStateFileTag(file.fileName()) != tag)
             continue;
         const QString path = QDir::cleanPath(file.absoluteFilePath());
         if (kept.contains(path))
@@ -172,7 +180,8 @@ void DocumentStore::pruneRenderState(const QString& documentPath, const QJsonObj
         qWarning() << "[Native] renderState prune: no se pudo limpiar carpeta" << folder;
 }
 
-void DocumentStore::loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount) {
+void DocumentStore::loadRenderState(const QString& documentPath, const QJsonObject& ui,
+                                    const QList<StepGrid>& stepGrids) {
     const QJsonObject renderState = ui.value(QStringLiteral("renderState")).toObject();
     if (renderState.isEmpty())
         return;
@@ -201,6 +210,19 @@ void DocumentStore::loadRenderState(const QString& documentPath, const QJsonObje
     }
     if (!isPlainFolder(folder))
         return;
+    // A folder shared by documents of one base name: only this document's description and copies are
+    // its own. Descriptions of earlier versions name no owner, and their copies carry no tag.
+    const QString documentName = QFileInfo(documentPath).fileName();
+    const QJsonValue owner = renderState.value(QStringLiteral("document"));
+    if (!owner.isUndefined() && owner.toString() != documentName) {
+        qInfo() << "[Native] renderState ignorado: de otro documento" << owner.toString();
+        return;
+    }
+    const QString tag = owner.isUndefined() ? QString() : renderStateDocumentTag(documentName);
+    const auto ownFile = [&](const QJsonValue& name) {
+        const QString file = storedFileInFolder(folder, name.toString());
+        return !file.isEmpty() && renderStateFileTag(QFileInfo(file).fileName()) == tag ? file : QString();
+    };
 
     int loaded = 0;
     for (const QJsonValue& value : renderState.value(QStringLiteral("entries")).toArray()) {
@@ -211,42 +233,52 @@ void DocumentStore::loadRenderState(const QString& documentPath, const QJsonObje
         const int step = wholeNumber(stored.value(QStringLiteral("step")), -1);
         const std::optional<int> resolution =
             resolutionOfKey(stored.value(QStringLiteral("cacheKey")).toString().trimmed());
-        if (step < 0 || step >= stepCount || !resolution)
+        if (step < 0 || step >= stepGrids.size() || !resolution)
             continue;
-        const QString preview =
-            storedFileInFolder(folder, stored.value(QStringLiteral("previewFile")).toString());
+        const QString preview = ownFile(stored.value(QStringLiteral("previewFile")));
         if (preview.isEmpty())
             continue;
         PreviewCacheEntry entry;
         const QJsonArray storedMeshes = stored.value(QStringLiteral("meshes")).toArray();
         QJsonArray meshes;
         bool refused = false;
+        // One mesh per material, each no larger than what the step's grid can produce.
+        const qint64 largestMesh =
+            largestMeshFileBytes(stepGrids.at(step), previewMeshResolution(*resolution));
+        QSet<QString> files;
+        QSet<int> materials;
         for (const QJsonValue& meshValue : storedMeshes) {
             if (!meshValue.isObject())
                 continue;
             const QJsonObject mesh = meshValue.toObject();
-            const QString file = storedFileInFolder(folder, mesh.value(QStringLiteral("file")).toString());
+            const QString file = ownFile(mesh.value(QStringLiteral("file")));
             if (file.isEmpty())
                 continue;
+            const int materialId = materialIdOf(mesh.value(QStringLiteral("materialId")));
             // A mesh the 3D view would refuse leaves the state to be rendered anew, not shown in part.
             QString why;
-            if (!bk3dFileLooksWhole(file, why)) {
+            if (files.contains(file) || materials.contains(materialId))
+                why = QStringLiteral("repetida");
+            else if (QFileInfo(file).size() > largestMesh)
+                why = QStringLiteral("mayor que lo que su grilla produce");
+            else
+                bk3dFileLooksWhole(file, why);
+            if (!why.isEmpty()) {
                 qInfo() << "[Native] renderState: malla rechazada" << file << why;
                 refused = true;
                 break;
             }
+            files.insert(file);
+            materials.insert(materialId);
             entry.meshFiles.append(file);
-            meshes.append(QJsonObject{
-                {QStringLiteral("materialId"), materialIdOf(mesh.value(QStringLiteral("materialId")))},
-                {QStringLiteral("meshPath"), fileUrl(file)}});
+            meshes.append(QJsonObject{{QStringLiteral("materialId"), materialId},
+                                      {QStringLiteral("meshPath"), fileUrl(file)}});
         }
         if (refused || (meshes.isEmpty() && !storedMeshes.isEmpty()))
             continue;
         entry.previewPath = fileUrl(preview);
-        const QString light =
-            storedFileInFolder(folder, stored.value(QStringLiteral("lightMeshFile")).toString());
-        const QString dark =
-            storedFileInFolder(folder, stored.value(QStringLiteral("darkMeshFile")).toString());
+        const QString light = ownFile(stored.value(QStringLiteral("lightMeshFile")));
+        const QString dark = ownFile(stored.value(QStringLiteral("darkMeshFile")));
         entry.lightMeshPath = light.isEmpty() ? QString() : fileUrl(light);
         entry.darkMeshPath = dark.isEmpty() ? QString() : fileUrl(dark);
         entry.materialMeshesJson = QString::fromUtf8(QJsonDocument(meshes).toJson(QJsonDocument::Compact));

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUrl>
 
 #include <brakmor_engine.h>
@@ -47,6 +48,22 @@ static std::optional<QJsonObject> readJsonObject(const QString& path) {
     if (!document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+static StepGrid gridOf(const QJsonObject& object) {
+    const auto count = [&](const char* key) {
+        return static_cast<quint32>(
+            std::clamp(object.value(QLatin1String(key)).toDouble(), 0.0, 4294967295.0));
+    };
+    return {count("nx"), count("ny"), count("nz")};
+}
+
+// The grid of each step, the stack's first: what the engine rebuilt, as the document names it.
+static QList<StepGrid> stepGridsOf(const QJsonObject& stack, const QJsonArray& ops) {
+    QList<StepGrid> grids{gridOf(stack)};
+    for (const QJsonValue& op : ops)
+        grids.append(gridOf(op.toObject()));
+    return grids;
 }
 
 // The saved texts, or nothing as soon as one is empty or not a text.
@@ -85,6 +102,7 @@ bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
     PreviewPublisher& preview = parts_.preview;
     QElapsedTimer timer;
     timer.start();
+    skippedPreviews_ = 0;
     uint32_t cursor = 0;
     uint32_t count = 0;
     if (!engine || !engine_history_cursor(engine.get(), &cursor, &count) || count == 0)
@@ -94,6 +112,12 @@ bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
     QStringList keys(n);
     int generated = 0;
     int i = start;
+    // The document's previews, in the temporary folder and copied beside it, are held to a budget:
+    // once it is reached no step is rendered for the document any more, and steps whose previews
+    // would pass it are left out (rendered again when they are shown).
+    qint64 previewBytes = 0;
+    bool budgetReached = false;
+    QSet<int> skipped;
 
     // Shows step i from the cache or renders it, and notes under which key its preview is cached.
     const auto cacheCurrent = [&]() {
@@ -102,6 +126,12 @@ bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
             return false;
         const bool wasCached = preview.previewCache().contains(key);
         QString shown = preview.restoreKeyFromCache(key);
+        if (!keys[i].isEmpty() || skipped.contains(i))
+            return true; // counted on the first visit
+        if (shown.isEmpty() && budgetReached && i != start) {
+            skipped.insert(i);
+            return true;
+        }
         if (shown.isEmpty()) {
             if (!preview.renderPreview())
                 return false;
@@ -109,6 +139,13 @@ bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
         }
         if (!wasCached)
             ++generated;
+        const qint64 bytes = shown.isEmpty() ? 0 : previewFileBytes(preview.previewCache().value(shown));
+        if (previewBytes + bytes > previewBudgetBytes_ && i != start) {
+            budgetReached = true;
+            skipped.insert(i);
+            return true;
+        }
+        previewBytes += bytes;
         keys[i] = shown;
         return true;
     };
@@ -156,6 +193,9 @@ bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
             << "steps" << n << "generated" << generated << "elapsedMs" << timer.elapsed();
     if (stepKeys != nullptr)
         *stepKeys = keys;
+    // Only the steps up to the cursor are saved.
+    skippedPreviews_ = static_cast<int>(
+        std::count_if(skipped.cbegin(), skipped.cend(), [&](int step) { return step <= start; }));
     return true;
 }
 
@@ -234,6 +274,10 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         errors.reportError(QStringLiteral("op.save_stack"));
         return false;
     }
+    if (skippedPreviews_ > 0)
+        setSaveWarningText(trf(QStringLiteral("notice.saved_without_some_previews"),
+                               {skippedPreviews_, parts_.history.historyCurrentIndex() + 1,
+                                previewBudgetBytes_ / (1024 * 1024)}));
     // The engine's form is a whole document; only the labels and previews are missing from it.
     if (!saveRecipeUiMetadata(local, stepKeys))
         setSaveWarningText(tr(QStringLiteral("notice.saved_without_ui")));
@@ -281,7 +325,7 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
     }
 
     const QJsonObject ui = document->value(QStringLiteral("ui")).toObject();
-    loadRenderState(path, ui, static_cast<int>(ops.size()) + 1);
+    loadRenderState(path, ui, stepGridsOf(stack, ops));
 
     const QStringList labels = defaultLabels(ops);
     const QStringList descriptions = defaultDescriptions(stack, ops);

@@ -3,6 +3,7 @@
 #include "history_step_record.h"
 #include "operation_parameters.h"
 #include "preview_publisher.h"
+#include "render_state_folder.h"
 #include "stack_config.h"
 
 #include <QJsonArray>
@@ -58,9 +59,15 @@ class DocumentStore : public QObject {
     QStringList defaultLabels(const QJsonArray& ops) const;
     QStringList defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const;
 
+    // What the previews of one document may take, in the temporary folder and again beside it.
+    static constexpr qint64 kPreviewBudgetBytes = 1024ll * 1024 * 1024;
+    void setPreviewBudgetBytes(qint64 bytes) { previewBudgetBytes_ = bytes; }
+
     // The render-state folder beside a document.
     void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
-    void loadRenderState(const QString& documentPath, const QJsonObject& ui, int stepCount);
+    // stepGrids: the grid of each step of the opened document, step 0 first.
+    void loadRenderState(const QString& documentPath, const QJsonObject& ui,
+                         const QList<StepGrid>& stepGrids);
 
   signals:
     void defaultRecipePathChanged();
@@ -92,4 +99,7 @@ class DocumentStore : public QObject {
     std::function<void()> saveSettings_;
     QString defaultRecipePath_;
     QString saveWarningText_;
+    qint64 previewBudgetBytes_ = kPreviewBudgetBytes;
+    // Steps of the last save's walk whose previews were left out for the budget.
+    int skippedPreviews_ = 0;
 };

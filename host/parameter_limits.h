@@ -20,7 +20,7 @@ inline constexpr Range<double> stackWidthMm{ENGINE_DOC_WIDTH_MM_MIN, ENGINE_DOC_
 inline constexpr Range<double> stackLengthMm{ENGINE_DOC_LENGTH_MM_MIN, ENGINE_DOC_LENGTH_MM_MAX};
 inline constexpr Range<int> stackLayers{2, 200};
 inline constexpr Range<double> layerThicknessMm{0.1, ENGINE_DOC_LAYER_THICKNESS_MM_MAX};
-inline constexpr Range<int> matrixSide{2, 256};
+inline constexpr Range<int> matrixSide{2, static_cast<int>(ENGINE_DOC_MATRIX_SIDE_MAX)};
 inline constexpr Range<double> cellThicknessMm{ENGINE_DOC_CELL_THICKNESS_MM_MIN,
                                                ENGINE_DOC_CELL_THICKNESS_MM_MAX};
 inline constexpr Range<int> materialId{1, 255};

@@ -96,3 +96,10 @@ bool previewFilesExist(const PreviewCacheEntry& entry) {
         return isEmptyMeshList(entry.materialMeshesJson);
     return QFileInfo::exists(entry.meshFiles.first());
 }
+
+qint64 previewFileBytes(const PreviewCacheEntry& entry) {
+    qint64 bytes = QFileInfo(QUrl(entry.previewPath).toLocalFile()).size();
+    for (const QString& mesh : entry.meshFiles)
+        bytes += QFileInfo(mesh).size();
+    return bytes;
+}

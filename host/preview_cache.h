@@ -45,3 +45,6 @@ bool isEmptyMeshList(const QString& meshListJson);
 
 // The image exists and so do the meshes (the first one is tested, as the export writes them together).
 bool previewFilesExist(const PreviewCacheEntry& entry);
+
+// The bytes of the image and the meshes an entry names, as they are on disk now.
+qint64 previewFileBytes(const PreviewCacheEntry& entry);

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -47,9 +48,9 @@ static std::optional<QJsonArray> meshListOfManifest(const QByteArray& manifest, 
     return list;
 }
 
-PreviewPublisher::PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString tempFolder,
+PreviewPublisher::PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString previewFolder,
                                    std::function<int()> resolution, std::function<void()> newDimensions)
-    : engine_(engine), errors_(errors), tempFolder_(std::move(tempFolder)),
+    : engine_(engine), errors_(errors), previewFolder_(std::move(previewFolder)),
       resolution_(std::move(resolution)), newDimensions_(std::move(newDimensions)) {}
 
 QString PreviewPublisher::stateKey() const {
@@ -111,14 +112,15 @@ bool PreviewPublisher::renderPreview() {
     }
 
     ++previewCounter_;
-    if (tempFolder_.isEmpty()) {
+    if (previewFolder_.isEmpty()) {
         qWarning() << "[Native] preview: no hay carpeta temporal privada";
         withdrawPreview();
         return false;
     }
-    const QString path = tempFolder_ + QStringLiteral("/tarsquell_xy_%1_%2.png")
-                                           .arg(QDateTime::currentMSecsSinceEpoch())
-                                           .arg(previewCounter_);
+    QDir().mkpath(previewFolder_); // the folder may have been removed while the program ran
+    const QString path = previewFolder_ + QStringLiteral("/tarsquell_xy_%1_%2.png")
+                                              .arg(QDateTime::currentMSecsSinceEpoch())
+                                              .arg(previewCounter_);
     const qint64 t1 = timer.elapsed();
     if (!engine_render_preview_png(engine_.get(), path.toUtf8().constData())) {
         errors_.reportError(QStringLiteral("op.render_preview"));
@@ -145,9 +147,9 @@ bool PreviewPublisher::renderPreview() {
 }
 
 bool PreviewPublisher::export3DPreview() {
-    if (!engine_ || tempFolder_.isEmpty())
+    if (!engine_ || previewFolder_.isEmpty())
         return false;
-    const QByteArray dir = tempFolder_.toUtf8();
+    const QByteArray dir = previewFolder_.toUtf8();
     const QByteArray prefix = QStringLiteral("tarsquell_mat_%1_%2")
                                   .arg(QDateTime::currentMSecsSinceEpoch())
                                   .arg(previewCounter_)

@@ -24,7 +24,7 @@ class PreviewPublisher : public QObject {
     };
 
     // resolution gives the current voxel resolution; newDimensions runs after the dimensions changed.
-    PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString tempFolder,
+    PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString previewFolder,
                      std::function<int()> resolution, std::function<void()> newDimensions);
 
     const QString& previewPath() const { return previewPath_; }
@@ -82,7 +82,7 @@ class PreviewPublisher : public QObject {
 
     const EngineHandle& engine_;
     ErrorReport& errors_;
-    QString tempFolder_;
+    QString previewFolder_;
     std::function<int()> resolution_;
     std::function<void()> newDimensions_;
     QString previewPath_;

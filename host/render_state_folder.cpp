@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 static QString copySuffix(const QString& sourceFile) {
     const QString suffix = QFileInfo(sourceFile).suffix().toLower();
     return suffix.isEmpty() ? QStringLiteral("bin") : suffix;
@@ -37,6 +39,54 @@ QString resolvePath(const QString& baseFolder, const QString& text) {
 QString renderStateNameStem(const QString& cacheKey) {
     const QByteArray digest = QCryptographicHash::hash(cacheKey.toUtf8(), QCryptographicHash::Sha1);
     return QString::fromLatin1(digest.toHex().left(16));
+}
+
+QString renderStateDocumentTag(const QString& documentFileName) {
+    const QByteArray digest = QCryptographicHash::hash(documentFileName.toUtf8(), QCryptographicHash::Sha1);
+    return QString::fromLatin1(digest.toHex().left(8));
+}
+
+QString renderStateCopyStem(const QString& cacheKey, const QString& documentFileName) {
+    return renderStateNameStem(cacheKey) + QLatin1Char('_') + renderStateDocumentTag(documentFileName);
+}
+
+static const QRegularExpression& copyNamePattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{16}(?:_([0-9a-f]{8}))?_(preview|light|dark|mesh_[0-9]+)\\.[^./\\\\]+$"));
+    return pattern;
+}
+
+QString renderStateFileTag(const QString& fileName) {
+    return copyNamePattern().match(fileName).captured(1);
+}
+
+QStringList documentsSharingRenderState(const QString& documentPath) {
+    const QFileInfo document(documentPath);
+    const QString folder = renderStatePath(documentPath);
+    QStringList others;
+    const QFileInfoList siblings = document.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden |
+                                                                        QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& sibling : siblings) {
+        const QString name = sibling.fileName();
+        if (name == document.fileName() || !(name.endsWith(QStringLiteral(".kelm"), Qt::CaseInsensitive) ||
+                                             name.endsWith(QStringLiteral(".stack"), Qt::CaseInsensitive)))
+            continue;
+        if (renderStatePath(sibling.absoluteFilePath()) == folder)
+            others.append(sibling.absoluteFilePath());
+    }
+    return others;
+}
+
+qint64 largestMeshFileBytes(StepGrid grid, int meshResolution) {
+    const qint64 limit = std::max(meshResolution, 8);
+    const qint64 x = std::min<qint64>(grid.nx, limit);
+    const qint64 y = std::min<qint64>(grid.ny, limit);
+    const qint64 z = std::min<qint64>(grid.nz, limit);
+    const qint64 faces = (x + 1) * y * z + x * (y + 1) * z + x * y * (z + 1);
+    const qint64 boxes = 6 * qint64(grid.ny);
+    constexpr qint64 headerBytes = 36;
+    constexpr qint64 quadBytes = 6 * 24;
+    return headerBytes + quadBytes * (faces + boxes);
 }
 
 QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem) {
@@ -78,7 +128,5 @@ QString storedFileInFolder(const QString& folder, const QString& name) {
 }
 
 bool isRenderStateFileName(const QString& fileName) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{16}_(preview|light|dark|mesh_[0-9]+)\\.[^./\\\\]+$"));
-    return pattern.match(fileName).hasMatch();
+    return copyNamePattern().match(fileName).hasMatch();
 }

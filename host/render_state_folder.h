@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 
 // The folder beside a document that holds copies of its cached previews: "<folder>/<base>.renderstate".
 QString renderStatePath(const QString& documentPath);
@@ -11,6 +13,28 @@ QString resolvePath(const QString& baseFolder, const QString& text);
 
 // First 16 lower-case hex digits of the SHA-1 of the key's UTF-8 bytes.
 QString renderStateNameStem(const QString& cacheKey);
+
+// Documents of one folder that differ only in their suffix ("bar.kelm", "bar.stack") share one
+// render-state folder; each one's copies carry a tag of its own file name: the first 8 hex digits of
+// the SHA-1 of that name's UTF-8 bytes.
+QString renderStateDocumentTag(const QString& documentFileName);
+// The name stem of a document's copy of the preview under cacheKey: "<key stem>_<document tag>".
+QString renderStateCopyStem(const QString& cacheKey, const QString& documentFileName);
+// The document tag a copy's name carries; empty for names of earlier versions, which carry none.
+QString renderStateFileTag(const QString& fileName);
+// The other documents beside documentPath whose render-state folder is its own.
+QStringList documentsSharingRenderState(const QString& documentPath);
+
+// The voxel counts of one step's grid, as its document gives them.
+struct StepGrid {
+    quint32 nx = 0;
+    quint32 ny = 0;
+    quint32 nz = 0;
+};
+// The largest BK3D file the mesh export writes for one material of the grid at the mesh resolution:
+// one quad (two triangles of 24-byte vertices) per voxel face of the reduced grid, and an untouched
+// layer stack's boxes.
+qint64 largestMeshFileBytes(StepGrid grid, int meshResolution);
 
 // Copies a regular file into folder as nameStem + "." + its lower-case suffix ("bin" without one).
 // Returns the copy's absolute path, or empty on failure; a source that already is the copy is kept.
@@ -23,5 +47,5 @@ bool isPlainFolder(const QString& folder);
 // folder, or empty. Absolute paths, URLs and names that climb out of the folder are refused.
 QString storedFileInFolder(const QString& folder, const QString& name);
 
-// Names this program gives its copies: "<16 hex>_preview|_light|_dark|_mesh_<n>.<ext>".
+// Names this program gives its copies: "<16 hex>[_<8 hex>]_preview|_light|_dark|_mesh_<n>.<ext>".
 bool isRenderStateFileName(const QString& fileName);

@@ -196,6 +196,49 @@ class Documents : public QObject {
         QCOMPARE(QDir(renderStatePath(path)).entryList(QDir::Files).size(), 6);
     }
 
+    // 500 steps once wrote 3 GB of previews in the temporary folder and 3 GB beside the document: the
+    // walk stops rendering at the document's budget, and the save says which steps went without.
+    void aDocumentsPreviewsAreHeldToABudget() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        fiveStates(c, 4);
+        const qint64 oneStep = previewFileBytes(c.preview().previewCache().value(c.preview().stateKey()));
+        QVERIFY(oneStep > 0);
+        c.preview().previewCache().clear();
+        c.documents().setPreviewBudgetBytes(oneStep + 1);
+        const quint64 before = c.preview().previewCounter();
+        QVERIFY(c.saveRecipeAsPath(path));
+        // The step shown is kept; the one before it passes the budget and ends the rendering.
+        QCOMPARE(c.preview().previewCounter(), before + 2);
+        QCOMPARE(c.saveWarningText(), c.trf(QStringLiteral("notice.saved_without_some_previews"),
+                                            {4, 5, (oneStep + 1) / (1024 * 1024)}));
+        const QJsonObject renderState = QJsonDocument::fromJson(fileBytes(path))
+                                            .object()
+                                            .value("ui")
+                                            .toObject()
+                                            .value("renderState")
+                                            .toObject();
+        QCOMPARE(renderState.value("entries").toArray().size(), 1);
+        qint64 stored = 0;
+        for (const QFileInfo& file : QDir(renderStatePath(path)).entryInfoList(QDir::Files))
+            stored += file.size();
+        QVERIFY(stored <= oneStep + 1);
+
+        // The document opens whole; the steps left out are rendered when shown.
+        AppController other;
+        QVERIFY(other.loadRecipeFromPath(path));
+        QCOMPARE(other.historyStepCount(), 5);
+        QCOMPARE(other.preview().previewCounter(), quint64(0));
+        QVERIFY(other.jumpToHistoryIndex(0));
+        QCOMPARE(other.preview().previewCounter(), quint64(1));
+
+        // Within the budget, nothing is left out and nothing is said.
+        c.documents().setPreviewBudgetBytes(DocumentStore::kPreviewBudgetBytes);
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.saveWarningText(), QString());
+    }
+
     void anOpenedDocumentWithoutItsFolderRendersOnlyWhatItShows() {
         QTemporaryDir dir;
         const QString path = dir.filePath("bar.kelm");

@@ -47,6 +47,11 @@ QJsonObject renderStateOf(const QJsonArray& entries) {
             {"entries", entries}};
 }
 
+// Steps of the small grid the tests' stacks use.
+QList<StepGrid> smallSteps(int count) {
+    return QList<StepGrid>(count, StepGrid{4, 4, 4});
+}
+
 QJsonObject storedEntry(const QJsonArray& meshes) {
     return {{"cacheKey", "1|0"}, {"step", 0},     {"previewFile", "p.png"}, {"meshes", meshes},
             {"widthMm", 4},      {"heightMm", 5}, {"lengthMm", 6}};
@@ -141,7 +146,7 @@ class RenderState : public QObject {
                                        {"meshes", QJsonArray{}}}})};
         for (const QJsonObject& renderState : cases) {
             AppController other;
-            other.documents().loadRenderState(path, QJsonObject{{"renderState", renderState}}, 1);
+            other.documents().loadRenderState(path, QJsonObject{{"renderState", renderState}}, smallSteps(1));
             QCOMPARE(other.preview().previewCache().size(), 0);
         }
     }
@@ -167,7 +172,8 @@ class RenderState : public QObject {
         else
             renderState.insert(field, value);
         AppController c;
-        c.documents().loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, 1);
+        c.documents().loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}},
+                                      smallSteps(1));
         QCOMPARE(c.preview().previewCache().size(), loaded);
     }
 
@@ -194,7 +200,7 @@ class RenderState : public QObject {
         c.documents().loadRenderState(dir.filePath("bar.kelm"),
                                       {{"renderState", renderStateOf({withoutFlags, withoutHeight, noStep,
                                                                       missingMeshes, emptyState})}},
-                                      5);
+                                      smallSteps(5));
         QCOMPARE(c.preview().previewCache().size(), 3);
         const PreviewCacheEntry first = c.preview().previewCache().value("1|0");
         QVERIFY(first.hasDimensions);
@@ -228,9 +234,10 @@ class RenderState : public QObject {
         AppController c;
         c.documents().loadRenderState(
             dir.filePath("bar.kelm"),
-            {{"renderState", renderStateOf({storedEntry(
-                                 {QJsonObject{{"file", "a.bk3d"}}, QJsonObject{{"file", "m.bk3d"}}})})}},
-            1);
+            {{"renderState",
+              renderStateOf({storedEntry({QJsonObject{{"file", "a.bk3d"}, {"materialId", 1}},
+                                          QJsonObject{{"file", "m.bk3d"}, {"materialId", 2}}})})}},
+            smallSteps(1));
         QCOMPARE(c.preview().previewCache().size(), loaded);
     }
 
@@ -265,7 +272,7 @@ class RenderState : public QObject {
             QVERIFY(c.saveRecipeAsPath(path));
         }
         const QString folder = renderStatePath(path);
-        const QString stem = renderStateNameStem("1|0");
+        const QString stem = renderStateCopyStem("1|0", "bar.kelm");
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{stem + "_mesh_0.bk3d", stem + "_mesh_1.bk3d", stem + "_preview.png"}));
         const QByteArray second = fileBytes(folder + "/" + stem + "_mesh_1.bk3d");
@@ -283,6 +290,128 @@ class RenderState : public QObject {
             QDir(folder).entryList(QDir::Files),
             (QStringList{stem + "_mesh_0.bk3d", stem + "_mesh_1.bk3d", stem + "_preview.png", "notes.txt"}));
         QCOMPARE(fileBytes(folder + "/" + stem + "_mesh_1.bk3d"), second);
+    }
+
+    // bar.kelm and bar.stack share bar.renderstate: saving one leaves the other's copies as they were,
+    // and each reopens with its own meshes.
+    void documentsOfOneBaseNameKeepTheirOwnPreviews() {
+        QTemporaryDir dir;
+        const QString kelm = dir.filePath("bar.kelm");
+        const QString stack = dir.filePath("bar.stack");
+        const QString folder = renderStatePath(kelm);
+        QCOMPARE(renderStatePath(stack), folder);
+        QHash<QString, QByteArray> kelmCopies;
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            QVERIFY(c.saveRecipeAsPath(kelm));
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                kelmCopies.insert(name, fileBytes(folder + "/" + name));
+        }
+        QVERIFY(!kelmCopies.isEmpty());
+        {
+            AppController c;
+            QVERIFY(c.createStackFromMatrix(3, 2, 1.0, QStringLiteral("[3,3,3,4,4,4]"), 80, 60));
+            QVERIFY(c.saveRecipeAsPath(stack));
+            QVERIFY(c.saveRecipeAsPath(stack)); // the second save prunes what the first left
+        }
+        for (auto it = kelmCopies.cbegin(); it != kelmCopies.cend(); ++it)
+            QCOMPARE(fileBytes(folder + "/" + it.key()), it.value());
+        QVERIFY(QDir(folder).entryList(QDir::Files).size() > kelmCopies.size());
+
+        const QString kelmTag = renderStateDocumentTag("bar.kelm");
+        const QString stackTag = renderStateDocumentTag("bar.stack");
+        QVERIFY(kelmTag != stackTag);
+        for (const auto& [path, tag] : {std::pair{kelm, kelmTag}, std::pair{stack, stackTag}}) {
+            AppController c;
+            QVERIFY(c.loadRecipeFromPath(path));
+            QCOMPARE(c.preview().previewCounter(), quint64(0)); // shown from the folder
+            const QStringList meshes = meshFilesOf(c.materialMeshesJson());
+            QVERIFY(!meshes.isEmpty());
+            for (const QString& mesh : meshes)
+                QCOMPARE(renderStateFileTag(QFileInfo(mesh).fileName()), tag);
+        }
+        // One document saved with an empty cache leaves the other's copies too.
+        {
+            AppController c;
+            QVERIFY(c.loadRecipeFromPath(stack));
+            c.documents().pruneRenderState(stack, {});
+        }
+        for (auto it = kelmCopies.cbegin(); it != kelmCopies.cend(); ++it)
+            QVERIFY(QFileInfo::exists(folder + "/" + it.key()));
+    }
+
+    // A description names its document; one copied from a sibling, or naming a sibling's copies, is
+    // not this document's. A description of an earlier version (no owner, untagged names) still reads.
+    void onlyTheOpenedDocumentsEntriesAreUsed_data() {
+        QTest::addColumn<QJsonValue>("owner");
+        QTest::addColumn<QString>("previewName");
+        QTest::addColumn<int>("loaded");
+        const QString kelmPreview = "0123456789abcdef_" + renderStateDocumentTag("bar.kelm") + "_preview.png";
+        const QString stackPreview =
+            "0123456789abcdef_" + renderStateDocumentTag("bar.stack") + "_preview.png";
+        QTest::newRow("own") << QJsonValue("bar.kelm") << kelmPreview << 1;
+        QTest::newRow("another document's description") << QJsonValue("bar.stack") << stackPreview << 0;
+        QTest::newRow("another document's copy") << QJsonValue("bar.kelm") << stackPreview << 0;
+        QTest::newRow("untagged copy named as own") << QJsonValue("bar.kelm") << "p.png" << 0;
+        QTest::newRow("earlier version") << QJsonValue(QJsonValue::Undefined) << "p.png" << 1;
+        QTest::newRow("earlier version naming a tagged copy")
+            << QJsonValue(QJsonValue::Undefined) << stackPreview << 0;
+    }
+    void onlyTheOpenedDocumentsEntriesAreUsed() {
+        QFETCH(QJsonValue, owner);
+        QFETCH(QString, previewName);
+        QFETCH(int, loaded);
+        QTemporaryDir dir;
+        const QString folder = folderWithPreview(dir);
+        writeFile(folder + "/" + previewName);
+        QJsonObject entry = storedEntry({});
+        entry.insert("previewFile", previewName);
+        QJsonObject renderState = renderStateOf({entry});
+        if (!owner.isUndefined())
+            renderState.insert("document", owner);
+        AppController c;
+        c.documents().loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}},
+                                      smallSteps(1));
+        QCOMPARE(c.preview().previewCache().size(), loaded);
+    }
+
+    // A mesh list read as many times as it names a file multiplied the memory it took: one mesh per
+    // material, each file once, none larger than the step's grid can produce.
+    void meshListsAreBoundedByTheirState_data() {
+        QTest::addColumn<QJsonArray>("meshes");
+        QTest::addColumn<int>("loaded");
+        const QJsonObject a{{"file", "a.bk3d"}, {"materialId", 1}};
+        const QJsonObject b{{"file", "b.bk3d"}, {"materialId", 2}};
+        QJsonArray manyTimes;
+        for (int i = 0; i < 20000; ++i)
+            manyTimes.append(QJsonObject{{"file", "a.bk3d"}, {"materialId", 1 + i % 255}});
+        QTest::newRow("two materials") << QJsonArray{a, b} << 1;
+        QTest::newRow("one file twice")
+            << QJsonArray{a, QJsonObject{{"file", "a.bk3d"}, {"materialId", 2}}} << 0;
+        QTest::newRow("one file 20000 times") << manyTimes << 0;
+        QTest::newRow("one material twice")
+            << QJsonArray{a, QJsonObject{{"file", "b.bk3d"}, {"materialId", 1}}} << 0;
+        QTest::newRow("larger than the grid gives") << QJsonArray{a, QJsonObject{{"file", "big.bk3d"}}} << 0;
+        QTest::newRow("as large as the grid gives")
+            << QJsonArray{a, QJsonObject{{"file", "edge.bk3d"}, {"materialId", 3}}} << 1;
+    }
+    void meshListsAreBoundedByTheirState() {
+        QFETCH(QJsonArray, meshes);
+        QFETCH(int, loaded);
+        QTemporaryDir dir;
+        const QString folder = folderWithPreview(dir);
+        writeFile(folder + "/a.bk3d", wholeMesh());
+        writeFile(folder + "/b.bk3d", wholeMesh());
+        // At resolution 0 a 4 x 4 x 4 grid gives meshes of at most 36 + 144 x (240 + 24) bytes.
+        const qint64 largest = largestMeshFileBytes({4, 4, 4}, 96);
+        QCOMPARE(largest, 36 + 144 * (240 + 24));
+        writeFile(folder + "/edge.bk3d", wholeMesh() + QByteArray(largest - wholeMesh().size(), '\0'));
+        writeFile(folder + "/big.bk3d", wholeMesh() + QByteArray(largest + 1 - wholeMesh().size(), '\0'));
+        AppController c;
+        c.documents().loadRenderState(dir.filePath("bar.kelm"),
+                                      {{"renderState", renderStateOf({storedEntry(meshes)})}}, smallSteps(1));
+        QCOMPARE(c.preview().previewCache().size(), loaded);
     }
 };
 

@@ -1,8 +1,10 @@
 #include "app_controller.h"
+#include "controller_fixture.h"
 #include "temp_folder.h"
 #include "test_environment.h"
 #include "text_files.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -157,6 +159,48 @@ class TextFiles : public QObject {
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(info.st_uid, getuid());
         QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+
+    // 33 short sessions once left 5 GB of previews behind: each process keeps its own folder, and a
+    // start-up removes those of processes that ended and the loose files of earlier versions.
+    void previewsOfEndedProcessesGoAtStartUp() {
+        startAtResolutionZero();
+        const QString folder = privateTempFolder();
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString endedFolder = folder + QStringLiteral("/previews-%1").arg(endedPid);
+        const QString runningFolder = folder + QStringLiteral("/previews-%1").arg(getppid());
+        for (const QString& sub : {endedFolder, runningFolder})
+            QVERIFY(QDir().mkpath(sub));
+        const QStringList loose{"tarsquell_xy_1700000000000_3.png",
+                                "tarsquell_mat_1700000000000_3_mat002.bk3d"};
+        const QStringList kept{"brakmor_diag.log", "tarsquell_notes.txt", "previews-x"};
+        for (const QString& name : loose + kept)
+            QVERIFY(QFile(folder + "/" + name).open(QIODevice::WriteOnly));
+        QVERIFY(QFile(endedFolder + "/tarsquell_xy_1_1.png").open(QIODevice::WriteOnly));
+
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString preview = QUrl(c.previewPath()).toLocalFile();
+        QCOMPARE(QFileInfo(preview).absolutePath(),
+                 folder + QStringLiteral("/previews-%1").arg(QCoreApplication::applicationPid()));
+        for (const QString& mesh : meshFilesOf(c.materialMeshesJson()))
+            QCOMPARE(QFileInfo(mesh).absolutePath(), QFileInfo(preview).absolutePath());
+        QVERIFY(!QFileInfo::exists(endedFolder));
+        QVERIFY(QFileInfo::exists(runningFolder));
+        for (const QString& name : loose)
+            QVERIFY2(!QFileInfo::exists(folder + "/" + name), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo::exists(folder + "/" + name), qPrintable(name));
+        QVERIFY(QDir(runningFolder).removeRecursively());
+
+        // The folder is made again when it was removed while the program ran.
+        QVERIFY(QDir(QFileInfo(preview).absolutePath()).removeRecursively());
+        QVERIFY(c.operations().applyTwistWith(1.0));
+        QVERIFY(QFileInfo::exists(QUrl(c.previewPath()).toLocalFile()));
     }
 
     void foreignOrLinkedFolderIsNotUsed() {

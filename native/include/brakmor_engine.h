@@ -187,6 +187,7 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 #define ENGINE_DOC_LAYER_THICKNESS_MM_MAX 20.0
 #define ENGINE_DOC_CELL_THICKNESS_MM_MIN 0.1
 #define ENGINE_DOC_CELL_THICKNESS_MM_MAX 50.0
+#define ENGINE_DOC_MATRIX_SIDE_MAX 256u
 #define ENGINE_DOC_TWIST_TURNS_MAX 50.0
 #define ENGINE_DOC_SECTION_MM_MAX 20000.0
 #define ENGINE_DOC_GRID_NX_MAX 512u
@@ -199,8 +200,9 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
  * system's text; "stream did not contain valid UTF-8" for bytes that are not UTF-8, "no es un archivo
  * regular" for a path that is not a regular file) and "recipe inválida: " + the reader's message with
  * its position (in English, as "missing field `nz` at line 3 column 5"), the field outside the limits
- * above, or why the rebuilt history could not be held in memory. A failed load leaves the engine as it
- * was. */
+ * above, or how much more memory than the process can take now (what the machine has available,
+ * within its control group's and address-space limits) the rebuilt history would need. A failed load
+ * leaves the engine as it was. */
 ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
 /* Writes the project document of the current step (the base stack and the operations before the

@@ -52,6 +52,9 @@ Item {
     property string saveAwaitingReplace: ""
     property bool closingQuietly: false
 
+    // A document's history was rebuilt: the current history is now that document's.
+    signal documentRebuilt(string url)
+
     function matrixFileNameFromPath(path) { return Names.fileNameFromPath(path) }
 
     function resetCurrentFileState() {
@@ -198,6 +201,14 @@ Item {
             refuseOpen(url, app.tr("notice.reason_not_matrix"))
             return
         }
+        // The editor would cut a wider matrix down while the engine refuses it: neither road can show it.
+        const maxSide = editor.limit("matrixSide").max
+        const wide = opened.kind === "document" ? MatrixFile.wideMatrixField(opened.stack, maxSide) : null
+        if (wide !== null) {
+            console.warn("[Open] Matriz fuera de los limites: " + wide.field + "=" + wide.count)
+            refuseOpen(url, app.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
+            return
+        }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
         if (askFirst && (editor.holdsUnsavedWork() || app.hasActiveStackState())) {
             openAwaitingAnswer = url
@@ -258,6 +269,7 @@ Item {
                 notice.showFailure(app.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
                 return false
             }
+            flows.documentRebuilt(pending.url)
             // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not
             // what the user agreed to drop; loaded before the file is marked, as every load changes
             // the cells.

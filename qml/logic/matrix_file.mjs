@@ -110,6 +110,21 @@ export function readStackValue(stack) {
     }
 }
 
+// A project document's matrix side beyond what the editor holds (the engine refuses it too): the
+// field as written and its count, or null. A matrix file's counts are clamped instead.
+export function wideMatrixField(stack, maxSide) {
+    if (!isObject(stack))
+        return null
+    const pairs = [["matrix_cols", "matrixCols"], ["matrix_rows", "matrixRows"]]
+    for (let i = 0; i < pairs.length; ++i) {
+        const key = given(stack[pairs[i][0]]) ? pairs[i][0] : pairs[i][1]
+        const count = Math.round(numberOf(stack[key]))
+        if (isFinite(count) && count > maxSide)
+            return { field: key, count: count }
+    }
+    return null
+}
+
 // What an opened file's text holds:
 //   { kind: "empty" } | { kind: "json", error, tooLarge } | { kind: "invalid" }  (nothing to load)
 //   { kind: "document", stack, hasOps }                                 (project document)

@@ -26,6 +26,23 @@ DocumentsTestCase {
         return target
     }
 
+    // A 100,000 x 2 matrix (200,000 cells): the editor showed 256 x 2 while the engine held it all.
+    function wideDocument(withOps) {
+        const ops = withOps ? "{\"type\": \"twist\", \"turns\": 1, \"nx\": 64, \"ny\": 80, \"nz\": 64}" : ""
+        return "{\"version\": 1, \"stack\": {\"width_mm\": 40, \"length_mm\": 100, \"layers\": 0, " +
+               "\"layer_thickness_mm\": 0, \"nx\": 64, \"ny\": 80, \"nz\": 64, \"matrix_cols\": 100000, " +
+               "\"matrix_rows\": 2, \"cell_thickness_mm\": 1, \"cells\": [" + "1,".repeat(199999) + "2]}, " +
+               "\"ops\": [" + ops + "]}"
+    }
+
+    // count twists on the largest grid: a few kilobytes that need far more memory than there is.
+    function largestGridTwists(count) {
+        const ops = []
+        for (let i = 0; i < count; ++i)
+            ops.push({ type: "twist", turns: 1, nx: 512, ny: 640, nz: 2048 })
+        return ops
+    }
+
     function test_failed_opens_data() {
         return [
             { tag: "missing file", name: "gone.kelm", text: null, reason: "no se pudo leer el archivo" },
@@ -39,6 +56,10 @@ DocumentsTestCase {
             { tag: "too many values", name: "huge.kelm",
               text: "{\"cols\": 2, \"rows\": 2, \"cells\": [" + "2,".repeat(599999) + "2]}",
               reason: "tiene más valores de los que puede tener una matriz o un proyecto" },
+            { tag: "matrix wider than the editor", name: "wide.kelm", text: wideDocument(true),
+              reason: "su matrix_cols de 100000 supera los 256 que admite el editor" },
+            { tag: "matrix wider than the editor, no operations", name: "wide-seed.kelm", text: wideDocument(false),
+              reason: "su matrix_cols de 100000 supera los 256 que admite el editor" },
             // A named pipe froze the window until someone wrote to it.
             { tag: "named pipe", name: "pipe.kelm", fifo: true, reason: "no es un archivo regular" }
         ]
@@ -113,7 +134,10 @@ DocumentsTestCase {
             { tag: "width outside the limits", name: "negative.kelm", refused: true, edit: function (d) { d.stack.width_mm = -30 },
               reason: "width_mm" },
             { tag: "grid beyond the largest", name: "endless.kelm", refused: true, edit: function (d) { d.ops[0].nx = 1500000000 },
-              reason: "nx" }
+              reason: "nx" },
+            // Every field within the limits, 200 steps of 671 MB: refused at once, with what is missing.
+            { tag: "more memory than there is", name: "heavy.kelm", refused: true,
+              edit: function (d) { d.ops = largestGridTwists(200) }, reason: "reconstruir la historia necesita " }
         ]
     }
     function test_failed_rebuilds(data) {

@@ -149,6 +149,23 @@ TestCase {
         compare(MatrixFile.readStackValue(data.stack), data.expected)
     }
 
+    // A document's matrix beyond the editor's sides is refused, naming the field as written.
+    function test_wide_document_matrix_data() {
+        return [
+            { tag: "within", stack: { matrix_cols: 256, matrix_rows: 256 }, wide: null },
+            { tag: "wide", stack: { matrix_cols: 100000, matrix_rows: 2 }, wide: { field: "matrix_cols", count: 100000 } },
+            { tag: "tall", stack: { matrix_cols: 2, matrix_rows: 257 }, wide: { field: "matrix_rows", count: 257 } },
+            { tag: "camel case", stack: { matrix_cols: 0, matrixCols: 300 }, wide: { field: "matrixCols", count: 300 } },
+            { tag: "numeric text", stack: { matrix_rows: "400" }, wide: { field: "matrix_rows", count: 400 } },
+            { tag: "layer stack", stack: { layers: 12, matrix_cols: 0, matrix_rows: 0 }, wide: null },
+            { tag: "not a number", stack: { matrix_cols: "many" }, wide: null },
+            { tag: "no stack", stack: null, wide: null }
+        ]
+    }
+    function test_wide_document_matrix(data) {
+        compare(MatrixFile.wideMatrixField(data.stack, 256), data.wide)
+    }
+
     function test_no_stack() {
         compare(MatrixFile.readStackValue(null), null)
         compare(MatrixFile.readStackValue(undefined), null)

@@ -68,6 +68,45 @@ TestCase {
         wait(0)
     }
 
+    function findByName(parent, name) {
+        if (!parent)
+            return null
+        if (parent.objectName === name)
+            return parent
+        for (let i = 0; i < parent.children.length; ++i) {
+            const found = findByName(parent.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function click(parent, name) {
+        const target = findByName(parent, name)
+        verify(target !== null && target.visible && target.enabled, name + " cannot be clicked")
+        mouseClick(target)
+    }
+
+    // The open dialog's road: the question about the current stack, then Rebuild.
+    function rebuildThroughWindow(url) {
+        window.openMatrixDialog.open()
+        window.openMatrixDialog.acceptWithFile(url)
+        tryVerify(function () { return window.openFileConfirmDialog.opened }, 2000)
+        click(window.openFileConfirmDialog.contentItem, "questionDiscard")
+        tryVerify(function () { return window.rebuildDialog.opened }, 2000)
+        click(window.rebuildDialog.contentItem, "rebuildReplayButton")
+        tryVerify(function () { return !window.rebuildDialog.visible && !window.operationBusy }, 10000)
+    }
+
+    // The worksheet action through the ribbon; the report is written to name and read back.
+    function reportThroughRibbon(name) {
+        click(window.contentItem, "ribbon:worksheet")
+        tryVerify(function () { return window.saveWorksheetDialog.visible }, 2000)
+        flow.saveWorksheetTo(testSupport.scratchUrl(name))
+        window.saveWorksheetDialog.close()
+        return pdfText(testSupport.scratchFolder() + "/" + name)
+    }
+
     function pdfText(path) {
         const result = testSupport.runProgram("pdftotext", ["-layout", path, "-"])
         compare(result.exitCode, 0, result.stderr)
@@ -192,6 +231,30 @@ TestCase {
         compare(window.worksheetStackSource.kind, "matrix")
     }
 
+    // A new layered stack is not the document saved before it, though that document has as many
+    // operations as the new history has steps after the first: its 12 layers of 0.8 mm are not shown.
+    function test_new_layered_stack_is_not_the_last_document() {
+        appController.stackWidthMm = 40
+        appController.stackLengthMm = 100
+        appController.stackLayers = 12
+        appController.stackLayerThicknessMm = 0.8
+        verify(appController.createStackFromConfig())
+        const document = testSupport.scratchFolder() + "/twelve.kelm"
+        verify(appController.saveRecipeAsPath(document))
+        compare(appController.defaultRecipePath, document)
+        tryVerify(function () { return window.worksheetStackSource !== null && window.worksheetStackSource.layers.length === 12 })
+
+        appController.stackLayers = 5
+        appController.stackLayerThicknessMm = 2.0
+        verify(appController.createStackFromConfig())
+        wait(0)
+        tryVerify(function () { return window.worksheetStackSource !== null && window.worksheetStackSource.layers.length === 5 })
+        compare(window.collectWorksheetData().initialHeightMm, "10.00")
+        const text = reportThroughRibbon("five-layers.pdf")
+        verify(text.indexOf("10.00 mm") >= 0, text)
+        verify(text.indexOf("9.60") < 0, text)
+    }
+
     // Opening a document keeps the host's previous width and length; the report shows the document's.
     function test_rebuilt_document_reports_its_own_stack() {
         createStack(4, 4, 2, cells(4, 4, function () { return 3 }), 30, 100)
@@ -205,7 +268,7 @@ TestCase {
         compare(data.widthMm, "80.00")
         compare(data.materials.map(function (m) { return m.id }), [5])
 
-        verify(appController.loadRecipeFromPath(document))
+        rebuildThroughWindow(testSupport.scratchUrl("nickel.kelm"))
         tryVerify(function () { return window.worksheetStackSource !== null && window.worksheetStackSource.widthMm === 30 })
         data = window.collectWorksheetData()
         compare(data.widthMm, "30.00")

@@ -148,18 +148,17 @@ Item {
     property bool sawConfig: false
     property bool sawLayers: false
     property bool sawHistory: false
+    // The document whose history the window has just rebuilt; only then is a document read.
+    property string rebuiltDocumentUrl: ""
 
     function noteStackSignal() {
         Qt.callLater(flow.settleStackSource)
     }
 
-    function rebuiltDocumentSource() {
-        const c = app.controller
-        const parsed = JsonText.parseJsonText(c.readTextFile(c.defaultRecipePath))
+    function rebuiltDocumentSource(url) {
+        const parsed = JsonText.parseJsonText(app.controller.readTextFile(url))
         const document = parsed.ok ? parsed.value : null
         if (!document || typeof document !== "object" || !Array.isArray(document.ops))
-            return null
-        if (document.ops.length !== c.historyStepCount - 1)
             return null
         return WorksheetData.sourceFromDocumentStack(document.stack)
     }
@@ -168,7 +167,9 @@ Item {
         const config = sawConfig
         const layers = sawLayers
         const history = sawHistory
+        const rebuilt = rebuiltDocumentUrl
         sawConfig = sawLayers = sawHistory = false
+        rebuiltDocumentUrl = ""
         if (!app.controllerReady)
             return
         const c = app.controller
@@ -178,14 +179,21 @@ Item {
         }
         if (!config || !history)
             return
-        // Creating from a matrix never touches the layer list; opening a document and creating from
+        // Creating from a matrix never touches the layer list; rebuilding a document and creating from
         // layers announce it.
         let source = null
-        if (layers)
-            source = rebuiltDocumentSource() || WorksheetData.sourceFromLayersJson(c.stackLayersJson, c.stackWidthMm, c.stackLengthMm)
-        else
+        if (rebuilt !== "")
+            source = rebuiltDocumentSource(rebuilt)
+        if (source === null && layers)
+            source = WorksheetData.sourceFromLayersJson(c.stackLayersJson, c.stackWidthMm, c.stackLengthMm)
+        else if (source === null)
             source = WorksheetData.sourceFromMatrixJson(c.stackMatrixJson, c.stackWidthMm, c.stackLengthMm)
         worksheetStackSource = source
+    }
+
+    Connections {
+        target: flow.documents
+        function onDocumentRebuilt(url) { flow.rebuiltDocumentUrl = url; flow.noteStackSignal() }
     }
 
     Connections {

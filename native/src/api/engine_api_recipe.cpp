@@ -1,6 +1,7 @@
 // engine_save_recipe and engine_load_recipe: the project document of the current step.
 #include "api/c_boundary.h"
 #include "core/voxelize.h"
+#include "document/available_memory.h"
 #include "document/document_limits.h"
 #include "document/file_io.h"
 #include "document/json_reader.h"
@@ -65,7 +66,7 @@ bool engine_load_recipe(Engine* engine, const char* path) {
         ProjectRecipe doc = with_error_prefix("recipe inválida: ", [&] {
             ProjectRecipe parsed = parse_project_recipe(text);
             check_document_limits(parsed);
-            check_replay_capacity(parsed, physical_memory_bytes());
+            check_replay_capacity(parsed, available_memory_bytes());
             return parsed;
         });
 

@@ -47,6 +47,16 @@ void check_stack(const StackRecipe& s) {
     for (size_t i = 0; i < s.layer_defs.size(); ++i)
         check_range(s.layer_defs[i].thickness_mm, 0.0, ENGINE_DOC_LAYER_THICKNESS_MM_MAX, "thickness_mm",
                     "de la capa " + std::to_string(i + 1));
+    // A count of 0 or 1 means no matrix; a wider one than the editor's would be held here but never shown.
+    const auto check_side = [&](uint32_t count, const char* field) {
+        if (count <= ENGINE_DOC_MATRIX_SIDE_MAX)
+            return;
+        throw EngineError("`" + std::string(field) + "` " + where +
+                          " fuera de los límites: " + std::to_string(count) + " (de 2 a " +
+                          std::to_string(ENGINE_DOC_MATRIX_SIDE_MAX) + ")");
+    };
+    check_side(s.matrix_cols, "matrix_cols");
+    check_side(s.matrix_rows, "matrix_rows");
     // A layer stack never reads its cell thickness.
     if (uses_matrix_mode(s))
         check_range(s.cell_thickness_mm, ENGINE_DOC_CELL_THICKNESS_MM_MIN, ENGINE_DOC_CELL_THICKNESS_MM_MAX,

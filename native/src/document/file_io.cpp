@@ -275,12 +275,6 @@ void OutputFile::close() {
         throw_last_error();
 }
 
-uint64_t physical_memory_bytes() {
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    return GlobalMemoryStatusEx(&status) != 0 ? status.ullTotalPhys : UINT64_MAX;
-}
-
 #else
 
 [[noreturn]] static void throw_system_error(int code) {
@@ -394,14 +388,6 @@ void OutputFile::close() {
     handle_ = invalid;
     if (::close(fd) != 0)
         throw_system_error(errno);
-}
-
-uint64_t physical_memory_bytes() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0)
-        return UINT64_MAX;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 }
 
 #endif

@@ -36,7 +36,4 @@ class OutputFile {
     intptr_t handle_ = invalid; // a file descriptor or a Win32 HANDLE
 };
 
-// Installed physical memory in bytes; UINT64_MAX when the system does not tell.
-uint64_t physical_memory_bytes();
-
 } // namespace brakmor

@@ -1,6 +1,7 @@
 #include "document/replay_capacity.h"
 
 #include "core/engine_error.h"
+#include "core/number_text.h"
 #include "core/voxel_grid.h"
 #include "core/voxelize.h"
 
@@ -33,6 +34,13 @@ struct Dims {
 
 Dims dims_of(const RecipeOp& op) {
     return std::visit([](const auto& o) { return Dims{o.nx, o.ny, o.nz}; }, op);
+}
+
+// "24.8 GB", "512 MB": decimal units, as the system's own tools show memory.
+std::string bytes_text(uint64_t bytes) {
+    if (bytes >= 1'000'000'000)
+        return fixed_decimals(static_cast<double>(bytes) / 1e9, 1) + " GB";
+    return fixed_decimals(static_cast<double>(bytes) / 1e6, 0) + " MB";
 }
 
 std::string dims_text(const Dims& d) {
@@ -77,7 +85,7 @@ uint64_t replay_need_bytes(const ProjectRecipe& doc) {
     return saturating_add(saturating_add(snapshots, saturating_mul(largest, 2)), tables);
 }
 
-void check_replay_capacity(const ProjectRecipe& doc, uint64_t memory_bytes) {
+void check_replay_capacity(const ProjectRecipe& doc, uint64_t available_bytes) {
     const StackRecipe& s = doc.stack;
     if (!uses_matrix_mode(s) && s.layer_defs.empty() && s.layers > max_generated_layers)
         throw EngineError(std::to_string(s.layers) + " capas superan el máximo de " +
@@ -93,9 +101,10 @@ void check_replay_capacity(const ProjectRecipe& doc, uint64_t memory_bytes) {
     for (const RecipeOp& op : doc.ops)
         check_addressable(dims_of(op));
     const uint64_t need = replay_need_bytes(doc);
-    if (need > memory_bytes)
-        throw EngineError("reconstruir la historia necesita " + std::to_string(need) +
-                          " bytes y el equipo tiene " + std::to_string(memory_bytes));
+    if (need > available_bytes)
+        throw EngineError("reconstruir la historia necesita " + bytes_text(need - available_bytes) +
+                          " más de los " + bytes_text(available_bytes) + " disponibles (" + bytes_text(need) +
+                          " en total)");
 }
 
 } // namespace brakmor

@@ -11,8 +11,8 @@ namespace brakmor {
 // UINT64_MAX.
 uint64_t replay_need_bytes(const ProjectRecipe& doc);
 
-// Throws EngineError with the reason when the document's history cannot be rebuilt on a machine of
-// memory_bytes.
-void check_replay_capacity(const ProjectRecipe& doc, uint64_t memory_bytes);
+// Throws EngineError with the reason when the document's history cannot be rebuilt in the
+// available_bytes the process can still take, naming how much more it would need.
+void check_replay_capacity(const ProjectRecipe& doc, uint64_t available_bytes);
 
 } // namespace brakmor

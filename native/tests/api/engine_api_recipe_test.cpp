@@ -234,6 +234,12 @@ TEST(RecipeDocument, FailedLoadLeavesTheEngineUntouched) {
                          {"cells", "[1, 2, 2, 1]"},
                          {"cell_thickness_mm", "0.05"}}),
          "recipe inválida: `cell_thickness_mm` del stack fuera de los límites: 0.05 (de 0.1 a 50.0)"},
+        // The editor holds at most 256 x 256 cells; a wider matrix is refused whether its cells match or not.
+        {"wide matrix",
+         small_document({{"matrix_cols", "100000"}, {"matrix_rows", "2"}, {"cells", "[1, 2, 2, 1]"}}),
+         "recipe inválida: `matrix_cols` del stack fuera de los límites: 100000 (de 2 a 256)"},
+        {"tall matrix", small_document({{"matrix_cols", "2"}, {"matrix_rows", "257"}, {"cells", "[]"}}),
+         "recipe inválida: `matrix_rows` del stack fuera de los límites: 257 (de 2 a 256)"},
         {"zero count", small_document({{"nz", "0"}}),
          "recipe inválida: `nz` del stack fuera de los límites: 0 (de 1 a 2048)"},
         {"count above the largest grid", small_document({{"ny", "641"}}),
@@ -367,6 +373,13 @@ TEST(RecipeDocument, LimitsAreInclusive) {
             "nx": 512, "ny": 640, "nz": 2048},
            {"type": "sandCore", "core_x_mm": 10000, "core_y_mm": 0, "nx": 2, "ny": 2, "nz": 2})"));
     EXPECT_NO_THROW(check_document_limits(doc));
+    doc.stack.matrix_cols = 256;
+    doc.stack.matrix_rows = 256;
+    doc.stack.cells.assign(256 * 256, 1);
+    doc.stack.cell_thickness_mm = 50;
+    EXPECT_NO_THROW(check_document_limits(doc));
+    doc.stack.matrix_cols = doc.stack.matrix_rows = 0;
+    doc.stack.cells.clear();
     // A layer stack's cell thickness is never read, so it is not held to the matrix's limits.
     doc.stack.cell_thickness_mm = 1e300;
     EXPECT_NO_THROW(check_document_limits(doc));
