@@ -32,6 +32,10 @@ Item {
         helpModalVisible = true
     }
 
+    function closeHelpModal() {
+        helpModalVisible = false
+    }
+
     // Written without reading the flag, so a tooltip binding does not depend on what it changes.
     function tooltipVisible(v) {
         if (v)
