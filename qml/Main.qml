@@ -314,6 +314,7 @@ ApplicationWindow {
     function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
     function showNotice(message) { notice.show(message, 0) }
     function showFailureNotice(message) { notice.showFailure(message) }
+    function showFailureNoticeOverDialogs(message) { notice.showFailureOverDialogs(message) }
     function failureReason() {
         const text = controllerReady ? controller.lastErrorText : ""
         return text !== "" ? text : tr("error.unknown")

@@ -168,6 +168,10 @@ Item {
         active: true
         sourceComponent: HelpDialog {}
         // the window goes first at teardown
+        Connections {
+            target: helpDialogLoader.item
+            function onDocumentNotOpened(noticeKey, path) { layer.app.showFailureNoticeOverDialogs(layer.app.tr(noticeKey, [path])) }
+        }
         onLoaded: {
             item.language = Qt.binding(function () { return layer.app ? layer.app.appLanguage : "es" })
             item.softwareVersion = Qt.binding(function () { return layer.app ? layer.app.displayVersion : "" })
