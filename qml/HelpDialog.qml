@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brakmor
 import "logic/version.mjs" as Version
+import "logic/file_paths.mjs" as Paths
 
 // The help dialog: the HTML manual, the quick help topics and the About view. Every opening starts on
 // the choice between them; the host finds the documents, the dialog only opens what it returns.
@@ -32,14 +33,18 @@ Dialog {
         return key
     }
 
+    // A document found but that no program of the desktop opens: the window tells where its file is.
+    signal documentNotOpened(string noticeKey, string path)
+
     // The note stays until a later lookup finds the document.
     function openDocument(lookup) {
         if (!controllerReady)
             return ""
         const manual = lookup === "help"
         const url = manual ? appController.helpHtmlUrl(language) : appController.licenseHtmlUrl(language)
-        if (url !== "")
-            Qt.openUrlExternally(url)
+        if (url !== "" && !Qt.openUrlExternally(url))
+            documentNotOpened(manual ? "notice.manual_not_opened" : "notice.license_not_opened",
+                              Paths.localPathOf(url))
         if (manual)
             htmlMissingShown = url === ""
         else

@@ -217,6 +217,7 @@ ApplicationWindow {
     function previewMaxDimForValue(value) { return cards.previewMaxDimForValue(value) }
     function applyPendingResolutionForNewStack() { cards.applyPendingResolutionForNewStack() }
     function setPendingStackResolution(value) { cards.pendingStackResolutionValue = value }
+    function keepEditorOverHostMatrix() { cards.keepEditorOverHostMatrix() }
 
     // feature tree
     function cancelPendingFeatureSeparator() { featureJumps.cancelPendingSeparator() }
@@ -300,12 +301,12 @@ ApplicationWindow {
     function noteOpenDialogRequested() { return documentFlows.noteOpenDialogRequested() }
     function loadMatrixFromStackObject(stack) { documentFlows.loadMatrixFromStackObject(stack) }
     function replayPendingRebuild() { documentFlows.replayPendingRebuild() }
-    onStackMatrixColsInputChanged: currentMatrixFileSaved = false
-    onStackMatrixRowsInputChanged: currentMatrixFileSaved = false
-    onStackMatrixCellThicknessInputChanged: currentMatrixFileSaved = false
-    onStackWidthInputChanged: currentMatrixFileSaved = false
-    onStackLengthInputChanged: currentMatrixFileSaved = false
-    onStackMatrixCellsChanged: currentMatrixFileSaved = false
+    onStackMatrixColsInputChanged: documentFlows.noteEditorChange()
+    onStackMatrixRowsInputChanged: documentFlows.noteEditorChange()
+    onStackMatrixCellThicknessInputChanged: documentFlows.noteEditorChange()
+    onStackWidthInputChanged: documentFlows.noteEditorChange()
+    onStackLengthInputChanged: documentFlows.noteEditorChange()
+    onStackMatrixCellsChanged: documentFlows.noteEditorChange()
     onClosing: function (close) { documentFlows.handleClosing(close) }
 
     // worksheet and update check
@@ -313,6 +314,7 @@ ApplicationWindow {
     function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
     function showNotice(message) { notice.show(message, 0) }
     function showFailureNotice(message) { notice.showFailure(message) }
+    function showFailureNoticeOverDialogs(message) { notice.showFailureOverDialogs(message) }
     function failureReason() {
         const text = controllerReady ? controller.lastErrorText : ""
         return text !== "" ? text : tr("error.unknown")

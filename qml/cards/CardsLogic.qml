@@ -36,10 +36,17 @@ QtObject {
 
     // Set when the new-stack question is asked with no stack: its Discard then clears the editor.
     property bool newFileClearsEditor: false
-    // The editor was cleared through that Discard while the host held this matrix; the card keeps
-    // the cleared editor until the host holds another one.
-    property bool editorClearedByDiscard: false
-    property string clearedOverHostMatrix: ""
+    // The editor was cleared through that Discard, or holds a file's matrix, set while the host held
+    // this matrix; the card keeps the editor until the host holds another one.
+    property bool editorKeptOverHost: false
+    property string hostMatrixWhenKept: ""
+
+    function keepEditorOverHostMatrix() {
+        if (!controllerReady)
+            return
+        editorKeptOverHost = true
+        hostMatrixWhenKept = controller.stackMatrixJson
+    }
 
     function toggleRibbonOverlay(action) {
         if (!action || action.enabled === false)
@@ -51,10 +58,8 @@ QtObject {
                 app.newFileConfirmDialog.open()
                 return
             }
-            if (bypassNewFilePrompt && newFileClearsEditor) {
-                editorClearedByDiscard = true
-                clearedOverHostMatrix = controller.stackMatrixJson
-            }
+            if (bypassNewFilePrompt && newFileClearsEditor)
+                keepEditorOverHostMatrix()
             newFileClearsEditor = false
         }
         app.clearNewFilePromptBypass()
@@ -73,14 +78,14 @@ QtObject {
     }
 
     // Opening the stack card brings the host's last matrix into the editor, but never over work the
-    // editor holds: unsaved edits, a restored draft and a cleared editor stay. A replacement can be
-    // undone.
+    // editor holds: unsaved edits, a restored draft, a cleared editor and a file's matrix stay. A
+    // replacement can be undone.
     function loadHostMatrixUnlessEdited() {
         if (editor.holdsUnsavedWork())
             return
-        if (editorClearedByDiscard && controller.stackMatrixJson === clearedOverHostMatrix)
+        if (editorKeptOverHost && controller.stackMatrixJson === hostMatrixWhenKept)
             return
-        editorClearedByDiscard = false
+        editorKeptOverHost = false
         editor.recordReplacement(editor.loadControllerMatrix)
     }
 
@@ -149,7 +154,7 @@ QtObject {
                         editor.stackMatrixPayloadJson(), editor.widthMm(40), editor.lengthMm(200))
             if (ok) {
                 editor.markWorkKept()
-                editorClearedByDiscard = false
+                editorKeptOverHost = false
                 c.clearStackEditorDraft()
                 closeRibbonOverlay()
                 Qt.callLater(app.resetViewerDefaultZoom)

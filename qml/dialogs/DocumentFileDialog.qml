@@ -327,7 +327,8 @@ Dialog {
             Text {
                 objectName: "fileListEmpty"
                 anchors.centerIn: parent
-                visible: folderModel.count === 0
+                // The list's own count: the folder model does not tell every change of its count.
+                visible: list.count === 0 && folderModel.status === FolderListModel.Ready
                 text: dialog.app.tr("filedialog.nothing_here")
                 color: Theme.textSecondary
                 font.pixelSize: 12

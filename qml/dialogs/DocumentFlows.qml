@@ -21,6 +21,9 @@ Item {
     // The current file: its name as shown, and whether the editor and the stack are what it holds.
     property string currentMatrixFileName: Names.UNTITLED
     property bool currentMatrixFileSaved: false
+    // What the editor held when the file was last saved or opened: a change handler that finds the
+    // same work (the fields rewritten in other units, the same matrix loaded again) keeps the mark.
+    property string savedWork: ""
     // One-shot: the next new-stack or close request goes ahead without asking.
     property bool bypassNewFilePrompt: false
     // What a save asked for by a question does once the file is written.
@@ -66,6 +69,11 @@ Item {
         currentMatrixFileSaved = false
     }
 
+    function noteEditorChange() {
+        if (currentMatrixFileSaved && editor.workSignature() !== savedWork)
+            currentMatrixFileSaved = false
+    }
+
     function noteOpenDialogRequested() {
         _openDialogRequestedMs = Date.now()
         return _openDialogRequestedMs
@@ -74,6 +82,9 @@ Item {
     function markOpened(path) {
         currentMatrixFileName = Names.fileNameFromPath(path)
         currentMatrixFileSaved = true
+        savedWork = editor.workSignature()
+        // reopening the stack card must not put the host's last matrix over the file's
+        app.keepEditorOverHostMatrix()
         const folder = Paths.folderOfFile(path)
         if (folder.length > 0)
             fileMemory.documentFolder = folder
@@ -311,6 +322,10 @@ Item {
     function dismissNewFileQuestion() {
         newFilePendingAfterSave = false
         newFileConfirm.close()
+    }
+
+    function dismissRebuildQuestion() {
+        takePendingRebuild()
     }
 
     function rejectSaveDialog() {

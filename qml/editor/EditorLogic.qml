@@ -130,8 +130,14 @@ QtObject {
         if (stackMatrixMoveArea.length > 0)
             stackMatrixMoveArea = []
     }
-    onStackMatrixColsInputChanged: noteSize()
-    onStackMatrixRowsInputChanged: noteSize()
+    onStackMatrixColsInputChanged: {
+        noteSize()
+        noteEdit()
+    }
+    onStackMatrixRowsInputChanged: {
+        noteSize()
+        noteEdit()
+    }
 
     function syncStackInputsFromController() {
         if (!controllerReady)
@@ -557,6 +563,23 @@ QtObject {
             setLengthInput("stackLengthInput", Number(draft.lengthMm), 1)
         // Saved nowhere but in the settings: every question before replacing the editor asks for it.
         stackEditorDraftRestored = true
+        // What the editor showed before the draft came back is no work of the user's: nothing to undo.
+        countEdit = null
+        pendingUndo = null
+        stackMatrixUndoStack = []
+        stackMatrixRedoStack = []
+    }
+
+    // The work as millimetres and cells, whatever unit or decimals the fields show; read only. A field
+    // still showing what the program wrote stands for the millimetres written, also halfway through a
+    // switch of units, when the fields are rewritten one after the other.
+    function workSignature() {
+        const mm = function (name) {
+            const entry = stackLengthExactMm[name]
+            return entry && entry.text === editor[name] && isFinite(entry.mm) ? entry.mm : editor[name]
+        }
+        return JSON.stringify([stackMatrixCols(), stackMatrixRows(), mm("stackMatrixCellThicknessInput"),
+                               mm("stackWidthInput"), mm("stackLengthInput"), stackMatrixCells])
     }
 
     function matrixRecord() {
@@ -568,9 +591,34 @@ QtObject {
     function persistStackEditorDraft() {
         if (!controllerReady)
             return
+        draftTimer.stop()
         controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
         stackEditorDirty = false
     }
+
+    // Unsaved work also reaches the settings a short while after each change, so a crash loses at
+    // most that pause. Same rule as at close: only the editor's own work, while no stack exists (with
+    // a stack the close asks, and a discard must not leave the work behind). It stays unsaved work.
+    function writeDraftOfUnsavedWork() {
+        if (controllerReady && stackEditorDirty && controller.historyStepCount === 0)
+            controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
+    }
+    // Restarted by every change (a brush stroke only restarts it); the write waits for a pause.
+    property Timer draftTimer: Timer {
+        interval: 1500
+        repeat: false
+        onTriggered: editor.writeDraftOfUnsavedWork()
+    }
+    function noteEdit() {
+        if (stackEditorDirty)
+            draftTimer.restart()
+    }
+    onStackMatrixEditTickChanged: noteEdit()
+    onStackEditorDirtyChanged: noteEdit()
+    onStackWidthInputChanged: noteEdit()
+    onStackLengthInputChanged: noteEdit()
+    onStackMatrixCellThicknessInputChanged: noteEdit()
+    onStackMatrixCellsChanged: noteEdit()
 
     function resetStackEditorToDefaults() {
         finishCountEdit()

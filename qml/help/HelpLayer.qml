@@ -50,6 +50,10 @@ Item {
         return Numbers.lengthRangeTexts(r.min, r.max, app.appUnits)
     }
 
+    function closeHelpModal() {
+        helpModalVisible = false
+    }
+
     // Written without reading the flag, so a tooltip binding does not depend on what it changes.
     function tooltipVisible(v) {
         if (v)
@@ -182,6 +186,10 @@ Item {
         active: true
         sourceComponent: HelpDialog {}
         // the window goes first at teardown
+        Connections {
+            target: helpDialogLoader.item
+            function onDocumentNotOpened(noticeKey, path) { layer.app.showFailureNoticeOverDialogs(layer.app.tr(noticeKey, [path])) }
+        }
         onLoaded: {
             item.language = Qt.binding(function () { return layer.app ? layer.app.appLanguage : "es" })
             item.softwareVersion = Qt.binding(function () { return layer.app ? layer.app.displayVersion : "" })

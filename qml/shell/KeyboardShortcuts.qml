@@ -86,6 +86,10 @@ Item {
                            function () { return undo ? controller.undo() : controller.redo() }, 0)
     }
 
+    // One Escape closes what lies on top and nothing behind it. Every popup is modal, so whatever
+    // else is up lies under it: the questions and notices that can turn up unasked (the update
+    // notice, the close question) over a dialog, a dialog over the help card, the help card over the
+    // open card. Closing a question this way answers nothing: it is its Cancel.
     function handleEscapeAction() {
         if (escapeActionDebounce)
             return
@@ -105,6 +109,9 @@ Item {
             documents.openFileConfirmDialog.cancelChosen()
         } else if (popupShown(worksheet.replaceWorksheetDialog)) {
             worksheet.replaceWorksheetDialog.cancelChosen()
+        } else if (popupShown(documents.rebuildDialog)) {
+            // neither answer: the document is not opened and the card behind stays as it is
+            documents.dismissRebuildQuestion()
         } else if (popupShown(documents.saveMatrixDialog)) {
             documents.rejectSaveDialog()
         } else if (popupShown(documents.openMatrixDialog)) {
@@ -112,6 +119,10 @@ Item {
             documents.openMatrixDialog.reject()
         } else if (popupShown(worksheet.saveWorksheetDialog)) {
             worksheet.saveWorksheetDialog.reject()
+        } else if (popupShown(help.helpDialog)) {
+            help.helpDialog.close()
+        } else if (help.helpModalVisible) {
+            help.closeHelpModal()
         } else if (app.activeOverlayAction !== null || app.activeOverlayActionId !== "") {
             app.closeRibbonOverlay()
         } else {

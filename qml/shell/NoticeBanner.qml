@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 
 // The window's one notice: a short message over the ribbon's centre line that hides itself after a
 // while. The worksheet tells its outcome here, and every failed open, save, rebuild or operation its
@@ -16,7 +17,12 @@ Item {
     // A reason takes longer to read than a file name.
     readonly property int failureMs: 7000
 
+    // Set for a notice about a dialog's own action (the manual that could not be opened): drawn in
+    // the window's overlay, above every dialog and its veil, until the next notice.
+    property bool overDialogs: false
+
     function show(message, durationMs) {
+        overDialogs = false
         worksheetNotice = message
         worksheetNoticeVisible = true
         noticeSerial += 1
@@ -26,6 +32,11 @@ Item {
 
     function showFailure(message) {
         show(message, failureMs)
+    }
+
+    function showFailureOverDialogs(message) {
+        show(message, failureMs)
+        overDialogs = true
     }
 
     z: 300
@@ -39,8 +50,10 @@ Item {
 
     Rectangle {
         objectName: "worksheetNoticeBanner"
+        parent: notice.overDialogs ? notice.Overlay.overlay : notice
+        z: 1000
         visible: notice.worksheetNoticeVisible && notice.worksheetNotice !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: Math.round(((parent ? parent.width : notice.width) - width) / 2)
         y: Math.round(notice.centerY - height / 2)
         width: Math.min(notice.width - 60, 520)
         height: noticeText.height + 16

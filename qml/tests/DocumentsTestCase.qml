@@ -111,6 +111,28 @@ TestCase {
         window.openMatrixDialog.acceptWithFile(fileUrl)
     }
 
+    // Keys go to the active window: the roads driven with real keys start here.
+    function activate() {
+        window.requestActivate()
+        tryVerify(function () { return window.active }, 3000)
+    }
+
+    function inContent(name) {
+        const item = findChild(window.contentItem, name)
+        verify(item !== null, "no item " + name)
+        return item
+    }
+
+    // The stack card's Open, the file's path typed as the name and the dialog's Open, all clicked.
+    function openThroughDialog(fileName) {
+        mouseClick(inContent("stackOpenButton"))
+        const dialog = window.openMatrixDialog
+        tryVerify(function () { return dialog.opened }, 2000)
+        dialog.fileNameField.text = testSupport.scratchFolder() + "/" + fileName
+        mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
+        tryVerify(function () { return !dialog.visible }, 2000)
+    }
+
     function screenshot(name) {
         waitForRendering(window.contentItem)
         wait(250)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,23 @@ InterfaceTestSupport::InterfaceTestSupport(EscapeEventFilter& escapeFilter, QObj
 void InterfaceTestSupport::clearOpenedUrls() {
     openedUrls_.clear();
     emit openedUrlsChanged();
+}
+
+void InterfaceTestSupport::setDesktopOpensFiles(bool opens) {
+    if (opens == desktopOpensFiles_)
+        return;
+    desktopOpensFiles_ = opens;
+    const QString scheme = QStringLiteral("file");
+    if (opens) {
+        qputenv("PATH", savedPath_);
+        QDesktopServices::setUrlHandler(scheme, this, "openUrl");
+        return;
+    }
+    QDesktopServices::unsetUrlHandler(scheme);
+    savedPath_ = qgetenv("PATH");
+    qputenv("PATH", QByteArray());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
 }
 
 void InterfaceTestSupport::setEscapeTarget(QObject* window) {

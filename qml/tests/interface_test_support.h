@@ -22,6 +22,9 @@ class InterfaceTestSupport : public QObject {
     QStringList openedUrls() const { return openedUrls_; }
 
     Q_INVOKABLE void clearOpenedUrls();
+    // false: file URLs reach the platform with no program to open them (no handler, no launcher on
+    // the path), as on a desktop without one; true: they are recorded again.
+    Q_INVOKABLE void setDesktopOpensFiles(bool opens);
     Q_INVOKABLE void setEscapeTarget(QObject* window);
     // A folder of this run that tests may fill; created on demand.
     Q_INVOKABLE QString scratchFolder() const;
@@ -58,5 +61,7 @@ class InterfaceTestSupport : public QObject {
   private:
     EscapeEventFilter& escapeFilter_;
     QStringList openedUrls_;
+    QByteArray savedPath_;
+    bool desktopOpensFiles_ = true;
     LoopbackHttpServer httpServer_;
 };

@@ -156,4 +156,42 @@ TestCase {
         tryCompare(testCase, "accepted", 1)
         compare(Paths.localPathOf(dialog.selectedFile), folder() + "/barra.kelm")
     }
+
+    // The "nothing here" note follows what the list shows, through every way of changing folder or
+    // filter, and a second opening. A folder of its own: one empty folder, one document, one text.
+    function test_empty_note_follows_the_list() {
+        const base = testSupport.scratchFolder() + "/nota"
+        testSupport.runProgram("mkdir", ["-p", base + "/vacia"])
+        testSupport.writeFile(Paths.urlOfLocalPath(base + "/a.kelm"), "{}")
+        testSupport.writeFile(Paths.urlOfLocalPath(base + "/b.txt"), "x")
+        for (let opening = 0; opening < 2; ++opening) {
+            dialog = createTemporaryObject(dialogComponent, testCase, {
+                app: createTemporaryObject(windowComponent, testCase), saveMode: false,
+                documentFolder: Paths.urlOfLocalPath(base), nameFilters: ["Matrices (*.kelm)", "Todos (*)"] })
+            dialog.open()
+            tryVerify(function () { return dialog.opened }, 2000)
+            const list = dialog.fileList
+            const note = findChild(dialog.contentItem, "fileListEmpty")
+            const shown = function (entries) {
+                tryCompare(list, "count", entries)
+                wait(50)
+                compare(note.visible, entries === 0, "note shown over " + entries + " entries")
+            }
+            shown(2)
+            mouseClick(findChild(dialog.contentItem, "nameFilter:1"))
+            shown(3)
+            // into the empty folder by its row (folders first), then back up with Backspace
+            compare(dialog.entryAt(0).name, "vacia")
+            list.forceActiveFocus()
+            list.currentIndex = 0
+            keyClick(Qt.Key_Return)
+            shown(0)
+            keyClick(Qt.Key_Backspace)
+            shown(3)
+            mouseClick(findChild(dialog.contentItem, "nameFilter:0"))
+            shown(2)
+            dialog.reject()
+            tryVerify(function () { return !dialog.visible }, 2000)
+        }
+    }
 }

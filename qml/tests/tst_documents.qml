@@ -121,8 +121,7 @@ DocumentsTestCase {
         compare(window.currentMatrixFileName, "untitled.kelm")
         tryVerify(function () { return window.rebuildDialog.editOnlyButton.activeFocus })
 
-        // Neither Escape nor a click outside takes the question away.
-        window.handleEscapeAction()
+        // A click outside does not take the question away (Escape does: it opens nothing).
         mouseClick(window.contentItem, 5, window.height - 5)
         verify(window.rebuildDialog.visible)
 

@@ -153,12 +153,20 @@ TestCase {
         verify(!window.helpModalVisible)
     }
 
-    function test_escape_leaves_the_modal_and_closes_the_card_behind() {
+    // Escape closes what is on top: the help card opened from a card's badge, then the card.
+    function test_escape_closes_the_help_card_and_leaves_the_card_behind() {
         compare(window.activeOverlayActionId, "files:new")
-        window.openHelp("bevel")
-        keyClick(Qt.Key_Escape)
-        wait(0)
+        const cardBadge = findBy(window.inspectorOverlayLoader.item, function (i) {
+            return i.topic === "inspector" && i.size !== undefined && typeof i.open === "function"
+        })
+        verify(cardBadge !== null, "no badge on the stack card's title")
+        mouseClick(cardBadge)
         verify(window.helpModalVisible)
+        keyClick(Qt.Key_Escape)
+        compare(window.helpModalVisible, false)
+        compare(window.activeOverlayActionId, "files:new")
+        wait(0)
+        keyClick(Qt.Key_Escape)
         compare(window.activeOverlayActionId, "")
     }
 
@@ -285,5 +293,17 @@ TestCase {
         mouseClick(help)
         tryVerify(function () { return window.helpDialog.opened }, 2000)
         window.helpDialog.close()
+    }
+
+    // The help dialog is on top of the card: Escape closes the dialog only, the next one the card.
+    function test_escape_closes_the_help_dialog_before_the_card() {
+        mouseClick(named("helpButton"))
+        tryVerify(function () { return window.helpDialog.opened }, 2000)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !window.helpDialog.visible }, 2000)
+        compare(window.activeOverlayActionId, "files:new")
+        wait(0)
+        keyClick(Qt.Key_Escape)
+        compare(window.activeOverlayActionId, "")
     }
 }

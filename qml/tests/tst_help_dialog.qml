@@ -34,6 +34,7 @@ TestCase {
     }
 
     function cleanup() {
+        testSupport.setDesktopOpensFiles(true)
         for (let i = 0; i < removedDocuments.length; ++i)
             verify(testSupport.writeFile(removedDocuments[i].url, removedDocuments[i].text))
         removedDocuments = []
@@ -263,5 +264,35 @@ TestCase {
         for (let i = 0; i < removedDocuments.length; ++i)
             verify(testSupport.writeFile(removedDocuments[i].url, removedDocuments[i].text))
         removedDocuments = []
+    }
+
+    // Found but opened by nothing: the window's notice, over the dialog, says so and where the file is.
+    function test_document_nothing_opens_gets_a_notice_with_its_file_data() {
+        return [
+            { tag: "manual es", language: "es", card: "htmlCard", lookup: "help", key: "notice.manual_not_opened" },
+            { tag: "manual en", language: "en", card: "htmlCard", lookup: "help", key: "notice.manual_not_opened" },
+            { tag: "terms en", language: "en", card: "aboutLicenseButton", lookup: "license", key: "notice.license_not_opened" }
+        ]
+    }
+    function test_document_nothing_opens_gets_a_notice_with_its_file(data) {
+        appController.language = data.language
+        testSupport.setDesktopOpensFiles(false)
+        openDialog()
+        if (data.card === "aboutLicenseButton")
+            mouseClick(part("aboutCard"))
+        mouseClick(part(data.card))
+        const url = data.lookup === "help" ? appController.helpHtmlUrl(data.language) : appController.licenseHtmlUrl(data.language)
+        const path = decodeURIComponent(url.substring("file://".length))
+        // drawn in the window's overlay, beside the content item, over the dialog
+        const banner = findChild(window.contentItem.parent, "worksheetNoticeBanner")
+        verify(banner !== null)
+        tryVerify(function () { return banner.visible }, 2000)
+        verify(banner.parent !== null && banner.parent !== window.contentItem)
+        compare(findChild(banner, "worksheetNoticeText").text, window.tr(data.key, [path]))
+        verify(findChild(banner, "worksheetNoticeText").text.indexOf(path) > 0)
+        // not the amber note: the document is there
+        verify(!dialog.htmlMissingShown && !dialog.aboutLicenseMissingShown)
+        verify(dialog.visible)
+        screenshot("help-dialog-nothing-opens-" + data.tag.replace(" ", "-"))
     }
 }

@@ -328,4 +328,73 @@ TestCase {
         compare(window.featureTreeList.currentIndex, 2)
         verify(window.isFeatureExpanded(0))
     }
+
+    // The current step's row lies inside the list's view.
+    function currentRowInView() {
+        const list = window.featureTreeList
+        const item = list.itemAtIndex(list.currentIndex)
+        return item !== null && item.y >= list.contentY - 1 && item.y + item.height <= list.contentY + list.height + 1
+    }
+
+    // With more steps than the tree shows, a new operation applied from its card and an undo of it
+    // bring the current step into view.
+    function test_tree_follows_the_current_step() {
+        window.height = 700
+        buildHistory(9)
+        const list = window.featureTreeList
+        list.positionViewAtBeginning()
+        mouseClick(child("ribbon:deform:twist"))
+        compare(window.activeOverlayActionId, "deform:twist")
+        mouseClick(child("twistApplyButton"))
+        waitIdle()
+        tryCompare(window, "activeOverlayActionId", "")
+        compare(appController.historyStepCount, 11)
+        tryCompare(list, "count", 11)
+        compare(list.currentIndex, 10)
+        verify(list.contentHeight > list.height, "the rows all fit: nothing to follow")
+        tryVerify(currentRowInView, 2000, "the current step is out of view")
+        saveShot("tree-follows-new-step")
+        list.positionViewAtEnd()
+        list.positionViewAtBeginning()
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        waitIdle()
+        compare(list.currentIndex, 9)
+        tryVerify(currentRowInView, 2000, "the current step is out of view after an undo")
+    }
+
+    function shownText(text) {
+        const find = function (item) {
+            if (!item)
+                return null
+            if (item.text === text && item.visible)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = find(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+        return find(window.contentItem.parent)
+    }
+
+    // The separator says what it does: hovering the line, then the green half once armed.
+    function test_separator_tooltips_tell_the_jump_data() {
+        return [ { tag: "es", language: "es" }, { tag: "en", language: "en" } ]
+    }
+    function test_separator_tooltips_tell_the_jump(data) {
+        appController.language = data.language
+        buildHistory(2)
+        mouseMove(line(0))
+        tryVerify(function () { return shownText(window.tr("tip.tree.separator")) !== null }, 3000)
+        mouseClick(line(0))
+        compare(window.pendingFeatureSeparatorIndex, 0)
+        const confirm = child("separatorConfirmBar", row(0))
+        mouseMove(confirm)
+        tryVerify(function () { return shownText(window.tr("tip.tree.confirm")) !== null }, 3000)
+        saveShot("tree-separator-tip-" + data.language)
+        mouseClick(confirm)
+        tryCompare(appController, "historyCurrentIndex", 0, 5000)
+        appController.language = "es"
+    }
 }

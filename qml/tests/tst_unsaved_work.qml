@@ -193,4 +193,119 @@ DocumentsTestCase {
         fuzzyCompare(draft[key], expected, 1e-9)
         appController.units = "metric"
     }
+
+    // Escape on the question about a document with operations is no answer: nothing is opened and
+    // the stack card behind stays open with what it held.
+    function test_escape_on_the_rebuild_question_opens_nothing() {
+        writeDocumentWithOps("escaped.kelm")
+        activate()
+        const before = editorState()
+        openThroughDialog("escaped.kelm")
+        verify(window.rebuildDialog.visible)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !window.rebuildDialog.visible }, 2000)
+        compare(window.pendingRebuildPath, "")
+        compare(window.activeOverlayActionId, "files:new")
+        compare(appController.historyStepCount, 0)
+        compare(editorState(), before)
+    }
+
+    // A restored draft is where the editor starts: the first Undo has nothing to take back.
+    function test_undo_right_after_a_restored_draft_keeps_it() {
+        startWithDraft()
+        activate()
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        editorHoldsTheDraft()
+        keyClick(Qt.Key_Y, Qt.ControlModifier)
+        editorHoldsTheDraft()
+    }
+
+    // Unsaved work reaches the settings a short while after a change, without any close.
+    function test_draft_is_written_a_while_after_a_change_data() {
+        return [
+            { tag: "brush stroke", road: "brush" },
+            { tag: "width typed", road: "width" }
+        ]
+    }
+    function test_draft_is_written_a_while_after_a_change(data) {
+        activate()
+        if (data.road === "brush") {
+            const canvas = window.matrixEditorCanvas
+            const g = canvas.currentGeometry()
+            window.stackMatrixActiveMaterial = 5
+            mousePress(canvas, g.ox + g.cellW * 1.5, g.oy + g.cellH * 1.5)
+            mouseMove(canvas, g.ox + g.cellW * 6.5, g.oy + g.cellH * 1.5)
+            mouseRelease(canvas, g.ox + g.cellW * 6.5, g.oy + g.cellH * 1.5)
+            verify(window.stackMatrixCells.indexOf(5) >= 0, "the stroke painted nothing")
+        } else {
+            const field = inContent("stackWidthRow").field
+            mouseClick(field)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_5)
+            keyClick(Qt.Key_5)
+            compare(window.stackWidthInput, "55")
+        }
+        verify(window.stackEditorDirty)
+        // debounced: not at once
+        compare(appController.loadStackEditorDraft(), "")
+        tryVerify(function () { return appController.loadStackEditorDraft() !== "" }, 5000)
+        const draft = JSON.parse(appController.loadStackEditorDraft())
+        compare(draft.cells, window.stackMatrixCells)
+        compare(draft.widthMm, data.road === "width" ? 55 : Math.round(window.stackInputMm("stackWidthInput", 40, 1, 2000)))
+        // still work that no file holds
+        verify(window.editorHoldsUnsavedWork())
+    }
+
+    // With a stack, the close asks and a discard leaves no draft: nothing is written behind its back.
+    function test_no_draft_is_written_while_a_stack_exists() {
+        makeStack()
+        activate()
+        const field = inContent("stackWidthRow").field
+        mouseClick(field)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick(Qt.Key_7)
+        verify(window.stackEditorDirty)
+        wait(2500)
+        compare(appController.loadStackEditorDraft(), "")
+    }
+
+    // The saved marker turns red only when the work changed.
+    function test_saved_marker_stays_with_nothing_changed_data() {
+        return [
+            { tag: "units switched and back", road: "units" },
+            { tag: "stack card reopened", road: "reopen" }
+        ]
+    }
+    function test_saved_marker_stays_with_nothing_changed(data) {
+        writeDocumentWithOps("kept.kelm")
+        // the host's last matrix is another one than the document's
+        verify(appController.createStackFromMatrix(2, 2, 1.0, "[4, 4, 4, 4]", 40, 60))
+        verify(appController.discardCurrentStack())
+        activate()
+        openThroughDialog("kept.kelm")
+        mouseClick(button(window.rebuildDialog, "editOnlyButton"))
+        compare(window.currentMatrixFileSaved, true)
+        const cells = window.stackMatrixCells.slice()
+        compare(cells, [1, 2, 3, 4, 5, 6])
+        if (data.road === "units") {
+            mouseClick(inContent("unitSegment:imperial"))
+            compare(appController.units, "imperial")
+            compare(window.currentMatrixFileSaved, true)
+            mouseClick(inContent("unitSegment:metric"))
+        } else {
+            mouseClick(inContent("stackCloseButton"))
+            compare(window.activeOverlayActionId, "")
+            mouseClick(inContent("ribbon:files:new"))
+            compare(window.activeOverlayActionId, "files:new")
+        }
+        compare(window.currentMatrixFileSaved, true)
+        compare(window.stackMatrixCells, cells)
+        // a real change does turn it red
+        const field = inContent("stackWidthRow").field
+        mouseClick(field)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick(Qt.Key_9)
+        compare(window.currentMatrixFileSaved, false)
+        appController.units = "metric"
+    }
 }

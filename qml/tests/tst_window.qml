@@ -368,14 +368,34 @@ TestCase {
         compare(window.escapePulse, shortcutsBefore)
     }
 
-    function test_escape_never_closes_the_help_dialog() {
+    // The help dialog is modal: a notice or question that turns up unasked lies over it, the card under it.
+    function test_escape_closes_the_help_dialog_after_what_lies_over_it() {
         window.openHelpDialog()
         tryVerify(function () { return window.helpDialog.opened }, 2000)
+        window.updateMessageDialog.open()
+        tryVerify(function () { return window.updateMessageDialog.opened }, 2000)
         keyClick(Qt.Key_Escape)
-        wait(50)
+        tryVerify(function () { return !window.updateMessageDialog.visible }, 2000)
         verify(window.helpDialog.visible)
-        compare(window.activeOverlayActionId, "")
-        window.helpDialog.close()
+        wait(0)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !window.helpDialog.visible }, 2000)
+        compare(window.activeOverlayActionId, "files:new")
+    }
+
+    // The help card lies under every dialog and over the card.
+    function test_escape_closes_the_help_card_after_a_question_over_it() {
+        window.openHelp("bevel")
+        window.exitAppConfirmDialog.open()
+        tryVerify(function () { return window.exitAppConfirmDialog.opened }, 2000)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !window.exitAppConfirmDialog.visible }, 2000)
+        verify(window.helpModalVisible)
+        compare(window.activeOverlayActionId, "files:new")
+        wait(0)
+        keyClick(Qt.Key_Escape)
+        compare(window.helpModalVisible, false)
+        compare(window.activeOverlayActionId, "files:new")
     }
 
     function test_left_click_on_empty_window_disarms_the_separator() {

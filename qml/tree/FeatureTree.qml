@@ -28,7 +28,18 @@ Rectangle {
     function setFeatureExpanded(rowIndex, expandedValue) {
         jumps.featureExpandedRows = FeatureRows.withRowExpanded(jumps.featureExpandedRows, rowIndex, expandedValue === true)
     }
+    // A tooltip showing closes the help card, as every tooltip of the window does.
+    function tipShown(hovered) { return jumps.app.tooltipVisible(hovered) }
     function toggleFeatureExpanded(rowIndex) { setFeatureExpanded(rowIndex, !isFeatureExpanded(rowIndex)) }
+
+    // The current step in the middle of the view. The list builds its rows again after each history
+    // change, a card hides it, and the mini-grid under it comes back with the tree and takes height:
+    // this waits for the end of the pass, for the tree to show and for its final height.
+    function showCurrentRow() {
+        if (visible && featureTreeList.count > 0 && featureTreeList.currentIndex >= 0)
+            featureTreeList.positionViewAtIndex(featureTreeList.currentIndex, ListView.Center)
+    }
+    onVisibleChanged: Qt.callLater(showCurrentRow)
 
     color: "#0f1a2a"
     border.color: Theme.panelStroke
@@ -45,10 +56,16 @@ Rectangle {
         model: tree.historyStepLabelsForView()
         currentIndex: tree.controllerReady ? FeatureRows.historyIndex(tree.controller.historyCurrentIndex) : -1
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        onCountChanged: Qt.callLater(tree.showCurrentRow)
+        onHeightChanged: Qt.callLater(tree.showCurrentRow)
+        onCurrentIndexChanged: Qt.callLater(tree.showCurrentRow)
 
         delegate: FeatureTreeRow {
             width: ListView.view.width
             treePanel: tree
+            separatorTip: tree.jumps.app.tr("tip.tree.separator")
+            confirmTip: tree.jumps.app.tr("tip.tree.confirm")
+            cancelTip: tree.jumps.app.tr("tip.tree.cancel")
             currentStep: tree.controllerReady ? tree.controller.historyCurrentIndex : -1
             expanded: FeatureRows.isRowExpanded(tree.jumps.featureExpandedRows, rowIndex)
             armed: tree.jumps.pendingFeatureSeparatorIndex === rowIndex

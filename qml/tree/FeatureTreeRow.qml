@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
 import "feature_rows.mjs" as FeatureRows
@@ -21,6 +22,14 @@ Item {
 
     // The tree the row sits in, for whoever holds a row and wants the tree's functions.
     property Item treePanel: null
+    // What the separator and its two halves do, for their tooltips.
+    property string separatorTip: ""
+    property string confirmTip: ""
+    property string cancelTip: ""
+
+    function tipShown(hovered) {
+        return treePanel !== null && typeof treePanel.tipShown === "function" ? treePanel.tipShown(hovered) : hovered
+    }
 
     signal toggleRequested(int rowIndex)
     signal armRequested(int rowIndex)
@@ -118,10 +127,15 @@ Item {
             height: 3
             color: row.isCurrent ? "#7eb2ff" : "#2a486c"
             MouseArea {
+                objectName: "separatorLineArea"
                 anchors.fill: parent
                 enabled: row.canAct
+                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: row.armRequested(row.rowIndex)
+                ToolTip.visible: row.separatorTip !== "" && row.tipShown(containsMouse)
+                ToolTip.delay: 600
+                ToolTip.text: row.separatorTip
             }
         }
 
@@ -134,8 +148,12 @@ Item {
             color: "#d16464"
             MouseArea {
                 anchors.fill: parent
+                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: row.disarmRequested()
+                ToolTip.visible: row.cancelTip !== "" && row.tipShown(containsMouse)
+                ToolTip.delay: 600
+                ToolTip.text: row.cancelTip
             }
         }
 
@@ -150,7 +168,11 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 enabled: row.canAct
+                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
+                ToolTip.visible: row.confirmTip !== "" && row.tipShown(containsMouse)
+                ToolTip.delay: 600
+                ToolTip.text: row.confirmTip
                 onClicked: {
                     row.disarmRequested()
                     row.jumpRequested(row.rowIndex)
