@@ -54,8 +54,9 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 600
-    height: 580
+    // a window at its minimum still shows the whole dialog
+    width: Math.min(600, parent.width - 20)
+    height: Math.min(580, parent.height - 20)
     modal: true
     // Escape belongs to the window's own handling; a press on the dimmed window closes.
     closePolicy: Popup.CloseOnPressOutside
@@ -68,11 +69,12 @@ Dialog {
     Material.background: "#111c2c"
     background: Rectangle { color: "#111c2c"; border.color: "#4a78b3"; border.width: 1; radius: 0 }
 
+    // The views sit on the dialog's own padding, in line with its title, so the topic list has the
+    // height for every title.
     contentItem: Item {
         ColumnLayout {
             objectName: "helpChoiceView"
             anchors.fill: parent
-            anchors.margins: 16
             spacing: 10
             visible: !dialog.showTextHelp && !dialog.showAbout
 
@@ -125,7 +127,6 @@ Dialog {
         ColumnLayout {
             objectName: "helpTopicsView"
             anchors.fill: parent
-            anchors.margins: 16
             spacing: 8
             visible: dialog.showTextHelp && !dialog.showAbout
 
@@ -149,7 +150,7 @@ Dialog {
                 clip: true
                 spacing: 4
                 model: dialog.topics
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: PanelScrollBar { needed: helpList.contentHeight > helpList.height + 0.5 }
 
                 delegate: Rectangle {
                     id: helpItem
@@ -200,7 +201,6 @@ Dialog {
         ColumnLayout {
             objectName: "helpAboutView"
             anchors.fill: parent
-            anchors.margins: 16
             spacing: 10
             visible: dialog.showAbout
 

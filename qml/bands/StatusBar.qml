@@ -88,9 +88,12 @@ Rectangle {
             HoverHandler { id: summaryHover }
             ToolTip.visible: status.app.tooltipVisible(summaryHover.hovered)
             ToolTip.delay: 800
-            ToolTip.text: status.app.tr("tip.footer.dims")
+            // A summary cut by a narrow window is read whole in its tooltip.
+            ToolTip.text: summary.truncated ? status.summaryText + "\n" + status.app.tr("tip.footer.dims")
+                                            : status.app.tr("tip.footer.dims")
 
             Text {
+                id: summary
                 objectName: "statusSummary"
                 anchors.fill: parent
                 text: status.summaryText
@@ -105,9 +108,12 @@ Rectangle {
 
         Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.panelStroke }
 
+        // Below the design width the version and compute cell gives its room to the summary.
         Item {
-            Layout.preferredWidth: status.app.featurePanelWidth + 220
-            Layout.minimumWidth: status.app.featurePanelWidth + 150
+            objectName: "statusVersionZone"
+            Layout.preferredWidth: status.width >= 1600 ? status.app.featurePanelWidth + 220
+                                                        : Math.max(200, Math.round(status.width / 4))
+            Layout.minimumWidth: 200
             Layout.maximumWidth: status.app.featurePanelWidth + 320
             Layout.fillHeight: true
             clip: true
@@ -119,7 +125,7 @@ Rectangle {
                 Text {
                     objectName: "statusVersion"
                     Layout.preferredWidth: 165
-                    Layout.minimumWidth: 130
+                    Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignVCenter
                     text: "v" + status.app.displayVersion
                     horizontalAlignment: Text.AlignLeft

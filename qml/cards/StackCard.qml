@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Brakmor
 import "resolution_steps.mjs" as ResolutionSteps
@@ -17,6 +18,8 @@ ColumnLayout {
     required property DocumentFlows documents
     readonly property var controller: cards.controller
     readonly property int nearestStep: cards.resolutionStepIndexFromValue(cards.displayResolutionValue())
+    // -1 while the stored resolution lies between the detents: no segment is its grid then
+    readonly property int exactStep: cards.resolutionExactStepIndex(cards.displayResolutionValue())
     readonly property real cellThicknessMm: editor.cellThicknessMm()
     readonly property var side: editor.limit("matrixSide")
 
@@ -147,7 +150,7 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         caption: card.app.tr("inspector.resolution")
-        value: card.cards.resolutionStepLabelByIndex(card.nearestStep)
+        value: card.cards.resolutionLabelShown(card.cards.displayResolutionValue())
         topic: "param.resolution"
     }
 
@@ -156,7 +159,7 @@ ColumnLayout {
         objectName: "resolutionSlider"
         Layout.fillWidth: true
         from: 0
-        to: 2
+        to: card.cards.stackResolutionSteps.length - 1
         stepSize: 1
         snapMode: Slider.SnapAlways
         value: card.nearestStep
@@ -171,22 +174,32 @@ ColumnLayout {
 
         Repeater {
             model: card.cards.stackResolutionLabels
-            Rectangle {
+            // A segment is its detent's button: a click chooses that step.
+            Basic.AbstractButton {
+                id: segment
                 required property int index
                 required property string modelData
-                readonly property bool nearest: index === card.nearestStep
-                width: Math.max(0, (resSegRow.width - 8) / 3)
+                readonly property bool chosen: index === card.exactStep
+                objectName: "resolutionSegment_" + index
+                width: Math.max(0, (resSegRow.width - resSegRow.spacing * (card.cards.stackResolutionSteps.length - 1))
+                                / card.cards.stackResolutionSteps.length)
                 height: 22
-                radius: 3
-                border.width: 1
-                color: nearest ? "#1e3554" : "#0e1a2c"
-                border.color: nearest ? "#3b6ea8" : "#22324c"
-                Text {
-                    anchors.centerIn: parent
-                    text: modelData
+                // the slider beside it is the keyboard's road to the same steps
+                focusPolicy: Qt.NoFocus
+                onClicked: card.chooseResolutionStep(index)
+                background: Rectangle {
+                    radius: 3
+                    border.width: 1
+                    color: segment.chosen ? "#1e3554" : "#0e1a2c"
+                    border.color: segment.chosen ? "#3b6ea8" : "#22324c"
+                }
+                contentItem: Text {
+                    text: segment.modelData
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                     font.pixelSize: 11
-                    font.bold: parent.nearest
-                    color: parent.nearest ? "#e7efff" : "#9db1cf"
+                    font.bold: segment.chosen
+                    color: segment.chosen ? "#e7efff" : "#9db1cf"
                 }
             }
         }
@@ -227,42 +240,49 @@ ColumnLayout {
         onClicked: card.editor.stackClearConfirm = !card.editor.stackClearConfirm
     }
 
+    // The question wraps onto as many lines as the language needs, its answers under it.
     Rectangle {
         objectName: "stackClearConfirmStrip"
         visible: card.editor.stackClearConfirm
         Layout.fillWidth: true
-        Layout.preferredHeight: 30
+        implicitHeight: clearQuestion.implicitHeight + 12
         color: "#3a1a1a"
         border.color: "#8a3a3a"
         border.width: 1
         radius: 2
 
-        RowLayout {
+        ColumnLayout {
+            id: clearQuestion
             anchors.fill: parent
             anchors.margins: 6
             spacing: 6
 
             Text {
+                objectName: "stackClearConfirmText"
                 Layout.fillWidth: true
                 text: card.app.tr("dialog.clear_matrix_confirm")
                 color: "#f0c4c4"
                 font.pixelSize: 11
-                elide: Text.ElideRight
+                wrapMode: Text.WordWrap
             }
-            CompactButton {
-                objectName: "stackClearYesButton"
-                Layout.preferredHeight: 22
-                implicitHeight: 22
-                font.bold: true
-                text: card.app.tr("confirm.clear")
-                onClicked: card.editor.resetStackEditorToDefaults()
-            }
-            CompactButton {
-                objectName: "stackClearCancelButton"
-                Layout.preferredHeight: 22
-                implicitHeight: 22
-                text: card.app.tr("common.cancel")
-                onClicked: card.editor.stackClearConfirm = false
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                spacing: 6
+                CompactButton {
+                    objectName: "stackClearYesButton"
+                    Layout.preferredHeight: 22
+                    implicitHeight: 22
+                    font.bold: true
+                    text: card.app.tr("confirm.clear")
+                    onClicked: card.editor.resetStackEditorToDefaults()
+                }
+                CompactButton {
+                    objectName: "stackClearCancelButton"
+                    Layout.preferredHeight: 22
+                    implicitHeight: 22
+                    text: card.app.tr("common.cancel")
+                    onClicked: card.editor.stackClearConfirm = false
+                }
             }
         }
     }

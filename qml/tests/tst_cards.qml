@@ -44,6 +44,7 @@ TestCase {
         if (appController.historyStepCount > 0)
             appController.discardCurrentStack()
         appController.units = "metric"
+        appController.language = "es"
         appController.clearStackEditorDraft()
     }
 
@@ -146,14 +147,15 @@ TestCase {
 
     function test_resolution_detents_data() {
         return [
-            { tag: "initial 55", value: 55, step: 0, label: "Media", grid: "142x178x570", preview: 303 },
-            { tag: "100", value: 100, step: 0, label: "Media", grid: "240x300x959", preview: 560 },
-            { tag: "tie 125 goes low", value: 125, step: 0, label: "Media", grid: "", preview: -1 },
-            { tag: "130", value: 130, step: 1, label: "Alta", grid: "", preview: -1 },
-            { tag: "150", value: 150, step: 1, label: "Alta", grid: "368x460x1471", preview: 899 },
-            { tag: "tie 175 goes low", value: 175, step: 1, label: "Alta", grid: "", preview: -1 },
-            { tag: "200", value: 200, step: 2, label: "Max", grid: "512x640x2048", preview: 1280 },
-            { tag: "0", value: 0, step: 0, label: "Media", grid: "64x80x256", preview: 96 }
+            { tag: "initial 55", value: 55, step: 0, label: "Base", grid: "142x178x570", preview: 303 },
+            { tag: "77 goes low", value: 77, step: 0, label: "Base", grid: "", preview: -1 },
+            { tag: "100", value: 100, step: 1, label: "Media", grid: "240x300x959", preview: 560 },
+            { tag: "tie 125 goes low", value: 125, step: 1, label: "Media", grid: "", preview: -1 },
+            { tag: "130", value: 130, step: 2, label: "Alta", grid: "", preview: -1 },
+            { tag: "150", value: 150, step: 2, label: "Alta", grid: "368x460x1471", preview: 899 },
+            { tag: "tie 175 goes low", value: 175, step: 2, label: "Alta", grid: "", preview: -1 },
+            { tag: "200", value: 200, step: 3, label: "Max", grid: "512x640x2048", preview: 1280 },
+            { tag: "0", value: 0, step: 0, label: "Base", grid: "64x80x256", preview: 96 }
         ]
     }
     function test_resolution_detents(data) {
@@ -167,7 +169,20 @@ TestCase {
             compare(window.previewMaxDimForValue(data.value), data.preview)
     }
 
-    // Opening the card must not move a stored resolution onto a detent; the user's move does.
+    function segment(index) {
+        return child("resolutionSegment_" + index)
+    }
+    // the segments that show as chosen: at most one, the step whose grid the readout states
+    function chosenSegments() {
+        const chosen = []
+        for (let i = 0; i < window.stackResolutionSteps.length; ++i)
+            if (segment(i).chosen)
+                chosen.push(i)
+        return chosen
+    }
+
+    // Opening the card must not move a stored resolution onto a detent; the user's move does. A
+    // resolution between the detents is named by its value, not by a detent that has another grid.
     function test_resolution_slider_writes_only_on_moves() {
         appController.resolution = 130
         window.closeRibbonOverlay()
@@ -175,8 +190,9 @@ TestCase {
         compare(appController.resolution, 130)
         compare(window.pendingStackResolutionValue, 130)
         const slider = child("resolutionSlider")
-        compare(slider.value, 1)
-        compare(rowValue("stackResolutionRow"), "Alta")
+        compare(slider.value, 2)
+        compare(rowValue("stackResolutionRow"), "130")
+        compare(chosenSegments(), [])
         compare(child("resolutionReadout").text, "Grid 314x393x1258 · preview máx 758")
         saveShot("card-stack")
 
@@ -185,6 +201,53 @@ TestCase {
         compare(appController.resolution, 200)
         compare(window.pendingStackResolutionValue, 200)
         compare(rowValue("stackResolutionRow"), "Max")
+        compare(chosenSegments(), [3])
+        appController.resolution = 0
+    }
+
+    // Each label is one grid: the start value is a step of its own, reached again after a move, and
+    // a click on a segment chooses its step.
+    function test_resolution_segments_choose_their_step_data() {
+        return [
+            { tag: "Base", index: 0, value: 55, label: "Base", readout: "Grid 142x178x570 · preview máx 303" },
+            { tag: "Media", index: 1, value: 100, label: "Media", readout: "Grid 240x300x959 · preview máx 560" },
+            { tag: "Alta", index: 2, value: 150, label: "Alta", readout: "Grid 368x460x1471 · preview máx 899" },
+            { tag: "Max", index: 3, value: 200, label: "Max", readout: "Grid 512x640x2048 · preview máx 1280" }
+        ]
+    }
+    function test_resolution_segments_choose_their_step(data) {
+        appController.resolution = 55
+        window.closeRibbonOverlay()
+        open("files:new")
+        const slider = child("resolutionSlider")
+        compare(rowValue("stackResolutionRow"), "Base")
+        compare(chosenSegments(), [0])
+        // away and back with the keys: the start value is a step like the others
+        slider.forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(appController.resolution, 100)
+        keyClick(Qt.Key_Left)
+        compare(appController.resolution, 55)
+
+        mouseClick(segment(data.index))
+        compare(appController.resolution, data.value)
+        compare(window.pendingStackResolutionValue, data.value)
+        compare(slider.value, data.index)
+        compare(rowValue("stackResolutionRow"), data.label)
+        compare(chosenSegments(), [data.index])
+        compare(child("resolutionReadout").text, data.readout)
+        appController.resolution = 0
+    }
+
+    // The start value keeps its own label in both languages.
+    function test_resolution_start_value_label_in_english() {
+        appController.language = "en"
+        appController.resolution = 55
+        window.closeRibbonOverlay()
+        open("files:new")
+        compare(rowValue("stackResolutionRow"), "Base")
+        compare(segment(1).modelData, "Media")
+        appController.language = "es"
         appController.resolution = 0
     }
 
@@ -368,6 +431,53 @@ TestCase {
         verify(child("stackClearConfirmStrip").visible)
         child("stackClearCancelButton").clicked()
         compare(window.stackClearConfirm, false)
+    }
+
+    // The clear question reads whole in the card's width, in both languages, and a created stack or
+    // a discard withdraws it: it was about the editor as it was before them.
+    function test_clear_question_reads_whole_and_ends_with_the_editor_it_asked_about_data() {
+        return [ { tag: "es, then create", language: "es", road: "create" },
+                 { tag: "en, then discard", language: "en", road: "discard" } ]
+    }
+    function test_clear_question_reads_whole_and_ends_with_the_editor_it_asked_about(data) {
+        appController.language = data.language
+        wait(0)
+        mouseClick(child("stackClearButton"))
+        const strip = child("stackClearConfirmStrip")
+        verify(strip.visible)
+        waitForRendering(window.contentItem)
+        const question = child("stackClearConfirmText")
+        verify(!question.truncated)
+        verify(question.lineCount >= 1)
+        const inStrip = question.mapToItem(strip, 0, 0)
+        verify(inStrip.y + question.height <= strip.height, "the question overflows its strip")
+        for (const name of ["stackClearYesButton", "stackClearCancelButton"]) {
+            const answer = child(name)
+            const at = answer.mapToItem(strip, 0, 0)
+            verify(at.x >= 0 && at.x + answer.width <= strip.width && at.y + answer.height <= strip.height,
+                   name + " at " + at.x + "," + at.y + " size " + answer.width + "x" + answer.height + " in " + strip.width + "x" + strip.height)
+        }
+        saveShot("clear-question-" + data.language)
+
+        if (data.road === "create") {
+            mouseClick(child("stackCreateButton"))
+            waitIdle()
+            compare(appController.historyStepCount, 1)
+            compare(window.stackClearConfirm, false)
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            verify(window.newFileConfirmDialog.visible)
+            mouseClick(findChild(window.newFileConfirmDialog.contentItem, "questionDiscard"))
+            compare(appController.historyStepCount, 0)
+        } else {
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            verify(window.newFileConfirmDialog.visible)
+            mouseClick(findChild(window.newFileConfirmDialog.contentItem, "questionDiscard"))
+        }
+        compare(window.activeOverlayActionId, "files:new")
+        wait(0)
+        compare(window.stackClearConfirm, false)
+        verify(!child("stackClearConfirmStrip").visible)
+        appController.language = "es"
     }
 
     // twist card
