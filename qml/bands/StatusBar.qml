@@ -23,6 +23,9 @@ Rectangle {
                 : null
         return StatusTexts.stackSummary(stack, a.appUnits, labels)
     }
+    // A summary cut by a narrow window is read whole in its tooltip.
+    readonly property string summaryTip: summary.truncated ? summaryText + "\n" + app.tr("tip.footer.dims")
+                                                           : app.tr("tip.footer.dims")
     readonly property string computeText: {
         const c = app.controller
         const gpu = app.controllerReady
@@ -88,9 +91,7 @@ Rectangle {
             HoverHandler { id: summaryHover }
             ToolTip.visible: status.app.tooltipVisible(summaryHover.hovered)
             ToolTip.delay: 800
-            // A summary cut by a narrow window is read whole in its tooltip.
-            ToolTip.text: summary.truncated ? status.summaryText + "\n" + status.app.tr("tip.footer.dims")
-                                            : status.app.tr("tip.footer.dims")
+            ToolTip.text: status.summaryTip
 
             Text {
                 id: summary
