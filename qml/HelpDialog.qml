@@ -131,9 +131,11 @@ Dialog {
             visible: dialog.showTextHelp && !dialog.showAbout
 
             Button {
+                id: topicsBackButton
                 objectName: "topicsBackButton"
                 text: dialog.tr("license.help_back")
                 onClicked: dialog.showTextHelp = false
+                FocusFrame { parent: topicsBackButton.background; shown: topicsBackButton.visualFocus }
             }
             Text {
                 Layout.fillWidth: true
@@ -205,9 +207,11 @@ Dialog {
             visible: dialog.showAbout
 
             Button {
+                id: aboutBackButton
                 objectName: "aboutBackButton"
                 text: dialog.tr("license.help_back")
                 onClicked: dialog.showAbout = false
+                FocusFrame { parent: aboutBackButton.background; shown: aboutBackButton.visualFocus }
             }
             Text {
                 Layout.fillWidth: true
@@ -224,10 +228,12 @@ Dialog {
                 font.pixelSize: 12
             }
             Button {
+                id: aboutLicenseButton
                 objectName: "aboutLicenseButton"
                 Layout.preferredWidth: 220
                 text: dialog.tr("license.about_license")
                 onClicked: dialog.openDocument("license")
+                FocusFrame { parent: aboutLicenseButton.background; shown: aboutLicenseButton.visualFocus }
             }
             Text {
                 id: aboutLicenseMissingNote

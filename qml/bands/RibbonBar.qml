@@ -103,6 +103,7 @@ Rectangle {
             color: helpButton.pressed || helpButton.hovered ? "#1b2e4a" : "#16263b"
             border.width: 1
             border.color: "#33527a"
+            FocusFrame { shown: helpButton.visualFocus }
         }
         contentItem: Column {
             spacing: 2

@@ -164,6 +164,7 @@ ColumnLayout {
         snapMode: Slider.SnapAlways
         value: card.nearestStep
         onMoved: card.chooseResolutionStep(value)
+        FocusFrame { shown: resolutionSlider.visualFocus }
     }
 
     Row {
@@ -228,6 +229,7 @@ ColumnLayout {
     }
 
     CompactButton {
+        id: clearButton
         objectName: "stackClearButton"
         Layout.fillWidth: true
         Layout.preferredHeight: 28
@@ -250,6 +252,11 @@ ColumnLayout {
         border.color: "#8a3a3a"
         border.width: 1
         radius: 2
+        // Asked from the keyboard, the question's safe answer takes the focus.
+        onVisibleChanged: {
+            if (visible && clearButton.activeFocus)
+                clearCancel.forceActiveFocus(clearButton.focusReason)
+        }
 
         ColumnLayout {
             id: clearQuestion
@@ -277,6 +284,7 @@ ColumnLayout {
                     onClicked: card.editor.resetStackEditorToDefaults()
                 }
                 CompactButton {
+                    id: clearCancel
                     objectName: "stackClearCancelButton"
                     Layout.preferredHeight: 22
                     implicitHeight: 22
