@@ -24,6 +24,8 @@ ColumnLayout {
     readonly property var side: editor.limit("matrixSide")
 
     spacing: 8
+    // a part that has just grown (the clear question) asks to be seen whole
+    signal wantsInView(Item item)
 
     // Width, length and cell thickness keep the text as typed; the editor redraws its proportions.
     function editDimensionInput(name, text) {
@@ -244,6 +246,7 @@ ColumnLayout {
 
     // The question wraps onto as many lines as the language needs, its answers under it.
     Rectangle {
+        id: clearStrip
         objectName: "stackClearConfirmStrip"
         visible: card.editor.stackClearConfirm
         Layout.fillWidth: true
@@ -254,9 +257,14 @@ ColumnLayout {
         radius: 2
         // Asked from the keyboard, the question's safe answer takes the focus.
         onVisibleChanged: {
-            if (visible && clearButton.activeFocus)
+            if (!visible)
+                return
+            if (clearButton.activeFocus)
                 clearCancel.forceActiveFocus(clearButton.focusReason)
         }
+        // seen whole once the layout has placed it
+        onYChanged: if (visible) card.wantsInView(clearStrip)
+        onHeightChanged: if (visible) card.wantsInView(clearStrip)
 
         ColumnLayout {
             id: clearQuestion

@@ -256,4 +256,41 @@ TestCase {
         dialog.close()
         tryVerify(function () { return !dialog.visible }, 2000)
     }
+    // Tab onto a control below the fold scrolls its column to it, so its focus mark is seen; the
+    // clear question, asked at the card's foot, scrolls into view with its answers.
+    function test_keyboard_focus_and_the_clear_question_are_scrolled_into_view_data() {
+        return [ { tag: "card close", name: "stackCloseButton" },
+                 { tag: "editor enlarge", name: "enlargeButton" } ]
+    }
+    function test_keyboard_focus_and_the_clear_question_are_scrolled_into_view(data) {
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        let item = null
+        for (let i = 0; i < 80 && item === null; ++i) {
+            keyClick(Qt.Key_Tab)
+            if (window.activeFocusItem && window.activeFocusItem.objectName === data.name)
+                item = window.activeFocusItem
+        }
+        verify(item !== null, "Tab never reaches " + data.name)
+        waitForRendering(window.contentItem)
+        const scroller = scrollerOf(item)
+        const inScroller = item.mapToItem(scroller, 0, 0)
+        verify(inScroller.y >= -0.5 && inScroller.y + item.height <= scroller.height + 0.5,
+               data.name + " lies at " + inScroller.y + " in a column " + scroller.height + " high")
+    }
+
+    function test_clear_question_scrolls_into_view() {
+        const clear = named("stackClearButton")
+        verifyShownWhole(clear)
+        mouseClick(clear)
+        waitForRendering(window.contentItem)
+        for (const name of ["stackClearYesButton", "stackClearCancelButton"]) {
+            const answer = named(name)
+            const scroller = scrollerOf(answer)
+            const at = answer.mapToItem(scroller, 0, 0)
+            verify(at.y >= -0.5 && at.y + answer.height <= scroller.height + 0.5, name + " lies at " + at.y)
+        }
+        mouseClick(named("stackClearCancelButton"))
+        compare(window.stackClearConfirm, false)
+    }
 }
