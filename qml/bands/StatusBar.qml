@@ -125,7 +125,7 @@ Rectangle {
 
                 Text {
                     objectName: "statusVersion"
-                    Layout.preferredWidth: 165
+                    Layout.preferredWidth: status.width >= 1600 ? 165 : implicitWidth
                     Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignVCenter
                     text: "v" + status.app.displayVersion

@@ -211,4 +211,26 @@ TestCase {
         }
         verify(seen.indexOf("resolutionSlider") > seen.indexOf("stackRowsRow") || seen.indexOf("resolutionSlider") >= 0)
     }
+    // The help dialog: Tab reaches each way in with its mark, Space takes it, and the topics' Back
+    // takes Return.
+    function test_help_dialog_takes_the_keyboard() {
+        mouseClick(named("helpButton"))
+        const dialog = window.helpDialog
+        tryVerify(function () { return dialog.opened }, 2000)
+        const manual = tabTo("htmlCard")
+        verify(manual !== null)
+        keyClick(Qt.Key_Tab)
+        const topics = window.activeFocusItem
+        compare(topics.objectName, "textHelpCard")
+        verify(markDrawn(topics))
+        keyClick(Qt.Key_Space)
+        verify(findChild(dialog.contentItem, "helpTopicsView").visible)
+        const back = tabTo("topicsBackButton")
+        verify(back !== null)
+        verify(markDrawnOnBackground(back))
+        keyClick(Qt.Key_Return)
+        verify(findChild(dialog.contentItem, "helpChoiceView").visible)
+        dialog.close()
+        tryVerify(function () { return !dialog.visible }, 2000)
+    }
 }
