@@ -29,11 +29,10 @@ QtObject {
     property real matrixGuideBevelSideAMm: Guides.DEFAULTS.bevelSideAMm
     property real matrixGuideBevelSideBMm: Guides.DEFAULTS.bevelSideBMm
 
-    // The resolution the next created stack uses, and the stack card's detents: each label names
-    // one grid, and the host's start resolution is the first of them, so it can be chosen again.
+    // The resolution the next created stack uses, and the stack card's detents.
     property int pendingStackResolutionValue: 55
-    readonly property var stackResolutionSteps: [55, 100, 150, 200]
-    readonly property var stackResolutionLabels: [app.tr("inspector.resolution_base"), "Media", "Alta", "Max"]
+    readonly property var stackResolutionSteps: [100, 150, 200]
+    readonly property var stackResolutionLabels: ["Media", "Alta", "Max"]
 
     // Set when the new-stack question is asked with no stack: its Discard then clears the editor.
     property bool newFileClearsEditor: false
@@ -126,12 +125,6 @@ QtObject {
     function resolutionStepIndexFromValue(value) { return ResolutionSteps.nearestStepIndex(value, stackResolutionSteps) }
     function resolutionStepValueFromIndex(index) { return ResolutionSteps.stepValue(index, stackResolutionSteps) }
     function resolutionStepLabelByIndex(index) { return ResolutionSteps.stepLabel(index, stackResolutionLabels) }
-    function resolutionExactStepIndex(value) { return ResolutionSteps.exactStepIndex(value, stackResolutionSteps) }
-    // A detent's label, or the value itself for one stored between the detents (it is no detent's grid).
-    function resolutionLabelShown(value) {
-        const exact = resolutionExactStepIndex(value)
-        return exact >= 0 ? resolutionStepLabelByIndex(exact) : String(value)
-    }
     function resolutionLabelForValue(value) { return ResolutionSteps.gridText(value) }
     function previewMaxDimForValue(value) { return ResolutionSteps.gridForValue(value).previewMaxDim }
 

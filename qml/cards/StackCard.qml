@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Brakmor
 import "resolution_steps.mjs" as ResolutionSteps
@@ -18,8 +17,6 @@ ColumnLayout {
     required property DocumentFlows documents
     readonly property var controller: cards.controller
     readonly property int nearestStep: cards.resolutionStepIndexFromValue(cards.displayResolutionValue())
-    // -1 while the stored resolution lies between the detents: no segment is its grid then
-    readonly property int exactStep: cards.resolutionExactStepIndex(cards.displayResolutionValue())
     readonly property real cellThicknessMm: editor.cellThicknessMm()
     readonly property var side: editor.limit("matrixSide")
 
@@ -152,7 +149,7 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         caption: card.app.tr("inspector.resolution")
-        value: card.cards.resolutionLabelShown(card.cards.displayResolutionValue())
+        value: card.cards.resolutionStepLabelByIndex(card.nearestStep)
         topic: "param.resolution"
     }
 
@@ -161,7 +158,7 @@ ColumnLayout {
         objectName: "resolutionSlider"
         Layout.fillWidth: true
         from: 0
-        to: card.cards.stackResolutionSteps.length - 1
+        to: 2
         stepSize: 1
         snapMode: Slider.SnapAlways
         value: card.nearestStep
@@ -177,32 +174,22 @@ ColumnLayout {
 
         Repeater {
             model: card.cards.stackResolutionLabels
-            // A segment is its detent's button: a click chooses that step.
-            Basic.AbstractButton {
-                id: segment
+            Rectangle {
                 required property int index
                 required property string modelData
-                readonly property bool chosen: index === card.exactStep
-                objectName: "resolutionSegment_" + index
-                width: Math.max(0, (resSegRow.width - resSegRow.spacing * (card.cards.stackResolutionSteps.length - 1))
-                                / card.cards.stackResolutionSteps.length)
+                readonly property bool nearest: index === card.nearestStep
+                width: Math.max(0, (resSegRow.width - 8) / 3)
                 height: 22
-                // the slider beside it is the keyboard's road to the same steps
-                focusPolicy: Qt.NoFocus
-                onClicked: card.chooseResolutionStep(index)
-                background: Rectangle {
-                    radius: 3
-                    border.width: 1
-                    color: segment.chosen ? "#1e3554" : "#0e1a2c"
-                    border.color: segment.chosen ? "#3b6ea8" : "#22324c"
-                }
-                contentItem: Text {
-                    text: segment.modelData
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                radius: 3
+                border.width: 1
+                color: nearest ? "#1e3554" : "#0e1a2c"
+                border.color: nearest ? "#3b6ea8" : "#22324c"
+                Text {
+                    anchors.centerIn: parent
+                    text: modelData
                     font.pixelSize: 11
-                    font.bold: segment.chosen
-                    color: segment.chosen ? "#e7efff" : "#9db1cf"
+                    font.bold: parent.nearest
+                    color: parent.nearest ? "#e7efff" : "#9db1cf"
                 }
             }
         }

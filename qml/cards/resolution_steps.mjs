@@ -27,11 +27,6 @@ export function nearestStepIndex(value, steps) {
     return best
 }
 
-// The detent that is exactly the value, or -1 for a value between them.
-export function exactStepIndex(value, steps) {
-    return steps.indexOf(Number(value))
-}
-
 export function stepValue(index, steps) {
     return steps[stepIndex(index, steps.length)]
 }

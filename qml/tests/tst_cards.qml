@@ -147,15 +147,14 @@ TestCase {
 
     function test_resolution_detents_data() {
         return [
-            { tag: "initial 55", value: 55, step: 0, label: "Base", grid: "142x178x570", preview: 303 },
-            { tag: "77 goes low", value: 77, step: 0, label: "Base", grid: "", preview: -1 },
-            { tag: "100", value: 100, step: 1, label: "Media", grid: "240x300x959", preview: 560 },
-            { tag: "tie 125 goes low", value: 125, step: 1, label: "Media", grid: "", preview: -1 },
-            { tag: "130", value: 130, step: 2, label: "Alta", grid: "", preview: -1 },
-            { tag: "150", value: 150, step: 2, label: "Alta", grid: "368x460x1471", preview: 899 },
-            { tag: "tie 175 goes low", value: 175, step: 2, label: "Alta", grid: "", preview: -1 },
-            { tag: "200", value: 200, step: 3, label: "Max", grid: "512x640x2048", preview: 1280 },
-            { tag: "0", value: 0, step: 0, label: "Base", grid: "64x80x256", preview: 96 }
+            { tag: "initial 55", value: 55, step: 0, label: "Media", grid: "142x178x570", preview: 303 },
+            { tag: "100", value: 100, step: 0, label: "Media", grid: "240x300x959", preview: 560 },
+            { tag: "tie 125 goes low", value: 125, step: 0, label: "Media", grid: "", preview: -1 },
+            { tag: "130", value: 130, step: 1, label: "Alta", grid: "", preview: -1 },
+            { tag: "150", value: 150, step: 1, label: "Alta", grid: "368x460x1471", preview: 899 },
+            { tag: "tie 175 goes low", value: 175, step: 1, label: "Alta", grid: "", preview: -1 },
+            { tag: "200", value: 200, step: 2, label: "Max", grid: "512x640x2048", preview: 1280 },
+            { tag: "0", value: 0, step: 0, label: "Media", grid: "64x80x256", preview: 96 }
         ]
     }
     function test_resolution_detents(data) {
@@ -169,20 +168,7 @@ TestCase {
             compare(window.previewMaxDimForValue(data.value), data.preview)
     }
 
-    function segment(index) {
-        return child("resolutionSegment_" + index)
-    }
-    // the segments that show as chosen: at most one, the step whose grid the readout states
-    function chosenSegments() {
-        const chosen = []
-        for (let i = 0; i < window.stackResolutionSteps.length; ++i)
-            if (segment(i).chosen)
-                chosen.push(i)
-        return chosen
-    }
-
-    // Opening the card must not move a stored resolution onto a detent; the user's move does. A
-    // resolution between the detents is named by its value, not by a detent that has another grid.
+    // Opening the card must not move a stored resolution onto a detent; the user's move does.
     function test_resolution_slider_writes_only_on_moves() {
         appController.resolution = 130
         window.closeRibbonOverlay()
@@ -190,9 +176,8 @@ TestCase {
         compare(appController.resolution, 130)
         compare(window.pendingStackResolutionValue, 130)
         const slider = child("resolutionSlider")
-        compare(slider.value, 2)
-        compare(rowValue("stackResolutionRow"), "130")
-        compare(chosenSegments(), [])
+        compare(slider.value, 1)
+        compare(rowValue("stackResolutionRow"), "Alta")
         compare(child("resolutionReadout").text, "Grid 314x393x1258 · preview máx 758")
         saveShot("card-stack")
 
@@ -201,53 +186,6 @@ TestCase {
         compare(appController.resolution, 200)
         compare(window.pendingStackResolutionValue, 200)
         compare(rowValue("stackResolutionRow"), "Max")
-        compare(chosenSegments(), [3])
-        appController.resolution = 0
-    }
-
-    // Each label is one grid: the start value is a step of its own, reached again after a move, and
-    // a click on a segment chooses its step.
-    function test_resolution_segments_choose_their_step_data() {
-        return [
-            { tag: "Base", index: 0, value: 55, label: "Base", readout: "Grid 142x178x570 · preview máx 303" },
-            { tag: "Media", index: 1, value: 100, label: "Media", readout: "Grid 240x300x959 · preview máx 560" },
-            { tag: "Alta", index: 2, value: 150, label: "Alta", readout: "Grid 368x460x1471 · preview máx 899" },
-            { tag: "Max", index: 3, value: 200, label: "Max", readout: "Grid 512x640x2048 · preview máx 1280" }
-        ]
-    }
-    function test_resolution_segments_choose_their_step(data) {
-        appController.resolution = 55
-        window.closeRibbonOverlay()
-        open("files:new")
-        const slider = child("resolutionSlider")
-        compare(rowValue("stackResolutionRow"), "Base")
-        compare(chosenSegments(), [0])
-        // away and back with the keys: the start value is a step like the others
-        slider.forceActiveFocus()
-        keyClick(Qt.Key_Right)
-        compare(appController.resolution, 100)
-        keyClick(Qt.Key_Left)
-        compare(appController.resolution, 55)
-
-        mouseClick(segment(data.index))
-        compare(appController.resolution, data.value)
-        compare(window.pendingStackResolutionValue, data.value)
-        compare(slider.value, data.index)
-        compare(rowValue("stackResolutionRow"), data.label)
-        compare(chosenSegments(), [data.index])
-        compare(child("resolutionReadout").text, data.readout)
-        appController.resolution = 0
-    }
-
-    // The start value keeps its own label in both languages.
-    function test_resolution_start_value_label_in_english() {
-        appController.language = "en"
-        appController.resolution = 55
-        window.closeRibbonOverlay()
-        open("files:new")
-        compare(rowValue("stackResolutionRow"), "Base")
-        compare(segment(1).modelData, "Media")
-        appController.language = "es"
         appController.resolution = 0
     }
 
