@@ -59,8 +59,9 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 600
-    height: 580
+    // a window at its minimum still shows the whole dialog
+    width: Math.min(600, parent.width - 20)
+    height: Math.min(580, parent.height - 20)
     modal: true
     // Escape belongs to the window's own handling; a press on the dimmed window closes.
     closePolicy: Popup.CloseOnPressOutside
@@ -75,11 +76,12 @@ Dialog {
     Material.background: "#111c2c"
     background: Rectangle { color: "#111c2c"; border.color: "#4a78b3"; border.width: 1; radius: 0 }
 
+    // The views sit on the dialog's own padding, in line with its title, so the topic list has the
+    // height for every title.
     contentItem: Item {
         ColumnLayout {
             objectName: "helpChoiceView"
             anchors.fill: parent
-            anchors.margins: 16
             spacing: 10
             visible: !dialog.showTextHelp && !dialog.showAbout
 
@@ -132,14 +134,15 @@ Dialog {
         ColumnLayout {
             objectName: "helpTopicsView"
             anchors.fill: parent
-            anchors.margins: 16
             spacing: 8
             visible: dialog.showTextHelp && !dialog.showAbout
 
             Button {
+                id: topicsBackButton
                 objectName: "topicsBackButton"
                 text: dialog.tr("license.help_back")
                 onClicked: dialog.showTextHelp = false
+                FocusFrame { parent: topicsBackButton.background; shown: topicsBackButton.visualFocus }
             }
             Text {
                 Layout.fillWidth: true
@@ -156,7 +159,7 @@ Dialog {
                 clip: true
                 spacing: 4
                 model: dialog.topics
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: PanelScrollBar { needed: helpList.contentHeight > helpList.height + 0.5 }
 
                 delegate: Rectangle {
                     id: helpItem
@@ -207,14 +210,15 @@ Dialog {
         ColumnLayout {
             objectName: "helpAboutView"
             anchors.fill: parent
-            anchors.margins: 16
             spacing: 10
             visible: dialog.showAbout
 
             Button {
+                id: aboutBackButton
                 objectName: "aboutBackButton"
                 text: dialog.tr("license.help_back")
                 onClicked: dialog.showAbout = false
+                FocusFrame { parent: aboutBackButton.background; shown: aboutBackButton.visualFocus }
             }
             Text {
                 Layout.fillWidth: true
@@ -231,10 +235,12 @@ Dialog {
                 font.pixelSize: 12
             }
             Button {
+                id: aboutLicenseButton
                 objectName: "aboutLicenseButton"
                 Layout.preferredWidth: 220
                 text: dialog.tr("license.about_license")
                 onClicked: dialog.openDocument("license")
+                FocusFrame { parent: aboutLicenseButton.background; shown: aboutLicenseButton.visualFocus }
             }
             Text {
                 id: aboutLicenseMissingNote

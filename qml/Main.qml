@@ -15,9 +15,15 @@ import "logic/version.mjs" as Version
 ApplicationWindow {
     id: root
 
-    width: 1660
-    height: 940
+    // The design size where the screen's free area holds it, else that area, maximized (with no
+    // window manager nobody else would fit it). At the minimum every control can still be reached.
+    readonly property bool designSizeFits: Screen.desktopAvailableWidth >= 1660 && Screen.desktopAvailableHeight >= 940
+    width: Math.min(1660, Screen.desktopAvailableWidth)
+    height: Math.min(940, Screen.desktopAvailableHeight)
+    minimumWidth: 800
+    minimumHeight: 600
     visible: true
+    visibility: designSizeFits ? Window.AutomaticVisibility : Window.Maximized
     title: Version.productName
     color: "#090f19"
     palette.toolTipBase: "#172433"

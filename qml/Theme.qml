@@ -9,4 +9,6 @@ QtObject {
     readonly property color textSecondary: "#9db1cf"
     readonly property color overlaySurface: "#172433"
     readonly property color overlayBorder: "#4a78b3"
+    // the keyboard focus: light enough to stand out from every border and fill
+    readonly property color focusMark: "#a8d4ff"
 }

@@ -19,6 +19,7 @@ Button {
         border.width: 1
         color: !button.enabled ? "#111928" : (button.overlayOpen ? Theme.overlaySurface : "#16263b")
         border.color: !button.enabled ? "#243246" : (button.overlayOpen ? Theme.overlayBorder : "#33527a")
+        FocusFrame { shown: button.visualFocus }
     }
 
     contentItem: Column {

@@ -13,6 +13,15 @@ Rectangle {
     readonly property alias helpButton: helpButton
     readonly property alias ribbonActionRow: actionRow
     readonly property alias ribbonStrip: strip
+    // The buttons share the strip down to a width their titles still read at; below that the strip
+    // scrolls, with its bar in view.
+    readonly property int actionSpacing: 8
+    readonly property int actionMinWidth: 124
+    readonly property int actionWidth: {
+        const count = app.headerActions.length
+        const share = Math.floor((strip.width - actionSpacing * (count - 1)) / count)
+        return Math.max(actionMinWidth, Math.min(190, share))
+    }
 
     // New is always there; every other action needs a stack to act on.
     function actionEnabled(action) {
@@ -44,19 +53,25 @@ Rectangle {
         flickableDirection: Flickable.HorizontalFlick
         contentWidth: actionRow.width
         contentHeight: height
+        ScrollBar.horizontal: PanelScrollBar {
+            objectName: "ribbonScrollBar"
+            needed: strip.contentWidth > strip.width + 0.5
+            height: 6
+        }
         // Scrolling the ribbon means the user left the card behind.
         onMovementStarted: ribbon.app.closeRibbonOverlay()
 
         Row {
             id: actionRow
             objectName: "ribbonActionRow"
-            spacing: 8
+            spacing: ribbon.actionSpacing
 
             Repeater {
                 model: ribbon.app.headerActions
                 RibbonActionButton {
                     required property var modelData
                     objectName: "ribbon:" + modelData.id
+                    width: ribbon.actionWidth
                     title: ribbon.app.tr(modelData.titleKey)
                     subtitle: ribbon.app.tr(modelData.subtitleKey)
                     enabled: ribbon.actionEnabled(modelData)
@@ -77,7 +92,8 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.margins: 10
-        width: 180
+        // Narrow windows keep the room for the actions.
+        width: ribbon.width >= 1200 ? 180 : 100
         visible: ribbon.app.controllerReady
         padding: 10
         onClicked: ribbon.help.openHelpDialog()
@@ -87,6 +103,7 @@ Rectangle {
             color: helpButton.pressed || helpButton.hovered ? "#1b2e4a" : "#16263b"
             border.width: 1
             border.color: "#33527a"
+            FocusFrame { shown: helpButton.visualFocus }
         }
         contentItem: Column {
             spacing: 2

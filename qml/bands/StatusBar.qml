@@ -23,6 +23,9 @@ Rectangle {
                 : null
         return StatusTexts.stackSummary(stack, a.appUnits, labels)
     }
+    // A summary cut by a narrow window is read whole in its tooltip.
+    readonly property string summaryTip: summary.truncated ? summaryText + "\n" + app.tr("tip.footer.dims")
+                                                           : app.tr("tip.footer.dims")
     readonly property string computeText: {
         const c = app.controller
         const gpu = app.controllerReady
@@ -88,9 +91,10 @@ Rectangle {
             HoverHandler { id: summaryHover }
             ToolTip.visible: status.app.tooltipVisible(summaryHover.hovered)
             ToolTip.delay: 800
-            ToolTip.text: status.app.tr("tip.footer.dims")
+            ToolTip.text: status.summaryTip
 
             Text {
+                id: summary
                 objectName: "statusSummary"
                 anchors.fill: parent
                 text: status.summaryText
@@ -105,9 +109,12 @@ Rectangle {
 
         Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.panelStroke }
 
+        // Below the design width the version and compute cell gives its room to the summary.
         Item {
-            Layout.preferredWidth: status.app.featurePanelWidth + 220
-            Layout.minimumWidth: status.app.featurePanelWidth + 150
+            objectName: "statusVersionZone"
+            Layout.preferredWidth: status.width >= 1600 ? status.app.featurePanelWidth + 220
+                                                        : Math.max(200, Math.round(status.width / 4))
+            Layout.minimumWidth: 200
             Layout.maximumWidth: status.app.featurePanelWidth + 320
             Layout.fillHeight: true
             clip: true
@@ -118,8 +125,8 @@ Rectangle {
 
                 Text {
                     objectName: "statusVersion"
-                    Layout.preferredWidth: 165
-                    Layout.minimumWidth: 130
+                    Layout.preferredWidth: status.width >= 1600 ? 165 : implicitWidth
+                    Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignVCenter
                     text: "v" + status.app.displayVersion
                     horizontalAlignment: Text.AlignLeft

@@ -47,7 +47,15 @@ Rectangle {
         }
     }
 
-    Component { id: stackOverlayComponent; StackCard { app: host.app; cards: host.cards; editor: host.editor; documents: host.documents } }
+    FocusInView { id: focusInView; flickable: scroller; window: host.Window.window }
+
+    Component {
+        id: stackOverlayComponent
+        StackCard {
+            app: host.app; cards: host.cards; editor: host.editor; documents: host.documents
+            onWantsInView: function (item) { focusInView.show(item) }
+        }
+    }
     Component { id: twistOverlayComponent; TwistCard { app: host.app; cards: host.cards } }
     Component { id: sandOverlayComponent; SandCard { app: host.app; cards: host.cards } }
     Component { id: bevelOverlayComponent; BevelCard { app: host.app; cards: host.cards } }

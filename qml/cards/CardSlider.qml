@@ -24,6 +24,8 @@ Slider {
     Keys.onLeftPressed: stepBy(mirrored ? keyStep : -keyStep)
     Keys.onRightPressed: stepBy(mirrored ? -keyStep : keyStep)
 
+    FocusFrame { shown: slider.visualFocus }
+
     ToolTip.visible: tipText !== "" && app.tooltipVisible(hovered)
     ToolTip.delay: 800
     ToolTip.text: tipText

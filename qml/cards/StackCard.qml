@@ -22,6 +22,8 @@ ColumnLayout {
     readonly property var side: editor.limit("matrixSide")
 
     spacing: 8
+    // a part that has just grown (the clear question) asks to be seen whole
+    signal wantsInView(Item item)
 
     // Width, length and cell thickness keep the text as typed; the editor redraws its proportions.
     function editDimensionInput(name, text) {
@@ -185,6 +187,7 @@ ColumnLayout {
         snapMode: Slider.SnapAlways
         value: card.nearestStep
         onMoved: card.chooseResolutionStep(value)
+        FocusFrame { shown: resolutionSlider.visualFocus }
     }
 
     Row {
@@ -239,6 +242,7 @@ ColumnLayout {
     }
 
     CompactButton {
+        id: clearButton
         objectName: "stackClearButton"
         Layout.fillWidth: true
         Layout.preferredHeight: 28
@@ -251,42 +255,61 @@ ColumnLayout {
         onClicked: card.editor.stackClearConfirm = !card.editor.stackClearConfirm
     }
 
+    // The question wraps onto as many lines as the language needs, its answers under it.
     Rectangle {
+        id: clearStrip
         objectName: "stackClearConfirmStrip"
         visible: card.editor.stackClearConfirm
         Layout.fillWidth: true
-        Layout.preferredHeight: 30
+        implicitHeight: clearQuestion.implicitHeight + 12
         color: "#3a1a1a"
         border.color: "#8a3a3a"
         border.width: 1
         radius: 2
+        // Asked from the keyboard, the question's safe answer takes the focus.
+        onVisibleChanged: {
+            if (!visible)
+                return
+            if (clearButton.activeFocus)
+                clearCancel.forceActiveFocus(clearButton.focusReason)
+        }
+        // seen whole once the layout has placed it
+        onYChanged: if (visible) card.wantsInView(clearStrip)
+        onHeightChanged: if (visible) card.wantsInView(clearStrip)
 
-        RowLayout {
+        ColumnLayout {
+            id: clearQuestion
             anchors.fill: parent
             anchors.margins: 6
             spacing: 6
 
             Text {
+                objectName: "stackClearConfirmText"
                 Layout.fillWidth: true
                 text: card.app.tr("dialog.clear_matrix_confirm")
                 color: "#f0c4c4"
                 font.pixelSize: 11
-                elide: Text.ElideRight
+                wrapMode: Text.WordWrap
             }
-            CompactButton {
-                objectName: "stackClearYesButton"
-                Layout.preferredHeight: 22
-                implicitHeight: 22
-                font.bold: true
-                text: card.app.tr("confirm.clear")
-                onClicked: card.editor.resetStackEditorToDefaults()
-            }
-            CompactButton {
-                objectName: "stackClearCancelButton"
-                Layout.preferredHeight: 22
-                implicitHeight: 22
-                text: card.app.tr("common.cancel")
-                onClicked: card.editor.stackClearConfirm = false
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                spacing: 6
+                CompactButton {
+                    objectName: "stackClearYesButton"
+                    Layout.preferredHeight: 22
+                    implicitHeight: 22
+                    font.bold: true
+                    text: card.app.tr("confirm.clear")
+                    onClicked: card.editor.resetStackEditorToDefaults()
+                }
+                CompactButton {
+                    id: clearCancel
+                    objectName: "stackClearCancelButton"
+                    Layout.preferredHeight: 22
+                    implicitHeight: 22
+                    text: card.app.tr("common.cancel")
+                    onClicked: card.editor.stackClearConfirm = false
+                }
             }
         }
     }

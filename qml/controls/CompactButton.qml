@@ -29,5 +29,6 @@ Basic.Button {
         border.width: 1
         color: !button.enabled ? "#223040" : (button.checked ? "#365174" : "#2c394b")
         border.color: !button.enabled ? "#2f3f54" : (button.checked ? "#5c83b5" : "#3f5168")
+        FocusFrame { shown: button.visualFocus }
     }
 }

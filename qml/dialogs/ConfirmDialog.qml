@@ -11,6 +11,12 @@ Dialog {
     required property var app
     property string message: ""
     default property alias buttons: buttonRow.data
+    // The answer that loses nothing: it has the focus, with its mark, when the question opens.
+    property Item safeDefault: null
+    onOpened: {
+        if (safeDefault)
+            safeDefault.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     parent: Overlay.overlay
     x: Math.round((parent ? parent.width - width : 0) / 2)

@@ -9,6 +9,8 @@ ConfirmDialog {
     signal discardChosen()
     signal cancelChosen()
 
+    safeDefault: cancel
+
     ChoiceButton {
         objectName: "questionSave"
         text: question.app.tr("common.save")
@@ -21,6 +23,7 @@ ConfirmDialog {
         onClicked: question.discardChosen()
     }
     ChoiceButton {
+        id: cancel
         objectName: "questionCancel"
         text: question.app.tr("common.cancel")
         onClicked: question.cancelChosen()

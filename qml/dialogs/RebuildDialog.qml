@@ -11,7 +11,7 @@ ConfirmDialog {
 
     title: app.tr("dialog.rebuild_title")
     message: app.tr("dialog.rebuild_help")
-    onOpened: editOnly.forceActiveFocus()
+    safeDefault: editOnly
 
     ChoiceButton {
         id: editOnly

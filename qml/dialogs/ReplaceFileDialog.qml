@@ -9,6 +9,8 @@ ConfirmDialog {
     signal replaceChosen()
     signal cancelChosen()
 
+    safeDefault: cancel
+
     title: app.tr("dialog.replace_file_title")
     message: app.tr("dialog.replace_file_text", [fileName])
 
@@ -18,6 +20,7 @@ ConfirmDialog {
         onClicked: replace.replaceChosen()
     }
     ChoiceButton {
+        id: cancel
         objectName: "replaceCancel"
         text: replace.app.tr("common.cancel")
         onClicked: replace.cancelChosen()

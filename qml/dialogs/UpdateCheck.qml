@@ -144,6 +144,8 @@ Item {
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.NoButton
         title: update.app.tr("dialog.update_title")
+        // "Later" changes nothing: it has the focus, with its mark, when the notice opens
+        onOpened: laterButton.forceActiveFocus(Qt.TabFocusReason)
 
         ColumnLayout {
             anchors.left: parent.left
@@ -212,6 +214,7 @@ Item {
                     }
                 }
                 CompactButton {
+                    id: laterButton
                     objectName: "updateLaterButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1

@@ -69,6 +69,7 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
             ScrollBar.vertical: PanelScrollBar { id: toolBar; needed: toolScroller.interactive }
+            FocusInView { flickable: toolScroller; window: toolScroller.Window.window }
 
             ColumnLayout {
                 id: toolColumn

@@ -1,6 +1,8 @@
 import QtQuick
+import Brakmor
 
-// One of the help dialog's ways in: a title and a subtitle on a card that takes clicks.
+// One of the help dialog's ways in: a title and a subtitle on a card that takes clicks, and Space
+// or Return once Tab has reached it (only Tab gives it the focus, so its mark is the Tab's).
 Rectangle {
     id: card
 
@@ -11,6 +13,10 @@ Rectangle {
     signal clicked()
 
     implicitHeight: 80
+    activeFocusOnTab: true
+    Keys.onSpacePressed: card.clicked()
+    Keys.onReturnPressed: card.clicked()
+    Keys.onEnterPressed: card.clicked()
     radius: 6
     color: mouse.containsMouse ? "#132238" : "#0c1830"
     border.width: 1
@@ -23,6 +29,8 @@ Rectangle {
         Text { width: parent.width; text: card.title; color: "#e7efff"; font.pixelSize: 14; font.bold: true }
         Text { width: parent.width; text: card.subtitle; color: "#9db1cf"; font.pixelSize: 11; wrapMode: Text.WordWrap }
     }
+
+    FocusFrame { shown: card.activeFocus }
 
     MouseArea {
         id: mouse

@@ -23,6 +23,9 @@ Connections {
         const c = app.controller
         if (c.historyStepCount > 0 && (c.historyCurrentIndex !== shownStepIndex || c.historyStepCount !== shownStepCount))
             app.markDocumentUnsaved()
+        // The clear question was about the editor before the stack was created or discarded.
+        if ((c.historyStepCount > 0) !== (shownStepCount > 0))
+            editor.stackClearConfirm = false
         shownStepIndex = c.historyCurrentIndex
         shownStepCount = c.historyStepCount
         featureJumps.showCurrentStep()

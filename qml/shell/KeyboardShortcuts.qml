@@ -133,6 +133,24 @@ Item {
     function returnActs() {
         return app.controllerReady && stackCardOpen() && singleKeysFree
     }
+    // The button Tab has put the focus on: Return and Enter press it, as Space does, before any
+    // window shortcut. A button focused by a click leaves Return to the window.
+    function keyboardFocusedButton() {
+        const item = app.activeFocusItem
+        if (item && item.visualFocus === true && item.enabled && typeof item.toggle === "function")
+            return item
+        return null
+    }
+    function pressReturn() {
+        const button = keyboardFocusedButton()
+        if (button === null) {
+            app.createStackFromInspector()
+            return
+        }
+        if (button.checkable)
+            button.toggle()
+        button.clicked()
+    }
     function historyStepActs() {
         return app.controllerReady && !modalPopupOpen() && (editorScreenShown() || !busyRunner.operationBusy)
     }
@@ -163,14 +181,14 @@ Item {
     Shortcut {
         sequence: "Return"
         context: Qt.ApplicationShortcut
-        enabled: keys.returnActs()
-        onActivated: app.createStackFromInspector()
+        enabled: keys.keyboardFocusedButton() !== null || keys.returnActs()
+        onActivated: keys.pressReturn()
     }
     Shortcut {
         sequence: "Enter"
         context: Qt.ApplicationShortcut
-        enabled: keys.returnActs()
-        onActivated: app.createStackFromInspector()
+        enabled: keys.keyboardFocusedButton() !== null || keys.returnActs()
+        onActivated: keys.pressReturn()
     }
     Shortcut {
         sequence: "X"

@@ -44,6 +44,7 @@ TestCase {
         if (appController.historyStepCount > 0)
             appController.discardCurrentStack()
         appController.units = "metric"
+        appController.language = "es"
         appController.clearStackEditorDraft()
     }
 
@@ -472,6 +473,53 @@ TestCase {
         verify(child("stackClearConfirmStrip").visible)
         child("stackClearCancelButton").clicked()
         compare(window.stackClearConfirm, false)
+    }
+
+    // The clear question reads whole in the card's width, in both languages, and a created stack or
+    // a discard withdraws it: it was about the editor as it was before them.
+    function test_clear_question_reads_whole_and_ends_with_the_editor_it_asked_about_data() {
+        return [ { tag: "es, then create", language: "es", road: "create" },
+                 { tag: "en, then discard", language: "en", road: "discard" } ]
+    }
+    function test_clear_question_reads_whole_and_ends_with_the_editor_it_asked_about(data) {
+        appController.language = data.language
+        wait(0)
+        mouseClick(child("stackClearButton"))
+        const strip = child("stackClearConfirmStrip")
+        verify(strip.visible)
+        waitForRendering(window.contentItem)
+        const question = child("stackClearConfirmText")
+        verify(!question.truncated)
+        verify(question.lineCount >= 1)
+        const inStrip = question.mapToItem(strip, 0, 0)
+        verify(inStrip.y + question.height <= strip.height, "the question overflows its strip")
+        for (const name of ["stackClearYesButton", "stackClearCancelButton"]) {
+            const answer = child(name)
+            const at = answer.mapToItem(strip, 0, 0)
+            verify(at.x >= 0 && at.x + answer.width <= strip.width && at.y + answer.height <= strip.height,
+                   name + " at " + at.x + "," + at.y + " size " + answer.width + "x" + answer.height + " in " + strip.width + "x" + strip.height)
+        }
+        saveShot("clear-question-" + data.language)
+
+        if (data.road === "create") {
+            mouseClick(child("stackCreateButton"))
+            waitIdle()
+            compare(appController.historyStepCount, 1)
+            compare(window.stackClearConfirm, false)
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            verify(window.newFileConfirmDialog.visible)
+            mouseClick(findChild(window.newFileConfirmDialog.contentItem, "questionDiscard"))
+            compare(appController.historyStepCount, 0)
+        } else {
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            verify(window.newFileConfirmDialog.visible)
+            mouseClick(findChild(window.newFileConfirmDialog.contentItem, "questionDiscard"))
+        }
+        compare(window.activeOverlayActionId, "files:new")
+        wait(0)
+        compare(window.stackClearConfirm, false)
+        verify(!child("stackClearConfirmStrip").visible)
+        appController.language = "es"
     }
 
     // twist card

@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 
 // The window on a 1366 x 768 screen: every control of the left panel and of the stack editor
 // screen can be brought into view (a column that is too short scrolls) and takes a click there;
-// the viewport's layers keep their order.
+// the viewport's layers keep their order. Down to its minimum size the ribbon shows every action
+// and the help button beside them, the status summary and the help topics read whole.
 TestCase {
     id: testCase
     name: "SmallWindow"
@@ -32,6 +34,8 @@ TestCase {
         wait(0)
         if (appController.historyStepCount > 0)
             appController.discardCurrentStack()
+        appController.language = "es"
+        appController.units = "metric"
     }
 
     function named(name) {
@@ -122,5 +126,171 @@ TestCase {
         verify(catcher.z < screen.z, "catcher z " + catcher.z + ", editor screen z " + screen.z)
         verify(catcher.z > 0)
         compare(window.viewerLoader.objectName, "viewer3DLoader")
+    }
+    // --- window size ---
+
+    function showAt(w, h) {
+        window.width = w
+        window.height = h
+        tryCompare(window.contentItem, "width", w)
+        tryCompare(window.contentItem, "height", h)
+        waitForRendering(window.contentItem)
+    }
+
+    // A window made without a size opens at the design size where the screen's free area holds it,
+    // else fitted to that area; it never goes below the size where every control can be reached.
+    function test_window_fits_the_screen() {
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
+        const plain = component.createObject(null)
+        verify(plain !== null)
+        const fits = Screen.desktopAvailableWidth >= 1660 && Screen.desktopAvailableHeight >= 940
+        compare(plain.width, Math.min(1660, Screen.desktopAvailableWidth))
+        compare(plain.height, Math.min(940, Screen.desktopAvailableHeight))
+        compare(plain.visibility === Window.Maximized, !fits)
+        compare(plain.minimumWidth, 800)
+        compare(plain.minimumHeight, 600)
+        plain.bypassNewFilePrompt = true
+        plain.destroy()
+        wait(0)
+    }
+
+    function test_ribbon_shows_every_action_data() {
+        return [ { tag: "1366 x 768", w: 1366, h: 768 },
+                 { tag: "1024 x 640", w: 1024, h: 640 },
+                 { tag: "800 x 600", w: 800, h: 600 } ]
+    }
+    // Every action lies whole inside the strip, the help button covers none of them, and a real click
+    // on Bevel and Worksheet reaches them without scrolling the strip.
+    function test_ribbon_shows_every_action(data) {
+        verify(appController.createStackFromMatrix(4, 4, 1.0, JSON.stringify(new Array(16).fill(2)), 40, 100))
+        window.closeRibbonOverlay()
+        showAt(data.w, data.h)
+        const strip = named("ribbonStrip")
+        const help = named("helpButton")
+        const helpLeft = help.mapToItem(window.contentItem, 0, 0).x
+        for (let i = 0; i < window.headerActions.length; ++i) {
+            const button = named("ribbon:" + window.headerActions[i].id)
+            const at = button.mapToItem(strip, 0, 0)
+            verify(at.x >= 0 && at.x + button.width <= strip.width + 0.5,
+                   button.objectName + " lies at " + at.x + ".." + (at.x + button.width) + " of " + strip.width)
+            verify(button.mapToItem(window.contentItem, button.width, 0).x <= helpLeft, button.objectName + " under Help")
+        }
+        compare(strip.contentWidth <= strip.width + 0.5, true)
+        verify(!named("ribbonScrollBar").visible)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/ribbon-" + data.w + ".png")
+
+        mouseClick(named("ribbon:machining:bevel"))
+        compare(window.activeOverlayActionId, "machining:bevel")
+        compare(strip.contentX, 0)
+        mouseClick(named("ribbon:worksheet"))
+        tryVerify(function () { return window.saveWorksheetDialog.visible }, 3000)
+        window.saveWorksheetDialog.reject()
+        tryVerify(function () { return !window.saveWorksheetDialog.visible }, 3000)
+    }
+
+    // Narrower than the actions' least width the strip scrolls with its bar in view, and the bar
+    // reaches the last action without a drag of the strip (which would close the card).
+    function test_ribbon_scrolls_visibly_when_it_cannot_fit() {
+        showAt(600, 600)
+        const strip = named("ribbonStrip")
+        const bar = named("ribbonScrollBar")
+        verify(strip.contentWidth > strip.width)
+        verify(bar.visible)
+        compare(window.activeOverlayActionId, "files:new")
+        const worksheetButton = named("ribbon:worksheet")
+        mouseDrag(bar, 5, bar.height / 2, bar.width, 0)
+        tryVerify(function () {
+            return worksheetButton.mapToItem(strip, worksheetButton.width, 0).x <= strip.width + 0.5
+        }, 2000)
+        compare(window.activeOverlayActionId, "files:new")
+    }
+
+    function test_status_summary_reads_whole_data() {
+        return [ { tag: "1366, es, mm", w: 1366, language: "es", units: "metric", cut: false },
+                 { tag: "1366, en, in", w: 1366, language: "en", units: "imperial", cut: false },
+                 { tag: "800, es, mm", w: 800, language: "es", units: "metric", cut: true },
+                 { tag: "800, en, in", w: 800, language: "en", units: "imperial", cut: true } ]
+    }
+    // At 1366 px the statistics fit; a window too narrow for them cuts them with an ellipsis and
+    // the tooltip holds the whole text.
+    function test_status_summary_reads_whole(data) {
+        appController.language = data.language
+        appController.units = data.units
+        verify(appController.createStackFromMatrix(4, 4, 1.0, JSON.stringify(new Array(16).fill(2)), 40, 100))
+        showAt(data.w, 700)
+        const summary = named("statusSummary")
+        const zone = named("statusSummaryZone")
+        compare(summary.truncated, data.cut)
+        verify(summary.text.length > 20)
+        const tip = named("statusBar").summaryTip
+        if (data.cut)
+            verify(tip.indexOf(summary.text + "\n") === 0, tip)
+        else
+            verify(tip.indexOf(summary.text) < 0, tip)
+        mouseMove(zone, zone.width / 2, zone.height / 2)
+        wait(1400)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/status-" + data.w + "-" + data.language + ".png")
+        mouseMove(window.contentItem, 5, 5)
+    }
+
+    function test_help_topics_show_every_title_data() {
+        return [ { tag: "1366 x 768", w: 1366, h: 768 },
+                 { tag: "800 x 600", w: 800, h: 600 } ]
+    }
+    // The quick topics list shows each of its titles whole in the dialog.
+    function test_help_topics_show_every_title(data) {
+        showAt(data.w, data.h)
+        mouseClick(named("helpButton"))
+        const dialog = window.helpDialog
+        tryVerify(function () { return dialog.opened }, 2000)
+        verify(dialog.height <= data.h)
+        mouseClick(findChild(dialog.contentItem, "textHelpCard"))
+        const list = dialog.helpList
+        waitForRendering(window.contentItem)
+        compare(list.count, 11)
+        verify(list.contentHeight <= list.height + 0.5, list.contentHeight + " in " + list.height)
+        const last = findChild(list.contentItem, "helpItem:shortcuts")
+        verify(last !== null)
+        verify(last.mapToItem(list, 0, 0).y + last.height <= list.height + 0.5)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/help-topics-" + data.w + ".png")
+        dialog.close()
+        tryVerify(function () { return !dialog.visible }, 2000)
+    }
+    // Tab onto a control below the fold scrolls its column to it, so its focus mark is seen; the
+    // clear question, asked at the card's foot, scrolls into view with its answers.
+    function test_keyboard_focus_and_the_clear_question_are_scrolled_into_view_data() {
+        return [ { tag: "card close", name: "stackCloseButton" },
+                 { tag: "editor enlarge", name: "enlargeButton" } ]
+    }
+    function test_keyboard_focus_and_the_clear_question_are_scrolled_into_view(data) {
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        let item = null
+        for (let i = 0; i < 80 && item === null; ++i) {
+            keyClick(Qt.Key_Tab)
+            if (window.activeFocusItem && window.activeFocusItem.objectName === data.name)
+                item = window.activeFocusItem
+        }
+        verify(item !== null, "Tab never reaches " + data.name)
+        waitForRendering(window.contentItem)
+        const scroller = scrollerOf(item)
+        const inScroller = item.mapToItem(scroller, 0, 0)
+        verify(inScroller.y >= -0.5 && inScroller.y + item.height <= scroller.height + 0.5,
+               data.name + " lies at " + inScroller.y + " in a column " + scroller.height + " high")
+    }
+
+    function test_clear_question_scrolls_into_view() {
+        const clear = named("stackClearButton")
+        verifyShownWhole(clear)
+        mouseClick(clear)
+        waitForRendering(window.contentItem)
+        for (const name of ["stackClearYesButton", "stackClearCancelButton"]) {
+            const answer = named(name)
+            const scroller = scrollerOf(answer)
+            const at = answer.mapToItem(scroller, 0, 0)
+            verify(at.y >= -0.5 && at.y + answer.height <= scroller.height + 0.5, name + " lies at " + at.y)
+        }
+        mouseClick(named("stackClearCancelButton"))
+        compare(window.stackClearConfirm, false)
     }
 }

@@ -297,15 +297,20 @@ TestCase {
         window.exitAppConfirmDialog.open()
         tryVerify(function () { return window.exitAppConfirmDialog.opened }, 2000)
         const planes = window.showReferencePlanes
-        keyClick(Qt.Key_Return)
         keyClick(Qt.Key_Z, Qt.ControlModifier)
         keyClick(Qt.Key_P)
         wait(50)
         compare(window.operationBusy, false)
         compare(appController.historyStepCount, 1)
         compare(window.showReferencePlanes, planes)
-        keyClick(Qt.Key_Escape)
+        // Return is the question's own: it presses the focused safe answer, Cancel
+        keyClick(Qt.Key_Return)
         tryVerify(function () { return !window.exitAppConfirmDialog.visible }, 2000)
+        wait(50)
+        compare(window.operationBusy, false)
+        compare(appController.historyStepCount, 1)
+        compare(window.pendingAppExitAfterSave, false)
+        verify(window.visible)
     }
 
     // --- Escape ---
