@@ -7,6 +7,7 @@
 #include "core/stack_recipe.h"
 #include "core/storage_preparation.h"
 #include "gpu/gpu_backend.h"
+#include "mesh/mesh_scratch.h"
 
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ struct Engine {
     void end_grid_preparation() noexcept { preparation_.finish(); }
     // Off for the benchmarks' fresh-storage sessions.
     bool prepare_storage = true;
+    // Kept between mesh exports.
+    brakmor::MeshScratch mesh_scratch;
 
   private:
     std::weak_ptr<const brakmor::VoxelGrid> facts_grid_;

@@ -139,18 +139,28 @@ SliceFn best_slice() {
 
 } // namespace
 
-FilledBits::FilledBits(const GridView& g) : words_(g.nx / 64 + 1), ny_(g.ny), empty_(words_, 0) {
+uint64_t* BitStorage::reserve(size_t words) {
+    if (words > size_) {
+        words_.reset();
+        words_ = std::make_unique_for_overwrite<uint64_t[]>(words);
+        size_ = words;
+    }
+    return words_.get();
+}
+
+FilledBits::FilledBits(const GridView& g, BitStorage& storage)
+    : words_(g.nx / 64 + 1), ny_(g.ny), empty_(words_, 0) {
     if (g.has_zero_count())
         return;
-    // Not cleared here: each slice's task clears its own rows, so their pages are first touched in
+    // Not cleared here: each slice's task clears its own rows, so that new pages are first touched in
     // parallel.
-    bits_ = std::make_unique_for_overwrite<uint64_t[]>(size_t{g.nz} * g.ny * words_);
+    bits_ = storage.reserve(size_t{g.nz} * g.ny * words_);
     const SliceFn slice = best_slice();
     present_ = tbb::parallel_reduce(
         tbb::blocked_range<uint32_t>(0, g.nz), Flags{},
         [&](const tbb::blocked_range<uint32_t>& r, Flags f) {
             for (uint32_t z = r.begin(); z != r.end(); ++z) {
-                uint64_t* bits = bits_.get() + size_t{z} * ny_ * words_;
+                uint64_t* bits = bits_ + size_t{z} * ny_ * words_;
                 std::fill_n(bits, size_t{ny_} * words_, uint64_t{0});
                 slice(g, z, words_, bits, f);
             }

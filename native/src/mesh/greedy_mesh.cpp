@@ -4,6 +4,7 @@
 #include "mesh/bk3d_writer.h"
 #include "mesh/filled_bits.h"
 #include "mesh/mesh_export.h"
+#include "mesh/mesh_scratch.h"
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
@@ -12,14 +13,12 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace brakmor {
 
-namespace {
-
-// Large enough that a file sees few writes, small enough that few of its pages are touched for the
-// first time: on the virtual machines the program runs on, a first touch costs more than the copy.
-constexpr size_t mesh_buffer_bytes = size_t{1} << 20;
+// The kinds of the kept memory, named outside this file only by MeshScratch::Greedy.
+namespace greedy {
 
 // Axis a's grid coordinate c in millimetres, centred on the grid.
 struct AxisMap {
@@ -48,6 +47,35 @@ struct FaceRun {
 using FaceRuns = std::vector<FaceRun>;
 // Output slot of every material id, -1 for materials not meshed.
 using Slots = std::array<int16_t, 256>;
+
+// One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
+// it has held since slice opened[x].
+struct YPlane {
+    FaceRuns runs;
+    std::vector<uint16_t> previous;
+    std::vector<uint32_t> opened;
+    std::vector<uint32_t> seen;            // the last slice in which column x had a face
+    std::vector<uint32_t> open, next_open; // the columns with a face in the last slice read
+};
+
+// Per-thread scratch: a plane mask that is all zero between planes (the merge clears every cell it
+// covers), the face runs of the plane at hand and the y planes being found.
+struct Scratch {
+    std::vector<uint16_t> mask;
+    FaceRuns runs, sorted;
+    std::vector<uint32_t> row_starts;
+    std::vector<YPlane> y_planes;
+};
+
+} // namespace greedy
+
+namespace {
+
+using namespace greedy;
+
+// Large enough that a file sees few writes; a small mesh touches only the pages it fills, which
+// matters on the virtual machines the program runs on, where a first touch costs more than the copy.
+constexpr size_t mesh_buffer_bytes = size_t{1} << 20;
 
 // The code of the face between before and after, 0 when there is none or its material is not meshed.
 inline uint16_t face_code(uint8_t before, uint8_t after, const Slots& slots) {
@@ -103,25 +131,6 @@ void across_row_faces(const uint8_t* r, const uint64_t* bits, uint32_t words, ui
         carry = word >> 63;
     }
 }
-
-// One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
-// it has held since slice opened[x].
-struct YPlane {
-    FaceRuns runs;
-    std::vector<uint16_t> previous;
-    std::vector<uint32_t> opened;
-    std::vector<uint32_t> seen;            // the last slice in which column x had a face
-    std::vector<uint32_t> open, next_open; // the columns with a face in the last slice read
-};
-
-// Per-thread scratch: a plane mask that is all zero between planes (the merge clears every cell it
-// covers), the face runs of the plane at hand and the y planes being found.
-struct Scratch {
-    std::vector<uint16_t> mask;
-    FaceRuns runs, sorted;
-    std::vector<uint32_t> row_starts;
-    std::vector<YPlane> y_planes;
-};
 
 // What every axis reads: the grid, its filled bits, the meshed materials' slots and a row of empty
 // voxels.
@@ -270,35 +279,58 @@ void sort_by_row(const FaceRuns& runs, uint32_t rows, Scratch& t) {
 // chunks follow each other in z.
 constexpr uint32_t slices_per_chunk = 8;
 
-std::vector<std::vector<FaceRuns>> x_plane_runs(const FaceSource& f) {
+using ChunkRuns = std::vector<std::vector<FaceRuns>>;
+
+void x_plane_runs(const FaceSource& f, ChunkRuns& found) {
     const GridView& g = f.g;
     const uint32_t chunks = (g.nz + slices_per_chunk - 1) / slices_per_chunk;
-    std::vector<std::vector<FaceRuns>> found(chunks);
+    found.resize(chunks);
     tbb::parallel_for(uint32_t{0}, chunks, [&](uint32_t k) {
         std::vector<FaceRuns>& planes = found[k];
         planes.resize(size_t{g.nx} + 1);
+        for (FaceRuns& runs : planes)
+            runs.clear();
         const uint32_t z1 = std::min(g.nz, (k + 1) * slices_per_chunk);
         for (uint32_t z = k * slices_per_chunk; z < z1; ++z)
             for (uint32_t y = 0; y < g.ny; ++y)
                 across_row_faces(g.row(y, z), f.filled.row(y, z), f.filled.words(), g.nx, f.slots,
                                  [&](uint32_t s, uint16_t c) { add_run(planes[s], z, y, 1, c); });
     });
-    return found;
 }
 
-// The quads of every plane along axis d.
-std::vector<PlaneQuads> mesh_axis(const FaceSource& f, int d,
-                                  tbb::enumerable_thread_specific<Scratch>& scratch) {
+} // namespace
+
+// Kept between exports: each thread's scratch, the x planes' runs by chunk and the quads of every plane
+// of the three axes, and one write buffer per file.
+struct MeshScratch::Greedy {
+    tbb::enumerable_thread_specific<Scratch> threads;
+    ChunkRuns x_runs;
+    std::vector<PlaneQuads> axes[3];
+    std::vector<std::unique_ptr<char[]>> buffers;
+};
+
+MeshScratch::MeshScratch() : greedy_(std::make_unique<Greedy>()) {}
+MeshScratch::~MeshScratch() = default;
+
+namespace {
+
+// The quads of every plane along axis d into out, one list per plane.
+void mesh_axis(const FaceSource& f, int d, size_t plane_cells, MeshScratch::Greedy& keep,
+               std::vector<PlaneQuads>& out) {
     const GridView& g = f.g;
     const uint32_t n[3] = {g.nx, g.ny, g.nz};
     const int u = (d + 1) % 3, v = (d + 2) % 3;
     const uint32_t planes = n[d] + 1;
-    std::vector<PlaneQuads> out(planes);
-    std::vector<std::vector<FaceRuns>> x_runs;
+    out.resize(planes);
+    for (PlaneQuads& quads : out)
+        quads.clear();
     if (d == 0)
-        x_runs = x_plane_runs(f);
+        x_plane_runs(f, keep.x_runs);
+    const ChunkRuns& x_runs = keep.x_runs;
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, planes), [&](const tbb::blocked_range<uint32_t>& r) {
-        Scratch& t = scratch.local();
+        Scratch& t = keep.threads.local();
+        if (t.mask.size() < plane_cells)
+            t.mask.resize(plane_cells); // the new cells are zero like the old ones
         if (d == 1) {
             for (uint32_t s0 = r.begin(); s0 < r.end(); s0 += y_planes_per_batch) {
                 const uint32_t count = std::min(y_planes_per_batch, r.end() - s0);
@@ -311,7 +343,6 @@ std::vector<PlaneQuads> mesh_axis(const FaceSource& f, int d,
             return;
         }
         for (uint32_t s = r.begin(); s != r.end(); ++s) {
-            const FaceRuns* runs = &t.runs;
             if (d == 2) {
                 z_plane_runs(f, s, t.runs);
             } else {
@@ -319,17 +350,16 @@ std::vector<PlaneQuads> mesh_axis(const FaceSource& f, int d,
                 for (const std::vector<FaceRuns>& chunk : x_runs)
                     t.runs.insert(t.runs.end(), chunk[s].begin(), chunk[s].end());
             }
-            merge_plane(*runs, t.mask.data(), n[u], n[v], out[s]);
+            merge_plane(t.runs, t.mask.data(), n[u], n[v], out[s]);
         }
     });
-    return out;
 }
 
 } // namespace
 
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
                                                       const GridView& grid, const FilledBits& filled,
-                                                      std::span<const uint8_t> ids) {
+                                                      std::span<const uint8_t> ids, MeshScratch& scratch) {
     const Stopwatch clock;
     Slots slots;
     slots.fill(-1);
@@ -343,36 +373,37 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
         map[a] = {e[a] / n[a], -0.5 * e[a]};
 
     // Every material's quads, axis by axis and plane by plane, before any file is opened.
-    std::vector<PlaneQuads> axes[3];
+    MeshScratch::Greedy& keep = scratch.greedy();
+    std::vector<PlaneQuads>(&axes)[3] = keep.axes;
     if (!grid.has_zero_count() && !ids.empty()) {
         const size_t plane =
             std::max({size_t{grid.nx} * grid.ny, size_t{grid.ny} * grid.nz, size_t{grid.nx} * grid.nz});
-        tbb::enumerable_thread_specific<Scratch> scratch([plane] {
-            Scratch t;
-            t.mask.resize(plane);
-            return t;
-        });
         const std::vector<uint8_t> zeros(grid.nx, 0);
         const FaceSource source{grid, filled, slots, zeros.data()};
-        for (int d = 0; d < 3; ++d)
-            axes[d] = mesh_axis(source, d, scratch);
+        try {
+            for (int d = 0; d < 3; ++d)
+                mesh_axis(source, d, plane, keep, axes[d]);
+        } catch (...) {
+            // A merge cut short leaves cells in its mask, which the next export would take for faces.
+            keep.threads.clear();
+            throw;
+        }
+    } else {
+        for (std::vector<PlaneQuads>& axis : axes)
+            axis.clear();
     }
 
     // One file per material, written in axis and plane order whatever order the planes were meshed in.
+    if (keep.buffers.size() < ids.size())
+        keep.buffers.resize(ids.size());
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (!keep.buffers[k])
+            keep.buffers[k] = std::make_unique_for_overwrite<char[]>(mesh_buffer_bytes);
     std::vector<MaterialMeshResult> results(ids.size());
     tbb::parallel_for(size_t{0}, ids.size(), [&](size_t k) {
         const auto mine = [&](const Quad& q) { return static_cast<size_t>(slots[q.code >> 1]) == k; };
         const std::string path = mesh_file_path(dir, prefix, ids[k]);
-        // A small mesh gets a buffer of its own size: only the number of writes depends on it.
-        size_t bytes = 36;
-        for (const auto& axis : axes)
-            for (const PlaneQuads& plane : axis) {
-                if (bytes >= mesh_buffer_bytes)
-                    break;
-                bytes +=
-                    QuadBytes::size * static_cast<size_t>(std::count_if(plane.begin(), plane.end(), mine));
-            }
-        Bk3dWriter writer(path, ids[k], std::min(bytes, mesh_buffer_bytes));
+        Bk3dWriter writer(path, ids[k], std::span<char>(keep.buffers[k].get(), mesh_buffer_bytes));
         for (int d = 0; d < 3; ++d) {
             const int u = (d + 1) % 3, v = (d + 2) % 3;
             for (uint32_t s = 0; s < axes[d].size(); ++s)

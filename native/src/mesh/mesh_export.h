@@ -5,6 +5,7 @@
 #include "core/stack_recipe.h"
 #include "core/voxel_grid.h"
 #include "mesh/filled_bits.h"
+#include "mesh/mesh_scratch.h"
 
 #include <cstdint>
 #include <span>
@@ -42,13 +43,13 @@ std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
 // EngineError.
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
                                                       const GridView& grid, const FilledBits& filled,
-                                                      std::span<const uint8_t> ids);
+                                                      std::span<const uint8_t> ids, MeshScratch& scratch);
 
 // The faces of every material of grid inside its occupied box, the box sampled down to at most max_dim
 // (at least 8) voxels a side: one file per material, the progress and section lines. Throws EngineError.
 std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box,
                                                   const std::string& dir, std::string_view raw_prefix,
-                                                  uint32_t max_dim);
+                                                  uint32_t max_dim, MeshScratch& scratch);
 
 // Whether grid is still exactly the voxelized layer stack of recipe.
 bool matches_seed_layers(const StackRecipe& recipe, const VoxelGrid& grid);
