@@ -6,7 +6,6 @@
 #include "core/stopwatch.h"
 #include "kernels/kernels.h"
 #include "mesh/bk3d_writer.h"
-#include "mesh/filled_bits.h"
 
 #include <algorithm>
 #include <array>
@@ -117,10 +116,7 @@ std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const O
     }
     const double preparation_ms = preparation.elapsed_ms();
 
-    const FilledBits filled(view, scratch.bits);
-    const std::vector<uint8_t> ids = filled.present_materials();
-    const std::vector<MaterialMeshResult> results =
-        write_material_meshes(dir, prefix, view, filled, ids, scratch);
+    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, scratch);
 
     std::vector<MeshManifestEntry> entries;
     uint64_t faces = 0, verts = 0;

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "mesh/filled_bits.h"
-
 #include <memory>
 
 namespace brakmor {
 
-// The memory the general mesh road keeps from one export of an engine to the next: the filled bits,
-// each thread's plane mask and face runs, the quads of every plane and the files' write buffers. A
+// The memory the general mesh road keeps from one export of an engine to the next: each thread's plane
+// mask, filled bits and face runs, every chunk's faces, the quads of every plane and the files' write
+// buffers. A
 // repeated export writes into pages that are mapped already, where fresh ones would each cost a fault.
 // One export at a time.
 class MeshScratch {
@@ -17,7 +16,6 @@ class MeshScratch {
     MeshScratch(const MeshScratch&) = delete;
     MeshScratch& operator=(const MeshScratch&) = delete;
 
-    BitStorage bits;
     struct Greedy; // the mesher's part, laid out where it is used
     Greedy& greedy() { return *greedy_; }
 
