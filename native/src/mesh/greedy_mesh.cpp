@@ -48,10 +48,46 @@ using FaceRuns = std::vector<FaceRun>;
 // Output slot of every material id, -1 for materials not meshed.
 using Slots = std::array<int16_t, 256>;
 
-// The faces one chunk of slices found for the planes that cross it: for every x plane (mask rows z,
-// columns y) and every y plane (cells by slice z, then x), their runs in that order.
+// The face runs one chunk found for many planes, kept in a few arrays however many planes there are:
+// cells are added in any order of planes, each joining the last run of its own plane when it
+// continues it (as add_run joins them), then the runs are grouped by plane in the order they began.
+class PlaneRuns {
+  public:
+    void start(uint32_t planes) {
+        tagged_.clear();
+        last_.assign(planes, no_run);
+    }
+    void add(uint32_t plane, uint32_t j, uint32_t i, uint16_t code) {
+        const uint32_t at = last_[plane];
+        if (at != no_run) {
+            FaceRun& last = tagged_[at].run;
+            if (last.j == j && last.code == code && last.i + last.n == i) {
+                ++last.n;
+                return;
+            }
+        }
+        last_[plane] = static_cast<uint32_t>(tagged_.size());
+        tagged_.push_back({plane, {j, i, 1, code}});
+    }
+    void group();
+    const FaceRun* begin(uint32_t s) const { return runs_.data() + starts_[s]; }
+    const FaceRun* end(uint32_t s) const { return runs_.data() + starts_[s + 1]; }
+
+  private:
+    static constexpr uint32_t no_run = UINT32_MAX;
+    struct Tagged {
+        uint32_t plane;
+        FaceRun run;
+    };
+    std::vector<Tagged> tagged_;
+    std::vector<uint32_t> last_, starts_;
+    FaceRuns runs_;
+};
+
+// The faces one chunk of slices found for the planes that cross it: x planes (mask rows z, columns y)
+// and y planes (cells by slice z, then x).
 struct ChunkFaces {
-    std::vector<FaceRuns> x_planes, y_planes;
+    PlaneRuns x_planes, y_planes;
 };
 
 // One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
@@ -75,6 +111,22 @@ struct Scratch {
     std::vector<uint64_t> bits, previous_bits;
     MaterialFlags materials{};
 };
+
+// A stable counting sort of the runs on their plane.
+void PlaneRuns::group() {
+    const size_t planes = last_.size();
+    starts_.assign(planes + 1, 0);
+    for (const Tagged& t : tagged_)
+        ++starts_[t.plane + 1];
+    for (size_t s = 0; s < planes; ++s)
+        starts_[s + 1] += starts_[s];
+    runs_.resize(tagged_.size());
+    for (const Tagged& t : tagged_)
+        runs_[starts_[t.plane]++] = t.run;
+    for (size_t s = planes; s > 0; --s)
+        starts_[s] = starts_[s - 1];
+    starts_[0] = 0;
+}
 
 } // namespace greedy
 
@@ -247,12 +299,8 @@ void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
         t.bits.resize(size_t{g.ny} * words);
         t.previous_bits.resize(size_t{g.ny} * words);
     }
-    out.x_planes.resize(size_t{g.nx} + 1);
-    out.y_planes.resize(size_t{g.ny} + 1);
-    for (FaceRuns& runs : out.x_planes)
-        runs.clear();
-    for (FaceRuns& runs : out.y_planes)
-        runs.clear();
+    out.x_planes.start(g.nx + 1);
+    out.y_planes.start(g.ny + 1);
     const uint32_t z0 = k * slices_per_chunk, z1 = std::min(g.nz, z0 + slices_per_chunk);
     if (z0 > 0)
         c.filled_slice(g, z0 - 1, t.previous_bits.data(), t.materials);
@@ -261,14 +309,13 @@ void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
         c.filled_slice(g, z, t.bits.data(), t.materials);
         for (uint32_t y = 0; y < g.ny; ++y)
             across_row_faces(g.row(y, z), bits + size_t{y} * words, words, g.nx,
-                             [&](uint32_t s, uint16_t code) { add_run(out.x_planes[s], z, y, 1, code); });
+                             [&](uint32_t s, uint16_t code) { out.x_planes.add(s, z, y, code); });
         for (uint32_t s = 0; s <= g.ny; ++s) {
             const bool has_before = s > 0, has_after = s < g.ny;
-            row_faces(
-                has_before ? g.row(s - 1, z) : c.zeros, has_after ? g.row(s, z) : c.zeros,
-                has_before ? bits + size_t{s - 1} * words : c.empty,
-                has_after ? bits + size_t{s} * words : c.empty, words,
-                [&](uint32_t x, uint32_t n, uint16_t code) { add_run(out.y_planes[s], z, x, n, code); });
+            row_faces(has_before ? g.row(s - 1, z) : c.zeros, has_after ? g.row(s, z) : c.zeros,
+                      has_before ? bits + size_t{s - 1} * words : c.empty,
+                      has_after ? bits + size_t{s} * words : c.empty, words,
+                      [&](uint32_t x, uint32_t, uint16_t code) { out.y_planes.add(s, z, x, code); });
         }
         const uint8_t* before = z > 0 ? g.row(0, z - 1) : nullptr;
         z_plane_runs(g, before, g.row(0, z), t.previous_bits.data(), bits, c.zeros, c.empty, t.runs);
@@ -279,6 +326,8 @@ void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
         }
         t.bits.swap(t.previous_bits);
     }
+    out.x_planes.group();
+    out.y_planes.group();
 }
 
 // Face runs of y plane s from the chunks' cells, slice by slice. A run ends where a column's code
@@ -292,13 +341,13 @@ void y_plane_runs(const GridView& g, const std::vector<ChunkFaces>& chunks, uint
     p.seen.assign(nx, std::numeric_limits<uint32_t>::max());
     p.open.clear();
     for (uint32_t k = 0; k < chunks.size(); ++k) {
-        const FaceRuns& cells = chunks[k].y_planes[s];
-        size_t next = 0;
+        const FaceRun* next = chunks[k].y_planes.begin(s);
+        const FaceRun* const end = chunks[k].y_planes.end(s);
         const uint32_t z0 = k * slices_per_chunk, z1 = std::min(g.nz, z0 + slices_per_chunk);
         for (uint32_t z = z0; z < z1; ++z) {
             p.next_open.clear();
-            for (; next < cells.size() && cells[next].j == z; ++next) {
-                const FaceRun& r = cells[next];
+            for (; next != end && next->j == z; ++next) {
+                const FaceRun& r = *next;
                 for (uint32_t x = r.i; x < r.i + r.n; ++x) {
                     p.seen[x] = z;
                     update_column(p, x, z, r.code);
@@ -373,7 +422,7 @@ MaterialFlags mesh_planes(const GridView& g, MeshScratch::Greedy& keep) {
         if (p < x_planes) {
             t.runs.clear();
             for (const ChunkFaces& chunk : keep.chunks)
-                t.runs.insert(t.runs.end(), chunk.x_planes[p].begin(), chunk.x_planes[p].end());
+                t.runs.insert(t.runs.end(), chunk.x_planes.begin(p), chunk.x_planes.end(p));
             merge_plane(t.runs, t.mask.data(), g.ny, g.nz, axes[0][p]);
             return;
         }
