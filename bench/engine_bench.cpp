@@ -15,6 +15,7 @@
 #include "core/resample.h"
 #include "core/stopwatch.h"
 #include "core/voxelize.h"
+#include "gpu/operation_road.h"
 #include "kernels/kernels.h"
 #include "preview/preview_png.h"
 
@@ -288,6 +289,14 @@ std::vector<Case> cases() {
             "resample_reused",
             [](Fixtures& f, const Resolution& r) {
                 f.release(resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10, &f.pool()));
+            },
+            resampled_bytes),
+        // A sand core asked at nine tenths of the grid's counts, as the engine runs it on the CPU road.
+        reused(
+            "resample_sand_core_reused",
+            [](Fixtures& f, const Resolution& r) {
+                const SandCoreOp op{12.0, 4.0, r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10};
+                f.release(compute_operation(f.base(r), op, nullptr, OperationCaller::Live, &f.pool()).grid);
             },
             resampled_bytes),
         reused("sand_core_reused",
