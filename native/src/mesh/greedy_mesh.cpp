@@ -134,9 +134,9 @@ namespace {
 
 using namespace greedy;
 
-// Large enough that a file sees few writes; a small mesh touches only the pages it fills, which
-// matters on the virtual machines the program runs on, where a first touch costs more than the copy.
-constexpr size_t mesh_buffer_bytes = size_t{1} << 20;
+// Large enough that a file sees few writes, small enough that an engine's first export touches few
+// new pages: on the virtual machines the program runs on, a first touch costs more than the copy.
+constexpr size_t mesh_buffer_bytes = size_t{1} << 18;
 
 // The code of the face between before and after, 0 when there is none. Every material the grid holds
 // is meshed, so a face's material always has a file.
