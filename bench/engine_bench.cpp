@@ -249,9 +249,13 @@ std::vector<Case> cases() {
              });
              benchmark::DoNotOptimize(out.data());
          }},
+        // The repeated cases export once before they are timed: the engine keeps the mesher's memory.
         {"mesh_export",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.matrix_engine(r), export_dir); },
-         [](Fixtures& f, const Resolution& r) { f.matrix_engine(r); },
+         [export_dir](Fixtures& f, const Resolution& r) {
+             export_meshes(f.matrix_engine(r), export_dir);
+             remove_exported(export_dir);
+         },
          [](const Resolution& r) { return export_grid_bytes(r, 1280); }},
         {"mesh_export_first",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.matrix_engine(r), export_dir); },
@@ -263,14 +267,32 @@ std::vector<Case> cases() {
         // The state after the host's twist: slanted faces everywhere, over a million at resolution 200.
         {"mesh_export_twisted",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.twisted_engine(r), export_dir); },
-         [](Fixtures& f, const Resolution& r) { f.twisted_engine(r); }, grid_bytes, nullptr,
-         twisted_export_grid_bytes},
+         [export_dir](Fixtures& f, const Resolution& r) {
+             export_meshes(f.twisted_engine(r), export_dir);
+             remove_exported(export_dir);
+         },
+         grid_bytes, nullptr, twisted_export_grid_bytes},
         {"mesh_export_twisted_first",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.twisted_engine(r), export_dir); },
          [](Fixtures&, const Resolution&) {}, grid_bytes,
          [](Fixtures& f, const Resolution& r) {
              f.drop_twisted_engine(r);
              f.twisted_engine(r);
+         },
+         twisted_export_grid_bytes},
+        // A new twisted state in an engine that has exported before, as the host's twist leaves it: the
+        // state's box is not known yet, the mesher's memory is.
+        {"mesh_export_twisted_new_state",
+         [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.twisted_engine(r), export_dir); },
+         [export_dir](Fixtures& f, const Resolution& r) {
+             export_meshes(f.twisted_engine(r), export_dir);
+             remove_exported(export_dir);
+         },
+         grid_bytes,
+         [](Fixtures& f, const Resolution& r) {
+             Engine* e = f.twisted_engine(r);
+             if (!engine_undo(e) || !engine_apply_twist(e, export_twist_turns, r.nx, r.ny, r.nz))
+                 std::abort();
          },
          twisted_export_grid_bytes},
         {"create_stack",
