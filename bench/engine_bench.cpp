@@ -15,6 +15,7 @@
 #include "core/resample.h"
 #include "core/stopwatch.h"
 #include "core/voxelize.h"
+#include "gpu/operation_road.h"
 #include "kernels/kernels.h"
 #include "preview/preview_png.h"
 
@@ -249,9 +250,13 @@ std::vector<Case> cases() {
              });
              benchmark::DoNotOptimize(out.data());
          }},
+        // The repeated cases export once before they are timed: the engine keeps the mesher's memory.
         {"mesh_export",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.matrix_engine(r), export_dir); },
-         [](Fixtures& f, const Resolution& r) { f.matrix_engine(r); },
+         [export_dir](Fixtures& f, const Resolution& r) {
+             export_meshes(f.matrix_engine(r), export_dir);
+             remove_exported(export_dir);
+         },
          [](const Resolution& r) { return export_grid_bytes(r, 1280); }},
         {"mesh_export_first",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.matrix_engine(r), export_dir); },
@@ -263,14 +268,32 @@ std::vector<Case> cases() {
         // The state after the host's twist: slanted faces everywhere, over a million at resolution 200.
         {"mesh_export_twisted",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.twisted_engine(r), export_dir); },
-         [](Fixtures& f, const Resolution& r) { f.twisted_engine(r); }, grid_bytes, nullptr,
-         twisted_export_grid_bytes},
+         [export_dir](Fixtures& f, const Resolution& r) {
+             export_meshes(f.twisted_engine(r), export_dir);
+             remove_exported(export_dir);
+         },
+         grid_bytes, nullptr, twisted_export_grid_bytes},
         {"mesh_export_twisted_first",
          [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.twisted_engine(r), export_dir); },
          [](Fixtures&, const Resolution&) {}, grid_bytes,
          [](Fixtures& f, const Resolution& r) {
              f.drop_twisted_engine(r);
              f.twisted_engine(r);
+         },
+         twisted_export_grid_bytes},
+        // A new twisted state in an engine that has exported before, as the host's twist leaves it: the
+        // state's box is not known yet, the mesher's memory is.
+        {"mesh_export_twisted_new_state",
+         [export_dir](Fixtures& f, const Resolution& r) { export_meshes(f.twisted_engine(r), export_dir); },
+         [export_dir](Fixtures& f, const Resolution& r) {
+             export_meshes(f.twisted_engine(r), export_dir);
+             remove_exported(export_dir);
+         },
+         grid_bytes,
+         [](Fixtures& f, const Resolution& r) {
+             Engine* e = f.twisted_engine(r);
+             if (!engine_undo(e) || !engine_apply_twist(e, export_twist_turns, r.nx, r.ny, r.nz))
+                 std::abort();
          },
          twisted_export_grid_bytes},
         {"create_stack",
@@ -289,6 +312,14 @@ std::vector<Case> cases() {
             "resample_reused",
             [](Fixtures& f, const Resolution& r) {
                 f.release(resample_grid(f.base(r), r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10, &f.pool()));
+            },
+            resampled_bytes),
+        // A sand core asked at nine tenths of the grid's counts, as the engine runs it on the CPU road.
+        reused(
+            "resample_sand_core_reused",
+            [](Fixtures& f, const Resolution& r) {
+                const SandCoreOp op{12.0, 4.0, r.nx * 9 / 10, r.ny * 9 / 10, r.nz * 9 / 10};
+                f.release(compute_operation(f.base(r), op, nullptr, OperationCaller::Live, &f.pool()).grid);
             },
             resampled_bytes),
         reused("sand_core_reused",

@@ -37,7 +37,8 @@ bool engine_export_material_meshes(Engine* engine, const char* dir, const char* 
         const std::vector<MeshManifestEntry> entries =
             seed_layers_apply(e, *grid)
                 ? export_seed_layer_meshes(*e.base_recipe, *directory, *name_prefix, max_dim)
-                : export_grid_meshes(*grid, e.current_facts().box, *directory, *name_prefix, max_dim);
+                : export_grid_meshes(*grid, e.current_facts().box, *directory, *name_prefix, max_dim,
+                                     e.mesh_scratch);
         const std::string manifest = write_manifest(entries);
         if (manifest_buf == nullptr || manifest_len == 0)
             throw EngineError("buffer insuficiente para manifiesto de mallas");

@@ -7,13 +7,14 @@
 #include "core/stack_recipe.h"
 #include "core/storage_preparation.h"
 #include "gpu/gpu_backend.h"
+#include "mesh/mesh_scratch.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 // The handle behind the C interface. It owns the history, the pool of released grid storage, the base
-// stack, the metrics, the GPU context and the last error text.
+// stack, the metrics, the GPU context, the mesh export's kept memory and the last error text.
 struct Engine {
     std::optional<brakmor::StackRecipe> base_recipe;
     // Keeps the storage of snapshots the history lets go of, for the next grid of their size.
@@ -46,6 +47,8 @@ struct Engine {
     void end_grid_preparation() noexcept { preparation_.finish(); }
     // Off for the benchmarks' fresh-storage sessions.
     bool prepare_storage = true;
+    // Kept between mesh exports, so that a repeated export finds its memory mapped.
+    brakmor::MeshScratch mesh_scratch;
 
   private:
     std::weak_ptr<const brakmor::VoxelGrid> facts_grid_;

@@ -26,54 +26,56 @@ uint32_t resample_source_index(uint32_t i, uint32_t n_out, uint32_t n_in, float 
     return std::min(static_cast<uint32_t>(index), n_in - 1);
 }
 
+ResampleRows::ResampleRows(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz, const RowOps& ops)
+    : src_(src), nx_(nx), ny_(ny), nz_(nz), ops_(ops) {}
+
+void ResampleRows::enter(const RowTile& t) {
+    width_ = t.width();
+    if (t.x0 != block_x0_) {
+        block_x0_ = t.x0;
+        for (uint32_t i = t.x0; i < t.x1; ++i)
+            columns_[i - t.x0] =
+                resample_source_index(i, nx_, src_.nx, static_cast<float>(src_.width_mm), true);
+        if (ops_.wide)
+            plan_gather_groups(columns_, t.x1 - t.x0, src_.nx, groups_);
+    }
+    for (uint32_t y = t.y0; y != t.y1; ++y)
+        source_rows_[y - t.y0] =
+            size_t{resample_source_index(y, ny_, src_.ny, static_cast<float>(src_.height_mm), true)} *
+            src_.nx;
+}
+
+void ResampleRows::gather(uint32_t r, uint32_t z, uint8_t* dst) {
+    if (z != slice_) {
+        slice_ = z;
+        const uint32_t sz = resample_source_index(z, nz_, src_.nz, static_cast<float>(src_.length_mm), false);
+        slice_source_ = src_.data() + sz * src_.slice_size();
+    }
+    ops_.gather(slice_source_ + source_rows_[r], columns_, groups_, dst, width_);
+}
+
 namespace {
 
-struct ResampleAxes {
-    uint32_t src_nx, src_ny, src_nz, nx, ny, nz;
-    float width, height, length;
-};
-
-// Output rows from their source rows: the source column of each voxel of the current block is
-// tabled, and the source row of each row of a band (each axis depends on its own index only).
+// Output rows from their source rows, tile by tile.
 class ResampleWorker {
   public:
-    ResampleWorker(const ResampleAxes& a, const RowOps& ops, const uint8_t* in, uint8_t* out)
-        : a_(a), ops_(ops), in_(in), out_(out) {}
+    ResampleWorker(const ResampleRows& rows, uint8_t* out, uint32_t nx, uint32_t ny)
+        : rows_(rows), out_(out), nx_(nx), ny_(ny) {}
 
     void tile(const RowTile& t) {
-        if (t.x0 != block_x0_)
-            enter_block(t.x0, t.x1);
-        for (uint32_t y = t.y0; y != t.y1; ++y)
-            source_rows_[y - t.y0] =
-                size_t{resample_source_index(y, a_.ny, a_.src_ny, a_.height, true)} * a_.src_nx;
-        const size_t src_slice = size_t{a_.src_ny} * a_.src_nx;
-        const size_t out_slice = size_t{a_.ny} * a_.nx;
+        rows_.enter(t);
+        const size_t out_slice = size_t{ny_} * nx_;
         for (uint32_t z = t.z0; z != t.z1; ++z) {
-            const uint32_t sz = resample_source_index(z, a_.nz, a_.src_nz, a_.length, false);
-            const uint8_t* const source = in_ + sz * src_slice;
-            uint8_t* dst = out_ + z * out_slice + size_t{t.y0} * a_.nx + t.x0;
-            for (uint32_t r = 0; r != t.rows(); ++r, dst += a_.nx)
-                ops_.gather(source + source_rows_[r], columns_, groups_, dst, t.width());
+            uint8_t* dst = out_ + z * out_slice + size_t{t.y0} * nx_ + t.x0;
+            for (uint32_t r = 0; r != t.rows(); ++r, dst += nx_)
+                rows_.gather(r, z, dst);
         }
     }
 
   private:
-    void enter_block(uint32_t x0, uint32_t x1) {
-        block_x0_ = x0;
-        for (uint32_t i = x0; i < x1; ++i)
-            columns_[i - x0] = resample_source_index(i, a_.nx, a_.src_nx, a_.width, true);
-        if (ops_.wide)
-            plan_gather_groups(columns_, x1 - x0, a_.src_nx, groups_);
-    }
-
-    ResampleAxes a_;
-    RowOps ops_;
-    const uint8_t* in_;
+    ResampleRows rows_;
     uint8_t* out_;
-    uint32_t block_x0_ = UINT32_MAX;
-    uint32_t columns_[row_block];
-    GatherGroup groups_[row_block / 16 + 1];
-    size_t source_rows_[max_band_rows];
+    uint32_t nx_, ny_;
 };
 
 VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t nz, GridPool* pool) {
@@ -81,17 +83,8 @@ VoxelGrid resample_cpu(const VoxelGrid& src, uint32_t nx, uint32_t ny, uint32_t 
         return VoxelGrid(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm);
     // Every output byte takes a source byte.
     VoxelGrid out = VoxelGrid::for_overwrite(nx, ny, nz, src.width_mm, src.height_mm, src.length_mm, pool);
-    const ResampleAxes axes{src.nx,
-                            src.ny,
-                            src.nz,
-                            nx,
-                            ny,
-                            nz,
-                            static_cast<float>(src.width_mm),
-                            static_cast<float>(src.height_mm),
-                            static_cast<float>(src.length_mm)};
-    const RowOps ops = best_row_ops();
-    parallel_for_row_tiles(nx, ny, nz, [&] { return ResampleWorker(axes, ops, src.data(), out.data()); });
+    const ResampleRows rows(src, nx, ny, nz, best_row_ops());
+    parallel_for_row_tiles(nx, ny, nz, [&] { return ResampleWorker(rows, out.data(), nx, ny); });
     return out;
 }
 

@@ -47,6 +47,8 @@ struct OpDispatch {
     VoxelGrid (*on_gpu)(gpu::GpuContext&, const VoxelGrid&, const RecipeOp&);
     VoxelGrid (*on_cpu)(const VoxelGrid&, const RecipeOp&, GridPool*);
     uint32_t nx, ny, nz;
+    // The CPU resample and kernel in one pass, where the kernel has one; null otherwise.
+    VoxelGrid (*resampled_on_cpu)(const VoxelGrid&, const RecipeOp&, GridPool*) = nullptr;
 };
 
 OpDispatch dispatch_of(const RecipeOp& op) {
@@ -76,7 +78,11 @@ OpDispatch dispatch_of(const RecipeOp& op) {
                     },
                     s.nx,
                     s.ny,
-                    s.nz};
+                    s.nz,
+                    [](const VoxelGrid& g, const RecipeOp& o, GridPool* pool) {
+                        const auto& a = std::get<SandCoreOp>(o);
+                        return sand_core_resampled_cpu(g, a.nx, a.ny, a.nz, a.core_x_mm, a.core_y_mm, pool);
+                    }};
         }
         OpDispatch operator()(const BevelOp& b) const {
             return {"bevel",
@@ -127,6 +133,9 @@ OperationResult compute_operation(const VoxelGrid& source, const RecipeOp& op, g
         const Resampled input(source, d.nx, d.ny, d.nz, gpu, nullptr);
         return {d.on_cpu(input.get(), op, nullptr), ENGINE_EXEC_GPU_FALLBACK_CPU};
     }
+    const bool resample = source.nx != d.nx || source.ny != d.ny || source.nz != d.nz;
+    if (resample && d.resampled_on_cpu != nullptr)
+        return {d.resampled_on_cpu(source, op, pool), ENGINE_EXEC_CPU};
     const Resampled input(source, d.nx, d.ny, d.nz, nullptr, pool);
     return {d.on_cpu(input.get(), op, pool), ENGINE_EXEC_CPU};
 }

@@ -1,6 +1,7 @@
 // Sand core and bevel: both keep a set of (x, y) positions over the whole length, the same in every
 // Z slice. Each output row is its source row with the cut voxels set to 0.
 #include "core/float_math.h"
+#include "core/resample.h"
 #include "core/row_ops.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
@@ -88,6 +89,38 @@ template <class BandMask> class MaskWorker {
     BandMask band_;
     uint8_t mask_[band_bytes];
     bool cut_[max_band_rows];
+};
+
+// The same masks applied to the rows of a resample as they are gathered, so that the resampled grid
+// is never written whole: a cut row is cleared without reading its source.
+template <class BandMask> class ResampledMaskWorker {
+  public:
+    ResampledMaskWorker(const ResampleRows& source, const Rows& rows, const BandMask& band)
+        : source_(source), rows_(rows), band_(band) {}
+
+    void tile(const RowTile& t) {
+        const uint32_t n = t.width();
+        band_.fill(t, mask_, cut_);
+        source_.enter(t);
+        for (uint32_t z = t.z0; z != t.z1; ++z)
+            for (uint32_t r = 0; r != t.rows(); ++r) {
+                uint8_t* out = rows_.out + rows_.offset(t.x0, t.y0 + r, z);
+                if (cut_[r]) {
+                    std::memset(out, 0, n);
+                    continue;
+                }
+                source_.gather(r, z, row_);
+                rows_.ops.mask(row_, mask_ + size_t{r} * n, out, n);
+            }
+    }
+
+  private:
+    ResampleRows source_;
+    Rows rows_;
+    BandMask band_;
+    uint8_t mask_[band_bytes];
+    bool cut_[max_band_rows];
+    uint8_t row_[row_block];
 };
 
 // A row keeps the columns within the core's width, or nothing when it is outside the core's height.
@@ -182,6 +215,20 @@ VoxelGrid sand_core_cpu(const VoxelGrid& grid, double core_x_mm, double core_y_m
     const auto cy = static_cast<float>(core_y_mm);
     const SandCoreMask band(x, y, cx, cy);
     parallel_for_row_tiles(grid.nx, grid.ny, grid.nz, [&] { return MaskWorker(rows, band); });
+    return out;
+}
+
+VoxelGrid sand_core_resampled_cpu(const VoxelGrid& source, uint32_t nx, uint32_t ny, uint32_t nz,
+                                  double core_x_mm, double core_y_mm, GridPool* pool) {
+    if (source.has_zero_count() || nx == 0 || ny == 0 || nz == 0)
+        return VoxelGrid(nx, ny, nz, source.width_mm, source.height_mm, source.length_mm);
+    VoxelGrid out =
+        VoxelGrid::for_overwrite(nx, ny, nz, source.width_mm, source.height_mm, source.length_mm, pool);
+    const Rows rows{nullptr, out.data(), nx, ny, best_row_ops()};
+    const Axis x(nx, source.width_mm), y(ny, source.height_mm);
+    const SandCoreMask band(x, y, static_cast<float>(core_x_mm), static_cast<float>(core_y_mm));
+    const ResampleRows resampled(source, nx, ny, nz, rows.ops);
+    parallel_for_row_tiles(nx, ny, nz, [&] { return ResampledMaskWorker(resampled, rows, band); });
     return out;
 }
 

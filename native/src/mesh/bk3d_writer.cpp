@@ -52,9 +52,18 @@ void QuadBytes::write(char* p, const Point3& p0, const Point3& p1, const Point3&
 }
 
 Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes)
-    : material_id_(material_id), buffer_(std::make_unique_for_overwrite<char[]>(buffer_bytes)),
-      capacity_(buffer_bytes) {
-    with_error_prefix("no se pudo crear BK3D material " + std::to_string(material_id) + " en " + path + ": ",
+    : material_id_(material_id), owned_(std::make_unique_for_overwrite<char[]>(buffer_bytes)),
+      buffer_(owned_.get()), capacity_(buffer_bytes) {
+    open(path);
+}
+
+Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, std::span<char> buffer)
+    : material_id_(material_id), buffer_(buffer.data()), capacity_(buffer.size()) {
+    open(path);
+}
+
+void Bk3dWriter::open(const std::string& path) {
+    with_error_prefix("no se pudo crear BK3D material " + std::to_string(material_id_) + " en " + path + ": ",
                       [&] { file_.open(path); });
     const float inf = std::numeric_limits<float>::infinity();
     for (int k = 0; k < 3; ++k) {
@@ -68,7 +77,7 @@ Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buff
 Bk3dWriter::~Bk3dWriter() = default;
 
 void Bk3dWriter::flush(const char* failure_prefix) {
-    with_error_prefix(failure_prefix, [&] { file_.write(std::string_view(buffer_.get(), used_)); });
+    with_error_prefix(failure_prefix, [&] { file_.write(std::string_view(buffer_, used_)); });
     used_ = 0;
 }
 
@@ -78,7 +87,7 @@ void Bk3dWriter::put(const void* bytes, size_t n, const char* failure_prefix) {
         if (used_ == capacity_)
             flush(failure_prefix);
         const size_t take = std::min(n, capacity_ - used_);
-        std::memcpy(buffer_.get() + used_, src, take);
+        std::memcpy(buffer_ + used_, src, take);
         used_ += take;
         src += take;
         n -= take;
@@ -88,7 +97,7 @@ void Bk3dWriter::put(const void* bytes, size_t n, const char* failure_prefix) {
 void Bk3dWriter::write_quad(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3,
                             bool flip) {
     if (capacity_ - used_ >= QuadBytes::size) {
-        QuadBytes::write(buffer_.get() + used_, p0, p1, p2, p3, flip, lo_, hi_);
+        QuadBytes::write(buffer_ + used_, p0, p1, p2, p3, flip, lo_, hi_);
         used_ += QuadBytes::size;
     } else {
         char bytes[QuadBytes::size];

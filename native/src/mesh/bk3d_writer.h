@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ struct QuadBytes {
 class Bk3dWriter {
   public:
     Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes);
+    // Writes through buffer, which the caller keeps from one file to the next; it must outlive the writer.
+    Bk3dWriter(const std::string& path, uint8_t material_id, std::span<char> buffer);
     ~Bk3dWriter();
     Bk3dWriter(const Bk3dWriter&) = delete;
     Bk3dWriter& operator=(const Bk3dWriter&) = delete;
@@ -40,12 +43,14 @@ class Bk3dWriter {
     uint64_t triangle_count() const { return triangles_; }
 
   private:
+    void open(const std::string& path);
     void put(const void* bytes, size_t n, const char* failure_prefix);
     void flush(const char* failure_prefix);
 
     OutputFile file_;
     uint8_t material_id_;
-    std::unique_ptr<char[]> buffer_; // only the used bytes are ever written or read
+    std::unique_ptr<char[]> owned_;
+    char* buffer_; // only the used bytes are ever written or read
     size_t capacity_;
     size_t used_ = 0;
     float lo_[3];

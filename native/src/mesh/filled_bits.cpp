@@ -1,8 +1,5 @@
 #include "mesh/filled_bits.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,10 +12,7 @@ namespace brakmor {
 
 namespace {
 
-using Flags = std::array<uint8_t, 256>;
-
-// Fills the bits of slice z (rows of words words, cleared) and marks its materials.
-using SliceFn = void (*)(const GridView& g, uint32_t z, uint32_t words, uint64_t* bits, Flags& flags);
+using Flags = MaterialFlags;
 
 // Marks the material of every byte of a row; a word equal to the last byte marked repeats it and is
 // skipped whole, so long runs of one material cost one compare per eight bytes.
@@ -54,7 +48,9 @@ void row_bits_portable(const uint8_t* row, uint32_t n, uint64_t* words) {
         words[x / 64] |= uint64_t{row[x] != 0} << (x % 64);
 }
 
-void slice_portable(const GridView& g, uint32_t z, uint32_t words, uint64_t* bits, Flags& flags) {
+void slice_portable(const GridView& g, uint32_t z, uint64_t* bits, Flags& flags) {
+    const uint32_t words = filled_words(g.nx);
+    std::fill_n(bits, size_t{g.ny} * words, uint64_t{0});
     for (uint32_t y = 0; y < g.ny; ++y) {
         row_bits_portable(g.row(y, z), g.nx, bits + size_t{y} * words);
         mark_row(g.row(y, z), g.nx, flags);
@@ -94,12 +90,14 @@ WIDE inline uint8_t or_bytes(__m256i v) {
 
 // 32 bytes a step; a row that does not end on a step ends with its last 32 bytes, shifted down to the
 // new ones. A slice with a material of 16 or more is marked again byte by byte.
-WIDE void slice_wide(const GridView& g, uint32_t z, uint32_t words, uint64_t* bits, Flags& flags) {
+WIDE void slice_wide(const GridView& g, uint32_t z, uint64_t* bits, Flags& flags) {
     const uint32_t n = g.nx;
     if (n < 32) {
-        slice_portable(g, z, words, bits, flags);
+        slice_portable(g, z, bits, flags);
         return;
     }
+    const uint32_t words = filled_words(n);
+    std::fill_n(bits, size_t{g.ny} * words, uint64_t{0});
     const __m256i low_table = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4,
                                                8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i high_table = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0,
@@ -129,7 +127,9 @@ WIDE void slice_wide(const GridView& g, uint32_t z, uint32_t words, uint64_t* bi
 }
 #endif
 
-SliceFn best_slice() {
+} // namespace
+
+FilledSliceFn best_filled_slice() {
 #if BRAKMOR_WIDE_BITS
     if (__builtin_cpu_supports("avx2"))
         return slice_wide;
@@ -137,36 +137,10 @@ SliceFn best_slice() {
     return slice_portable;
 }
 
-} // namespace
-
-FilledBits::FilledBits(const GridView& g) : words_(g.nx / 64 + 1), ny_(g.ny), empty_(words_, 0) {
-    if (g.has_zero_count())
-        return;
-    // Not cleared here: each slice's task clears its own rows, so their pages are first touched in
-    // parallel.
-    bits_ = std::make_unique_for_overwrite<uint64_t[]>(size_t{g.nz} * g.ny * words_);
-    const SliceFn slice = best_slice();
-    present_ = tbb::parallel_reduce(
-        tbb::blocked_range<uint32_t>(0, g.nz), Flags{},
-        [&](const tbb::blocked_range<uint32_t>& r, Flags f) {
-            for (uint32_t z = r.begin(); z != r.end(); ++z) {
-                uint64_t* bits = bits_.get() + size_t{z} * ny_ * words_;
-                std::fill_n(bits, size_t{ny_} * words_, uint64_t{0});
-                slice(g, z, words_, bits, f);
-            }
-            return f;
-        },
-        [](Flags a, const Flags& b) {
-            for (size_t i = 0; i < a.size(); ++i)
-                a[i] |= b[i];
-            return a;
-        });
-}
-
-std::vector<uint8_t> FilledBits::present_materials() const {
+std::vector<uint8_t> flagged_materials(const MaterialFlags& flags) {
     std::vector<uint8_t> ids;
     for (int id = 1; id < 256; ++id)
-        if (present_[static_cast<size_t>(id)])
+        if (flags[static_cast<size_t>(id)])
             ids.push_back(static_cast<uint8_t>(id));
     return ids;
 }

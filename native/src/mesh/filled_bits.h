@@ -3,35 +3,30 @@
 #include "core/grid_view.h"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace brakmor {
 
-// One bit per voxel of a grid view, set where the voxel is filled: a face lies only where these bits
-// differ, so the mesher compares a row in a few words whatever its materials. Each row has one bit more
-// than the view's rows (clear, for the faces past the last voxel). The same pass finds which materials
-// the view holds.
-class FilledBits {
-  public:
-    // Every row read once, in parallel over slices; the AVX2 build where the machine runs it, which
-    // gives the same bits and materials.
-    explicit FilledBits(const GridView& g);
+// Which material ids a part of a grid holds: flag[id] is 1 for those found.
+using MaterialFlags = std::array<uint8_t, 256>;
 
-    uint32_t words() const { return words_; }
-    const uint64_t* row(uint32_t y, uint32_t z) const { return bits_.get() + (size_t{z} * ny_ + y) * words_; }
-    // A row of empty voxels, for the planes at the grid's ends.
-    const uint64_t* empty() const { return empty_.data(); }
-    // The ids of the materials present, ascending, without 0.
-    std::vector<uint8_t> present_materials() const;
+// One bit per voxel of a slice, set where the voxel is filled: a face lies only where these bits
+// differ, so the mesher compares a row in a few words whatever its materials. Each row has
+// filled_words(nx) words, one bit more than the row (clear, for the faces past the last voxel).
+inline uint32_t filled_words(uint32_t nx) {
+    return nx / 64 + 1;
+}
 
-  private:
-    uint32_t words_, ny_;
-    std::unique_ptr<uint64_t[]> bits_; // every word written by the constructor
-    std::vector<uint64_t> empty_;
-    std::array<uint8_t, 256> present_{};
-};
+// Writes the bits of slice z of g into bits (ny rows of filled_words(nx) words, every word written)
+// and marks the slice's materials in flags.
+using FilledSliceFn = void (*)(const GridView& g, uint32_t z, uint64_t* bits, MaterialFlags& flags);
+
+// The AVX2 build where the machine runs it, which gives the same bits and materials, else the portable
+// one.
+FilledSliceFn best_filled_slice();
+
+// The ids flagged, ascending, without 0.
+std::vector<uint8_t> flagged_materials(const MaterialFlags& flags);
 
 } // namespace brakmor

@@ -1,9 +1,10 @@
 // write_material_meshes: greedy quads over the faces between each material and empty space, all
-// materials found in one pass over the grid.
+// materials found in one pass over the grid, chunk of slices by chunk while its bytes are in cache.
 #include "core/stopwatch.h"
 #include "mesh/bk3d_writer.h"
 #include "mesh/filled_bits.h"
 #include "mesh/mesh_export.h"
+#include "mesh/mesh_scratch.h"
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
@@ -12,14 +13,12 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace brakmor {
 
-namespace {
-
-// Large enough that a file sees few writes, small enough that few of its pages are touched for the
-// first time: on the virtual machines the program runs on, a first touch costs more than the copy.
-constexpr size_t mesh_buffer_bytes = size_t{1} << 20;
+// The kinds of the kept memory, named outside this file only by MeshScratch::Greedy.
+namespace greedy {
 
 // Axis a's grid coordinate c in millimetres, centred on the grid.
 struct AxisMap {
@@ -49,12 +48,103 @@ using FaceRuns = std::vector<FaceRun>;
 // Output slot of every material id, -1 for materials not meshed.
 using Slots = std::array<int16_t, 256>;
 
-// The code of the face between before and after, 0 when there is none or its material is not meshed.
-inline uint16_t face_code(uint8_t before, uint8_t after, const Slots& slots) {
+// The face runs one chunk found for many planes, kept in a few arrays however many planes there are:
+// cells are added in any order of planes, each joining the last run of its own plane when it
+// continues it (as add_run joins them), then the runs are grouped by plane in the order they began.
+class PlaneRuns {
+  public:
+    void start(uint32_t planes) {
+        tagged_.clear();
+        last_.assign(planes, no_run);
+    }
+    void add(uint32_t plane, uint32_t j, uint32_t i, uint16_t code) {
+        const uint32_t at = last_[plane];
+        if (at != no_run) {
+            FaceRun& last = tagged_[at].run;
+            if (last.j == j && last.code == code && last.i + last.n == i) {
+                ++last.n;
+                return;
+            }
+        }
+        last_[plane] = static_cast<uint32_t>(tagged_.size());
+        tagged_.push_back({plane, {j, i, 1, code}});
+    }
+    void group();
+    const FaceRun* begin(uint32_t s) const { return runs_.data() + starts_[s]; }
+    const FaceRun* end(uint32_t s) const { return runs_.data() + starts_[s + 1]; }
+
+  private:
+    static constexpr uint32_t no_run = UINT32_MAX;
+    struct Tagged {
+        uint32_t plane;
+        FaceRun run;
+    };
+    std::vector<Tagged> tagged_;
+    std::vector<uint32_t> last_, starts_;
+    FaceRuns runs_;
+};
+
+// The faces one chunk of slices found for the planes that cross it: x planes (mask rows z, columns y)
+// and y planes (cells by slice z, then x).
+struct ChunkFaces {
+    PlaneRuns x_planes, y_planes;
+};
+
+// One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
+// it has held since slice opened[x].
+struct YPlane {
+    FaceRuns runs;
+    std::vector<uint16_t> previous;
+    std::vector<uint32_t> opened;
+    std::vector<uint32_t> seen;            // the last slice in which column x had a face
+    std::vector<uint32_t> open, next_open; // the columns with a face in the last slice read
+};
+
+// Per-thread scratch: a plane mask that is all zero between planes (the merge clears every cell it
+// covers), the face runs of the plane at hand, the y plane being found, the filled bits of the slice
+// read and of the one before it, and the materials seen.
+struct Scratch {
+    std::vector<uint16_t> mask;
+    FaceRuns runs, sorted;
+    std::vector<uint32_t> row_starts;
+    YPlane y_plane;
+    std::vector<uint64_t> bits, previous_bits;
+    MaterialFlags materials{};
+};
+
+// A stable counting sort of the runs on their plane.
+void PlaneRuns::group() {
+    const size_t planes = last_.size();
+    starts_.assign(planes + 1, 0);
+    for (const Tagged& t : tagged_)
+        ++starts_[t.plane + 1];
+    for (size_t s = 0; s < planes; ++s)
+        starts_[s + 1] += starts_[s];
+    runs_.resize(tagged_.size());
+    for (const Tagged& t : tagged_)
+        runs_[starts_[t.plane]++] = t.run;
+    for (size_t s = planes; s > 0; --s)
+        starts_[s] = starts_[s - 1];
+    starts_[0] = 0;
+}
+
+} // namespace greedy
+
+namespace {
+
+using namespace greedy;
+
+// Large enough that a file sees few writes, small enough that an engine's first export touches few
+// new pages: on the virtual machines the program runs on, a first touch costs more than the copy.
+constexpr size_t mesh_buffer_bytes = size_t{1} << 18;
+
+// The code of the face between before and after, 0 when there is none. Every material the grid holds
+// is meshed, so a face's material always has a file.
+inline uint16_t face_code(uint8_t before, uint8_t after) {
     if ((before == 0) == (after == 0))
         return 0;
     const uint8_t m = before | after;
-    return slots[m] < 0 ? 0 : static_cast<uint16_t>((m << 1) | (before == 0));
+    return static_cast<uint16_t>((m << 1) | (before == 0));
 }
 
 // Appends n cells of code at row j from column i, joining the last run when they continue it.
@@ -80,10 +170,10 @@ template <class Visit> inline void for_each_bit(uint64_t word, uint32_t w, Visit
 // read.
 template <class Emit>
 void row_faces(const uint8_t* a, const uint8_t* b, const uint64_t* a_bits, const uint64_t* b_bits,
-               uint32_t words, const Slots& slots, Emit emit) {
+               uint32_t words, Emit emit) {
     for (uint32_t w = 0; w < words; ++w)
         for_each_bit(a_bits[w] ^ b_bits[w], w, [&](uint32_t x) {
-            if (const uint16_t c = face_code(a[x], b[x], slots))
+            if (const uint16_t c = face_code(a[x], b[x]))
                 emit(x, 1u, c);
         });
 }
@@ -91,46 +181,17 @@ void row_faces(const uint8_t* a, const uint8_t* b, const uint64_t* a_bits, const
 // Faces across a row of n voxels, plane s lying between x = s - 1 and x = s (empty beyond both ends):
 // where the filled bit changes from one column to the next.
 template <class Emit>
-void across_row_faces(const uint8_t* r, const uint64_t* bits, uint32_t words, uint32_t n, const Slots& slots,
-                      Emit emit) {
+void across_row_faces(const uint8_t* r, const uint64_t* bits, uint32_t words, uint32_t n, Emit emit) {
     uint64_t carry = 0;
     for (uint32_t w = 0; w < words; ++w) {
         const uint64_t word = bits[w];
         for_each_bit(word ^ ((word << 1) | carry), w, [&](uint32_t s) {
-            if (const uint16_t c = face_code(s > 0 ? r[s - 1] : 0, s < n ? r[s] : 0, slots))
+            if (const uint16_t c = face_code(s > 0 ? r[s - 1] : 0, s < n ? r[s] : 0))
                 emit(s, c);
         });
         carry = word >> 63;
     }
 }
-
-// One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
-// it has held since slice opened[x].
-struct YPlane {
-    FaceRuns runs;
-    std::vector<uint16_t> previous;
-    std::vector<uint32_t> opened;
-    std::vector<uint32_t> seen;            // the last slice in which column x had a face
-    std::vector<uint32_t> open, next_open; // the columns with a face in the last slice read
-};
-
-// Per-thread scratch: a plane mask that is all zero between planes (the merge clears every cell it
-// covers), the face runs of the plane at hand and the y planes being found.
-struct Scratch {
-    std::vector<uint16_t> mask;
-    FaceRuns runs, sorted;
-    std::vector<uint32_t> row_starts;
-    std::vector<YPlane> y_planes;
-};
-
-// What every axis reads: the grid, its filled bits, the meshed materials' slots and a row of empty
-// voxels.
-struct FaceSource {
-    const GridView& g;
-    const FilledBits& filled;
-    const Slots& slots;
-    const uint8_t* zeros;
-};
 
 // The first column in [i, end) whose cell is not zero, else end; four cells are tested at a time.
 inline uint32_t first_set(const uint16_t* row, uint32_t i, uint32_t end) {
@@ -184,15 +245,16 @@ void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv,
     }
 }
 
-// Face runs of z plane s (mask rows y, columns x), already in row order.
-void z_plane_runs(const FaceSource& f, uint32_t s, FaceRuns& runs) {
-    const GridView& g = f.g;
+// Face runs of the z plane between the slices whose bytes are before and after (null: empty) and
+// whose filled bits are given (mask rows y, columns x), in row order.
+void z_plane_runs(const GridView& g, const uint8_t* before, const uint8_t* after, const uint64_t* before_bits,
+                  const uint64_t* after_bits, const uint8_t* zeros, const uint64_t* empty, FaceRuns& runs) {
+    const uint32_t words = filled_words(g.nx);
     runs.clear();
     for (uint32_t y = 0; y < g.ny; ++y) {
-        const bool has_before = s > 0, has_after = s < g.nz;
-        row_faces(has_before ? g.row(y, s - 1) : f.zeros, has_after ? g.row(y, s) : f.zeros,
-                  has_before ? f.filled.row(y, s - 1) : f.filled.empty(),
-                  has_after ? f.filled.row(y, s) : f.filled.empty(), f.filled.words(), f.slots,
+        const size_t at = size_t{y} * words;
+        row_faces(before ? before + y * g.row_stride : zeros, after ? after + y * g.row_stride : zeros,
+                  before ? before_bits + at : empty, after ? after_bits + at : empty, words,
                   [&](uint32_t x, uint32_t n, uint16_t c) { add_run(runs, y, x, n, c); });
     }
 }
@@ -207,50 +269,100 @@ inline void update_column(YPlane& p, uint32_t x, uint32_t z, uint16_t now) {
     p.previous[x] = now;
 }
 
-constexpr uint32_t y_planes_per_batch = 8;
+// Slices read by one task, in order: each slice's bytes are read for its filled bits and at once, while
+// in cache, for the faces within it and against the slice before it.
+constexpr uint32_t slices_per_chunk = 16;
 
-// Face runs of y planes s0 to s0 + count - 1, found slice by slice with the slice's rows read side by
-// side. A run ends where a column's code changes; only the columns with a face now or in the last slice
-// are visited. Each plane's runs come in column (z) order for every x.
-void y_plane_runs(const FaceSource& f, uint32_t s0, uint32_t count, std::vector<YPlane>& planes) {
-    const GridView& g = f.g;
-    const uint32_t nx = g.nx;
-    if (planes.size() < count)
-        planes.resize(count);
-    for (uint32_t k = 0; k < count; ++k) {
-        planes[k].runs.clear();
-        planes[k].previous.assign(nx, 0);
-        planes[k].opened.resize(nx);
-        planes[k].seen.assign(nx, std::numeric_limits<uint32_t>::max());
-        planes[k].open.clear();
+// What the chunks share: the grid, a row of empty voxels and of empty bits, the cells of the largest
+// plane, and where the z planes' quads go.
+struct ChunkScan {
+    const GridView& g;
+    const uint8_t* zeros;
+    const uint64_t* empty;
+    size_t plane_cells;
+    FilledSliceFn filled_slice;
+    std::vector<PlaneQuads>& z_quads;
+};
+
+void prepare_mask(Scratch& t, size_t plane_cells) {
+    if (t.mask.size() < plane_cells)
+        t.mask.resize(plane_cells); // the new cells are zero like the old ones
+}
+
+// Chunk k: the filled bits of its slices, its x and y planes' runs, and its z planes merged into quads
+// (the plane before its first slice too, and the one after the grid's last slice).
+void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
+    const GridView& g = c.g;
+    const uint32_t words = filled_words(g.nx);
+    prepare_mask(t, c.plane_cells);
+    if (t.bits.size() < size_t{g.ny} * words) {
+        t.bits.resize(size_t{g.ny} * words);
+        t.previous_bits.resize(size_t{g.ny} * words);
     }
-    for (uint32_t z = 0; z < g.nz; ++z)
-        for (uint32_t k = 0; k < count; ++k) {
-            YPlane& p = planes[k];
-            const uint32_t s = s0 + k;
+    out.x_planes.start(g.nx + 1);
+    out.y_planes.start(g.ny + 1);
+    const uint32_t z0 = k * slices_per_chunk, z1 = std::min(g.nz, z0 + slices_per_chunk);
+    if (z0 > 0)
+        c.filled_slice(g, z0 - 1, t.previous_bits.data(), t.materials);
+    for (uint32_t z = z0; z < z1; ++z) {
+        const uint64_t* bits = t.bits.data();
+        c.filled_slice(g, z, t.bits.data(), t.materials);
+        for (uint32_t y = 0; y < g.ny; ++y)
+            across_row_faces(g.row(y, z), bits + size_t{y} * words, words, g.nx,
+                             [&](uint32_t s, uint16_t code) { out.x_planes.add(s, z, y, code); });
+        for (uint32_t s = 0; s <= g.ny; ++s) {
             const bool has_before = s > 0, has_after = s < g.ny;
+            row_faces(has_before ? g.row(s - 1, z) : c.zeros, has_after ? g.row(s, z) : c.zeros,
+                      has_before ? bits + size_t{s - 1} * words : c.empty,
+                      has_after ? bits + size_t{s} * words : c.empty, words,
+                      [&](uint32_t x, uint32_t, uint16_t code) { out.y_planes.add(s, z, x, code); });
+        }
+        const uint8_t* before = z > 0 ? g.row(0, z - 1) : nullptr;
+        z_plane_runs(g, before, g.row(0, z), t.previous_bits.data(), bits, c.zeros, c.empty, t.runs);
+        merge_plane(t.runs, t.mask.data(), g.nx, g.ny, c.z_quads[z]);
+        if (z + 1 == g.nz) {
+            z_plane_runs(g, g.row(0, z), nullptr, bits, nullptr, c.zeros, c.empty, t.runs);
+            merge_plane(t.runs, t.mask.data(), g.nx, g.ny, c.z_quads[g.nz]);
+        }
+        t.bits.swap(t.previous_bits);
+    }
+    out.x_planes.group();
+    out.y_planes.group();
+}
+
+// Face runs of y plane s from the chunks' cells, slice by slice. A run ends where a column's code
+// changes; only the columns with a face now or in the last slice are visited. The runs come in column
+// (z) order for every x.
+void y_plane_runs(const GridView& g, const std::vector<ChunkFaces>& chunks, uint32_t s, YPlane& p) {
+    const uint32_t nx = g.nx;
+    p.runs.clear();
+    p.previous.assign(nx, 0);
+    p.opened.resize(nx);
+    p.seen.assign(nx, std::numeric_limits<uint32_t>::max());
+    p.open.clear();
+    for (uint32_t k = 0; k < chunks.size(); ++k) {
+        const FaceRun* next = chunks[k].y_planes.begin(s);
+        const FaceRun* const end = chunks[k].y_planes.end(s);
+        const uint32_t z0 = k * slices_per_chunk, z1 = std::min(g.nz, z0 + slices_per_chunk);
+        for (uint32_t z = z0; z < z1; ++z) {
             p.next_open.clear();
-            row_faces(has_before ? g.row(s - 1, z) : f.zeros, has_after ? g.row(s, z) : f.zeros,
-                      has_before ? f.filled.row(s - 1, z) : f.filled.empty(),
-                      has_after ? f.filled.row(s, z) : f.filled.empty(), f.filled.words(), f.slots,
-                      [&](uint32_t x0, uint32_t n, uint16_t c) {
-                          for (uint32_t x = x0; x < x0 + n; ++x) {
-                              p.seen[x] = z;
-                              update_column(p, x, z, c);
-                              p.next_open.push_back(x);
-                          }
-                      });
+            for (; next != end && next->j == z; ++next) {
+                const FaceRun& r = *next;
+                for (uint32_t x = r.i; x < r.i + r.n; ++x) {
+                    p.seen[x] = z;
+                    update_column(p, x, z, r.code);
+                    p.next_open.push_back(x);
+                }
+            }
             for (const uint32_t x : p.open)
                 if (p.seen[x] != z)
                     update_column(p, x, z, 0);
             p.open.swap(p.next_open);
         }
-    for (uint32_t k = 0; k < count; ++k) {
-        YPlane& p = planes[k];
-        for (uint32_t x = 0; x < nx; ++x)
-            if (p.previous[x] != 0)
-                p.runs.push_back({x, p.opened[x], g.nz - p.opened[x], p.previous[x]});
     }
+    for (uint32_t x = 0; x < nx; ++x)
+        if (p.previous[x] != 0)
+            p.runs.push_back({x, p.opened[x], g.nz - p.opened[x], p.previous[x]});
 }
 
 // runs put in row order by a stable counting sort on their row.
@@ -265,77 +377,72 @@ void sort_by_row(const FaceRuns& runs, uint32_t rows, Scratch& t) {
         t.sorted[t.row_starts[r.j]++] = r;
 }
 
-// The face runs of every x plane, found by chunks of z slices so that each row is read once, in memory
-// order: chunk k's runs of plane s (mask rows z, columns y) are at [k][s], in row order, and the
-// chunks follow each other in z.
-constexpr uint32_t slices_per_chunk = 8;
+} // namespace
 
-std::vector<std::vector<FaceRuns>> x_plane_runs(const FaceSource& f) {
-    const GridView& g = f.g;
-    const uint32_t chunks = (g.nz + slices_per_chunk - 1) / slices_per_chunk;
-    std::vector<std::vector<FaceRuns>> found(chunks);
-    tbb::parallel_for(uint32_t{0}, chunks, [&](uint32_t k) {
-        std::vector<FaceRuns>& planes = found[k];
-        planes.resize(size_t{g.nx} + 1);
-        const uint32_t z1 = std::min(g.nz, (k + 1) * slices_per_chunk);
-        for (uint32_t z = k * slices_per_chunk; z < z1; ++z)
-            for (uint32_t y = 0; y < g.ny; ++y)
-                across_row_faces(g.row(y, z), f.filled.row(y, z), f.filled.words(), g.nx, f.slots,
-                                 [&](uint32_t s, uint16_t c) { add_run(planes[s], z, y, 1, c); });
-    });
-    return found;
+// Kept between exports: each thread's scratch, every chunk's faces and the quads of every plane of the
+// three axes, and one write buffer per file.
+struct MeshScratch::Greedy {
+    tbb::enumerable_thread_specific<Scratch> threads;
+    std::vector<ChunkFaces> chunks;
+    std::vector<PlaneQuads> axes[3];
+    std::vector<std::unique_ptr<char[]>> buffers;
+};
+
+MeshScratch::MeshScratch() : greedy_(std::make_unique<Greedy>()) {}
+MeshScratch::~MeshScratch() = default;
+
+namespace {
+
+void resize_planes(std::vector<PlaneQuads>& planes, size_t count) {
+    planes.resize(count);
+    for (PlaneQuads& quads : planes)
+        quads.clear();
 }
 
-// The quads of every plane along axis d.
-std::vector<PlaneQuads> mesh_axis(const FaceSource& f, int d,
-                                  tbb::enumerable_thread_specific<Scratch>& scratch) {
-    const GridView& g = f.g;
-    const uint32_t n[3] = {g.nx, g.ny, g.nz};
-    const int u = (d + 1) % 3, v = (d + 2) % 3;
-    const uint32_t planes = n[d] + 1;
-    std::vector<PlaneQuads> out(planes);
-    std::vector<std::vector<FaceRuns>> x_runs;
-    if (d == 0)
-        x_runs = x_plane_runs(f);
-    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, planes), [&](const tbb::blocked_range<uint32_t>& r) {
-        Scratch& t = scratch.local();
-        if (d == 1) {
-            for (uint32_t s0 = r.begin(); s0 < r.end(); s0 += y_planes_per_batch) {
-                const uint32_t count = std::min(y_planes_per_batch, r.end() - s0);
-                y_plane_runs(f, s0, count, t.y_planes);
-                for (uint32_t k = 0; k < count; ++k) {
-                    sort_by_row(t.y_planes[k].runs, g.nx, t);
-                    merge_plane(t.sorted, t.mask.data(), n[u], n[v], out[s0 + k]);
-                }
-            }
+// The quads of every plane of the three axes, and the materials the grid holds.
+MaterialFlags mesh_planes(const GridView& g, MeshScratch::Greedy& keep) {
+    std::vector<PlaneQuads>(&axes)[3] = keep.axes;
+    const size_t plane = std::max({size_t{g.nx} * g.ny, size_t{g.ny} * g.nz, size_t{g.nx} * g.nz});
+    for (Scratch& t : keep.threads)
+        t.materials.fill(0);
+    resize_planes(axes[0], size_t{g.nx} + 1);
+    resize_planes(axes[1], size_t{g.ny} + 1);
+    resize_planes(axes[2], size_t{g.nz} + 1);
+    const std::vector<uint8_t> zeros(g.nx, 0);
+    const std::vector<uint64_t> empty(filled_words(g.nx), 0);
+    const ChunkScan scan{g, zeros.data(), empty.data(), plane, best_filled_slice(), axes[2]};
+    keep.chunks.resize((g.nz + slices_per_chunk - 1) / slices_per_chunk);
+    tbb::parallel_for(uint32_t{0}, static_cast<uint32_t>(keep.chunks.size()),
+                      [&](uint32_t k) { scan_chunk(scan, k, keep.threads.local(), keep.chunks[k]); });
+    // The x and y planes, each merged from the runs every chunk found for it.
+    const uint32_t x_planes = g.nx + 1, planes = x_planes + g.ny + 1;
+    tbb::parallel_for(uint32_t{0}, planes, [&](uint32_t p) {
+        Scratch& t = keep.threads.local();
+        prepare_mask(t, plane);
+        if (p < x_planes) {
+            t.runs.clear();
+            for (const ChunkFaces& chunk : keep.chunks)
+                t.runs.insert(t.runs.end(), chunk.x_planes.begin(p), chunk.x_planes.end(p));
+            merge_plane(t.runs, t.mask.data(), g.ny, g.nz, axes[0][p]);
             return;
         }
-        for (uint32_t s = r.begin(); s != r.end(); ++s) {
-            const FaceRuns* runs = &t.runs;
-            if (d == 2) {
-                z_plane_runs(f, s, t.runs);
-            } else {
-                t.runs.clear();
-                for (const std::vector<FaceRuns>& chunk : x_runs)
-                    t.runs.insert(t.runs.end(), chunk[s].begin(), chunk[s].end());
-            }
-            merge_plane(*runs, t.mask.data(), n[u], n[v], out[s]);
-        }
+        const uint32_t s = p - x_planes;
+        y_plane_runs(g, keep.chunks, s, t.y_plane);
+        sort_by_row(t.y_plane.runs, g.nx, t);
+        merge_plane(t.sorted, t.mask.data(), g.nz, g.nx, axes[1][s]);
     });
-    return out;
+    MaterialFlags present{};
+    for (const Scratch& t : keep.threads)
+        for (size_t id = 0; id < present.size(); ++id)
+            present[id] |= t.materials[id];
+    return present;
 }
 
 } // namespace
 
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
-                                                      const GridView& grid, const FilledBits& filled,
-                                                      std::span<const uint8_t> ids) {
+                                                      const GridView& grid, MeshScratch& scratch) {
     const Stopwatch clock;
-    Slots slots;
-    slots.fill(-1);
-    for (size_t k = 0; k < ids.size(); ++k)
-        slots[ids[k]] = static_cast<int16_t>(k);
-
     const uint32_t n[3] = {grid.nx, grid.ny, grid.nz};
     const double e[3] = {grid.width_mm, grid.height_mm, grid.length_mm};
     AxisMap map[3];
@@ -343,36 +450,37 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
         map[a] = {e[a] / n[a], -0.5 * e[a]};
 
     // Every material's quads, axis by axis and plane by plane, before any file is opened.
-    std::vector<PlaneQuads> axes[3];
-    if (!grid.has_zero_count() && !ids.empty()) {
-        const size_t plane =
-            std::max({size_t{grid.nx} * grid.ny, size_t{grid.ny} * grid.nz, size_t{grid.nx} * grid.nz});
-        tbb::enumerable_thread_specific<Scratch> scratch([plane] {
-            Scratch t;
-            t.mask.resize(plane);
-            return t;
-        });
-        const std::vector<uint8_t> zeros(grid.nx, 0);
-        const FaceSource source{grid, filled, slots, zeros.data()};
-        for (int d = 0; d < 3; ++d)
-            axes[d] = mesh_axis(source, d, scratch);
+    MeshScratch::Greedy& keep = scratch.greedy();
+    std::vector<PlaneQuads>(&axes)[3] = keep.axes;
+    std::vector<uint8_t> ids;
+    if (!grid.has_zero_count()) {
+        try {
+            ids = flagged_materials(mesh_planes(grid, keep));
+        } catch (...) {
+            // A merge cut short leaves cells in its mask, which the next export would take for faces.
+            keep.threads.clear();
+            throw;
+        }
+    } else {
+        for (std::vector<PlaneQuads>& axis : axes)
+            axis.clear();
     }
+    Slots slots;
+    slots.fill(-1);
+    for (size_t k = 0; k < ids.size(); ++k)
+        slots[ids[k]] = static_cast<int16_t>(k);
 
     // One file per material, written in axis and plane order whatever order the planes were meshed in.
+    if (keep.buffers.size() < ids.size())
+        keep.buffers.resize(ids.size());
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (!keep.buffers[k])
+            keep.buffers[k] = std::make_unique_for_overwrite<char[]>(mesh_buffer_bytes);
     std::vector<MaterialMeshResult> results(ids.size());
     tbb::parallel_for(size_t{0}, ids.size(), [&](size_t k) {
         const auto mine = [&](const Quad& q) { return static_cast<size_t>(slots[q.code >> 1]) == k; };
         const std::string path = mesh_file_path(dir, prefix, ids[k]);
-        // A small mesh gets a buffer of its own size: only the number of writes depends on it.
-        size_t bytes = 36;
-        for (const auto& axis : axes)
-            for (const PlaneQuads& plane : axis) {
-                if (bytes >= mesh_buffer_bytes)
-                    break;
-                bytes +=
-                    QuadBytes::size * static_cast<size_t>(std::count_if(plane.begin(), plane.end(), mine));
-            }
-        Bk3dWriter writer(path, ids[k], std::min(bytes, mesh_buffer_bytes));
+        Bk3dWriter writer(path, ids[k], std::span<char>(keep.buffers[k].get(), mesh_buffer_bytes));
         for (int d = 0; d < 3; ++d) {
             const int u = (d + 1) % 3, v = (d + 2) % 3;
             for (uint32_t s = 0; s < axes[d].size(); ++s)

@@ -6,7 +6,6 @@
 #include "core/stopwatch.h"
 #include "kernels/kernels.h"
 #include "mesh/bk3d_writer.h"
-#include "mesh/filled_bits.h"
 
 #include <algorithm>
 #include <array>
@@ -98,7 +97,7 @@ void log_export_section(const GridView& g) {
 
 std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box,
                                                   const std::string& dir, std::string_view raw_prefix,
-                                                  uint32_t max_dim) {
+                                                  uint32_t max_dim, MeshScratch& scratch) {
     create_mesh_directory(dir);
     const std::string prefix = sanitize_mesh_prefix(raw_prefix);
     const Stopwatch total;
@@ -117,9 +116,7 @@ std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const O
     }
     const double preparation_ms = preparation.elapsed_ms();
 
-    const FilledBits filled(view);
-    const std::vector<uint8_t> ids = filled.present_materials();
-    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, filled, ids);
+    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, scratch);
 
     std::vector<MeshManifestEntry> entries;
     uint64_t faces = 0, verts = 0;

@@ -4,7 +4,7 @@
 #include "core/occupancy.h"
 #include "core/stack_recipe.h"
 #include "core/voxel_grid.h"
-#include "mesh/filled_bits.h"
+#include "mesh/mesh_scratch.h"
 
 #include <cstdint>
 #include <span>
@@ -37,18 +37,16 @@ void create_mesh_directory(const std::string& dir);
 // Compact JSON: [{"material_id":1,"obj_path":"..."},...].
 std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
 
-// Greedy meshes of the faces between each listed material and empty space, found in one pass over the
-// grid, whose filled bits are given; one file and one result per id, in the order of ids. Throws
-// EngineError.
+// Greedy meshes of the faces between each material of grid and empty space, found in one pass over
+// the grid: one file and one result per material, in ascending id. Throws EngineError.
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
-                                                      const GridView& grid, const FilledBits& filled,
-                                                      std::span<const uint8_t> ids);
+                                                      const GridView& grid, MeshScratch& scratch);
 
 // The faces of every material of grid inside its occupied box, the box sampled down to at most max_dim
 // (at least 8) voxels a side: one file per material, the progress and section lines. Throws EngineError.
 std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box,
                                                   const std::string& dir, std::string_view raw_prefix,
-                                                  uint32_t max_dim);
+                                                  uint32_t max_dim, MeshScratch& scratch);
 
 // Whether grid is still exactly the voxelized layer stack of recipe.
 bool matches_seed_layers(const StackRecipe& recipe, const VoxelGrid& grid);

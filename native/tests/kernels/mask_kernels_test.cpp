@@ -1,4 +1,5 @@
-// Sand core and bevel, case by case and against plain per-voxel transcriptions of their rules.
+// Sand core and bevel, case by case and against plain per-voxel transcriptions of their rules, the
+// sand core also straight from a resample.
 #include "core/float_math.h"
 #include "core/occupancy.h"
 #include "core/resample.h"
@@ -124,9 +125,17 @@ TEST(RowKernelsReference, MasksAndResampleMatchThePerVoxelRules) {
             for (const auto [a, b] : {std::pair{2.0, 9.0}, {30.0, 1.0}, {0.0, 0.0}})
                 EXPECT_TRUE(same_voxels(bevel_cpu(g, axis, a, b), reference_bevel(g, axis, a, b)))
                     << label << " bevel " << axis << " " << a;
-        for (const auto [nx, ny, nz] :
-             {std::tuple{s.nx * 9 / 10 + 1, s.ny + 2, s.nz}, {s.nx * 2, 1u, s.nz + 3}})
-            EXPECT_TRUE(same_voxels(resample_grid(g, nx, ny, nz), reference_resample(g, nx, ny, nz)))
-                << label << " resample " << nx << "x" << ny << "x" << nz;
+        for (const auto [nx, ny, nz] : {std::tuple{s.nx * 9 / 10 + 1, s.ny + 2, s.nz},
+                                        {s.nx * 2, 1u, s.nz + 3},
+                                        {s.nx, s.ny * 9 / 10 + 1, s.nz * 9 / 10 + 1}}) {
+            const VoxelGrid resampled = reference_resample(g, nx, ny, nz);
+            const std::string to =
+                " to " + std::to_string(nx) + "x" + std::to_string(ny) + "x" + std::to_string(nz);
+            EXPECT_TRUE(same_voxels(resample_grid(g, nx, ny, nz), resampled)) << label << " resample" << to;
+            for (const auto [cx, cy] : {std::pair{7.0, 3.0}, {0.0, 2.0}, {-1.0, 0.0}})
+                EXPECT_TRUE(same_voxels(sand_core_resampled_cpu(g, nx, ny, nz, cx, cy),
+                                        reference_sand(resampled, cx, cy)))
+                    << label << " resampled sand " << cx << to;
+        }
     }
 }

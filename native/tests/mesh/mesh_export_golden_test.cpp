@@ -194,3 +194,23 @@ TEST(MeshExportGolden, BytesMatchWithOneThreadAndWithAll) {
         }
     }
 }
+
+// An engine keeps the mesher's memory from one export to the next: going from a twisted state to its
+// stack and back must write what new engines write for each.
+TEST(MeshExportGolden, AnEngineExportsEachStateAsANewEngineWould) {
+    EnginePtr e = twisted_billet(30, 38, 90);
+    for (const uint32_t max_dim : {300u, 8u}) {
+        TempDir twisted_dir, stack_dir, again_dir;
+        const std::string twisted = export_fingerprint(e.get(), twisted_dir, max_dim);
+        ASSERT_TRUE(engine_undo(e.get()));
+        const std::string stack = export_fingerprint(e.get(), stack_dir, max_dim);
+        ASSERT_TRUE(engine_redo(e.get()));
+        EXPECT_EQ(export_fingerprint(e.get(), again_dir, max_dim), twisted) << max_dim;
+        TempDir fresh_twisted, fresh_stack;
+        EXPECT_EQ(export_fingerprint(twisted_billet(30, 38, 90).get(), fresh_twisted, max_dim), twisted)
+            << max_dim;
+        EnginePtr stack_engine = twisted_billet(30, 38, 90);
+        ASSERT_TRUE(engine_undo(stack_engine.get()));
+        EXPECT_EQ(export_fingerprint(stack_engine.get(), fresh_stack, max_dim), stack) << max_dim;
+    }
+}
