@@ -6,6 +6,7 @@
 // taking turns.
 #include "app_controller.h"
 #include "grid_size.h"
+#include "host_billet.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,14 +25,6 @@
 #include <limits>
 #include <vector>
 
-static constexpr int kCols = 8;
-static constexpr int kRows = 12;
-static constexpr double kCellMm = 0.8;
-static constexpr int kWidthMm = 40;
-static constexpr int kLengthMm = 200;
-
-static void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 static double millisecondsOf(const std::function<bool()>& call, bool* ok = nullptr) {
     QElapsedTimer timer;
     timer.start();
@@ -39,21 +32,6 @@ static double millisecondsOf(const std::function<bool()>& call, bool* ok = nullp
     if (ok != nullptr)
         *ok = result;
     return timer.nsecsElapsed() / 1e6;
-}
-
-static std::vector<uint8_t> matrixCells() {
-    std::vector<uint8_t> cells;
-    for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kCols; ++col)
-            cells.push_back(static_cast<uint8_t>(1 + (row + col) % 3));
-    return cells;
-}
-
-static QString cellsJson() {
-    QJsonArray array;
-    for (uint8_t cell : matrixCells())
-        array.append(cell);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 static constexpr int kRounds = 3;

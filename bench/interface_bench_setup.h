@@ -24,3 +24,11 @@ inline void prepareInterfaceEngine(QQmlEngine& engine, AppController& controller
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty(QStringLiteral("appController"), &controller);
 }
+
+// The 3D scene inside the window's viewer, or null while none is loaded.
+inline QObject* viewerSceneOf(QObject* root) {
+    auto* loader = root->property("viewerLoader").value<QObject*>();
+    auto* overlay = loader ? loader->property("item").value<QObject*>() : nullptr;
+    auto* sceneLoader = overlay ? overlay->property("quick3DLoader").value<QObject*>() : nullptr;
+    return sceneLoader ? sceneLoader->property("item").value<QObject*>() : nullptr;
+}

@@ -2,6 +2,7 @@
 // 200 (Qt Quick 3D's render statistics and the time between swapped frames) against the vertices
 // drawn; how many mesh rebuilds one published state causes; whether an undo to a state seen before
 // reads any mesh file. A plain program; run it under a display (xvfb-run -a ./viewer_bench).
+#include "host_billet.h"
 #include "interface_bench_setup.h"
 #include "mesh_cache.h"
 
@@ -27,22 +28,7 @@
 #include <cstdio>
 #include <vector>
 
-static constexpr int kCols = 8;
-static constexpr int kRows = 12;
-static constexpr double kCellMm = 0.8;
-static constexpr int kWidthMm = 40;
-static constexpr int kLengthMm = 200;
 static constexpr int kFrames = 120;
-
-static void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-static QString cellsJson() {
-    QJsonArray array;
-    for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kCols; ++col)
-            array.append(1 + (row + col) % 3);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
 
 static QStringList meshFiles(const QString& json) {
     QStringList files;
@@ -79,13 +65,6 @@ static bool waitForFrame(QQuickWindow* window) {
     loop.exec();
     QObject::disconnect(connection);
     return swapped;
-}
-
-static QObject* sceneOf(QObject* root) {
-    auto* loader = root->property("viewerLoader").value<QObject*>();
-    auto* overlay = loader ? loader->property("item").value<QObject*>() : nullptr;
-    auto* sceneLoader = overlay ? overlay->property("quick3DLoader").value<QObject*>() : nullptr;
-    return sceneLoader ? sceneLoader->property("item").value<QObject*>() : nullptr;
 }
 
 struct OrbitFigures {
@@ -158,7 +137,7 @@ int main(int argc, char* argv[]) {
             return 2;
         const QString seedMeshes = controller.materialMeshesJson();
         settle();
-        QObject* scene = sceneOf(root);
+        QObject* scene = viewerSceneOf(root);
         if (scene == nullptr)
             return 3;
 

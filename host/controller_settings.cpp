@@ -97,28 +97,34 @@ StoredSettings ControllerSettings::load(const StoredSettings& current, bool* cel
 }
 
 void ControllerSettings::save(const StoredSettings& v) {
-    NativeSettings s;
-    s.setValue(QStringLiteral("stack/defaultWidthMm"), v.defaults.widthMm);
-    s.setValue(QStringLiteral("stack/defaultLengthMm"), v.defaults.lengthMm);
-    s.setValue(QStringLiteral("stack/defaultLayers"), v.defaults.layers);
-    s.setValue(QStringLiteral("stack/defaultLayerThicknessMm"), v.defaults.layerThicknessMm);
-    s.setValue(QStringLiteral("project/defaultRecipePath"), v.defaultRecipePath);
-    s.setValue(QStringLiteral("compute/resolution"), v.resolution);
-    s.setValue(QStringLiteral("compute/useGpu"), v.useGpu);
-    s.setValue(QStringLiteral("deform/twistTurns"), v.parameters.twistTurns);
-    s.setValue(QStringLiteral("machining/sandCoreX"), v.parameters.sandCoreX);
-    s.setValue(QStringLiteral("machining/sandCoreY"), v.parameters.sandCoreY);
-    s.setValue(QStringLiteral("machining/bevelAxis"), v.parameters.bevelAxis);
-    s.setValue(QStringLiteral("machining/bevelSideAThicknessMm"), v.parameters.bevelSideAThicknessMm);
-    s.setValue(QStringLiteral("machining/bevelSideBThicknessMm"), v.parameters.bevelSideBThicknessMm);
-    s.setValue(QStringLiteral("stack/matrixCols"), v.matrix.cols);
-    s.setValue(QStringLiteral("stack/matrixRows"), v.matrix.rows);
-    s.setValue(QStringLiteral("stack/cellThicknessMm"), v.matrix.cellThicknessMm);
+    NativeSettings store;
+    // Only values whose stored text changes are written: every operation saves, and a write of the
+    // store rewrites and flushes the whole file to disk even when nothing in it changed.
+    const auto set = [&store](const QString& key, const QVariant& value) {
+        if (!store.contains(key) || store.value(key).toString() != value.toString())
+            store.setValue(key, value);
+    };
+    set(QStringLiteral("stack/defaultWidthMm"), v.defaults.widthMm);
+    set(QStringLiteral("stack/defaultLengthMm"), v.defaults.lengthMm);
+    set(QStringLiteral("stack/defaultLayers"), v.defaults.layers);
+    set(QStringLiteral("stack/defaultLayerThicknessMm"), v.defaults.layerThicknessMm);
+    set(QStringLiteral("project/defaultRecipePath"), v.defaultRecipePath);
+    set(QStringLiteral("compute/resolution"), v.resolution);
+    set(QStringLiteral("compute/useGpu"), v.useGpu);
+    set(QStringLiteral("deform/twistTurns"), v.parameters.twistTurns);
+    set(QStringLiteral("machining/sandCoreX"), v.parameters.sandCoreX);
+    set(QStringLiteral("machining/sandCoreY"), v.parameters.sandCoreY);
+    set(QStringLiteral("machining/bevelAxis"), v.parameters.bevelAxis);
+    set(QStringLiteral("machining/bevelSideAThicknessMm"), v.parameters.bevelSideAThicknessMm);
+    set(QStringLiteral("machining/bevelSideBThicknessMm"), v.parameters.bevelSideBThicknessMm);
+    set(QStringLiteral("stack/matrixCols"), v.matrix.cols);
+    set(QStringLiteral("stack/matrixRows"), v.matrix.rows);
+    set(QStringLiteral("stack/cellThicknessMm"), v.matrix.cellThicknessMm);
     QJsonArray cells;
     for (qint32 cell : v.matrix.cells)
         cells.append(cell);
-    s.setValue(QStringLiteral("stack/cellsJson"),
-               QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)));
+    set(QStringLiteral("stack/cellsJson"),
+        QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)));
 }
 
 bool ControllerSettings::saveStackEditorDraft(const QString& json) {

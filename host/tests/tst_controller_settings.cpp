@@ -152,6 +152,30 @@ class ControllerSettings : public QObject {
                  QStringLiteral(R"({"cellThicknessMm":1,"cells":[],"matrixCols":0,"matrixRows":0})"));
     }
 
+    // A save rewrites the store only when a value's stored text changes; an operation that changes
+    // no setting leaves the file as it was.
+    void aSaveWithoutChangesLeavesTheFileAlone() {
+        AppController c;
+        c.setResolution(0);
+        const QString cells = QStringLiteral("[1,2,1,2]");
+        QVERIFY(c.createStackFromMatrix(2, 2, 1.0, cells, 10, 20));
+        const QString file = NativeStore().fileName();
+        const QDateTime old = QDateTime::currentDateTime().addYears(-3);
+        {
+            QFile store(file);
+            QVERIFY(store.open(QIODevice::ReadWrite));
+            QVERIFY(store.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(c.createStackFromMatrix(2, 2, 1.0, cells, 10, 20));
+        QCOMPARE(QFileInfo(file).lastModified(), old);
+
+        c.setTwistTurns(4.5);
+        QVERIFY(QFileInfo(file).lastModified() != old);
+        QCOMPARE(NativeStore().value(QStringLiteral("deform/twistTurns")).toDouble(), 4.5);
+        QCOMPARE(NativeStore().value(QStringLiteral("stack/cellsJson")).toString(), cells);
+        QCOMPARE(NativeStore().value(QStringLiteral("stack/defaultWidthMm")).toDouble(), 10.0);
+    }
+
     void editorDraft() {
         AppController c;
         QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":2})")));
