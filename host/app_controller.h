@@ -77,6 +77,8 @@ class AppController : public QObject {
     // Set when a save wrote the document but not its history labels or previews; empty when a save
     // starts.
     Q_PROPERTY(QString saveWarningText READ saveWarningText NOTIFY saveWarningTextChanged)
+    // The settings files found unsafe at start and moved aside: {"file": path, "movedTo": path}.
+    Q_PROPERTY(QVariantList setAsideSettingsFiles READ setAsideSettingsFiles CONSTANT)
     // The ranges the stack and its operations are held to, by name: {"min": low, "max": high}.
     Q_PROPERTY(QVariantMap limits READ limits CONSTANT)
     // One row per operation: its "kind" (the history record's and the interface's name), its
@@ -131,6 +133,7 @@ class AppController : public QObject {
     QString lastErrorText() const { return errors_.lastErrorText(); }
     QString saveWarningText() const { return documents_.saveWarningText(); }
     QVariantMap limits() const;
+    QVariantList setAsideSettingsFiles() const { return setAsideSettingsFiles_; }
     QVariantList operationKinds() const;
     QVariantList sandCoreLimitsMm() const;
     QVariantList bevelLimitsMm() const;
@@ -261,4 +264,5 @@ class AppController : public QObject {
     HistoryStepLists history_;
     DocumentStore documents_;
     OperationRunner operations_;
+    QVariantList setAsideSettingsFiles_;
 };

@@ -439,6 +439,7 @@ ApplicationWindow {
         documents: documentFlows
         updateCheck: updateCheck
         featureJumps: featureJumps
+        notice: notice
     }
     Component.onCompleted: startup.run()
 }
