@@ -68,6 +68,7 @@ void AppController::forwardSignals() {
             &AppController::bevelSideBThicknessMmChanged);
     connect(&history_, &HistoryStepLists::historyChanged, this, &AppController::historyChanged);
     connect(&errors_, &ErrorReport::lastErrorTextChanged, this, &AppController::lastErrorTextChanged);
+    connect(&update_, &UpdateRequest::finished, this, &AppController::updateReplyReceived);
 }
 
 StoredSettings AppController::storedSettings() const {

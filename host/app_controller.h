@@ -11,6 +11,7 @@
 #include "operation_runner.h"
 #include "preview_publisher.h"
 #include "stack_config.h"
+#include "update_request.h"
 
 #include <QObject>
 #include <QString>
@@ -169,6 +170,9 @@ class AppController : public QObject {
     Q_INVOKABLE QString pathKind(const QString& path) const;
     Q_INVOKABLE void setResolutionForNewStack(int value) { applyResolution(value); }
     Q_INVOKABLE void diagLog(const QString& message);
+    // The update check's request: updateReplyReceived comes only for a whole reply within its bound
+    // and time; an earlier request still running is dropped.
+    Q_INVOKABLE void requestUpdateReply(const QString& url) { update_.start(url); }
     Q_INVOKABLE void restoreDefaultStackConfig() { stack_.restoreDefaultStackConfig(); }
     Q_INVOKABLE bool saveStackEditorDraft(const QString& json);
     Q_INVOKABLE QString loadStackEditorDraft() const;
@@ -239,6 +243,7 @@ class AppController : public QObject {
     void languageChanged();
     void unitsChanged();
     void lastErrorTextChanged();
+    void updateReplyReceived(int status, const QString& body);
     void saveWarningTextChanged();
 
   private:
@@ -265,4 +270,5 @@ class AppController : public QObject {
     DocumentStore documents_;
     OperationRunner operations_;
     QVariantList setAsideSettingsFiles_;
+    UpdateRequest update_;
 };
