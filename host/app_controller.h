@@ -168,6 +168,8 @@ class AppController : public QObject {
     Q_INVOKABLE QString readTextFile(const QString& path);
     // "folder", "file", or "" when nothing is there; a path or a file:// URL, as the file dialogs give.
     Q_INVOKABLE QString pathKind(const QString& path) const;
+    // Whether the folder's names can be listed (false for a folder without read or search rights).
+    Q_INVOKABLE bool folderListable(const QString& path) const;
     Q_INVOKABLE void setResolutionForNewStack(int value) { applyResolution(value); }
     Q_INVOKABLE void diagLog(const QString& message);
     // The update check's request: updateReplyReceived comes only for a whole reply within its bound

@@ -53,6 +53,11 @@ QString AppController::pathKind(const QString& path) const {
     return {};
 }
 
+bool AppController::folderListable(const QString& path) const {
+    const QFileInfo info(localPathFromText(path));
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
 bool AppController::writeTextFile(const QString& path, const QString& content) {
     errors_.clearLastError();
     if (!writeUtf8FileAtomically(localPathFromText(path), content))
