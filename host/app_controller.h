@@ -170,6 +170,8 @@ class AppController : public QObject {
     Q_INVOKABLE QString pathKind(const QString& path) const;
     // Whether the folder's names can be listed (false for a folder without read or search rights).
     Q_INVOKABLE bool folderListable(const QString& path) const;
+    // Entries of the folder whose names are not UTF-8: Qt cannot name them, so no list shows them.
+    Q_INVOKABLE int undecodableNameCount(const QString& folder) const;
     Q_INVOKABLE void setResolutionForNewStack(int value) { applyResolution(value); }
     Q_INVOKABLE void diagLog(const QString& message);
     // The update check's request: updateReplyReceived comes only for a whole reply within its bound

@@ -29,6 +29,8 @@ Dialog {
     property string problem: ""
     // The folder on show exists but cannot be listed (its names are hidden from this user).
     property bool folderUnreadable: false
+    // Entries of the folder on show that no list can name (names that are not UTF-8).
+    property int hiddenNames: 0
 
     readonly property alias fileNameField: nameField
     readonly property alias folderPathField: pathField
@@ -53,6 +55,7 @@ Dialog {
         pathField.text = Paths.localPathOf(url)
         list.currentIndex = -1
         folderUnreadable = app.controllerReady && kindOf(url) === "folder" && !app.controller.folderListable(String(url))
+        hiddenNames = app.controllerReady && !folderUnreadable ? app.controller.undecodableNameCount(String(url)) : 0
         problem = folderUnreadable ? unreadableText(url) : ""
     }
 
@@ -332,6 +335,17 @@ Dialog {
                         onDoubleClicked: dialog.activate(row.index)
                     }
                 }
+            }
+
+            Text {
+                objectName: "fileListHiddenNames"
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottomMargin: 6
+                visible: dialog.hiddenNames > 0
+                text: dialog.app.tr("filedialog.hidden_names", [dialog.hiddenNames])
+                color: Theme.textSecondary
+                font.pixelSize: 12
             }
 
             Text {

@@ -131,6 +131,23 @@ TestCase {
             compare(testSupport.readFile(dialog.selectedFile), "{}")
     }
 
+    // A name that is not UTF-8 cannot be listed or opened; the dialog says how many it cannot show.
+    function test_names_that_are_not_utf8_are_counted() {
+        const odd = testSupport.scratchFolder() + "/latin1"
+        compare(testSupport.runProgram("sh", ["-c", "mkdir -p \"$1\" && touch \"$1/caf$(printf '\\351').kelm\" \"$1/bien.kelm\"", "sh", odd]).exitCode, 0)
+        openDialog(false)
+        typeInto(dialog.folderPathField, odd)
+        compare(Paths.localPathOf(dialog.currentFolder), odd)
+        tryCompare(dialog.folderModel, "count", 1)
+        compare(dialog.hiddenNames, 1)
+        const hidden = findChild(dialog.contentItem, "fileListHiddenNames")
+        compare(hidden.visible, true)
+        compare(hidden.text, "filedialog.hidden_names(1)")
+        typeInto(dialog.folderPathField, folder())
+        compare(dialog.hiddenNames, 0)
+        compare(hidden.visible, false)
+    }
+
     function test_folder_path_data() {
         return [
             { tag: "a folder is shown", save: false, path: "sub", folder: "sub", accepted: 0 },
