@@ -127,7 +127,17 @@ class Startup : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(nativeSettings);
         }
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        // The server resets once its last client has gone (the previous row's); it takes a moment.
+        xcb_connection_t* connection = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (true) {
+            connection = xcb_connect(nullptr, nullptr);
+            if (!xcb_connection_has_error(connection) || waited.elapsed() > 10000)
+                break;
+            xcb_disconnect(connection);
+            QTest::qWait(100);
+        }
         QVERIFY2(connection && !xcb_connection_has_error(connection), "no X display");
         const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(connection, &xcb_disconnect);
 
