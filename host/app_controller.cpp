@@ -4,6 +4,7 @@
 #include "grid_size.h"
 #include "help_documents.h"
 #include "parameter_limits.h"
+#include "settings_file_check.h"
 #include "temp_folder.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,11 @@ AppController::AppController(QObject* parent)
           {engine_, errors_, language_, units_, preview_, history_, stack_, gpu_},
           [this] { return resolution_; }, [this] { saveSettings(); }) {
     forwardSignals();
+    // Before Qt parses either settings file: one that could stop the start is moved aside first.
+    for (const SettingsFileCheck::SetAside& moved :
+         SettingsFileCheck::setAsideUnsafeFiles(SettingsFileCheck::settingsFiles()))
+        setAsideSettingsFiles_.append(
+            QVariantMap{{QStringLiteral("file"), moved.file}, {QStringLiteral("movedTo"), moved.movedTo}});
     language_.loadStored();
     units_.loadStored();
     gpu_.readGpuInfo();
@@ -68,6 +74,7 @@ void AppController::forwardSignals() {
             &AppController::bevelSideBThicknessMmChanged);
     connect(&history_, &HistoryStepLists::historyChanged, this, &AppController::historyChanged);
     connect(&errors_, &ErrorReport::lastErrorTextChanged, this, &AppController::lastErrorTextChanged);
+    connect(&update_, &UpdateRequest::finished, this, &AppController::updateReplyReceived);
 }
 
 StoredSettings AppController::storedSettings() const {

@@ -11,6 +11,7 @@
 #include "operation_runner.h"
 #include "preview_publisher.h"
 #include "stack_config.h"
+#include "update_request.h"
 
 #include <QObject>
 #include <QString>
@@ -77,6 +78,8 @@ class AppController : public QObject {
     // Set when a save wrote the document but not its history labels or previews; empty when a save
     // starts.
     Q_PROPERTY(QString saveWarningText READ saveWarningText NOTIFY saveWarningTextChanged)
+    // The settings files found unsafe at start and moved aside: {"file": path, "movedTo": path}.
+    Q_PROPERTY(QVariantList setAsideSettingsFiles READ setAsideSettingsFiles CONSTANT)
     // The ranges the stack and its operations are held to, by name: {"min": low, "max": high}.
     Q_PROPERTY(QVariantMap limits READ limits CONSTANT)
     // One row per operation: its "kind" (the history record's and the interface's name), its
@@ -131,6 +134,7 @@ class AppController : public QObject {
     QString lastErrorText() const { return errors_.lastErrorText(); }
     QString saveWarningText() const { return documents_.saveWarningText(); }
     QVariantMap limits() const;
+    QVariantList setAsideSettingsFiles() const { return setAsideSettingsFiles_; }
     QVariantList operationKinds() const;
     QVariantList sandCoreLimitsMm() const;
     QVariantList bevelLimitsMm() const;
@@ -164,8 +168,15 @@ class AppController : public QObject {
     Q_INVOKABLE QString readTextFile(const QString& path);
     // "folder", "file", or "" when nothing is there; a path or a file:// URL, as the file dialogs give.
     Q_INVOKABLE QString pathKind(const QString& path) const;
+    // Whether the folder's names can be listed (false for a folder without read or search rights).
+    Q_INVOKABLE bool folderListable(const QString& path) const;
+    // Entries of the folder whose names are not UTF-8: Qt cannot name them, so no list shows them.
+    Q_INVOKABLE int undecodableNameCount(const QString& folder) const;
     Q_INVOKABLE void setResolutionForNewStack(int value) { applyResolution(value); }
     Q_INVOKABLE void diagLog(const QString& message);
+    // The update check's request: updateReplyReceived comes only for a whole reply within its bound
+    // and time; an earlier request still running is dropped.
+    Q_INVOKABLE void requestUpdateReply(const QString& url) { update_.start(url); }
     Q_INVOKABLE void restoreDefaultStackConfig() { stack_.restoreDefaultStackConfig(); }
     Q_INVOKABLE bool saveStackEditorDraft(const QString& json);
     Q_INVOKABLE QString loadStackEditorDraft() const;
@@ -236,6 +247,7 @@ class AppController : public QObject {
     void languageChanged();
     void unitsChanged();
     void lastErrorTextChanged();
+    void updateReplyReceived(int status, const QString& body);
     void saveWarningTextChanged();
 
   private:
@@ -261,4 +273,6 @@ class AppController : public QObject {
     HistoryStepLists history_;
     DocumentStore documents_;
     OperationRunner operations_;
+    QVariantList setAsideSettingsFiles_;
+    UpdateRequest update_;
 };

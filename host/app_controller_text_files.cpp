@@ -3,7 +3,13 @@
 #include "text_files.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#endif
 
 QString AppController::diagLogPath() const {
     return tempFolder_.isEmpty() ? QString() : tempFolder_ + QStringLiteral("/brakmor_diag.log");
@@ -51,6 +57,30 @@ QString AppController::pathKind(const QString& path) const {
     if (info.exists())
         return QStringLiteral("file");
     return {};
+}
+
+bool AppController::folderListable(const QString& path) const {
+    const QFileInfo info(localPathFromText(path));
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+int AppController::undecodableNameCount(const QString& folder) const {
+    int count = 0;
+#ifndef Q_OS_WIN
+    DIR* dir = ::opendir(QFile::encodeName(localPathFromText(folder)).constData());
+    if (dir == nullptr)
+        return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString name = utf8(entry->d_name);
+        if (utf8.hasError())
+            ++count;
+    }
+    ::closedir(dir);
+#else
+    Q_UNUSED(folder);
+#endif
+    return count;
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {

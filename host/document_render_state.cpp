@@ -70,12 +70,15 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
     const QString folder = renderStatePath(documentPath);
     const QString documentName = QFileInfo(documentPath).fileName();
     const QFileInfo folderInfo(folder);
-    if ((folderInfo.exists() && !isPlainFolder(folder)) || !QDir().mkpath(folder)) {
+    if ((folderInfo.exists() && !isPlainFolder(folder)) || !QDir().mkpath(folder) ||
+        !QFileInfo(folder).isWritable()) {
         qWarning() << "[Native] renderState: no se pudo crear carpeta" << folder;
         return false;
     }
     std::sort(stored.begin(), stored.end());
 
+    // A copy that fails (a full disk, a folder that refuses one file) leaves the save's warning.
+    bool allCopied = true;
     QJsonArray entries;
     for (const auto& [documentKey, cacheKey, step] : stored) {
         const PreviewCacheEntry entry = parts_.preview.previewCache().value(cacheKey);
@@ -87,8 +90,10 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
             continue;
         const QString stem = renderStateCopyStem(documentKey, documentName);
         const QString previewCopy = copyIntoDir(preview, folder, stem + QStringLiteral("_preview"));
-        if (previewCopy.isEmpty())
+        if (previewCopy.isEmpty()) {
+            allCopied = false;
             continue;
+        }
         QString lightCopy;
         QString darkCopy;
         const QString light = QUrl(entry.lightMeshPath).toLocalFile();
@@ -109,6 +114,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
                 continue;
             const QString copy = copyIntoDir(file, folder, QStringLiteral("%1_mesh_%2").arg(stem).arg(index));
             ++index;
+            allCopied = allCopied && !copy.isEmpty();
             if (!copy.isEmpty())
                 meshes.append(QJsonObject{
                     {QStringLiteral("materialId"), materialIdOf(mesh.value(QStringLiteral("materialId")))},
@@ -136,7 +142,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
         entries.append(object);
     }
     if (entries.isEmpty())
-        return true;
+        return allCopied;
 
     const QString documentFolder = QFileInfo(documentPath).absolutePath();
     ui.insert(
@@ -149,7 +155,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
                     {QStringLiteral("document"), documentName},
                     {QStringLiteral("entries"), entries}});
     qInfo() << "[Native] renderState guardado:" << entries.size() << "entries" << folder;
-    return true;
+    return allCopied;
 }
 
 // Deletes only copies this program made (by their names) that the new description does not name; the

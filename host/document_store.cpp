@@ -2,6 +2,7 @@
 #include "document_store.h"
 
 #include "controller_settings.h"
+#include "document_lock.h"
 #include "document_stack.h"
 #include "engine_handle.h"
 #include "error_report.h"
@@ -24,6 +25,7 @@
 #include <brakmor_engine.h>
 
 #include <algorithm>
+#include <climits>
 
 // Trimmed; a lower-case "file://" text is a URL (percent escapes decoded), anything else a path.
 static QString documentPathOf(const QString& text) {
@@ -199,17 +201,13 @@ bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
     return true;
 }
 
-bool DocumentStore::saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "[Native] recipe ui metadata: no se pudo leer" << path;
-        return false;
-    }
-    const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll());
-    file.close();
+std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, const QByteArray& engineForm,
+                                                        const QStringList& stepKeys, QJsonObject* savedUi,
+                                                        bool* previewsSaved) {
+    const QJsonDocument parsed = QJsonDocument::fromJson(engineForm);
     if (!parsed.isObject()) {
         qWarning() << "[Native] recipe ui metadata: json invalido" << path;
-        return false;
+        return std::nullopt;
     }
     QJsonObject document = parsed.object();
     const QJsonObject stack = document.value(QStringLiteral("stack")).toObject();
@@ -237,21 +235,26 @@ bool DocumentStore::saveRecipeUiMetadata(const QString& path, const QStringList&
         std::max(0, std::min(parts_.history.historyCurrentIndex(), static_cast<int>(labels.size()) - 1)));
     ui.insert(QStringLiteral("featureTree"), featureTree);
     // Only the saved steps (the engine saves up to the cursor) take their previews along.
-    if (!saveRenderState(path, ui, stepKeys.mid(0, labels.size()))) {
+    *previewsSaved = saveRenderState(path, ui, stepKeys.mid(0, labels.size()));
+    if (!*previewsSaved)
         qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
-        setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews")));
-    }
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     document.insert(QStringLiteral("ui"), ui);
+    *savedUi = ui;
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
 
-    // Through a temporary name the file system accepts for any legal document name.
-    if (!replaceFileContents(path, QJsonDocument(document).toJson(QJsonDocument::Indented))) {
-        qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << path;
-        return false;
-    }
-    // Only once the new description is on disk may the files the old one named go.
-    pruneRenderState(path, ui);
-    return true;
+// The engine's text of the current step, or nothing with the engine's reason reported.
+static std::optional<QByteArray> engineDocumentText(const EngineHandle& engine) {
+    uint64_t length = 0;
+    if (!engine_recipe_text(engine.get(), nullptr, 0, &length) || length >= uint64_t(INT_MAX))
+        return std::nullopt;
+    QByteArray text(qsizetype(length) + 1, Qt::Uninitialized);
+    if (!engine_recipe_text(engine.get(), text.data(), uint64_t(text.size()), &length) ||
+        length + 1 != uint64_t(text.size()))
+        return std::nullopt;
+    text.chop(1);
+    return text;
 }
 
 bool DocumentStore::saveRecipeAsPath(const QString& path) {
@@ -263,6 +266,12 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         return errors.failWith(QStringLiteral("error.no_path"));
     setSaveWarningText(QString());
     local = withDocumentSuffix(local);
+    // Another instance saving the same document would mix its previews with these.
+    const DocumentLock lock(linkTargetOf(local));
+    if (!lock.held())
+        return errors.failWith(QStringLiteral("error.document_busy"));
+    if (!canReplaceFile(local))
+        return errors.failWith(QStringLiteral("error.file_write"));
     QStringList stepKeys;
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
     if (!cacheHistoryRenderStates(&stepKeys)) {
@@ -270,7 +279,8 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         return errors.lastErrorText().isEmpty() ? errors.failWith(QStringLiteral("error.history_walk"))
                                                 : false;
     }
-    if (!engine_save_recipe(parts_.engine.get(), local.toUtf8().constData())) {
+    const std::optional<QByteArray> engineForm = engineDocumentText(parts_.engine);
+    if (!engineForm) {
         errors.reportError(QStringLiteral("op.save_stack"));
         return false;
     }
@@ -278,9 +288,25 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         setSaveWarningText(trf(QStringLiteral("notice.saved_without_some_previews"),
                                {skippedPreviews_, parts_.history.historyCurrentIndex() + 1,
                                 previewBudgetBytes_ / (1024 * 1024)}));
-    // The engine's form is a whole document; only the labels and previews are missing from it.
-    if (!saveRecipeUiMetadata(local, stepKeys))
+    // The file at the document's name is only ever a whole document: the host's form goes there in
+    // one replacement, or, when it cannot be written, the engine's form, which lacks only the labels
+    // and previews.
+    QJsonObject ui;
+    bool previewsSaved = false;
+    const std::optional<QByteArray> hostForm =
+        documentWithUi(local, *engineForm, stepKeys, &ui, &previewsSaved);
+    if (hostForm && replaceFileContents(local, *hostForm)) {
+        // Only once the new description is on disk may the files the old one named go.
+        pruneRenderState(local, ui);
+        if (!previewsSaved)
+            setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews")));
+    } else {
+        if (hostForm)
+            qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << local;
+        if (!replaceFileContents(local, *engineForm))
+            return errors.failWith(QStringLiteral("error.file_write"));
         setSaveWarningText(tr(QStringLiteral("notice.saved_without_ui")));
+    }
     setDefaultRecipePath(local);
     return true;
 }

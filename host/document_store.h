@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class EngineHandle;
@@ -76,7 +77,11 @@ class DocumentStore : public QObject {
   private:
     // The history walk (stepKeys: per step, the cache key whose preview showed it).
     bool cacheHistoryRenderStates(QStringList* stepKeys = nullptr);
-    bool saveRecipeUiMetadata(const QString& path, const QStringList& stepKeys);
+    // The engine's form with the host's "ui" object (savedUi), as the saved file's bytes; the previews
+    // are copied into the render-state folder on the way (previewsSaved: all of them).
+    std::optional<QByteArray> documentWithUi(const QString& path, const QByteArray& engineForm,
+                                             const QStringList& stepKeys, QJsonObject* savedUi,
+                                             bool* previewsSaved);
     bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys);
     QString opLabel(const QString& type) const;
     QString opDescription(const QJsonObject& op) const;

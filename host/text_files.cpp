@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
@@ -16,7 +17,11 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -58,8 +63,72 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
     }
 }
 
+QString linkTargetOf(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    // A loop of links ends the walk; the save then fails on the last name, as the system refuses it.
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return current;
+        current = QDir::cleanPath(next);
+    }
+    return current;
+}
+
 namespace {
 constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2; // ".saving-", a process id, "-", an attempt
+constexpr QLatin1String kTempMarker(".saving-");
+
+bool processIsGone(qint64 pid) {
+    if (pid == QCoreApplication::applicationPid())
+        return true; // this process writes one file at a time
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+// What a killed write of this name left ("<stem>.saving-<pid>-<attempt>"), once its process has ended.
+void removeLeftovers(const QString& folder, const QString& stem) {
+    const QString prefix = stem + kTempMarker;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        if (!name.startsWith(prefix) || file.isSymLink())
+            continue;
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
+        bool pidOk = false;
+        bool attemptOk = false;
+        const qint64 pid = parts.size() == 2 && parts[0].size() <= 10 ? parts[0].toLongLong(&pidOk) : 0;
+        if (parts.size() == 2 && parts[1].size() <= 2)
+            parts[1].toInt(&attemptOk);
+        if (pidOk && attemptOk && pid > 0 && processIsGone(pid))
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+#ifndef Q_OS_WIN
+// The replaced file's mode and group; without a group of the file's, the group's bits go too.
+bool keepModeAndGroup(int fd, const QString& target) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return true;
+    mode_t mode = info.st_mode & 07777;
+    if (::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(07070);
+    return ::fchmod(fd, mode) == 0;
+}
+#endif
 
 bool syncToDisk(QFile& file) {
     if (!file.flush())
@@ -73,12 +142,14 @@ bool syncToDisk(QFile& file) {
 } // namespace
 
 bool replaceFileContents(const QString& path, const QByteArray& bytes) {
-    const QFileInfo target(path);
+    const QFileInfo target(linkTargetOf(path));
     constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (target.isFile() && (target.permissions() & writable) == 0)
         return false;
     const QString folder = target.absolutePath();
-    const QByteArray stem = nameWithin(target.fileName(), kTempSuffixMaxBytes).toUtf8();
+    const QString stemText = nameWithin(target.fileName(), kTempSuffixMaxBytes);
+    removeLeftovers(folder, stemText);
+    const QByteArray stem = stemText.toUtf8();
     QFile temp;
     for (int attempt = 0; attempt < 100 && !temp.isOpen(); ++attempt) {
         temp.setFileName(folder + QLatin1Char('/') +
@@ -91,9 +162,14 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
     if (!temp.isOpen())
         return false;
     bool ok = temp.write(bytes) == bytes.size() && syncToDisk(temp);
+#ifdef Q_OS_WIN
     temp.close();
     if (ok && target.isFile())
         temp.setPermissions(target.permissions());
+#else
+    ok = ok && keepModeAndGroup(temp.handle(), target.absoluteFilePath());
+    temp.close();
+#endif
     std::error_code error;
     if (ok)
         std::filesystem::rename(QFileInfo(temp).filesystemAbsoluteFilePath(),
@@ -103,6 +179,16 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return true;
+}
+
+bool canReplaceFile(const QString& path) {
+    const QFileInfo target(linkTargetOf(path));
+    if (!QFileInfo(target.absolutePath()).isDir())
+        return false;
+    if (!target.exists())
+        return !target.isSymLink();
+    constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !target.isDir() && (target.permissions() & writable) != 0;
 }
 
 bool writeUtf8FileAtomically(const QString& path, const QString& content) {

@@ -15,12 +15,21 @@ enum class TextRead { Read, NotOpened, NotARegularFile, TooLarge, OutOfMemory };
 // pipe would block until someone writes to it, a device would never end.
 QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kMaxTextFileBytes);
 
+// The file a path finally names: the target of a symbolic link (and of the links it leads to), else
+// the path itself, absolute.
+QString linkTargetOf(const QString& path);
+
 // Replaces the file's content through a temporary file beside it, renamed over it in one step, so a
-// failed write never leaves a truncated file. The temporary file is named as the engine names its own
-// ("<name>.saving-<pid>-<n>", a long name cut and tagged with a hash of it so that it stays within 255
-// bytes), so the engine's next save of a document removes what a killed rewrite left. A read-only
+// failed write never leaves a truncated file. A symbolic link stays and its target is replaced. The
+// file keeps its mode and group (a new one gets the umask's mode). The temporary file is named as the
+// engine names its own ("<name>.saving-<pid>-<n>", a long name cut and tagged with a hash of it so
+// that it stays within 255 bytes); what a killed write of the same name left goes first. A read-only
 // target is refused, as on Windows.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
+
+// Whether replaceFileContents could begin: the folder is there and the target, when there, is a
+// writable file, not a folder. Checked before work that would leave files beside the target.
+bool canReplaceFile(const QString& path);
 
 // replaceFileContents with the UTF-8 text; line feeds reach the file as single bytes.
 bool writeUtf8FileAtomically(const QString& path, const QString& content);

@@ -447,6 +447,7 @@ ApplicationWindow {
         documents: documentFlows
         updateCheck: updateCheck
         featureJumps: featureJumps
+        notice: notice
     }
     Component.onCompleted: startup.run()
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStringList>
 #include <QUrl>
@@ -33,6 +34,10 @@ inline QStringList meshFilesOf(const QString& meshListJson) {
 inline QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QJsonObject documentAt(const QString& path) {
+    return QJsonDocument::fromJson(fileBytes(path)).object();
 }
 
 // Puts a plain file where the private temporary folder was, so every preview write fails, and

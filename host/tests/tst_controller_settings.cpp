@@ -1,6 +1,12 @@
 #include "app_controller.h"
+#include "controller_fixture.h"
+#include "settings_file_check.h"
 #include "test_environment.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -9,6 +15,31 @@ class NativeStore : public QSettings {
   public:
     NativeStore() : QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")) {}
 };
+
+// A list nested `depth` deep in QDataStream's form, as Qt's INI writer escapes it: the value that
+// overflowed the stack in QSettings at 30,000 levels.
+QByteArray nestedVariant(int depth) {
+    QByteArray bytes;
+    for (int i = 0; i < depth; ++i)
+        bytes += QByteArray::fromHex("000000090000000001"); // a list of one, not null
+    bytes += QByteArray::fromHex("000000020000000007");     // the int 7
+    QByteArray escaped;
+    for (char c : bytes)
+        escaped += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16);
+    return "@Variant(" + escaped + ")";
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList setAsideBeside(const QString& file) {
+    return QDir(QFileInfo(file).absolutePath())
+        .entryList({QFileInfo(file).fileName() + ".set-aside-*"}, QDir::Files);
+}
 } // namespace
 
 class ControllerSettings : public QObject {
@@ -174,6 +205,77 @@ class ControllerSettings : public QObject {
         QCOMPARE(NativeStore().value(QStringLiteral("deform/twistTurns")).toDouble(), 4.5);
         QCOMPARE(NativeStore().value(QStringLiteral("stack/cellsJson")).toString(), cells);
         QCOMPARE(NativeStore().value(QStringLiteral("stack/defaultWidthMm")).toDouble(), 10.0);
+    }
+
+    // Values the program never writes, or past what it writes: the file is refused as text.
+    void unsafeSettingsTexts_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain values") << QByteArray("[ui]\nlanguage=en\nunits=imperial\n") << false;
+        QTest::newRow("a string that begins with @") << QByteArray("[viewer]\nnote=@@Variant(x)\n") << false;
+        QTest::newRow("the program's matrix") << QByteArray("[stack]\ncellsJson=\"[1,2,2,1]\"\n") << false;
+        QTest::newRow("nested variant") << "[ui]\nlanguage=" + nestedVariant(30000) + "\n" << true;
+        QTest::newRow("variant under an unknown key") << "[other]\nx=" + nestedVariant(2) + "\n" << true;
+        QTest::newRow("quoted variant")
+            << QByteArray("[a]\nb=\"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x1)\"\n") << true;
+        QTest::newRow("hex-escaped @") << QByteArray("[a]\nb=\\x40Variant(\\0)\n") << true;
+        QTest::newRow("octal-escaped @") << QByteArray("[a]\nb=\\100Variant(\\0)\n") << true;
+        QTest::newRow("variant in a list") << QByteArray("[a]\nb=1, @Variant(\\0)\n") << true;
+        QTest::newRow("byte array form") << QByteArray("[a]\nb=@ByteArray(x)\n") << true;
+        QTest::newRow("deep brackets") << "[stack]\neditorDraft=" + QByteArray(30000, '[') + "\n" << true;
+        QTest::newRow("too large") << "[a]\nb=" + QByteArray(SettingsFileCheck::kMaxBytes, 'x') + "\n"
+                                   << true;
+    }
+    void unsafeSettingsTexts() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, refused);
+        QCOMPARE(!SettingsFileCheck::refusalOf(text).isEmpty(), refused);
+    }
+
+    // Either file, refused, is moved aside under a dated name before Qt reads it; the program starts
+    // with the defaults and says where the old file went. A sound file stays.
+    void anUnsafeSettingsFileIsMovedAside_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("application settings") << 0;
+        QTest::newRow("native settings") << 1;
+    }
+    void anUnsafeSettingsFileIsMovedAside() {
+        QFETCH(int, which);
+        const QStringList files = SettingsFileCheck::settingsFiles();
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.at(0), QSettings().fileName());
+        QCOMPARE(files.at(1), NativeStore().fileName());
+        for (const QString& file : files)
+            for (const QString& old : setAsideBeside(file))
+                QFile::remove(QFileInfo(file).absolutePath() + "/" + old);
+        QSettings().setValue("ui/units", "imperial");
+        NativeStore().setValue("deform/twistTurns", 7.5);
+        QSettings().sync();
+        NativeStore().sync();
+        const QString bad = files.at(which);
+        const QByteArray text = "[ui]\nlanguage=en\nunits=imperial\n[deform]\ntwistTurns=7.5\n[viewer]\n"
+                                "orthographic=" +
+                                nestedVariant(30000) + "\n";
+        writeFile(bad, text);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings: moved aside"));
+        AppController c;
+        QVERIFY(!QFileInfo::exists(bad));
+        const QStringList moved = setAsideBeside(bad);
+        QCOMPARE(moved.size(), 1);
+        const QString movedTo = QFileInfo(bad).absolutePath() + "/" + moved.first();
+        QCOMPARE(fileBytes(movedTo), text);
+        QCOMPARE(c.setAsideSettingsFiles(), (QVariantList{QVariantMap{{"file", bad}, {"movedTo", movedTo}}}));
+        if (which == 0) {
+            QCOMPARE(c.units(), QStringLiteral("metric"));
+            QCOMPARE(c.twistTurns(), 7.5);
+        } else {
+            QCOMPARE(c.units(), QStringLiteral("imperial"));
+            QCOMPARE(c.twistTurns(), 2.0);
+        }
+        // Told once: the next start finds a sound file or none.
+        AppController next;
+        QCOMPARE(next.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(setAsideBeside(bad).size(), 1);
     }
 
     void editorDraft() {

@@ -21,10 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-QJsonObject documentAt(const QString& path) {
-    return QJsonDocument::fromJson(fileBytes(path)).object();
-}
-
 // Builds five states and leaves the cursor on the given step.
 void fiveStates(AppController& c, int cursor) {
     QVERIFY(createSmallStack(c));

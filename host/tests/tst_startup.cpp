@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -106,8 +107,37 @@ class Startup : public QObject {
         QVERIFY(!QString::fromUtf8(program.readAllStandardError()).contains("[Native] app version"));
     }
 
+    // Also with a native settings file that once stopped every start (a list nested 30,000 deep in
+    // Qt's "@Variant" form): it is moved aside and the window comes up.
+    void showsItsWindowAndClosesCleanly_data() {
+        QTest::addColumn<QByteArray>("nativeSettings");
+        QTest::newRow("fresh settings") << QByteArray();
+        QByteArray nested;
+        for (int i = 0; i < 30000; ++i)
+            nested += "\\0\\0\\0\\t\\0\\0\\0\\0\\x1";
+        QTest::newRow("nested variant") << "[compute]\nresolution=0\n[x]\ny=@Variant(" + nested + ")\n";
+    }
     void showsItsWindowAndClosesCleanly() {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        QFETCH(QByteArray, nativeSettings);
+        const QString nativeFile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Brakmor/Native.conf";
+        QFile::remove(nativeFile);
+        if (!nativeSettings.isEmpty()) {
+            QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Brakmor");
+            QFile file(nativeFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(nativeSettings);
+        }
+        // The server resets once its last client has gone (the previous row's); it takes a moment.
+        xcb_connection_t* connection = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (true) {
+            connection = xcb_connect(nullptr, nullptr);
+            if (!xcb_connection_has_error(connection) || waited.elapsed() > 10000)
+                break;
+            xcb_disconnect(connection);
+            QTest::qWait(100);
+        }
         QVERIFY2(connection && !xcb_connection_has_error(connection), "no X display");
         const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(connection, &xcb_disconnect);
 
@@ -135,6 +165,13 @@ class Startup : public QObject {
         log += program.readAllStandardError();
         QVERIFY2(log.contains("[Native] app version \"1.20\""), log.constData());
         QVERIFY2(!log.contains("qrc:/qt/qml/Brakmor/qml/Main.qml:"), log.constData());
+        if (!nativeSettings.isEmpty()) {
+            QVERIFY2(log.contains("[Native] settings: moved aside"), log.constData());
+            const QStringList aside = QDir(QFileInfo(nativeFile).absolutePath())
+                                          .entryList({"Native.conf.set-aside-*"}, QDir::Files);
+            QCOMPARE(aside.size(), 1);
+            QFile::remove(QFileInfo(nativeFile).absolutePath() + "/" + aside.first());
+        }
     }
 };
 

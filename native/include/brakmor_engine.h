@@ -46,21 +46,16 @@ enum {
 };
 
 /* exec_mode values of OpMetrics. */
-enum {
-    ENGINE_EXEC_NONE = 0,
-    ENGINE_EXEC_CPU = 1,
-    ENGINE_EXEC_GPU = 2,
-    ENGINE_EXEC_GPU_FALLBACK_CPU = 3
-};
+enum { ENGINE_EXEC_NONE = 0, ENGINE_EXEC_CPU = 1, ENGINE_EXEC_GPU = 2, ENGINE_EXEC_GPU_FALLBACK_CPU = 3 };
 
 /* The record of the last operation: 64 bytes, little-endian, copied out by engine_last_metrics. */
 typedef struct OpMetrics {
-    uint32_t op_code;   /* 0 */
-    uint32_t exec_mode; /* 4 */
-    uint32_t nx;        /* 8: counts of the grid the operation produced or made current */
-    uint32_t ny;        /* 12 */
-    uint32_t nz;        /* 16 */
-    uint32_t padding;   /* 20: always 0 */
+    uint32_t op_code;     /* 0 */
+    uint32_t exec_mode;   /* 4 */
+    uint32_t nx;          /* 8: counts of the grid the operation produced or made current */
+    uint32_t ny;          /* 12 */
+    uint32_t nz;          /* 16 */
+    uint32_t padding;     /* 20: always 0 */
     uint64_t voxel_count; /* 24 */
     double reserved_ms;   /* 32: always 0 */
     double op_ms;         /* 40: the computing step */
@@ -210,6 +205,12 @@ ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
  * any previous file intact. Fails with "path de salida inválido", "no hay stack base para guardar" and
  * "error guardando recipe: " + the system's text. Changes nothing in the engine. */
 ENGINE_API bool engine_save_recipe(Engine* engine, const char* path);
+
+/* The text engine_save_recipe would write, for a caller that writes the file itself: writes its length
+ * in bytes into *text_len and, when text_len_cap is greater than that length, copies the text and a NUL
+ * into text_buf (else copies nothing). Fails with "salida nula para recipe" (null text_len) and
+ * "no hay stack base para guardar". Changes nothing in the engine. */
+ENGINE_API bool engine_recipe_text(Engine* engine, char* text_buf, uint64_t text_len_cap, uint64_t* text_len);
 
 #ifdef __cplusplus
 }

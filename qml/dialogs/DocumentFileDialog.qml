@@ -27,6 +27,10 @@ Dialog {
     property string documentFolder: ""
     // Why the last choice was refused, shown under the name field until the next edit.
     property string problem: ""
+    // The folder on show exists but cannot be listed (its names are hidden from this user).
+    property bool folderUnreadable: false
+    // Entries of the folder on show that no list can name (names that are not UTF-8).
+    property int hiddenNames: 0
 
     readonly property alias fileNameField: nameField
     readonly property alias folderPathField: pathField
@@ -50,7 +54,13 @@ Dialog {
         currentFolder = url
         pathField.text = Paths.localPathOf(url)
         list.currentIndex = -1
-        problem = ""
+        folderUnreadable = app.controllerReady && kindOf(url) === "folder" && !app.controller.folderListable(String(url))
+        hiddenNames = app.controllerReady && !folderUnreadable ? app.controller.undecodableNameCount(String(url)) : 0
+        problem = folderUnreadable ? unreadableText(url) : ""
+    }
+
+    function unreadableText(url) {
+        return app.tr("filedialog.folder_unreadable", [Paths.localPathOf(url)])
     }
 
     function entryAt(index) {
@@ -91,7 +101,8 @@ Dialog {
     // The name field's text as a file: a folder is entered, a missing folder or (opening) a missing
     // file is refused with its reason, anything else is the choice.
     function chooseTyped() {
-        let typed = nameField.text.trim()
+        // Blanks around a name are part of it: a file may be named so.
+        let typed = nameField.text.trim().length > 0 ? nameField.text : ""
         if (typed.length === 0 && !saveMode) {
             const entry = entryAt(list.currentIndex)
             if (entry && !entry.isDir)
@@ -122,7 +133,9 @@ Dialog {
                 return
             }
         } else if (kindOf(target) !== "file") {
-            problem = app.tr("filedialog.no_file", [Names.fileNameFromPath(target)])
+            // In a folder that cannot be listed, a missing file may only be a hidden one.
+            problem = !app.controller.folderListable(folder) ? unreadableText(folder)
+                                                             : app.tr("filedialog.no_file", [Names.fileNameFromPath(target)])
             return
         }
         currentFolder = folder
@@ -325,11 +338,22 @@ Dialog {
             }
 
             Text {
+                objectName: "fileListHiddenNames"
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottomMargin: 6
+                visible: dialog.hiddenNames > 0
+                text: dialog.app.tr("filedialog.hidden_names", [dialog.hiddenNames])
+                color: Theme.textSecondary
+                font.pixelSize: 12
+            }
+
+            Text {
                 objectName: "fileListEmpty"
                 anchors.centerIn: parent
                 // The list's own count: the folder model does not tell every change of its count.
                 visible: list.count === 0 && folderModel.status === FolderListModel.Ready
-                text: dialog.app.tr("filedialog.nothing_here")
+                text: dialog.folderUnreadable ? dialog.unreadableText(dialog.currentFolder) : dialog.app.tr("filedialog.nothing_here")
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }

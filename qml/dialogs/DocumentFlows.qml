@@ -128,9 +128,9 @@ Item {
         return app.hasActiveStackState() ? Names.projectDocumentPath(typed) : typed
     }
 
-    // An empty file holds nothing to lose and is replaced without asking.
-    function fileHoldsContent(path) {
-        return app.controller.readTextFile(path).length > 0
+    // Asked from the name alone: a file too large or not readable still holds something to lose.
+    function fileExistsAt(path) {
+        return app.controller.pathKind(path) === "file"
     }
 
     function saveChosenFile(url) {
@@ -140,7 +140,7 @@ Item {
             return
         }
         const target = savePathFor(text)
-        if (fileHoldsContent(target)) {
+        if (fileExistsAt(target)) {
             saveAwaitingReplace = target
             replaceFileConfirm.fileName = Names.fileNameFromPath(target)
             replaceFileConfirm.open()

@@ -7,13 +7,13 @@ import "../logic/version_order.mjs" as VersionOrder
 import "../logic/update_reply.mjs" as UpdateReply
 
 // The start-up update check and its message dialog. The endpoint's host is the application setting
-// "update/host"; without one nothing is asked. A request that has not finished after 6 s is aborted,
-// and a reply that grows past its cap is aborted as it arrives; callbacks of an abandoned request are
-// ignored. Every failure is silent but a reply that is not JSON.
+// "update/host"; without one nothing is asked. The host makes the request: it reads the reply only up
+// to its cap and for 6 s, then closes the connection, and hands over only a whole reply. Every failure
+// is silent but a reply that is not JSON.
 Item {
     id: update
 
-    // tr of the window
+    // tr of the window, and its controller that makes the request
     required property var app
     // the window's "viewer" settings, which keep the dismissed version
     required property Settings viewerSettings
@@ -24,7 +24,6 @@ Item {
     property string updateDownloadUrl: ""
     property string updateMessage: ""
     readonly property alias updateMessageDialog: messageDialog
-    property var activeRequest: null
 
     function versionLessThan(a, b) {
         return VersionOrder.versionLessThan(a, b)
@@ -32,53 +31,17 @@ Item {
 
     function checkForUpdate() {
         const url = UpdateReply.endpointUrl(updateConfig.host)
-        if (url.length === 0)
+        if (url.length === 0 || !app.controllerReady)
             return
-        const request = new XMLHttpRequest()
-        try {
-            request.open("GET", url)
-        } catch (e) {
-            return
-        }
-        request.onreadystatechange = function () { update.requestStateChanged(request) }
-        activeRequest = request
-        timeoutTimer.restart()
-        sizeWatch.start()
-        try {
-            request.send()
-        } catch (e) {
-            stopWatching()
-        }
+        app.controller.requestUpdateReply(url)
     }
 
-    function stopWatching() {
-        activeRequest = null
-        timeoutTimer.stop()
-        sizeWatch.stop()
-    }
-
-    // Later callbacks of the request are ignored at once; the abort itself waits for the next turn
-    // of the event loop, since aborting inside the request's own callback pulls the reply from under it.
-    function abandonRequest() {
-        const request = activeRequest
-        stopWatching()
-        if (request)
-            Qt.callLater(function () { request.abort() })
-    }
-
-    function requestStateChanged(request) {
-        if (request !== activeRequest)
-            return
-        if (request.readyState === XMLHttpRequest.HEADERS_RECEIVED) {
-            if (Number(request.getResponseHeader("Content-Length")) > UpdateReply.MAX_REPLY_CHARS)
-                abandonRequest()
-            return
+    Connections {
+        target: update.app.controllerReady ? update.app.controller : null
+        function onUpdateReplyReceived(status, body) {
+            if (status === 200)
+                update.handleReply(body)
         }
-        if (request.readyState !== XMLHttpRequest.DONE)
-            return
-        stopWatching()
-        if (request.status === 200)
-            handleReply(request.responseText)
     }
 
     function handleReply(body) {
@@ -111,24 +74,6 @@ Item {
         id: updateConfig
         category: "update"
         property string host: ""
-    }
-
-    Timer {
-        id: timeoutTimer
-        interval: 6000
-        onTriggered: update.abandonRequest()
-    }
-
-    Timer {
-        id: sizeWatch
-        interval: 100
-        repeat: true
-        onTriggered: {
-            const request = update.activeRequest
-            if (request && request.readyState === XMLHttpRequest.LOADING
-                    && request.responseText.length > UpdateReply.MAX_REPLY_CHARS)
-                update.abandonRequest()
-        }
     }
 
     Dialog {

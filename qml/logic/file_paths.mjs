@@ -45,9 +45,16 @@ export function localPathOf(url) {
     return "/" + segments.join("/")
 }
 
+// A path that begins with a drive ("C:\", "C:/"): the only kind where a backslash separates names.
+// Elsewhere it is a character a name may hold (Linux allows it).
+function isDrivePath(text) {
+    return /^[A-Za-z]:[\\/]/.test(text)
+}
+
 // The URL of an absolute local path.
 export function urlOfLocalPath(path) {
-    return urlOfSegments(segmentsOf(String(path).replace(/\\/g, "/")))
+    const text = String(path)
+    return urlOfSegments(segmentsOf(isDrivePath(text) ? text.replace(/\\/g, "/") : text))
 }
 
 // The folder holding a file or folder URL; the root is its own parent.
@@ -72,10 +79,11 @@ export function childUrl(folderUrl, name) {
 }
 
 // What a name or path typed into a dialog points at: absolute ("/x", "C:\x", "file:..."), in the home
-// folder ("~", "~/x"), or relative to the folder on show; "" for an empty text.
+// folder ("~", "~/x"), or relative to the folder on show; "" for a text of blanks only. Blanks around
+// a name are part of it, as the file system takes them.
 export function resolveTypedPath(folderUrl, text, homeUrl) {
-    const typed = text === undefined || text === null ? "" : String(text).trim()
-    if (typed.length === 0)
+    const typed = text === undefined || text === null ? "" : String(text)
+    if (typed.trim().length === 0)
         return ""
     if (typed.toLowerCase().startsWith("file:"))
         return urlOfLocalPath(localPathOf(typed))
@@ -85,7 +93,9 @@ export function resolveTypedPath(folderUrl, text, homeUrl) {
         return urlOfLocalPath(typed)
     if (typed === "~" || typed.startsWith("~/"))
         return urlOfLocalPath(localPathOf(homeUrl) + "/" + typed.substring(1))
-    return urlOfLocalPath(localPathOf(folderUrl) + "/" + typed)
+    // A name relative to a drive's folder takes the drive's separators.
+    const folder = localPathOf(folderUrl)
+    return urlOfLocalPath(folder + "/" + (isDrivePath(folder) ? typed.replace(/\\/g, "/") : typed))
 }
 
 // The patterns of a filter text such as "Kelm matrix (*.kelm)"; a text without patterns lists all.

@@ -11,6 +11,8 @@ QtObject {
     required property UpdateCheck updateCheck
     // the feature tree's list and its row for a history step
     required property FeatureJumps featureJumps
+    // where the settings files moved aside at start are told
+    required property NoticeBanner notice
 
     function run() {
         app.syncStackInputsFromController()
@@ -34,5 +36,16 @@ QtObject {
         if (app.controllerReady)
             app.restoreStackEditorDraftIfAny()
         updateCheck.checkForUpdate()
+        tellSetAsideSettings()
+    }
+
+    // Told once: the file is gone from its place, so the next start finds nothing to move.
+    function tellSetAsideSettings() {
+        const moved = app.controllerReady ? app.controller.setAsideSettingsFiles : []
+        const lines = []
+        for (let i = 0; i < moved.length; ++i)
+            lines.push(app.tr("notice.settings_set_aside", [moved[i].file, moved[i].movedTo]))
+        if (lines.length > 0)
+            notice.show(lines.join("\n"), 20000)
     }
 }

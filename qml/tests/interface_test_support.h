@@ -49,6 +49,11 @@ class InterfaceTestSupport : public QObject {
     Q_INVOKABLE int startHttpServer();
     Q_INVOKABLE void setHttpReply(int status, const QString& body, bool answer = true,
                                   bool sendLength = true);
+    Q_INVOKABLE void setEndlessHttpReply(int chunkBytes, int intervalMs) {
+        httpServer_.setEndlessReply(chunkBytes, intervalMs);
+    }
+    Q_INVOKABLE int httpOpenConnections() const { return httpServer_.openConnections(); }
+    Q_INVOKABLE double httpBytesSent() const { return double(httpServer_.bytesSent()); }
     Q_INVOKABLE int httpRequestCount() const { return httpServer_.requestCount(); }
     Q_INVOKABLE QString httpLastPath() const { return httpServer_.lastPath(); }
 

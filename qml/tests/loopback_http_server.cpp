@@ -2,6 +2,9 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 static QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -31,13 +34,38 @@ void LoopbackHttpServer::setReply(int status, const QByteArray& body, bool answe
     body_ = body;
     answer_ = answer;
     sendLength_ = sendLength;
+    endlessChunkBytes_ = 0;
     requestCount_ = 0;
+    bytesSent_ = 0;
     lastPath_.clear();
+}
+
+void LoopbackHttpServer::setEndlessReply(int chunkBytes, int intervalMs) {
+    setReply(200, {}, true, false);
+    endlessChunkBytes_ = std::max(1, chunkBytes);
+    endlessIntervalMs_ = std::max(1, intervalMs);
+}
+
+void LoopbackHttpServer::sendEndlessly(QTcpSocket* socket) {
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+    auto* timer = new QTimer(socket);
+    const QByteArray chunk =
+        QByteArray::number(endlessChunkBytes_, 16) + "\r\n" + QByteArray(endlessChunkBytes_, ' ') + "\r\n";
+    connect(timer, &QTimer::timeout, socket, [this, socket, chunk] {
+        // Only what the client takes: a client that stops reading fills the socket's buffers.
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 1 << 20)
+            return;
+        socket->write(chunk);
+        bytesSent_ += endlessChunkBytes_;
+    });
+    timer->start(endlessIntervalMs_);
 }
 
 void LoopbackHttpServer::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setParent(this);
+        ++openConnections_;
+        connect(socket, &QTcpSocket::disconnected, this, [this] { --openConnections_; });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -54,6 +82,10 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
     lastPath_ = requestLine.size() > 1 ? QString::fromLatin1(requestLine.at(1)) : QString();
     if (!answer_)
         return; // held open without a word until the client gives up
+    if (endlessChunkBytes_ > 0) {
+        sendEndlessly(socket);
+        return;
+    }
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status_) + ' ' + reasonPhrase(status_) + "\r\n";
     reply += "Content-Type: application/json\r\nConnection: close\r\n";
     if (sendLength_)

@@ -18,18 +18,29 @@ class LoopbackHttpServer : public QObject {
     // Starts listening on 127.0.0.1 on a free port when not yet listening; 0 when that fails.
     quint16 start();
     void setReply(int status, const QByteArray& body, bool answer, bool sendLength);
+    // A 200 reply that never ends: chunks of chunkBytes every intervalMs, without a length, for as
+    // long as the client keeps the connection.
+    void setEndlessReply(int chunkBytes, int intervalMs);
     int requestCount() const { return requestCount_; }
+    // Connections the client has not closed yet, and the body bytes sent over all of them.
+    int openConnections() const { return openConnections_; }
+    qint64 bytesSent() const { return bytesSent_; }
     QString lastPath() const { return lastPath_; }
 
   private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
+    void sendEndlessly(QTcpSocket* socket);
 
     QTcpServer server_;
     int status_ = 404;
     QByteArray body_;
     bool answer_ = true;
     bool sendLength_ = true;
+    int endlessChunkBytes_ = 0; // 0: the reply set by setReply
+    int endlessIntervalMs_ = 0;
     int requestCount_ = 0;
+    int openConnections_ = 0;
+    qint64 bytesSent_ = 0;
     QString lastPath_;
 };

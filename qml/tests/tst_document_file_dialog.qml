@@ -108,6 +108,46 @@ TestCase {
         }
     }
 
+    // Names are what the file system holds: blanks around them and backslashes are part of them.
+    function test_names_kept_as_typed_data() {
+        return [
+            { tag: "open, a trailing blank", save: false, name: "final .kelm" },
+            { tag: "open, a leading blank", save: false, name: " inicio.kelm" },
+            { tag: "open, a backslash", save: false, name: "a\\b.kelm" },
+            { tag: "save, a trailing blank", save: true, name: "nueva .kelm" },
+            { tag: "save, a backslash", save: true, name: "c\\d.kelm" }
+        ]
+    }
+    function test_names_kept_as_typed(row) {
+        const odd = testSupport.scratchFolder() + "/raros"
+        testSupport.runProgram("mkdir", ["-p", odd])
+        if (!row.save)
+            verify(testSupport.writeFile(Paths.urlOfLocalPath(odd + "/" + row.name), "{}"))
+        openDialog(row.save)
+        typeInto(dialog.fileNameField, odd + "/" + row.name)
+        tryCompare(testCase, "accepted", 1)
+        compare(Paths.localPathOf(dialog.selectedFile), odd + "/" + row.name)
+        if (!row.save)
+            compare(testSupport.readFile(dialog.selectedFile), "{}")
+    }
+
+    // A name that is not UTF-8 cannot be listed or opened; the dialog says how many it cannot show.
+    function test_names_that_are_not_utf8_are_counted() {
+        const odd = testSupport.scratchFolder() + "/latin1"
+        compare(testSupport.runProgram("sh", ["-c", "mkdir -p \"$1\" && touch \"$1/caf$(printf '\\351').kelm\" \"$1/bien.kelm\"", "sh", odd]).exitCode, 0)
+        openDialog(false)
+        typeInto(dialog.folderPathField, odd)
+        compare(Paths.localPathOf(dialog.currentFolder), odd)
+        tryCompare(dialog.folderModel, "count", 1)
+        compare(dialog.hiddenNames, 1)
+        const hidden = findChild(dialog.contentItem, "fileListHiddenNames")
+        compare(hidden.visible, true)
+        compare(hidden.text, "filedialog.hidden_names(1)")
+        typeInto(dialog.folderPathField, folder())
+        compare(dialog.hiddenNames, 0)
+        compare(hidden.visible, false)
+    }
+
     function test_folder_path_data() {
         return [
             { tag: "a folder is shown", save: false, path: "sub", folder: "sub", accepted: 0 },

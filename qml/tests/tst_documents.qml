@@ -221,6 +221,31 @@ DocumentsTestCase {
         compare(window.currentMatrixFileSaved, true)
     }
 
+    // Whatever is at the name is asked about, read or not: an empty file, one past the size the
+    // interface reads, a named pipe; cancelling leaves it as it was.
+    function test_replace_question_for_any_file_data() {
+        return [
+            { tag: "empty file", make: ["truncate", "-s", "0"], left: "regular empty file|0" },
+            { tag: "40 MiB file", make: ["truncate", "-s", "40M"], left: "regular file|41943040" },
+            { tag: "named pipe", make: ["mkfifo"], left: "fifo|0" }
+        ]
+    }
+    function test_replace_question_for_any_file(data) {
+        const path = testSupport.scratchFolder() + "/occupied.kelm"
+        testSupport.removeFile(path)
+        compare(testSupport.runProgram(data.make[0], data.make.slice(1).concat([path])).exitCode, 0)
+        makeStack()
+        window.openSaveMatrixDialog()
+        saveAs(url("occupied.kelm"))
+        verify(window.replaceFileConfirmDialog.visible)
+        compare(window.replaceFileConfirmDialog.fileName, "occupied.kelm")
+        mouseClick(button(window.replaceFileConfirmDialog, "replaceCancel"))
+        tryCompare(window.replaceFileConfirmDialog, "visible", false)
+        compare(testSupport.runProgram("stat", ["-c", "%F|%s", path]).stdout.trim(), data.left)
+        compare(window.currentMatrixFileSaved, false)
+        testSupport.removeFile(path)
+    }
+
     // Only the file the host writes counts: "free.json" exists, "free.json.kelm" does not.
     function test_no_question_about_another_file() {
         makeStack()

@@ -12,7 +12,10 @@ TestCase {
         return [
             { tag: "empty", folder: folder, text: "  ", url: "" },
             { tag: "name in the folder", folder: folder, text: "barra.kelm", url: "file:///home/ana/Barras%20nuevas/barra.kelm" },
-            { tag: "blanks around kept out", folder: folder, text: "  barra  ", url: "file:///home/ana/Barras%20nuevas/barra" },
+            { tag: "blanks around are the name's", folder: folder, text: " barra ", url: "file:///home/ana/Barras%20nuevas/%20barra%20" },
+            { tag: "backslash in a name", folder: folder, text: "a\\b.kelm", url: "file:///home/ana/Barras%20nuevas/a%5Cb.kelm" },
+            { tag: "absolute with backslash", folder: folder, text: "/tmp/a\\b", url: "file:///tmp/a%5Cb" },
+            { tag: "relative in a drive folder", folder: "file:///C:/Barras", text: "viejas\\uno.kelm", url: "file:///C:/Barras/viejas/uno.kelm" },
             { tag: "name with blank and percent", folder: folder, text: "a b%c.kelm", url: "file:///home/ana/Barras%20nuevas/a%20b%25c.kelm" },
             { tag: "name with accents", folder: folder, text: "ñandú.kelm", url: "file:///home/ana/Barras%20nuevas/%C3%B1and%C3%BA.kelm" },
             { tag: "subfolder", folder: folder, text: "viejas/uno.kelm", url: "file:///home/ana/Barras%20nuevas/viejas/uno.kelm" },

@@ -120,6 +120,36 @@ TestCase {
         compare(window.updateMessageDialog.visible, false)
     }
 
+    // A reply that never ends, with no length: read up to the cap or for 6 s, then the connection
+    // closes, whatever the server goes on sending.
+    function test_endless_reply_is_cut_data() {
+        return [
+            { tag: "past the cap at once", chunk: 4096, every: 5, within: 3000, cap: true },
+            { tag: "a trickle until the time-out", chunk: 16, every: 100, within: 8000, cap: false }
+        ]
+    }
+    function test_endless_reply_is_cut(row) {
+        testSupport.setEndlessHttpReply(row.chunk, row.every)
+        const began = testSupport.nowMs()
+        window = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml").createObject(null)
+        testSupport.setEscapeTarget(window)
+        tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 3000)
+        tryVerify(function () { return testSupport.httpBytesSent() > 0 }, 3000)
+        tryVerify(function () { return testSupport.httpOpenConnections() === 0 }, row.within)
+        const elapsed = testSupport.nowMs() - began
+        if (row.cap)
+            verify(elapsed < 5000, "closed after " + elapsed + " ms")
+        else
+            verify(elapsed >= 5500, "closed after " + elapsed + " ms")
+        // Nothing more leaves the server once the client is gone.
+        const sent = testSupport.httpBytesSent()
+        wait(300)
+        compare(testSupport.httpBytesSent(), sent)
+        verify(sent < 2 * 1024 * 1024, sent + " bytes sent")
+        compare(window.updateAvailableVersion, "")
+        compare(window.updateMessageDialog.visible, false)
+    }
+
     function test_dismissal_lasts_until_another_version() {
         start(200, reply({ version: "1.21", url: link, message: "Nueva" }))
         tryCompare(window.updateMessageDialog, "visible", true)

@@ -31,6 +31,18 @@ std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext*
     return snapshots;
 }
 
+// The document of the current step: the base stack and the operations before the cursor.
+std::string current_document_text(const Engine& e) {
+    if (!e.base_recipe)
+        throw EngineError("no hay stack base para guardar");
+    ProjectRecipe doc;
+    doc.stack = *e.base_recipe;
+    const auto& ops = e.history.ops();
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(e.history.cursor(), ops.size()));
+    doc.ops.assign(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(kept));
+    return write_project_recipe(doc);
+}
+
 } // namespace
 
 extern "C" {
@@ -40,15 +52,21 @@ bool engine_save_recipe(Engine* engine, const char* path) {
         const std::optional<std::string> target = c_path_to_string(path);
         if (!target)
             throw EngineError("path de salida inválido");
-        if (!e.base_recipe)
-            throw EngineError("no hay stack base para guardar");
-        ProjectRecipe doc;
-        doc.stack = *e.base_recipe;
-        const auto& ops = e.history.ops();
-        const size_t kept = static_cast<size_t>(std::min<uint64_t>(e.history.cursor(), ops.size()));
-        doc.ops.assign(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(kept));
-        const std::string text = write_project_recipe(doc);
+        const std::string text = current_document_text(e);
         with_error_prefix("error guardando recipe: ", [&] { write_file_replacing(*target, text); });
+    });
+}
+
+bool engine_recipe_text(Engine* engine, char* text_buf, uint64_t text_len_cap, uint64_t* text_len) {
+    return guarded_call(engine, [&](Engine& e) {
+        if (text_len == nullptr)
+            throw EngineError("salida nula para recipe");
+        const std::string text = current_document_text(e);
+        *text_len = text.size();
+        if (text_buf != nullptr && text_len_cap > text.size()) {
+            std::memcpy(text_buf, text.data(), text.size());
+            text_buf[text.size()] = '\0';
+        }
     });
 }
 

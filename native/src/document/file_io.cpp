@@ -306,7 +306,8 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
     // A read-only document is refused as Windows refuses it, although the folder would let a rename
     // replace it (and the superuser may write anything).
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
+    const bool replacing = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (replacing && (info.st_mode & 0222) == 0)
         throw_system_error(EACCES);
     remove_leftovers(path);
     std::string temp;
@@ -322,6 +323,15 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
         throw_system_error(EEXIST);
     const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
     int code = written ? 0 : errno;
+    // The replaced file's mode and group stay: a private document stays private. A group the user is
+    // not a member of cannot be given, and the mode then drops the group's bits.
+    if (code == 0 && replacing) {
+        mode_t mode = info.st_mode & 07777;
+        if (::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0)
+            mode &= ~static_cast<mode_t>(07070);
+        if (::fchmod(fd, mode) != 0)
+            code = errno;
+    }
     if (::close(fd) != 0 && code == 0)
         code = errno;
     if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0)

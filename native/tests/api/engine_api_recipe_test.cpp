@@ -336,6 +336,32 @@ TEST(RecipeDocument, SaveFailures) {
     EXPECT_EQ(read_bytes(doc).back(), '}');
 }
 
+// The text a caller writes itself is the file's, byte for byte; a short buffer gets only the length.
+TEST(RecipeDocument, TextIsTheSavedFile) {
+    TempDir dir;
+    EnginePtr e(engine_new());
+    uint64_t length = 0;
+    EXPECT_FALSE(engine_recipe_text(e.get(), nullptr, 0, &length));
+    EXPECT_EQ(last_error(e.get()), "no hay stack base para guardar");
+    ASSERT_TRUE(create_matrix(e.get()));
+    EXPECT_FALSE(engine_recipe_text(e.get(), nullptr, 0, nullptr));
+    EXPECT_EQ(last_error(e.get()), "salida nula para recipe");
+    EXPECT_FALSE(engine_recipe_text(nullptr, nullptr, 0, &length));
+
+    ASSERT_TRUE(engine_recipe_text(e.get(), nullptr, 0, &length));
+    ASSERT_GT(length, 0u);
+    std::string exact(length, '#');
+    ASSERT_TRUE(engine_recipe_text(e.get(), exact.data(), length, &length));
+    EXPECT_EQ(exact, std::string(length, '#'));
+    std::string text(length + 1, '#');
+    ASSERT_TRUE(engine_recipe_text(e.get(), text.data(), length + 1, &length));
+    EXPECT_EQ(text.back(), '\0');
+    text.pop_back();
+    const std::string path = dir.file("doc.kelm");
+    ASSERT_TRUE(engine_save_recipe(e.get(), path.c_str()));
+    EXPECT_EQ(text, read_bytes(path));
+}
+
 // Small documents that once cost far more than the grids they describe (found by fuzzing).
 TEST(RecipeDocument, CraftedDocuments) {
     const std::string fixtures = BRAKMOR_TEST_FIXTURES;

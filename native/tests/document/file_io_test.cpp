@@ -134,6 +134,32 @@ TEST(FileLayer, ReadOnlyTargetsAreRefusedAndKept) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"kept.kelm"});
 }
 
+#ifndef _WIN32
+// A replaced file keeps its mode and group; a new one gets the mode the umask leaves.
+TEST(FileLayer, ReplacingKeepsModeAndGroup) {
+    Folder folder;
+    const std::string path = folder.file("private.kelm");
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0604)}) {
+        write_file_replacing(path, "first");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        write_file_replacing(path, "second");
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(read_whole_file(path), "second");
+    }
+    const mode_t mask = ::umask(027);
+    write_file_replacing(folder.file("new.kelm"), "new");
+    ::umask(mask);
+    struct stat fresh {};
+    ASSERT_EQ(::stat(folder.file("new.kelm").c_str(), &fresh), 0);
+    EXPECT_EQ(fresh.st_mode & 07777, mode_t(0640));
+}
+#endif
+
 // A save killed half-way leaves its temporary file; the next save of that document removes it, and
 // nothing that only looks alike.
 TEST(FileLayer, LeftoversOfAKilledSaveGo) {

@@ -1,0 +1,255 @@
+// What a document save leaves on disk: the file at the document's name, its mode, links and locks.
+#include "app_controller.h"
+#include "controller_fixture.h"
+#include "preview_cache.h"
+#include "render_state_folder.h"
+#include "test_environment.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <brakmor_engine.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+struct stat statOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// A group of this process other than the file's own, or -1 when it has only one.
+gid_t otherGroupOf(gid_t current) {
+    gid_t groups[64];
+    const int n = ::getgroups(64, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != current)
+            return groups[i];
+    // The superuser may give a file any group.
+    return ::geteuid() == 0 ? current + 1 : static_cast<gid_t>(-1);
+}
+
+// The events of one folder's entries, by name, while it lives.
+class FolderEvents {
+  public:
+    explicit FolderEvents(const QString& folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                            IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB);
+    }
+    ~FolderEvents() { ::close(fd_); }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+
+    // Each event on name, as IN_ masks in order.
+    QList<uint32_t> of(const QString& name) {
+        alignas(inotify_event) char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0)
+                    events_.append({QFile::decodeName(event->name), event->mask});
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        QList<uint32_t> out;
+        for (const auto& [file, mask] : events_)
+            if (file == name)
+                out.append(mask);
+        return out;
+    }
+
+  private:
+    int fd_ = -1;
+    QList<std::pair<QString, uint32_t>> events_;
+};
+} // namespace
+
+class DocumentFiles : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+    void init() { startAtResolutionZero(); }
+
+    // The name only ever holds a whole document: the old one until the new one, "ui" and all, is
+    // renamed over it in one step. Nothing is written in place, and the engine's form never lands there.
+    void theDocumentsNameOnlyEverHoldsAWholeDocument() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(path));
+        QVERIFY(c.applyTwist());
+        FolderEvents events(dir.path());
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(events.of("bar.kelm"), QList<uint32_t>{IN_MOVED_TO});
+        const QJsonObject document = documentAt(path);
+        QVERIFY(document.contains("ui"));
+        QCOMPARE(document.value("ops").toArray().size(), 2);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"bar.kelm"});
+    }
+
+    // The bytes are the engine's form rewritten by Qt, as before: the engine's text plus "ui".
+    void theSavedBytesAreTheEnginesFormWithUi() {
+        QTemporaryDir dir;
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        const QString path = dir.filePath("bar.kelm");
+        QVERIFY(c.saveRecipeAsPath(path));
+        QVERIFY(engine_save_recipe(c.engine().get(), dir.filePath("engine.json").toUtf8().constData()));
+        QJsonObject expected = QJsonDocument::fromJson(fileBytes(dir.filePath("engine.json"))).object();
+        expected.insert("ui", documentAt(path).value("ui"));
+        QCOMPARE(fileBytes(path), QJsonDocument(expected).toJson(QJsonDocument::Indented));
+    }
+
+    // A private document stays private, with its group; a new one takes the umask's mode.
+    void aSaveKeepsTheModeAndGroup_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0600") << 0600;
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0660") << 0660;
+        QTest::newRow("0644") << 0644;
+    }
+    void aSaveKeepsTheModeAndGroup() {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("private.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        const gid_t group = otherGroupOf(statOf(path).st_gid);
+        if (group != static_cast<gid_t>(-1))
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), group), 0);
+        const gid_t before = statOf(path).st_gid;
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(int(statOf(path).st_mode & 07777), mode);
+        QCOMPARE(statOf(path).st_gid, before);
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+
+        const mode_t mask = ::umask(027);
+        const bool saved = c.saveRecipeAsPath(dir.filePath("new.kelm"));
+        ::umask(mask);
+        QVERIFY(saved);
+        QCOMPARE(int(statOf(dir.filePath("new.kelm")).st_mode & 07777), 0640);
+    }
+
+    // A document reached through a link is saved into the link's target; the link stays a link.
+    void aLinkedDocumentIsSavedIntoItsTarget() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        const QString target = dir.filePath("real/bar.kelm");
+        const QString link = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(target));
+        QVERIFY(QFile::link("real/bar.kelm", link));
+        QVERIFY(QFile::link("bar.kelm", dir.filePath("second.kelm"))); // a link to the link
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(documentAt(target).value("ops").toArray().size(), 1);
+        QVERIFY(documentAt(target).contains("ui"));
+        QCOMPARE(int(statOf(target).st_mode & 07777), 0600);
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(dir.filePath("second.kelm")));
+        QVERIFY(QFileInfo(dir.filePath("second.kelm")).isSymLink());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(documentAt(target).value("ops").toArray().size(), 2);
+        QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files), QStringList{"bar.kelm"});
+        // Opening through the link shows the document saved through it.
+        QVERIFY(c.loadRecipeFromPath(link));
+        QCOMPARE(c.historyStepCount(), 3);
+    }
+
+    // While another instance holds the document's lock, a save is refused with the reason, and the
+    // document and its folder stay as they were.
+    void aDocumentBeingSavedElsewhereIsNotSaved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(path));
+        const QByteArray before = fileBytes(path);
+        const QStringList previews = QDir(dir.filePath("bar.renderstate")).entryList(QDir::Files);
+        QVERIFY(c.applyTwist());
+        {
+            // Another open of the file takes the lock as a second process would.
+            const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(other >= 0);
+            QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+            QVERIFY(!c.saveRecipeAsPath(path));
+            ::close(other);
+        }
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.document_busy")));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QDir(dir.filePath("bar.renderstate")).entryList(QDir::Files), previews);
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.lastErrorText(), QString());
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+    }
+
+    // Previews that cannot be copied into the render-state folder leave the document saved and say
+    // so, as a folder that cannot be made does.
+    void previewsThatCannotBeCopiedAreTold() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        const QString folder = dir.filePath("bar.renderstate");
+        // A folder where the second step's preview copy would go: that copy fails.
+        const QString stem = renderStateNameStem(previewCacheKey(2, c.resolution()));
+        QVERIFY(QDir().mkpath(folder + "/" + stem + "_preview.png"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState: no se pudo actualizar"));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_previews")));
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+
+        QVERIFY(QDir(folder + "/" + stem + "_preview.png").removeRecursively());
+        if (::geteuid() != 0) {
+            // A folder the user may not write into (the superuser may write anything).
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState: no se pudo crear carpeta"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState: no se pudo actualizar"));
+            QVERIFY(c.saveRecipeAsPath(path));
+            QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_previews")));
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        }
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.saveWarningText(), QString());
+    }
+
+    // A killed write's temporary file of the same name goes with the next save; a live process's
+    // does not.
+    void leftoversOfAKilledSaveGo() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        const QString gone = path + ".saving-999999999-3";
+        const QString live = path + QStringLiteral(".saving-%1-0").arg(::getppid());
+        QVERIFY(QFile(gone).open(QIODevice::WriteOnly));
+        QVERIFY(QFile(live).open(QIODevice::WriteOnly));
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(QFileInfo::exists(live));
+    }
+};
+
+QTEST_GUILESS_MAIN(DocumentFiles)
+#include "tst_document_files.moc"
