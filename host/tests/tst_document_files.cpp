@@ -213,7 +213,7 @@ class DocumentFiles : public QObject {
         QVERIFY(c.applyTwist());
         const QString folder = dir.filePath("bar.renderstate");
         // A folder where the second step's preview copy would go: that copy fails.
-        const QString stem = renderStateNameStem(previewCacheKey(2, c.resolution()));
+        const QString stem = renderStateCopyStem(previewCacheKey(2, c.resolution()), "bar.kelm");
         QVERIFY(QDir().mkpath(folder + "/" + stem + "_preview.png"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState: no se pudo actualizar"));
         QVERIFY(c.saveRecipeAsPath(path));
