@@ -217,8 +217,10 @@ TestCase {
         mouseClick(named("helpButton"))
         const dialog = window.helpDialog
         tryVerify(function () { return dialog.opened }, 2000)
-        const manual = tabTo("htmlCard")
-        verify(manual !== null)
+        // Reading order: the ways in first, the Close button under them after.
+        keyClick(Qt.Key_Tab)
+        const manual = window.activeFocusItem
+        compare(manual.objectName, "htmlCard")
         keyClick(Qt.Key_Tab)
         const topics = window.activeFocusItem
         compare(topics.objectName, "textHelpCard")
