@@ -68,7 +68,12 @@ Dialog {
     closePolicy: Popup.CloseOnPressOutside
     standardButtons: Dialog.Close
     // The platform's text would be English whatever the interface's language.
-    Component.onCompleted: standardButton(Dialog.Close).text = Qt.binding(function () { return tr("common.close") })
+    Component.onCompleted: {
+        standardButton(Dialog.Close).text = Qt.binding(function () { return tr("common.close") })
+        // The style's title and button bars are filled and would hide the frame's top and bottom.
+        header.background.color = "transparent"
+        footer.background.color = "transparent"
+    }
     title: tr("license.tab_help")
     Material.theme: Material.Dark
     Material.accent: Material.Blue
