@@ -63,11 +63,17 @@ Dialog {
     width: Math.min(600, parent.width - 20)
     height: Math.min(580, parent.height - 20)
     modal: true
+    focus: true
     // Escape belongs to the window's own handling; a press on the dimmed window closes.
     closePolicy: Popup.CloseOnPressOutside
     standardButtons: Dialog.Close
     // The platform's text would be English whatever the interface's language.
-    Component.onCompleted: standardButton(Dialog.Close).text = Qt.binding(function () { return tr("common.close") })
+    Component.onCompleted: {
+        standardButton(Dialog.Close).text = Qt.binding(function () { return tr("common.close") })
+        // The style's title and button bars are filled and would hide the frame's top and bottom.
+        header.background.color = "transparent"
+        footer.background.color = "transparent"
+    }
     title: tr("license.tab_help")
     Material.theme: Material.Dark
     Material.accent: Material.Blue
@@ -78,7 +84,20 @@ Dialog {
 
     // The views sit on the dialog's own padding, in line with its title, so the topic list has the
     // height for every title.
+    // The content holds the focus on opening, so that the first Tab reaches the ways in before the
+    // Close button below them; no mark shows until then.
     contentItem: Item {
+        id: content
+        objectName: "helpContent"
+        focus: true
+        // Qt's focus chain would leave the content for the footer: the first Tab takes the first way in.
+        Keys.onTabPressed: function (event) {
+            if (dialog.showTextHelp || dialog.showAbout || Window.activeFocusItem !== content) {
+                event.accepted = false
+                return
+            }
+            htmlCard.forceActiveFocus(Qt.TabFocusReason)
+        }
         ColumnLayout {
             objectName: "helpChoiceView"
             anchors.fill: parent

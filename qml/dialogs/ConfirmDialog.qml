@@ -14,8 +14,12 @@ Dialog {
     // The answer that loses nothing: it has the focus, with its mark, when the question opens.
     property Item safeDefault: null
     onOpened: {
-        if (safeDefault)
-            safeDefault.forceActiveFocus(Qt.TabFocusReason)
+        if (!safeDefault)
+            return
+        safeDefault.forceActiveFocus(Qt.TabFocusReason)
+        // Asked again, the popup gives the answer its focus back before this, as a popup's focus
+        // with no mark.
+        safeDefault.focusReason = Qt.TabFocusReason
     }
 
     parent: Overlay.overlay

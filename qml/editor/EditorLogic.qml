@@ -144,6 +144,9 @@ QtObject {
             return
         setLengthInput("stackWidthInput", controller.stackWidthMm, 1)
         setLengthInput("stackLengthInput", controller.stackLengthMm, 1)
+        // The thickness starts as millimetre text: once the units are known it shows in them.
+        if (!stackLengthExactMm["stackMatrixCellThicknessInput"] && stackMatrixCellThicknessInput === "1.0")
+            setLengthInput("stackMatrixCellThicknessInput", 1.0, 1)
         initStackMatrixCells()
     }
 

@@ -148,7 +148,8 @@ TestCase {
     function test_question_opens_on_its_safe_answer_data() {
         return [ { tag: "Space", keys: [Qt.Key_Space] },
                  { tag: "Return", keys: [Qt.Key_Return] },
-                 { tag: "Tab x 3 then Space", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Space] } ]
+                 { tag: "Tab x 3 then Space", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Space] },
+                 { tag: "asked again after Escape", again: true, keys: [Qt.Key_Space] } ]
     }
     // The new-stack question: its Cancel has the focus and the mark, and the keys that a person
     // presses without reading answer Cancel: nothing is saved or discarded.
@@ -158,6 +159,12 @@ TestCase {
         keyClick(Qt.Key_N, Qt.ControlModifier)
         const question = window.newFileConfirmDialog
         tryVerify(function () { return question.opened }, 2000)
+        if (data.again) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !question.visible }, 2000)
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            tryVerify(function () { return question.opened }, 2000)
+        }
         const cancel = findChild(question.contentItem, "questionCancel")
         compare(window.activeFocusItem, cancel)
         verify(cancel.visualFocus)
@@ -217,8 +224,10 @@ TestCase {
         mouseClick(named("helpButton"))
         const dialog = window.helpDialog
         tryVerify(function () { return dialog.opened }, 2000)
-        const manual = tabTo("htmlCard")
-        verify(manual !== null)
+        // Reading order: the ways in first, the Close button under them after.
+        keyClick(Qt.Key_Tab)
+        const manual = window.activeFocusItem
+        compare(manual.objectName, "htmlCard")
         keyClick(Qt.Key_Tab)
         const topics = window.activeFocusItem
         compare(topics.objectName, "textHelpCard")

@@ -127,6 +127,21 @@ TestCase {
         screenshot("help-dialog-choice")
     }
 
+    // The frame runs round the whole dialog, also along the title and the Close button.
+    function test_frame_shows_on_every_edge() {
+        openDialog()
+        waitForRendering(window.contentItem)
+        const image = grabImage(window.contentItem)
+        const at = dialog.background.mapToItem(window.contentItem, 0, 0)
+        const w = dialog.background.width
+        const h = dialog.background.height
+        const edges = [ { x: at.x + w / 2, y: at.y }, { x: at.x + w / 2, y: at.y + h - 1 },
+                        { x: at.x, y: at.y + 20 }, { x: at.x + w - 1, y: at.y + h - 20 } ]
+        for (const edge of edges)
+            compare(String(image.pixel(Math.round(edge.x), Math.round(edge.y))), "#4a78b3",
+                    "no frame at " + edge.x + ", " + edge.y)
+    }
+
     function test_back_buttons_return_to_the_choice() {
         openDialog()
         mouseClick(part("textHelpCard"))

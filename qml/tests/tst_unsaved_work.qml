@@ -194,6 +194,18 @@ DocumentsTestCase {
         appController.units = "metric"
     }
 
+    // A start in inches with nothing stored shows the default thickness in inches, not as the
+    // millimetre text it starts from (read as an inch, it made the stack 25 times higher).
+    function test_start_in_inches_shows_the_thickness_in_inches() {
+        appController.units = "imperial"
+        dropWindow()
+        window = createWindow()
+        compare(window.stackMatrixCellThicknessInput, "0.0394")
+        fuzzyCompare(window.stackInputMm("stackMatrixCellThicknessInput", 0, 0.1, 50), 1, 1e-9)
+        compare(named("stackHeightRow").value, window.fmtLen(window.stackMatrixRows() * 1, 2))
+        appController.units = "metric"
+    }
+
     // Escape on the question about a document with operations is no answer: nothing is opened and
     // the stack card behind stays open with what it held.
     function test_escape_on_the_rebuild_question_opens_nothing() {
