@@ -1,5 +1,7 @@
 #include "temp_folder.h"
 
+#include "process_state.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,13 +9,9 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <windows.h>
 #endif
 
 #ifdef Q_OS_UNIX
@@ -59,22 +57,6 @@ QString sessionPreviewFolder(const QString& privateFolder) {
                            QString::number(QCoreApplication::applicationPid());
     QDir().mkpath(folder);
     return folder;
-}
-
-static bool processHasEnded(qint64 pid) {
-    if (pid <= 0 || pid == QCoreApplication::applicationPid())
-        return false;
-#ifdef Q_OS_UNIX
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-#else
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr)
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    DWORD code = 0;
-    const bool ended = GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
-    CloseHandle(process);
-    return ended;
-#endif
 }
 
 void removeEndedSessionPreviews(const QString& privateFolder) {

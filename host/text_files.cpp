@@ -1,6 +1,7 @@
 #include "text_files.h"
 
 #include "file_names.h"
+#include "process_state.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,7 +21,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -82,20 +82,9 @@ namespace {
 constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2; // ".saving-", a process id, "-", an attempt
 constexpr QLatin1String kTempMarker(".saving-");
 
+// This process writes one file at a time, so its own leftovers are gone too.
 bool processIsGone(qint64 pid) {
-    if (pid == QCoreApplication::applicationPid())
-        return true; // this process writes one file at a time
-#ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr)
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    DWORD code = 0;
-    const bool ended = GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
-    CloseHandle(process);
-    return ended;
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-#endif
+    return pid == QCoreApplication::applicationPid() || processHasEnded(pid);
 }
 
 // What a killed write of this name left ("<stem>.saving-<pid>-<attempt>"), once its process has ended.
