@@ -43,7 +43,9 @@ TEST(AvailableMemory, TheMachineIsRead) {
     const MemoryReadings readings = read_memory_readings();
     ASSERT_TRUE(readings.system_available.has_value());
     EXPECT_GT(*readings.system_available, 0u);
-    EXPECT_LE(available_memory_bytes(), *readings.system_available);
+    // The machine's free memory moves between two readings; the figure must only stay within it.
+    const uint64_t slack = 256ull << 20;
+    EXPECT_LE(available_memory_bytes(), *readings.system_available + slack);
 }
 
 #ifndef _WIN32
