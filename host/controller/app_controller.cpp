@@ -21,11 +21,12 @@ AppController::AppController(QObject* parent)
           engine_, errors_, startSessionPreviews(tempFolder_), [this] { return resolution_; },
           [this] { parameters_.followCrossSection(); }),
       parameters_([this] { return preview_.crossSection(); }, [this] { saveSettings(); }),
-      history_(engine_, language_, units_),
-      documents_({engine_, errors_, language_, units_, preview_, history_, stack_, parameters_, gpu_},
+      history_(engine_, language_, units_), stepTexts_(language_, units_),
+      documents_(engine_, errors_, language_, stepTexts_, preview_, history_, stack_, parameters_, gpu_,
                  [this] { saveSettings(); }),
-      operations_(
-          {engine_, errors_, language_, units_, preview_, history_, stack_, gpu_},
+      operations_(engine_, errors_, language_, preview_, history_, [this] { return resolution_; }),
+      stacks_(
+          engine_, errors_, language_, units_, preview_, history_, stack_, gpu_,
           [this] { return resolution_; }, [this] { saveSettings(); }) {
     forwardSignals();
     // Before Qt parses either settings file: one that could stop the start is moved aside first.

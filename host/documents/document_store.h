@@ -1,8 +1,8 @@
 #pragma once
 
+#include "document_preview.h"
 #include "history_step_record.h"
 #include "operation_parameters.h"
-#include "preview_publisher.h"
 #include "render_state_folder.h"
 #include "stack_config.h"
 
@@ -17,12 +17,12 @@
 #include <optional>
 #include <utility>
 
+class DocumentStepTexts;
 class EngineHandle;
 class ErrorReport;
 class GpuSwitch;
 class HistoryStepLists;
 class InterfaceLanguage;
-class LengthUnits;
 
 // Project documents: the engine writes and reads the document itself; the store adds the host's
 // "ui" object (the step texts, the cursor, the render-state description) and the render-state folder
@@ -32,18 +32,11 @@ class DocumentStore : public QObject {
     Q_OBJECT
 
   public:
-    struct Parts {
-        EngineHandle& engine;
-        ErrorReport& errors;
-        const InterfaceLanguage& language;
-        const LengthUnits& units;
-        PreviewPublisher& preview;
-        HistoryStepLists& history;
-        StackConfig& stack;
-        OperationParameters& parameters;
-        GpuSwitch& gpu;
-    };
-    DocumentStore(Parts parts, std::function<void()> saveSettings);
+    // saveSettings runs once the document's path changed.
+    DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
+                  const DocumentStepTexts& texts, DocumentPreview& preview, HistoryStepLists& history,
+                  StackConfig& stack, OperationParameters& parameters, GpuSwitch& gpu,
+                  std::function<void()> saveSettings);
 
     const QString& defaultRecipePath() const { return defaultRecipePath_; }
     // The stored path, without a signal.
@@ -56,19 +49,9 @@ class DocumentStore : public QObject {
     // opened; returns its step labels and descriptions, saved or default.
     std::pair<QStringList, QStringList> loadRecipeUiMetadata(const QString& path);
 
-    // The default texts of a document's steps.
-    QStringList defaultLabels(const QJsonArray& ops) const;
-    QStringList defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const;
-
     // What the previews of one document may take, in the temporary folder and again beside it.
     static constexpr qint64 kPreviewBudgetBytes = 1024ll * 1024 * 1024;
     void setPreviewBudgetBytes(qint64 bytes) { previewBudgetBytes_ = bytes; }
-
-    // The render-state folder beside a document.
-    void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
-    // stepGrids: the grid of each step of the opened document, step 0 first.
-    void loadRenderState(const QString& documentPath, const QJsonObject& ui,
-                         const QList<StepGrid>& stepGrids);
 
   signals:
     void defaultRecipePathChanged();
@@ -82,15 +65,12 @@ class DocumentStore : public QObject {
     std::optional<QByteArray> documentWithUi(const QString& path, const QByteArray& engineForm,
                                              const QStringList& stepKeys, QJsonObject* savedUi,
                                              bool* previewsSaved);
-    bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys);
-    QString opLabel(const QString& type) const;
-    QString opDescription(const QJsonObject& op) const;
     // What opening a document changes before it knows whether the document can be shown.
     struct OpenRollback {
         PreviewCache previewCache;
         QList<HistoryStepRecord> historyRecords;
         MatrixConfig matrix;
-        PreviewPublisher::Shown shown;
+        PreviewShown shown;
         OperationParameters::Values parameters;
     };
     OpenRollback openRollback() const;
@@ -100,7 +80,15 @@ class DocumentStore : public QObject {
     QString tr(const QString& key) const;
     QString trf(const QString& key, const QVariantList& args) const;
 
-    Parts parts_;
+    EngineHandle& engine_;
+    ErrorReport& errors_;
+    const InterfaceLanguage& language_;
+    const DocumentStepTexts& texts_;
+    DocumentPreview& preview_;
+    HistoryStepLists& history_;
+    StackConfig& stack_;
+    OperationParameters& parameters_;
+    GpuSwitch& gpu_;
     std::function<void()> saveSettings_;
     QString defaultRecipePath_;
     QString saveWarningText_;

@@ -2,12 +2,12 @@
 
 #include "engine_handle.h"
 #include "error_report.h"
-#include "gpu_switch.h"
-#include "history_step_lists.h"
+#include "history_updates.h"
+#include "history_walk.h"
 #include "interface_language.h"
-#include "preview_publisher.h"
+#include "log_timestamp.h"
+#include "state_preview.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
 
@@ -15,22 +15,20 @@
 
 #include <algorithm>
 
-QString OperationRunner::timestamp() {
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
-
 // "[Native] <logName> <what>".
 static QByteArray logLine(const OperationKind& kind, const char* what) {
     return QByteArray("[Native] ") + QByteArray(kind.logName.data(), kind.logName.size()) + ' ' + what;
 }
 
-OperationRunner::OperationRunner(Parts parts, std::function<int()> resolution,
-                                 std::function<void()> saveSettings)
-    : parts_(parts), resolution_(std::move(resolution)), saveSettings_(std::move(saveSettings)) {}
+OperationRunner::OperationRunner(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
+                                 StatePreview& preview, HistoryUpdates& history,
+                                 std::function<int()> resolution)
+    : engine_(engine), errors_(errors), language_(language), preview_(preview), history_(history),
+      resolution_(std::move(resolution)) {}
 
 void OperationRunner::logOperationMetrics(const char* computeLine) const {
     OpMetrics metrics{};
-    if (!engine_last_metrics(parts_.engine.get(), &metrics))
+    if (!engine_last_metrics(engine_.get(), &metrics))
         return;
     qInfo() << computeLine << "backend" << backendName(static_cast<int>(metrics.exec_mode)) << "opMs"
             << metrics.op_ms << "totalMs" << metrics.total_ms << "grid" << metrics.nx << metrics.ny
@@ -40,52 +38,51 @@ void OperationRunner::logOperationMetrics(const char* computeLine) const {
 QString OperationRunner::backendName(int execMode) const {
     switch (execMode) {
     case 1:
-        return parts_.language.tr(QStringLiteral("backend.cpu"));
+        return language_.tr(QStringLiteral("backend.cpu"));
     case 2:
-        return parts_.language.tr(QStringLiteral("backend.gpu"));
+        return language_.tr(QStringLiteral("backend.gpu"));
     case 3:
-        return parts_.language.tr(QStringLiteral("backend.fallback"));
+        return language_.tr(QStringLiteral("backend.fallback"));
     default:
-        return parts_.language.tr(QStringLiteral("backend.unknown"));
+        return language_.tr(QStringLiteral("backend.unknown"));
     }
 }
 
 bool OperationRunner::runOperation(const OperationKind& kind, HistoryStepRecord values) {
-    ErrorReport& errors = parts_.errors;
-    if (!errors.beginEngineCall())
+    if (!errors_.beginEngineCall())
         return false;
     values.kind = kind.recordKind;
-    kind.limitTo(values, parts_.preview.crossSection());
+    kind.limitTo(values, preview_.crossSection());
     const GridSize grid = resolutionToGrid(resolution_());
     QElapsedTimer timer;
     timer.start();
     {
         QDebug line = qWarning();
-        line << logLine(kind, "start").constData() << "ts" << timestamp();
+        line << logLine(kind, "start").constData() << "ts" << logTimestamp();
         kind.logValues(line, values);
         line << "grid" << grid.nx << grid.ny << grid.nz;
     }
     const QByteArray endLine = logLine(kind, "end");
-    if (!kind.runOnEngine(parts_.engine.get(), values, grid)) {
+    if (!kind.runOnEngine(engine_.get(), values, grid)) {
         if (kind.endLineOnRefusal)
-            qWarning() << endLine.constData() << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok"
-                       << false;
-        errors.reportError(kind.labelKey);
+            qWarning() << endLine.constData() << "ts" << logTimestamp() << "elapsedMs" << timer.elapsed()
+                       << "ok" << false;
+        errors_.reportError(kind.labelKey);
         return false;
     }
     logOperationMetrics(logLine(kind, "compute").constData());
     QElapsedTimer previewTimer;
     previewTimer.start();
-    const bool ok = parts_.preview.renderPreview();
+    const bool ok = preview_.renderPreview();
     const qint64 previewMs = previewTimer.elapsed();
-    parts_.history.addOperationStep(values);
+    history_.addOperationStep(values);
     if (kind.logsPreviewTime) {
         qInfo() << logLine(kind, "preview").constData() << "elapsedMs" << previewMs << "meshMaxDim"
-                << parts_.preview.previewMaxDim();
-        qWarning() << endLine.constData() << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok"
+                << preview_.previewMaxDim();
+        qWarning() << endLine.constData() << "ts" << logTimestamp() << "elapsedMs" << timer.elapsed() << "ok"
                    << ok << "opOk" << true;
     } else {
-        qWarning() << endLine.constData() << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok"
+        qWarning() << endLine.constData() << "ts" << logTimestamp() << "elapsedMs" << timer.elapsed() << "ok"
                    << ok;
     }
     return ok;
@@ -113,64 +110,42 @@ bool OperationRunner::applyBevelWith(int axis, double sideA, double sideB) {
 }
 
 bool OperationRunner::stepHistory(bool forward) {
-    EngineHandle& engine = parts_.engine;
-    if (!parts_.errors.beginEngineCall())
+    if (!errors_.beginEngineCall())
         return false;
-    if (!(forward ? engine_redo(engine.get()) : engine_undo(engine.get()))) {
-        parts_.errors.reportError(forward ? QStringLiteral("hist.redo") : QStringLiteral("hist.undo"));
+    if (!HistoryWalk(engine_).step(forward)) {
+        errors_.reportError(forward ? QStringLiteral("hist.redo") : QStringLiteral("hist.undo"));
         return false;
     }
-    const bool ok = parts_.preview.renderPreview();
-    parts_.history.syncHistory(QString(), QString());
+    const bool ok = preview_.renderPreview();
+    history_.syncHistory(QString(), QString());
     return ok;
 }
 
 bool OperationRunner::jumpToHistoryIndex(int index) {
-    EngineHandle& engine = parts_.engine;
-    ErrorReport& errors = parts_.errors;
-    HistoryStepLists& history = parts_.history;
-    if (!errors.beginEngineCall())
+    if (!errors_.beginEngineCall())
         return false;
-    uint32_t cursor = 0;
-    uint32_t count = 0;
-    if (!engine_history_cursor(engine.get(), &cursor, &count)) {
-        errors.reportError(QStringLiteral("op.read_history"));
+    const HistoryWalk walk(engine_);
+    const std::optional<HistoryWalk::Cursor> cursor = walk.cursor();
+    if (!cursor) {
+        errors_.reportError(QStringLiteral("op.read_history"));
         return false;
     }
-    if (count == 0)
-        return errors.failWith(QStringLiteral("error.no_history"));
-    const int target = std::max(0, std::min(index, static_cast<int>(count) - 1));
-    int current = static_cast<int>(cursor);
-    bool moved = false;
-    while (current != target) {
-        const bool back = current > target;
-        if (!(back ? engine_undo(engine.get()) : engine_redo(engine.get()))) {
-            errors.reportError(QStringLiteral("op.goto_step"));
-            // Show the step the engine stopped on, so operations never act on a state not on show.
-            if (moved) {
-                parts_.preview.renderPreview();
-                history.syncHistory(QString(), QString());
-            }
-            return false;
+    if (cursor->count == 0)
+        return errors_.failWith(QStringLiteral("error.no_history"));
+    const int target = std::max(0, std::min(index, cursor->count - 1));
+    int current = cursor->index;
+    const bool refused = walk.walk(current, target) == HistoryWalk::End::Refused;
+    const bool moved = current != cursor->index;
+    if (refused) {
+        errors_.reportError(QStringLiteral("op.goto_step"));
+        // Show the step the engine stopped on, so operations never act on a state not on show.
+        if (moved) {
+            preview_.renderPreview();
+            history_.syncHistory(QString(), QString());
         }
-        current += back ? -1 : 1;
-        moved = true;
-    }
-    if (!moved) {
-        history.syncHistory(QString(), QString());
-        return true;
-    }
-    const bool ok = parts_.preview.renderPreview();
-    history.syncHistory(QString(), QString());
-    return ok;
-}
-
-bool OperationRunner::discardCurrentStack() {
-    parts_.engine.renew();
-    if (!parts_.engine)
         return false;
-    parts_.gpu.adoptFreshEngine();
-    parts_.preview.discard();
-    parts_.history.discard();
-    return true;
+    }
+    const bool ok = !moved || preview_.renderPreview();
+    history_.syncHistory(QString(), QString());
+    return ok;
 }

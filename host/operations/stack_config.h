@@ -1,5 +1,7 @@
 #pragma once
 
+#include "created_stacks.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -28,7 +30,7 @@ inline int alternatingLayerMaterial(int i) {
 
 // The stack the next create builds: the working copy the stack card edits, its layer lists, the
 // matrix and the saved defaults.
-class StackConfig : public QObject {
+class StackConfig : public QObject, public CreatedStacks {
     Q_OBJECT
 
   public:
@@ -56,14 +58,14 @@ class StackConfig : public QObject {
 
     // A created layered stack, its mean thickness per layer; signals come with announceLayers.
     void takeLayeredStack(double widthMm, double lengthMm, const QList<double>& thicknessesMm,
-                          const QList<qint32>& materialIds);
-    void announceLayers();
+                          const QList<qint32>& materialIds) override;
+    void announceLayers() override;
     // A created matrix stack; signals come with announceMatrixStack.
-    void takeMatrixStack(double widthMm, double lengthMm, const MatrixConfig& matrix);
-    void announceMatrixStack();
+    void takeMatrixStack(double widthMm, double lengthMm, const MatrixConfig& matrix) override;
+    void announceMatrixStack() override;
     // The working copy becomes the saved defaults: all of it, or the size alone (a matrix stack).
-    void keepAsDefaults();
-    void keepSizeAsDefaults();
+    void keepAsDefaults() override;
+    void keepSizeAsDefaults() override;
     // An opened document's matrix, or the one it replaced when the document could not be shown.
     void setMatrix(const MatrixConfig& matrix);
     void restoreMatrix(const MatrixConfig& matrix);
