@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <brakmor_engine.h>
+
 // The saved defaults of a layered stack.
 struct StackDefaults {
     double widthMm = 40.0;
@@ -23,9 +25,9 @@ struct MatrixConfig {
     bool operator==(const MatrixConfig&) const = default;
 };
 
-// The material of layer i in a stack built from layers: they alternate, starting with 2.
+// The material of layer i in a stack built from layers, by the engine's rule.
 inline int alternatingLayerMaterial(int i) {
-    return i % 2 == 0 ? 2 : 1;
+    return engine_layer_material_id(static_cast<uint32_t>(i));
 }
 
 // The stack the next create builds: the working copy the stack card edits, its layer lists, the
