@@ -5,14 +5,15 @@
 #include "document_lock.h"
 #include "document_stack.h"
 #include "document_step_texts.h"
+#include "engine_gpu_choice.h"
 #include "engine_handle.h"
 #include "error_report.h"
-#include "gpu_switch.h"
 #include "history_step_lists.h"
 #include "history_walk.h"
 #include "interface_language.h"
 #include "operation_kinds.h"
 #include "render_state_store.h"
+#include "stack_matrix.h"
 #include "text_files.h"
 
 #include <QDateTime>
@@ -86,8 +87,8 @@ static QStringList savedTexts(const QJsonValue& value) {
 
 DocumentStore::DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                              const DocumentStepTexts& texts, DocumentPreview& preview,
-                             HistoryStepLists& history, StackConfig& stack, OperationParameters& parameters,
-                             GpuSwitch& gpu, std::function<void()> saveSettings)
+                             HistoryStepLists& history, StackMatrix& stack, ParameterReaches& parameters,
+                             EngineGpuChoice& gpu, std::function<void()> saveSettings)
     : engine_(engine), errors_(errors), language_(language), texts_(texts), preview_(preview),
       history_(history), stack_(stack), parameters_(parameters), gpu_(gpu),
       saveSettings_(std::move(saveSettings)), defaultRecipePath_(ControllerSettings::defaultRecipePath()) {}

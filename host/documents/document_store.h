@@ -2,8 +2,7 @@
 
 #include "document_preview.h"
 #include "history_step_record.h"
-#include "operation_parameters.h"
-#include "render_state_folder.h"
+#include "parameter_reaches.h"
 #include "stack_config.h"
 
 #include <QJsonArray>
@@ -18,11 +17,13 @@
 #include <utility>
 
 class DocumentStepTexts;
+class EngineGpuChoice;
 class EngineHandle;
 class ErrorReport;
-class GpuSwitch;
 class HistoryStepLists;
 class InterfaceLanguage;
+class ParameterReaches;
+class StackMatrix;
 
 // Project documents: the engine writes and reads the document itself; the store adds the host's
 // "ui" object (the step texts, the cursor, the render-state description) and the render-state folder
@@ -35,7 +36,7 @@ class DocumentStore : public QObject {
     // saveSettings runs once the document's path changed.
     DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                   const DocumentStepTexts& texts, DocumentPreview& preview, HistoryStepLists& history,
-                  StackConfig& stack, OperationParameters& parameters, GpuSwitch& gpu,
+                  StackMatrix& stack, ParameterReaches& parameters, EngineGpuChoice& gpu,
                   std::function<void()> saveSettings);
 
     const QString& defaultRecipePath() const { return defaultRecipePath_; }
@@ -71,7 +72,7 @@ class DocumentStore : public QObject {
         QList<HistoryStepRecord> historyRecords;
         MatrixConfig matrix;
         PreviewShown shown;
-        OperationParameters::Values parameters;
+        OperationValues parameters;
     };
     OpenRollback openRollback() const;
     void rollBackOpen(const OpenRollback& saved);
@@ -86,9 +87,9 @@ class DocumentStore : public QObject {
     const DocumentStepTexts& texts_;
     DocumentPreview& preview_;
     HistoryStepLists& history_;
-    StackConfig& stack_;
-    OperationParameters& parameters_;
-    GpuSwitch& gpu_;
+    StackMatrix& stack_;
+    ParameterReaches& parameters_;
+    EngineGpuChoice& gpu_;
     std::function<void()> saveSettings_;
     QString defaultRecipePath_;
     QString saveWarningText_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "created_stacks.h"
+#include "stack_matrix.h"
 
 #include <QList>
 #include <QObject>
@@ -32,7 +33,7 @@ inline int alternatingLayerMaterial(int i) {
 
 // The stack the next create builds: the working copy the stack card edits, its layer lists, the
 // matrix and the saved defaults.
-class StackConfig : public QObject, public CreatedStacks {
+class StackConfig : public QObject, public CreatedStacks, public StackMatrix {
     Q_OBJECT
 
   public:
@@ -44,7 +45,7 @@ class StackConfig : public QObject, public CreatedStacks {
     QString stackLayersJson() const;
     QString stackMatrixJson() const;
     const StackDefaults& defaults() const { return defaults_; }
-    const MatrixConfig& matrix() const { return matrix_; }
+    const MatrixConfig& matrix() const override { return matrix_; }
 
     void setStackWidthMm(double value);
     void setStackLengthMm(double value);
@@ -69,8 +70,8 @@ class StackConfig : public QObject, public CreatedStacks {
     void keepAsDefaults() override;
     void keepSizeAsDefaults() override;
     // An opened document's matrix, or the one it replaced when the document could not be shown.
-    void setMatrix(const MatrixConfig& matrix);
-    void restoreMatrix(const MatrixConfig& matrix);
+    void setMatrix(const MatrixConfig& matrix) override;
+    void restoreMatrix(const MatrixConfig& matrix) override;
 
   signals:
     void stackConfigChanged();
