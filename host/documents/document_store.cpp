@@ -9,22 +9,20 @@
 #include "engine_handle.h"
 #include "error_report.h"
 #include "history_step_lists.h"
-#include "history_walk.h"
 #include "interface_language.h"
 #include "operation_kinds.h"
 #include "render_state_store.h"
 #include "stack_matrix.h"
+#include "step_preview_walk.h"
 #include "text_files.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QUrl>
 
 #include <brakmor_engine.h>
@@ -116,86 +114,6 @@ void DocumentStore::setSaveWarningText(const QString& text) {
     emit saveWarningTextChanged();
 }
 
-bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
-    DocumentPreview& preview = preview_;
-    QElapsedTimer timer;
-    timer.start();
-    skippedPreviews_ = 0;
-    const HistoryWalk walk(engine_);
-    const std::optional<HistoryWalk::Cursor> cursor = walk.cursor();
-    if (!cursor || cursor->count == 0)
-        return false;
-    const int start = cursor->index;
-    const int n = cursor->count;
-    QStringList keys(n);
-    int generated = 0;
-    int i = start;
-    // The document's previews, in the temporary folder and copied beside it, are held to a budget:
-    // once it is reached no step is rendered for the document any more, and steps whose previews
-    // would pass it are left out (rendered again when they are shown).
-    qint64 previewBytes = 0;
-    bool budgetReached = false;
-    QSet<int> skipped;
-
-    // Shows step i from the cache or renders it, and notes under which key its preview is cached.
-    const auto cacheCurrent = [&]() {
-        const QString key = preview.stateKey();
-        if (key.isEmpty())
-            return false;
-        const bool wasCached = preview.previewCache().contains(key);
-        QString shown = preview.restoreKeyFromCache(key);
-        if (!keys[i].isEmpty() || skipped.contains(i))
-            return true; // counted on the first visit
-        if (shown.isEmpty() && budgetReached && i != start) {
-            skipped.insert(i);
-            return true;
-        }
-        if (shown.isEmpty()) {
-            if (!preview.renderPreview())
-                return false;
-            shown = preview.previewCache().contains(key) ? key : QString();
-        }
-        if (!wasCached)
-            ++generated;
-        const qint64 bytes = shown.isEmpty() ? 0 : previewFileBytes(preview.previewCache().value(shown));
-        if (previewBytes + bytes > previewBudgetBytes_ && i != start) {
-            budgetReached = true;
-            skipped.insert(i);
-            return true;
-        }
-        previewBytes += bytes;
-        keys[i] = shown;
-        return true;
-    };
-
-    // Every step from the first to the last, then back to the cursor; a step the engine refuses is
-    // reported by the direction it went.
-    const auto walkTo = [&](int target, const char* refusedBack, const char* refusedForward,
-                            const std::function<bool()>& visit) {
-        const HistoryWalk::End end = walk.walk(i, target, visit);
-        if (end == HistoryWalk::End::Refused)
-            errors_.reportError(QLatin1String(i > target ? refusedBack : refusedForward));
-        return end == HistoryWalk::End::Reached;
-    };
-    bool ok = cacheCurrent();
-    ok = ok && walkTo(0, "op.rs_save_undo", "op.rs_save_redo", cacheCurrent);
-    ok = ok && walkTo(n - 1, "op.rs_save_undo", "op.rs_save_redo", cacheCurrent);
-    const bool back = walkTo(start, "op.rs_restore_undo", "op.rs_restore_redo", {});
-    // Whatever happened, the view and the lists show the step the engine now stands on.
-    const bool shown = preview.ensurePreview();
-    history_.syncHistory(QString(), QString());
-    if (!ok || !back || !shown)
-        return false;
-    qInfo() << "[Native] renderState history cached"
-            << "steps" << n << "generated" << generated << "elapsedMs" << timer.elapsed();
-    if (stepKeys != nullptr)
-        *stepKeys = keys;
-    // Only the steps up to the cursor are saved.
-    skippedPreviews_ = static_cast<int>(
-        std::count_if(skipped.cbegin(), skipped.cend(), [&](int step) { return step <= start; }));
-    return true;
-}
-
 std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, const QByteArray& engineForm,
                                                         const QStringList& stepKeys, QJsonObject* savedUi,
                                                         bool* previewsSaved) {
@@ -266,9 +184,10 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         return errors.failWith(QStringLiteral("error.document_busy"));
     if (!canReplaceFile(local))
         return errors.failWith(QStringLiteral("error.file_write"));
-    QStringList stepKeys;
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
-    if (!cacheHistoryRenderStates(&stepKeys)) {
+    const std::optional<StepPreviewWalk::Walked> walked =
+        StepPreviewWalk(engine_, errors_, preview_, history_).walk(previewBudgetBytes_);
+    if (!walked) {
         qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
         return errors.lastErrorText().isEmpty() ? errors.failWith(QStringLiteral("error.history_walk"))
                                                 : false;
@@ -278,10 +197,11 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         errors.reportError(QStringLiteral("op.save_stack"));
         return false;
     }
-    if (skippedPreviews_ > 0)
-        setSaveWarningText(
-            trf(QStringLiteral("notice.saved_without_some_previews"),
-                {skippedPreviews_, history_.historyCurrentIndex() + 1, previewBudgetBytes_ / (1024 * 1024)}));
+    const QStringList& stepKeys = walked->stepKeys;
+    if (walked->skippedPreviews > 0)
+        setSaveWarningText(trf(QStringLiteral("notice.saved_without_some_previews"),
+                               {walked->skippedPreviews, history_.historyCurrentIndex() + 1,
+                                previewBudgetBytes_ / (1024 * 1024)}));
     // The file at the document's name is only ever a whole document: the host's form goes there in
     // one replacement, or, when it cannot be written, the engine's form, which lacks only the labels
     // and previews.

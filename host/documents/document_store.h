@@ -59,8 +59,6 @@ class DocumentStore : public QObject {
     void saveWarningTextChanged();
 
   private:
-    // The history walk (stepKeys: per step, the cache key whose preview showed it).
-    bool cacheHistoryRenderStates(QStringList* stepKeys = nullptr);
     // The engine's form with the host's "ui" object (savedUi), as the saved file's bytes; the previews
     // are copied into the render-state folder on the way (previewsSaved: all of them).
     std::optional<QByteArray> documentWithUi(const QString& path, const QByteArray& engineForm,
@@ -94,6 +92,4 @@ class DocumentStore : public QObject {
     QString defaultRecipePath_;
     QString saveWarningText_;
     qint64 previewBudgetBytes_ = kPreviewBudgetBytes;
-    // Steps of the last save's walk whose previews were left out for the budget.
-    int skippedPreviews_ = 0;
 };

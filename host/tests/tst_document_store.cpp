@@ -8,6 +8,7 @@
 #include "length_units.h"
 #include "parameter_reaches.h"
 #include "stack_matrix.h"
+#include "step_preview_walk.h"
 #include "test_environment.h"
 
 #include <QTemporaryDir>
@@ -75,6 +76,40 @@ struct Store {
     DocumentStore documents{engine,  errors, language, texts, preview,
                             history, stack,  reaches,  gpu,   [this] { ++saves; }};
 };
+
+// A preview keyed by the engine's state id; rendering fills the cache unless the step is the one the
+// case refuses.
+struct WalkPreview final : DocumentPreview {
+    explicit WalkPreview(const EngineHandle& engine) : engine(engine) {}
+    const EngineHandle& engine;
+    PreviewCache cache;
+    QStringList rendered;
+    QString refused;
+    const PreviewCache& previewCache() const override { return cache; }
+    PreviewCache& previewCache() override { return cache; }
+    QString stateKey() const override {
+        uint64_t id = 0;
+        return engine_state_id(engine.get(), &id) ? previewCacheKey(id, 0) : QString();
+    }
+    QString restoreKeyFromCache(const QString& key) override { return cache.contains(key) ? key : QString(); }
+    bool renderPreview() override {
+        const QString key = stateKey();
+        if (key == refused)
+            return false;
+        rendered.append(key);
+        cache.insert(key, {});
+        return true;
+    }
+    bool ensurePreview() override { return !stateKey().isEmpty(); }
+    PreviewShown shown() const override { return {}; }
+    void restoreShown(const PreviewShown&) override {}
+};
+
+int cursorOf(const EngineHandle& engine) {
+    uint32_t cursor = 0;
+    uint32_t count = 0;
+    return engine_history_cursor(engine.get(), &cursor, &count) ? static_cast<int>(cursor) : -1;
+}
 
 // A stack and one twist on the smallest grid, as the engine writes them.
 bool writeDocument(const QString& path, bool matrix) {
@@ -151,6 +186,48 @@ class DocumentStoreTest : public QObject {
         QCOMPARE(s.history.historyRecords().first().kind, QStringLiteral("twist"));
         QCOMPARE(s.documents.defaultRecipePath(), pathBefore);
         QCOMPARE(s.saves, 0);
+    }
+
+    // Every step shown once and noted under its key, or, when one cannot be shown, nothing; either
+    // way the engine ends on the step it stood on.
+    void theSaveWalkVisitsEveryStepAndComesBack_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("refusedStep"); // -1: none
+        QTest::newRow("from the last") << 3 << -1;
+        QTest::newRow("from the middle") << 1 << -1;
+        QTest::newRow("an earlier step refused") << 3 << 0;
+        QTest::newRow("a later step refused") << 1 << 3;
+    }
+    void theSaveWalkVisitsEveryStepAndComesBack() {
+        QFETCH(int, start);
+        QFETCH(int, refusedStep);
+        Store s;
+        const std::array<uint8_t, 2> ids{1, 2};
+        const std::array<double, 2> thicknesses{2.0, 2.0};
+        QVERIFY(engine_create_stack_layers(s.engine.get(), 40.0, 100.0, 2, thicknesses.data(), ids.data(), 4,
+                                           4, 8));
+        WalkPreview preview(s.engine);
+        QStringList keys;
+        for (int step = 0; step < 4; ++step) {
+            if (step > 0)
+                QVERIFY(engine_apply_twist(s.engine.get(), 1.0, 4, 4, 8));
+            keys.append(preview.stateKey());
+        }
+        for (int step = 3; step > start; --step)
+            QVERIFY(engine_undo(s.engine.get()));
+        if (refusedStep >= 0)
+            preview.refused = keys.at(refusedStep);
+
+        const std::optional<StepPreviewWalk::Walked> walked =
+            StepPreviewWalk(s.engine, s.errors, preview, s.history).walk(DocumentStore::kPreviewBudgetBytes);
+        QCOMPARE(cursorOf(s.engine), start);
+        QCOMPARE(s.history.historyCurrentIndex(), start);
+        QCOMPARE(walked.has_value(), refusedStep < 0);
+        if (!walked)
+            return;
+        QCOMPARE(walked->stepKeys, keys);
+        QCOMPARE(walked->skippedPreviews, 0);
+        QCOMPARE(preview.rendered.size(), 4);
     }
 };
 
