@@ -1,6 +1,7 @@
 #include "app_controller.h"
 #include "controller_fixture.h"
 #include "document_stack.h"
+#include "document_step_texts.h"
 #include "log_capture.h"
 #include "render_state_folder.h"
 #include "test_environment.h"
@@ -303,8 +304,11 @@ class Documents : public QObject {
         QFETCH(QString, language);
         QFETCH(QStringList, labels);
         QFETCH(QStringList, descriptions);
-        AppController c;
-        c.setLanguage(language);
+        InterfaceLanguage interfaceLanguage;
+        interfaceLanguage.loadStored();
+        interfaceLanguage.setLanguage(language);
+        const LengthUnits units;
+        const DocumentStepTexts texts(interfaceLanguage, units);
         const QJsonObject stack{
             {"width_mm", 40}, {"length_mm", 200}, {"layers", 12}, {"layer_thickness_mm", 0.8}};
         const QJsonArray ops{
@@ -313,9 +317,9 @@ class Documents : public QObject {
             QJsonObject{
                 {"type", "bevel"}, {"axis", 1}, {"side_a_thickness_mm", 1}, {"side_b_thickness_mm", 2}},
             QJsonObject{{"type", "weld"}}, QJsonValue(7)};
-        QCOMPARE(c.documents().defaultLabels(ops), labels);
+        QCOMPARE(texts.defaultLabels(ops), labels);
         if (!descriptions.isEmpty())
-            QCOMPARE(c.documents().defaultDescriptions(stack, ops), descriptions);
+            QCOMPARE(texts.defaultDescriptions(stack, ops), descriptions);
     }
 
     void stackFieldsOfADocument_data() {

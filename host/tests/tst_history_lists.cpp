@@ -1,4 +1,9 @@
 #include "app_controller.h"
+#include "engine_handle.h"
+#include "history_step_lists.h"
+#include "history_walk.h"
+#include "interface_language.h"
+#include "length_units.h"
 #include "test_environment.h"
 
 #include <QSignalSpy>
@@ -9,18 +14,31 @@
 #include <array>
 
 Q_DECLARE_METATYPE(HistoryStepRecord)
+Q_DECLARE_METATYPE(HistoryWalk::End)
 
 namespace {
-// A small real stack in the controller's engine; each twist adds a step.
-void createStack(AppController& c) {
+// The lists alone over an engine of their own, in the stored language and units.
+struct Lists {
+    Lists() {
+        language.loadStored();
+        units.loadStored();
+    }
+    EngineHandle engine;
+    InterfaceLanguage language;
+    LengthUnits units;
+    HistoryStepLists history{engine, language, units};
+};
+
+// A small real stack in the engine; each twist adds a step.
+void createStack(const EngineHandle& engine) {
     const std::array<double, 2> thicknesses{4.8, 4.8};
     const std::array<uint8_t, 2> ids{1, 2};
-    QVERIFY(engine_create_stack_layers(c.engine().get(), 40.0, 200.0, 2, thicknesses.data(), ids.data(), 4, 4,
-                                       8));
+    QVERIFY(
+        engine_create_stack_layers(engine.get(), 40.0, 200.0, 2, thicknesses.data(), ids.data(), 4, 4, 8));
 }
 
-void twist(AppController& c) {
-    QVERIFY(engine_apply_twist(c.engine().get(), 1.0, 4, 4, 8));
+void twist(const EngineHandle& engine) {
+    QVERIFY(engine_apply_twist(engine.get(), 1.0, 4, 4, 8));
 }
 
 HistoryStepRecord twistRecord(double turns) {
@@ -39,66 +57,66 @@ class HistoryLists : public QObject {
     void init() { clearStores(); }
 
     void emptyListsAreFilledWithStepTexts() {
-        AppController c;
-        createStack(c);
+        Lists l;
+        createStack(l.engine);
         for (int i = 0; i < 3; ++i)
-            twist(c);
-        QSignalSpy spy(&c, &AppController::historyChanged);
-        c.history().syncHistory(QString(), QString());
+            twist(l.engine);
+        QSignalSpy spy(&l.history, &HistoryStepLists::historyChanged);
+        l.history.syncHistory(QString(), QString());
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(c.historyStepCount(), 4);
-        QCOMPARE(c.historyCurrentIndex(), 3);
+        QCOMPARE(l.history.historyStepCount(), 4);
+        QCOMPARE(l.history.historyCurrentIndex(), 3);
         const QStringList steps{"Paso 1", "Paso 2", "Paso 3"};
-        QCOMPARE(c.historyStepLabels(), QStringList{"Semilla"} + steps);
-        QCOMPARE(c.historyStepDescriptions(), QStringList{"Paquete base"} + steps);
+        QCOMPARE(l.history.historyStepLabels(), QStringList{"Semilla"} + steps);
+        QCOMPARE(l.history.historyStepDescriptions(), QStringList{"Paquete base"} + steps);
     }
 
     void undoMovesTheIndexAndAnOperationReplacesTheLastStep() {
-        AppController c;
-        createStack(c);
-        c.history().resetHistoryLabels(c.tr("hist.stack"), QStringLiteral("base"));
-        c.history().syncHistory(c.tr("hist.stack"), QStringLiteral("base"));
-        QCOMPARE(c.historyStepLabels(), QStringList{"Semilla"});
-        QCOMPARE(c.historyStepDescriptions(), QStringList{"base"});
-        twist(c);
-        c.history().syncHistory(QStringLiteral("T1"), QStringLiteral("d1"));
-        twist(c);
-        c.history().syncHistory(QStringLiteral("T2"), QStringLiteral("d2"));
-        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
+        Lists l;
+        createStack(l.engine);
+        l.history.resetHistoryLabels(l.language.tr("hist.stack"), QStringLiteral("base"));
+        l.history.syncHistory(l.language.tr("hist.stack"), QStringLiteral("base"));
+        QCOMPARE(l.history.historyStepLabels(), QStringList{"Semilla"});
+        QCOMPARE(l.history.historyStepDescriptions(), QStringList{"base"});
+        twist(l.engine);
+        l.history.syncHistory(QStringLiteral("T1"), QStringLiteral("d1"));
+        twist(l.engine);
+        l.history.syncHistory(QStringLiteral("T2"), QStringLiteral("d2"));
+        QCOMPARE(l.history.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
 
-        QSignalSpy spy(&c, &AppController::historyChanged);
-        QVERIFY(engine_undo(c.engine().get()));
-        c.history().syncHistory(QString(), QString());
+        QSignalSpy spy(&l.history, &HistoryStepLists::historyChanged);
+        QVERIFY(engine_undo(l.engine.get()));
+        l.history.syncHistory(QString(), QString());
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(c.historyCurrentIndex(), 1);
-        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
+        QCOMPARE(l.history.historyCurrentIndex(), 1);
+        QCOMPARE(l.history.historyStepLabels(), (QStringList{"Semilla", "T1", "T2"}));
 
         // The engine drops the redo step and adds a new one at the same index.
-        twist(c);
-        c.history().syncHistory(QStringLiteral("T3"), QStringLiteral("d3"));
+        twist(l.engine);
+        l.history.syncHistory(QStringLiteral("T3"), QStringLiteral("d3"));
         QCOMPARE(spy.count(), 2);
-        QCOMPARE(c.historyStepCount(), 3);
-        QCOMPARE(c.historyCurrentIndex(), 2);
-        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T1", "T3"}));
-        QCOMPARE(c.historyStepDescriptions(), (QStringList{"base", "d1", "d3"}));
+        QCOMPARE(l.history.historyStepCount(), 3);
+        QCOMPARE(l.history.historyCurrentIndex(), 2);
+        QCOMPARE(l.history.historyStepLabels(), (QStringList{"Semilla", "T1", "T3"}));
+        QCOMPARE(l.history.historyStepDescriptions(), (QStringList{"base", "d1", "d3"}));
 
         // Nothing new: no signal.
-        c.history().syncHistory(QString(), QString());
+        l.history.syncHistory(QString(), QString());
         QCOMPARE(spy.count(), 2);
     }
 
     void listsLongerThanTheHistoryAreCut() {
-        AppController c;
-        createStack(c);
-        twist(c);
-        twist(c);
-        c.history().syncHistory(QString(), QString());
-        QVERIFY(engine_undo(c.engine().get()));
-        QVERIFY(engine_undo(c.engine().get()));
-        twist(c); // history now holds 2 steps
-        c.history().syncHistory(QStringLiteral("T"), QStringLiteral("d"));
-        QCOMPARE(c.historyStepLabels(), (QStringList{"Semilla", "T"}));
-        QCOMPARE(c.historyStepDescriptions(), (QStringList{"Paquete base", "d"}));
+        Lists l;
+        createStack(l.engine);
+        twist(l.engine);
+        twist(l.engine);
+        l.history.syncHistory(QString(), QString());
+        QVERIFY(engine_undo(l.engine.get()));
+        QVERIFY(engine_undo(l.engine.get()));
+        twist(l.engine); // history now holds 2 steps
+        l.history.syncHistory(QStringLiteral("T"), QStringLiteral("d"));
+        QCOMPARE(l.history.historyStepLabels(), (QStringList{"Semilla", "T"}));
+        QCOMPARE(l.history.historyStepDescriptions(), (QStringList{"Paquete base", "d"}));
     }
 
     void resetKeepsOneSeedEntry_data() {
@@ -120,15 +138,15 @@ class HistoryLists : public QObject {
         QFETCH(QString, description);
         QFETCH(QStringList, labels);
         QFETCH(QStringList, descriptions);
-        AppController c;
-        QSignalSpy spy(&c, &AppController::historyChanged);
-        c.history().resetHistoryLabels(label, description);
+        Lists l;
+        QSignalSpy spy(&l.history, &HistoryStepLists::historyChanged);
+        l.history.resetHistoryLabels(label, description);
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(c.historyStepLabels(), labels);
-        QCOMPARE(c.historyStepDescriptions(), descriptions);
+        QCOMPARE(l.history.historyStepLabels(), labels);
+        QCOMPARE(l.history.historyStepDescriptions(), descriptions);
         // Without a stack the sync cuts the lists to the engine's empty history.
-        c.history().syncHistory(QString(), QString());
-        QCOMPARE(c.historyStepLabels(), QStringList{});
+        l.history.syncHistory(QString(), QString());
+        QCOMPARE(l.history.historyStepLabels(), QStringList{});
     }
 
     void recordTexts_data() {
@@ -176,19 +194,66 @@ class HistoryLists : public QObject {
         QFETCH(HistoryStepRecord, record);
         QFETCH(QString, label);
         QFETCH(QString, description);
-        AppController c;
-        c.setUnits(units);
-        QCOMPARE(c.history().recordLabel(record), label);
-        QCOMPARE(c.history().recordDescription(record), description);
+        Lists l;
+        l.units.setUnits(units);
+        QCOMPARE(l.history.recordLabel(record), label);
+        QCOMPARE(l.history.recordDescription(record), description);
+    }
+
+    // A history of four steps, the cursor on the last; the walk's end and where it stopped must be
+    // where the engine's cursor is.
+    void walkFollowsTheEngine_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("stopAfter"); // visits before one returns false; -1 never
+        QTest::addColumn<HistoryWalk::End>("end");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("visits");
+        using End = HistoryWalk::End;
+        QTest::newRow("back to the first") << 3 << 0 << -1 << End::Reached << 0 << 3;
+        QTest::newRow("forward to the last") << 0 << 3 << -1 << End::Reached << 3 << 3;
+        QTest::newRow("already there") << 2 << 2 << -1 << End::Reached << 2 << 0;
+        QTest::newRow("visit stops it") << 3 << 0 << 1 << End::Stopped << 1 << 2;
+        QTest::newRow("past the last") << 1 << 5 << -1 << End::Refused << 3 << 2;
+        QTest::newRow("before the first") << 2 << -1 << -1 << End::Refused << 0 << 2;
+    }
+    void walkFollowsTheEngine() {
+        QFETCH(int, start);
+        QFETCH(int, target);
+        QFETCH(int, stopAfter);
+        QFETCH(HistoryWalk::End, end);
+        QFETCH(int, at);
+        QFETCH(int, visits);
+        const EngineHandle engine;
+        createStack(engine);
+        for (int i = 0; i < 3; ++i)
+            twist(engine);
+        const HistoryWalk walk(engine);
+        for (int i = 3; i > start; --i)
+            QVERIFY(walk.step(false));
+        int position = start;
+        int visited = 0;
+        const auto visit = [&] {
+            const std::optional<HistoryWalk::Cursor> cursor = walk.cursor();
+            if (!cursor || cursor->index != position)
+                return false;
+            ++visited;
+            return visited != stopAfter + 1;
+        };
+        QCOMPARE(walk.walk(position, target, visit), end);
+        QCOMPARE(position, at);
+        QCOMPARE(visited, visits);
+        QCOMPARE(walk.cursor()->index, at);
+        QCOMPARE(walk.cursor()->count, 4);
     }
 
     void storingARecordGrowsTheList() {
         AppController c;
         c.history().storeHistoryRecord(-1, twistRecord(1.0));
         c.history().storeHistoryRecord(5, twistRecord(1.0));
-        createStack(c);
+        createStack(c.engine());
         for (int i = 0; i < 5; ++i)
-            twist(c);
+            twist(c.engine());
         c.history().syncHistory(QString(), QString());
         // Only step 5 has a record: the others keep their step texts.
         c.setLanguage("en");
@@ -199,7 +264,7 @@ class HistoryLists : public QObject {
 
     void languageSwitchRetranslatesSteps() {
         AppController c;
-        createStack(c);
+        createStack(c.engine());
         HistoryStepRecord seed;
         seed.kind = "seed";
         seed.widthMm = 40;
@@ -209,7 +274,7 @@ class HistoryLists : public QObject {
         c.history().resetHistoryLabels(c.tr("hist.stack"), c.history().recordDescription(seed));
         c.history().storeHistoryRecord(0, seed);
         c.history().syncHistory(c.tr("hist.stack"), c.history().recordDescription(seed));
-        twist(c);
+        twist(c.engine());
         c.history().storeHistoryRecord(1, twistRecord(2.0));
         c.history().syncHistory(c.history().recordLabel(twistRecord(2.0)),
                                 c.history().recordDescription(twistRecord(2.0)));

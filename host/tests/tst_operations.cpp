@@ -168,8 +168,8 @@ class Operations : public QObject {
         QSignalSpy config(&c, &AppController::stackConfigChanged);
         QVERIFY(!c.createStackFromMatrix(300, 2, 1.0, QStringLiteral("[1,1,1,1]"), 10, 10));
         QVERIFY(!c.createStackFromMatrix(2, 2, 1.0, QStringLiteral("{}"), 10, 10));
-        QVERIFY(!c.operations().createStackCustom(qQNaN(), 10.0, {1.0, 1.0}, {1, 2}, QStringLiteral("x")));
-        QVERIFY(!c.operations().createStackCustom(10.0, 10.0, {1.0}, {1}, QStringLiteral("x")));
+        QVERIFY(!c.stacks().createStackCustom(qQNaN(), 10.0, {1.0, 1.0}, {1, 2}, QStringLiteral("x")));
+        QVERIFY(!c.stacks().createStackCustom(10.0, 10.0, {1.0}, {1}, QStringLiteral("x")));
         QCOMPARE(config.count(), 0);
         QCOMPARE(c.stackWidthMm(), 40.0);
         QCOMPARE(c.stackLengthMm(), 100.0);
@@ -232,8 +232,8 @@ class Operations : public QObject {
 
     void layerStacksStoreTheirDefaults() {
         AppController c;
-        QVERIFY(c.operations().createStackCustom(30.0, 80.0, {1.0, 50.0, qQNaN()}, {0, 2, 400},
-                                                 c.tr("hist.stack")));
+        QVERIFY(
+            c.stacks().createStackCustom(30.0, 80.0, {1.0, 50.0, qQNaN()}, {0, 2, 400}, c.tr("hist.stack")));
         QCOMPARE(c.stackLayers(), 3);
         QCOMPARE(c.stackLayersJson(),
                  QStringLiteral("[{\"index\":0,\"materialId\":1,\"thicknessMm\":1},"

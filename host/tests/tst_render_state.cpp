@@ -2,6 +2,7 @@
 #include "controller_fixture.h"
 #include "log_capture.h"
 #include "render_state_folder.h"
+#include "render_state_store.h"
 #include "test_environment.h"
 
 #include <QFileInfo>
@@ -145,9 +146,9 @@ class RenderState : public QObject {
                                        {"previewFile", dir.filePath("elsewhere/p.png")},
                                        {"meshes", QJsonArray{}}}})};
         for (const QJsonObject& renderState : cases) {
-            AppController other;
-            other.documents().loadRenderState(path, QJsonObject{{"renderState", renderState}}, smallSteps(1));
-            QCOMPARE(other.preview().previewCache().size(), 0);
+            PreviewCache cache;
+            loadRenderState(path, QJsonObject{{"renderState", renderState}}, smallSteps(1), cache);
+            QCOMPARE(cache.size(), 0);
         }
     }
 
@@ -171,10 +172,9 @@ class RenderState : public QObject {
             renderState.remove(field);
         else
             renderState.insert(field, value);
-        AppController c;
-        c.documents().loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}},
-                                      smallSteps(1));
-        QCOMPARE(c.preview().previewCache().size(), loaded);
+        PreviewCache cache;
+        loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, smallSteps(1), cache);
+        QCOMPARE(cache.size(), loaded);
     }
 
     void storedEntriesReadBackWithTheirValues() {
@@ -196,13 +196,13 @@ class RenderState : public QObject {
         missingMeshes.insert("step", 2);
         QJsonObject emptyState = storedEntry({});
         emptyState.insert("step", 3);
-        AppController c;
-        c.documents().loadRenderState(dir.filePath("bar.kelm"),
-                                      {{"renderState", renderStateOf({withoutFlags, withoutHeight, noStep,
-                                                                      missingMeshes, emptyState})}},
-                                      smallSteps(5));
-        QCOMPARE(c.preview().previewCache().size(), 3);
-        const PreviewCacheEntry first = c.preview().previewCache().value("1|0");
+        PreviewCache cache;
+        loadRenderState(dir.filePath("bar.kelm"),
+                        {{"renderState",
+                          renderStateOf({withoutFlags, withoutHeight, noStep, missingMeshes, emptyState})}},
+                        smallSteps(5), cache);
+        QCOMPARE(cache.size(), 3);
+        const PreviewCacheEntry first = cache.value("1|0");
         QVERIFY(first.hasDimensions);
         QVERIFY(!first.hasMaterialStats);
         QCOMPARE(first.heightMm, 5.0);
@@ -210,8 +210,8 @@ class RenderState : public QObject {
         QCOMPARE(meshFilesOf(first.materialMeshesJson), first.meshFiles);
         QVERIFY(first.materialMeshesJson.startsWith("[{\"materialId\":1,"));
         QVERIFY(first.materialMeshesJson.contains("{\"materialId\":255,"));
-        QVERIFY(!c.preview().previewCache().value("2|0").hasDimensions);
-        QCOMPARE(c.preview().previewCache().value("4|0").materialMeshesJson, QStringLiteral("[]"));
+        QVERIFY(!cache.value("2|0").hasDimensions);
+        QCOMPARE(cache.value("4|0").materialMeshesJson, QStringLiteral("[]"));
     }
 
     // A stored mesh the 3D view would refuse would show the billet without that material.
@@ -231,14 +231,14 @@ class RenderState : public QObject {
         const QString folder = folderWithPreview(dir);
         writeFile(folder + "/a.bk3d", wholeMesh());
         writeFile(folder + "/m.bk3d", mesh);
-        AppController c;
-        c.documents().loadRenderState(
+        PreviewCache cache;
+        loadRenderState(
             dir.filePath("bar.kelm"),
             {{"renderState",
               renderStateOf({storedEntry({QJsonObject{{"file", "a.bk3d"}, {"materialId", 1}},
                                           QJsonObject{{"file", "m.bk3d"}, {"materialId", 2}}})})}},
-            smallSteps(1));
-        QCOMPARE(c.preview().previewCache().size(), loaded);
+            smallSteps(1), cache);
+        QCOMPARE(cache.size(), loaded);
     }
 
     void pruningDeletesOnlyOurOwnUnnamedCopies() {
@@ -251,15 +251,14 @@ class RenderState : public QObject {
         const QJsonObject ui{
             {"renderState", renderStateOf({QJsonObject{{"previewFile", "0123456789abcdef_preview.png"},
                                                        {"meshes", QJsonArray{}}}})}};
-        AppController c;
-        c.documents().pruneRenderState(dir.filePath("bar.kelm"), ui);
+        pruneRenderState(dir.filePath("bar.kelm"), ui);
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{"0123456789abcdef_preview.png", "notes.txt"}));
-        c.documents().pruneRenderState(dir.filePath("bar.kelm"), {});
+        pruneRenderState(dir.filePath("bar.kelm"), {});
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"notes.txt"});
         QVERIFY(QFile::remove(folder + "/notes.txt"));
         writeFile(folder + "/0123456789abcdef_dark.bk3d");
-        c.documents().pruneRenderState(dir.filePath("bar.kelm"), {});
+        pruneRenderState(dir.filePath("bar.kelm"), {});
         QVERIFY(!QFileInfo::exists(folder));
     }
 
@@ -335,7 +334,7 @@ class RenderState : public QObject {
         {
             AppController c;
             QVERIFY(c.loadRecipeFromPath(stack));
-            c.documents().pruneRenderState(stack, {});
+            pruneRenderState(stack, {});
         }
         for (auto it = kelmCopies.cbegin(); it != kelmCopies.cend(); ++it)
             QVERIFY(QFileInfo::exists(folder + "/" + it.key()));
@@ -370,10 +369,9 @@ class RenderState : public QObject {
         QJsonObject renderState = renderStateOf({entry});
         if (!owner.isUndefined())
             renderState.insert("document", owner);
-        AppController c;
-        c.documents().loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}},
-                                      smallSteps(1));
-        QCOMPARE(c.preview().previewCache().size(), loaded);
+        PreviewCache cache;
+        loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, smallSteps(1), cache);
+        QCOMPARE(cache.size(), loaded);
     }
 
     // A mesh list read as many times as it names a file multiplied the memory it took: one mesh per
@@ -408,10 +406,10 @@ class RenderState : public QObject {
         QCOMPARE(largest, 36 + 144 * (240 + 24));
         writeFile(folder + "/edge.bk3d", wholeMesh() + QByteArray(largest - wholeMesh().size(), '\0'));
         writeFile(folder + "/big.bk3d", wholeMesh() + QByteArray(largest + 1 - wholeMesh().size(), '\0'));
-        AppController c;
-        c.documents().loadRenderState(dir.filePath("bar.kelm"),
-                                      {{"renderState", renderStateOf({storedEntry(meshes)})}}, smallSteps(1));
-        QCOMPARE(c.preview().previewCache().size(), loaded);
+        PreviewCache cache;
+        loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderStateOf({storedEntry(meshes)})}},
+                        smallSteps(1), cache);
+        QCOMPARE(cache.size(), loaded);
     }
 };
 

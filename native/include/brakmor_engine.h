@@ -78,6 +78,10 @@ ENGINE_API bool engine_create_stack_layers(Engine* engine, double width_mm, doub
                                            const uint8_t* material_ids, uint32_t nx, uint32_t ny,
                                            uint32_t nz);
 
+/* The material of layer layer_index of a stack a recipe gives by its layer count, bottom first: the
+ * layers alternate, starting with 2. */
+ENGINE_API uint8_t engine_layer_material_id(uint32_t layer_index);
+
 /* Starts a new history from a matrix of cols x rows cells, row-major, row 0 the top of the stack
  * (0 is taken as 1). Fails with "parámetros inválidos para crear stack matricial" (width or length not a
  * finite value above 0, cols or rows below 2, a zero grid count, a cell thickness not finite or not

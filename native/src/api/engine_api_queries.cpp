@@ -1,6 +1,7 @@
 // Read-only entry points: history position, dimensions, statistics, GPU state, metrics, errors.
 #include "api/c_boundary.h"
 #include "core/occupancy.h"
+#include "core/stack_recipe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,3 +148,7 @@ const char* engine_last_error(Engine* engine) {
 }
 
 } // extern "C"
+
+uint8_t engine_layer_material_id(uint32_t layer_index) {
+    return alternating_layer_material(layer_index);
+}

@@ -10,6 +10,11 @@ constexpr uint8_t stack_material_id(uint8_t id) {
     return id == 0 ? uint8_t{1} : id;
 }
 
+// The material of layer i of a stack given by its layer count: they alternate, starting with 2.
+constexpr uint8_t alternating_layer_material(uint32_t i) {
+    return i % 2 == 0 ? uint8_t{2} : uint8_t{1};
+}
+
 struct StackLayerRecipe {
     double thickness_mm = 0.0;
     uint8_t material_id = 0;

@@ -106,7 +106,7 @@ std::vector<StackLayerRecipe> effective_layers(const StackRecipe& recipe) {
     out.reserve(recipe.layers);
     const double t = std::fmax(recipe.layer_thickness_mm, 0.1);
     for (uint32_t i = 0; i < recipe.layers; ++i)
-        out.push_back({t, static_cast<uint8_t>(i % 2 == 0 ? 2 : 1)});
+        out.push_back({t, alternating_layer_material(i)});
     return out;
 }
 

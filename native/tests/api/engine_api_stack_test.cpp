@@ -1,4 +1,5 @@
 #include "api/engine_state.h"
+#include "core/voxelize.h"
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -90,4 +91,17 @@ TEST(CInterface, GridTooLargeForMemoryIsRefused) {
     ASSERT_TRUE(engine_history_cursor(e.get(), &cur, &count));
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(metrics(e.get()).op_code, 1u);
+}
+
+// The host lists a recipe's layers by this answer; it must be the rule the engine builds them by.
+TEST(CInterface, LayerMaterialsAreThoseOfARecipeByLayerCount) {
+    brakmor::StackRecipe recipe;
+    recipe.layers = 5;
+    recipe.layer_thickness_mm = 1.0;
+    const std::vector<brakmor::StackLayerRecipe> layers = brakmor::effective_layers(recipe);
+    ASSERT_EQ(layers.size(), 5u);
+    for (uint32_t i = 0; i < layers.size(); ++i)
+        EXPECT_EQ(engine_layer_material_id(i), layers[i].material_id) << i;
+    EXPECT_EQ(engine_layer_material_id(0), 2);
+    EXPECT_EQ(engine_layer_material_id(UINT32_MAX), 1);
 }

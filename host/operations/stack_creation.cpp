@@ -1,15 +1,18 @@
-// The two creates of the operation runner: a layered stack and a matrix stack.
-#include "operation_runner.h"
+#include "stack_creation.h"
 
+#include "created_stacks.h"
 #include "engine_handle.h"
 #include "error_report.h"
-#include "history_step_lists.h"
+#include "gpu_switch.h"
+#include "grid_size.h"
+#include "history_updates.h"
 #include "interface_language.h"
 #include "json_numbers.h"
 #include "length_units.h"
+#include "log_timestamp.h"
 #include "parameter_limits.h"
-#include "preview_publisher.h"
 #include "stack_config.h"
+#include "state_preview.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -20,8 +23,16 @@
 
 #include <vector>
 
-bool OperationRunner::createStackFromConfigValues(double widthMm, double lengthMm, int layers,
-                                                  double layerThicknessMm) {
+StackCreation::StackCreation(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
+                             const LengthUnits& units, StatePreview& preview, HistoryUpdates& history,
+                             CreatedStacks& stack, GpuSwitch& gpu, std::function<int()> resolution,
+                             std::function<void()> saveSettings)
+    : engine_(engine), errors_(errors), language_(language), units_(units), preview_(preview),
+      history_(history), stack_(stack), gpu_(gpu), resolution_(std::move(resolution)),
+      saveSettings_(std::move(saveSettings)) {}
+
+bool StackCreation::createStackFromConfigValues(double widthMm, double lengthMm, int layers,
+                                                double layerThicknessMm) {
     QList<double> thicknesses;
     QList<int> materialIds;
     for (int i = 0; i < layers; ++i) {
@@ -29,13 +40,13 @@ bool OperationRunner::createStackFromConfigValues(double widthMm, double lengthM
         materialIds.append(alternatingLayerMaterial(i));
     }
     return createStackCustom(widthMm, lengthMm, thicknesses, materialIds,
-                             parts_.language.tr(QStringLiteral("hist.stack")));
+                             language_.tr(QStringLiteral("hist.stack")));
 }
 
-bool OperationRunner::createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
-                                        const QList<int>& materialIds, const QString& label) {
-    ErrorReport& errors = parts_.errors;
-    const LengthUnits& units = parts_.units;
+bool StackCreation::createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
+                                      const QList<int>& materialIds, const QString& label) {
+    ErrorReport& errors = errors_;
+    const LengthUnits& units = units_;
     if (!errors.beginEngineCall())
         return false;
     if (thicknesses.size() < 2 || materialIds.size() != thicknesses.size())
@@ -55,57 +66,57 @@ bool OperationRunner::createStackCustom(double widthMm, double lengthMm, const Q
     QElapsedTimer profile;
     profile.start();
     qWarning() << "[Native] createStackCustom start"
-               << "ts" << timestamp() << widthMm << lengthMm << "layers" << count << "grid" << grid.nx
+               << "ts" << logTimestamp() << widthMm << lengthMm << "layers" << count << "grid" << grid.nx
                << grid.ny << grid.nz;
-    if (!engine_create_stack_layers(parts_.engine.get(), widthMm, lengthMm, static_cast<uint32_t>(count),
+    if (!engine_create_stack_layers(engine_.get(), widthMm, lengthMm, static_cast<uint32_t>(count),
                                     clampedThicknesses.data(), ids.data(), grid.nx, grid.ny, grid.nz)) {
         qWarning() << "[Native] createStackCustom end"
-                   << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
+                   << "ts" << logTimestamp() << "elapsedMs" << timer.elapsed() << "ok" << false;
         errors.reportError(QStringLiteral("op.create_stack"));
         return false;
     }
     const qint64 createMs = profile.elapsed();
-    parts_.stack.takeLayeredStack(widthMm, lengthMm,
-                                  QList<double>(clampedThicknesses.begin(), clampedThicknesses.end()),
-                                  QList<qint32>(ids.begin(), ids.end()));
-    parts_.preview.setCurrentDimensions(widthMm, height, lengthMm);
-    parts_.stack.announceLayers();
-    parts_.preview.previewCache().clear();
-    parts_.stack.keepAsDefaults();
+    stack_.takeLayeredStack(widthMm, lengthMm,
+                            QList<double>(clampedThicknesses.begin(), clampedThicknesses.end()),
+                            QList<qint32>(ids.begin(), ids.end()));
+    preview_.setCurrentDimensions(widthMm, height, lengthMm);
+    stack_.announceLayers();
+    preview_.forgetCachedStates();
+    stack_.keepAsDefaults();
     saveSettings_();
     const qint64 prepMs = profile.elapsed() - createMs;
 
     QElapsedTimer previewTimer;
     previewTimer.start();
-    const bool ok = parts_.preview.renderPreview();
+    const bool ok = preview_.renderPreview();
     const qint64 previewMs = previewTimer.elapsed();
 
     // The engine holds the new stack whatever the preview gave, so the lists describe it in any case.
     QElapsedTimer historyTimer;
     historyTimer.start();
-    const QString description = parts_.language.trf(
-        QStringLiteral("desc.stack_seed"), {units.formatLength(widthMm, 1), units.formatLength(height, 1),
-                                            units.formatLength(lengthMm, 1), count});
+    const QString description = language_.trf(QStringLiteral("desc.stack_seed"),
+                                              {units.formatLength(widthMm, 1), units.formatLength(height, 1),
+                                               units.formatLength(lengthMm, 1), count});
     HistoryStepRecord seed;
     seed.widthMm = widthMm;
     seed.heightMm = height;
     seed.lengthMm = lengthMm;
     seed.layers = count;
-    parts_.history.startHistory(label, description, seed);
+    history_.startHistory(label, description, seed);
     const qint64 historyMs = historyTimer.elapsed();
 
     qInfo() << "[Native] createStackCustom profile"
             << "createMs" << createMs << "prepMs" << prepMs << "previewMs" << previewMs << "metricsMs" << 0
             << "historyMs" << historyMs << "totalMs" << profile.elapsed();
     qWarning() << "[Native] createStackCustom end"
-               << "ts" << timestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
+               << "ts" << logTimestamp() << "elapsedMs" << timer.elapsed() << "ok" << ok;
     return ok;
 }
 
-bool OperationRunner::createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
-                                            const QString& cellsJson, double widthMm, double lengthMm) {
-    ErrorReport& errors = parts_.errors;
-    const LengthUnits& units = parts_.units;
+bool StackCreation::createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
+                                          const QString& cellsJson, double widthMm, double lengthMm) {
+    ErrorReport& errors = errors_;
+    const LengthUnits& units = units_;
     if (!errors.beginEngineCall())
         return false;
     const QJsonDocument document = QJsonDocument::fromJson(cellsJson.toUtf8());
@@ -133,32 +144,41 @@ bool OperationRunner::createStackFromMatrix(int matrixCols, int matrixRows, doub
                << "matrixCols" << cols << "matrixRows" << rows << "cellThicknessMm" << thickness << "widthMm"
                << width << "lengthMm" << length << "grid" << grid.nx << grid.ny << grid.nz;
     // A refused stack changes nothing, so width and length are stored only once the engine took it.
-    if (!engine_create_stack_matrix(parts_.engine.get(), width, length, static_cast<uint32_t>(cols),
+    if (!engine_create_stack_matrix(engine_.get(), width, length, static_cast<uint32_t>(cols),
                                     static_cast<uint32_t>(rows), thickness, bytes.data(), grid.nx, grid.ny,
                                     grid.nz)) {
         errors.reportError(QStringLiteral("op.create_stack"));
         return false;
     }
-    parts_.stack.takeMatrixStack(width, length, matrix);
+    stack_.takeMatrixStack(width, length, matrix);
     const double height = rows * thickness;
-    parts_.preview.setCurrentDimensions(width, height, length);
-    parts_.stack.announceMatrixStack();
-    parts_.preview.previewCache().clear();
-    parts_.stack.keepSizeAsDefaults();
+    preview_.setCurrentDimensions(width, height, length);
+    stack_.announceMatrixStack();
+    preview_.forgetCachedStates();
+    stack_.keepSizeAsDefaults();
     saveSettings_();
 
-    const bool ok = parts_.preview.renderPreview();
-    const QString description =
-        parts_.language.trf(QStringLiteral("desc.stack_matrix_seed"),
-                            {units.formatLength(width, 1), units.formatLength(height, 1),
-                             units.formatLength(length, 1), cols, rows});
-    const QString label = parts_.language.tr(QStringLiteral("hist.stack"));
+    const bool ok = preview_.renderPreview();
+    const QString description = language_.trf(QStringLiteral("desc.stack_matrix_seed"),
+                                              {units.formatLength(width, 1), units.formatLength(height, 1),
+                                               units.formatLength(length, 1), cols, rows});
+    const QString label = language_.tr(QStringLiteral("hist.stack"));
     HistoryStepRecord seed;
     seed.widthMm = width;
     seed.heightMm = height;
     seed.lengthMm = length;
     seed.matrixCols = cols;
     seed.matrixRows = rows;
-    parts_.history.startHistory(label, description, seed);
+    history_.startHistory(label, description, seed);
     return ok;
+}
+
+bool StackCreation::discardCurrentStack() {
+    engine_.renew();
+    if (!engine_)
+        return false;
+    gpu_.adoptFreshEngine();
+    preview_.discard();
+    history_.discard();
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine_gpu_choice.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,7 +9,7 @@ class EngineHandle;
 class ErrorReport;
 
 // Whether the engine has a usable GPU and whether voxel operations run on it.
-class GpuSwitch : public QObject {
+class GpuSwitch : public QObject, public EngineGpuChoice {
     Q_OBJECT
 
   public:
@@ -15,7 +17,7 @@ class GpuSwitch : public QObject {
 
     bool gpuAvailable() const { return gpuAvailable_; }
     const QString& gpuAdapter() const { return gpuAdapter_; }
-    bool gpuForVoxelsEnabled() const { return gpuForVoxelsEnabled_; }
+    bool gpuForVoxelsEnabled() const override { return gpuForVoxelsEnabled_; }
 
     // At start: what the engine reports, without signals.
     void readGpuInfo();
@@ -26,7 +28,7 @@ class GpuSwitch : public QObject {
     // A fresh engine: its GPU is described anew and switched on when it was before and can be.
     void adoptFreshEngine();
     // An opened document's engine may have dropped the GPU the old one used.
-    void followEngine();
+    void followEngine() override;
 
   signals:
     void gpuInfoChanged();

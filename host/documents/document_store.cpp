@@ -4,22 +4,25 @@
 #include "controller_settings.h"
 #include "document_lock.h"
 #include "document_stack.h"
+#include "document_step_texts.h"
+#include "engine_gpu_choice.h"
 #include "engine_handle.h"
 #include "error_report.h"
-#include "gpu_switch.h"
 #include "history_step_lists.h"
+#include "interface_language.h"
 #include "operation_kinds.h"
+#include "render_state_store.h"
+#include "stack_matrix.h"
+#include "step_preview_walk.h"
 #include "text_files.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QUrl>
 
 #include <brakmor_engine.h>
@@ -80,9 +83,21 @@ static QStringList savedTexts(const QJsonValue& value) {
     return texts;
 }
 
-DocumentStore::DocumentStore(Parts parts, std::function<void()> saveSettings)
-    : parts_(parts), saveSettings_(std::move(saveSettings)),
-      defaultRecipePath_(ControllerSettings::defaultRecipePath()) {}
+DocumentStore::DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
+                             const DocumentStepTexts& texts, DocumentPreview& preview,
+                             HistoryStepLists& history, StackMatrix& stack, ParameterReaches& parameters,
+                             EngineGpuChoice& gpu, std::function<void()> saveSettings)
+    : engine_(engine), errors_(errors), language_(language), texts_(texts), preview_(preview),
+      history_(history), stack_(stack), parameters_(parameters), gpu_(gpu),
+      saveSettings_(std::move(saveSettings)), defaultRecipePath_(ControllerSettings::defaultRecipePath()) {}
+
+QString DocumentStore::tr(const QString& key) const {
+    return language_.tr(key);
+}
+
+QString DocumentStore::trf(const QString& key, const QVariantList& args) const {
+    return language_.trf(key, args);
+}
 
 void DocumentStore::setDefaultRecipePath(const QString& path) {
     if (defaultRecipePath_ == path)
@@ -99,108 +114,6 @@ void DocumentStore::setSaveWarningText(const QString& text) {
     emit saveWarningTextChanged();
 }
 
-bool DocumentStore::cacheHistoryRenderStates(QStringList* stepKeys) {
-    const EngineHandle& engine = parts_.engine;
-    PreviewPublisher& preview = parts_.preview;
-    QElapsedTimer timer;
-    timer.start();
-    skippedPreviews_ = 0;
-    uint32_t cursor = 0;
-    uint32_t count = 0;
-    if (!engine || !engine_history_cursor(engine.get(), &cursor, &count) || count == 0)
-        return false;
-    const int start = static_cast<int>(cursor);
-    const int n = static_cast<int>(count);
-    QStringList keys(n);
-    int generated = 0;
-    int i = start;
-    // The document's previews, in the temporary folder and copied beside it, are held to a budget:
-    // once it is reached no step is rendered for the document any more, and steps whose previews
-    // would pass it are left out (rendered again when they are shown).
-    qint64 previewBytes = 0;
-    bool budgetReached = false;
-    QSet<int> skipped;
-
-    // Shows step i from the cache or renders it, and notes under which key its preview is cached.
-    const auto cacheCurrent = [&]() {
-        const QString key = preview.stateKey();
-        if (key.isEmpty())
-            return false;
-        const bool wasCached = preview.previewCache().contains(key);
-        QString shown = preview.restoreKeyFromCache(key);
-        if (!keys[i].isEmpty() || skipped.contains(i))
-            return true; // counted on the first visit
-        if (shown.isEmpty() && budgetReached && i != start) {
-            skipped.insert(i);
-            return true;
-        }
-        if (shown.isEmpty()) {
-            if (!preview.renderPreview())
-                return false;
-            shown = preview.previewCache().contains(key) ? key : QString();
-        }
-        if (!wasCached)
-            ++generated;
-        const qint64 bytes = shown.isEmpty() ? 0 : previewFileBytes(preview.previewCache().value(shown));
-        if (previewBytes + bytes > previewBudgetBytes_ && i != start) {
-            budgetReached = true;
-            skipped.insert(i);
-            return true;
-        }
-        previewBytes += bytes;
-        keys[i] = shown;
-        return true;
-    };
-
-    bool ok = cacheCurrent();
-    while (ok && i > 0) {
-        if (!engine_undo(engine.get())) {
-            parts_.errors.reportError(QStringLiteral("op.rs_save_undo"));
-            ok = false;
-            break;
-        }
-        --i;
-        ok = cacheCurrent();
-    }
-    while (ok && i < n - 1) {
-        if (!engine_redo(engine.get())) {
-            parts_.errors.reportError(QStringLiteral("op.rs_save_redo"));
-            ok = false;
-            break;
-        }
-        ++i;
-        ok = cacheCurrent();
-    }
-    bool back = true;
-    while (back && i > start) {
-        back = engine_undo(engine.get());
-        if (!back)
-            parts_.errors.reportError(QStringLiteral("op.rs_restore_undo"));
-        else
-            --i;
-    }
-    while (back && i < start) {
-        back = engine_redo(engine.get());
-        if (!back)
-            parts_.errors.reportError(QStringLiteral("op.rs_restore_redo"));
-        else
-            ++i;
-    }
-    // Whatever happened, the view and the lists show the step the engine now stands on.
-    const bool shown = preview.ensurePreview();
-    parts_.history.syncHistory(QString(), QString());
-    if (!ok || !back || !shown)
-        return false;
-    qInfo() << "[Native] renderState history cached"
-            << "steps" << n << "generated" << generated << "elapsedMs" << timer.elapsed();
-    if (stepKeys != nullptr)
-        *stepKeys = keys;
-    // Only the steps up to the cursor are saved.
-    skippedPreviews_ = static_cast<int>(
-        std::count_if(skipped.cbegin(), skipped.cend(), [&](int step) { return step <= start; }));
-    return true;
-}
-
 std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, const QByteArray& engineForm,
                                                         const QStringList& stepKeys, QJsonObject* savedUi,
                                                         bool* previewsSaved) {
@@ -212,16 +125,15 @@ std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, con
     QJsonObject document = parsed.object();
     const QJsonObject stack = document.value(QStringLiteral("stack")).toObject();
     const QJsonArray ops = document.value(QStringLiteral("ops")).toArray();
-    QStringList labels = defaultLabels(ops);
-    QStringList descriptions = defaultDescriptions(stack, ops);
-    for (qsizetype i = 0; i < std::min(labels.size(), parts_.history.historyStepLabels().size()); ++i) {
-        const QString label = parts_.history.historyStepLabels().at(i).trimmed();
+    QStringList labels = texts_.defaultLabels(ops);
+    QStringList descriptions = texts_.defaultDescriptions(stack, ops);
+    for (qsizetype i = 0; i < std::min(labels.size(), history_.historyStepLabels().size()); ++i) {
+        const QString label = history_.historyStepLabels().at(i).trimmed();
         if (!label.isEmpty())
             labels[i] = label;
     }
-    for (qsizetype i = 0; i < std::min(descriptions.size(), parts_.history.historyStepDescriptions().size());
-         ++i) {
-        const QString description = parts_.history.historyStepDescriptions().at(i).trimmed();
+    for (qsizetype i = 0; i < std::min(descriptions.size(), history_.historyStepDescriptions().size()); ++i) {
+        const QString description = history_.historyStepDescriptions().at(i).trimmed();
         if (!description.isEmpty())
             descriptions[i] = description;
     }
@@ -232,10 +144,10 @@ std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, con
     featureTree.insert(QStringLiteral("details"), QJsonArray::fromStringList(descriptions));
     featureTree.insert(
         QStringLiteral("currentIndex"),
-        std::max(0, std::min(parts_.history.historyCurrentIndex(), static_cast<int>(labels.size()) - 1)));
+        std::max(0, std::min(history_.historyCurrentIndex(), static_cast<int>(labels.size()) - 1)));
     ui.insert(QStringLiteral("featureTree"), featureTree);
     // Only the saved steps (the engine saves up to the cursor) take their previews along.
-    *previewsSaved = saveRenderState(path, ui, stepKeys.mid(0, labels.size()));
+    *previewsSaved = saveRenderState(path, ui, stepKeys.mid(0, labels.size()), preview_.previewCache());
     if (!*previewsSaved)
         qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
@@ -258,7 +170,7 @@ static std::optional<QByteArray> engineDocumentText(const EngineHandle& engine) 
 }
 
 bool DocumentStore::saveRecipeAsPath(const QString& path) {
-    ErrorReport& errors = parts_.errors;
+    ErrorReport& errors = errors_;
     if (!errors.beginEngineCall())
         return false;
     QString local = documentPathOf(path);
@@ -272,21 +184,23 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         return errors.failWith(QStringLiteral("error.document_busy"));
     if (!canReplaceFile(local))
         return errors.failWith(QStringLiteral("error.file_write"));
-    QStringList stepKeys;
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
-    if (!cacheHistoryRenderStates(&stepKeys)) {
+    const std::optional<StepPreviewWalk::Walked> walked =
+        StepPreviewWalk(engine_, errors_, preview_, history_).walk(previewBudgetBytes_);
+    if (!walked) {
         qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
         return errors.lastErrorText().isEmpty() ? errors.failWith(QStringLiteral("error.history_walk"))
                                                 : false;
     }
-    const std::optional<QByteArray> engineForm = engineDocumentText(parts_.engine);
+    const std::optional<QByteArray> engineForm = engineDocumentText(engine_);
     if (!engineForm) {
         errors.reportError(QStringLiteral("op.save_stack"));
         return false;
     }
-    if (skippedPreviews_ > 0)
+    const QStringList& stepKeys = walked->stepKeys;
+    if (walked->skippedPreviews > 0)
         setSaveWarningText(trf(QStringLiteral("notice.saved_without_some_previews"),
-                               {skippedPreviews_, parts_.history.historyCurrentIndex() + 1,
+                               {walked->skippedPreviews, history_.historyCurrentIndex() + 1,
                                 previewBudgetBytes_ / (1024 * 1024)}));
     // The file at the document's name is only ever a whole document: the host's form goes there in
     // one replacement, or, when it cannot be written, the engine's form, which lacks only the labels
@@ -312,7 +226,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
 }
 
 std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QString& path) {
-    HistoryStepLists& history = parts_.history;
+    HistoryStepLists& history = history_;
     const std::optional<QJsonObject> document = readJsonObject(path);
     if (!document) {
         // The records of the previous history would relabel steps of another one.
@@ -323,7 +237,7 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
     const QJsonArray ops = document->value(QStringLiteral("ops")).toArray();
     const DocumentStack read = readDocumentStack(stack);
     if (read.isMatrix())
-        parts_.stack.setMatrix(read.matrix);
+        stack_.setMatrix(read.matrix);
 
     history.clearRecords();
     HistoryStepRecord seed;
@@ -351,10 +265,10 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
     }
 
     const QJsonObject ui = document->value(QStringLiteral("ui")).toObject();
-    loadRenderState(path, ui, stepGridsOf(stack, ops));
+    loadRenderState(path, ui, stepGridsOf(stack, ops), preview_.previewCache());
 
-    const QStringList labels = defaultLabels(ops);
-    const QStringList descriptions = defaultDescriptions(stack, ops);
+    const QStringList labels = texts_.defaultLabels(ops);
+    const QStringList descriptions = texts_.defaultDescriptions(stack, ops);
     const QJsonObject featureTree = ui.value(QStringLiteral("featureTree")).toObject();
     const QStringList savedLabels = savedTexts(featureTree.value(QStringLiteral("labels")));
     const QStringList savedDescriptions = savedTexts(featureTree.value(QStringLiteral("details")));
@@ -363,21 +277,21 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
 }
 
 DocumentStore::OpenRollback DocumentStore::openRollback() const {
-    return {parts_.preview.previewCache(), parts_.history.historyRecords(), parts_.stack.matrix(),
-            parts_.preview.shown(), parts_.parameters.values()};
+    return {preview_.previewCache(), history_.historyRecords(), stack_.matrix(), preview_.shown(),
+            parameters_.values()};
 }
 
 void DocumentStore::rollBackOpen(const OpenRollback& saved) {
-    parts_.preview.previewCache() = saved.previewCache;
-    parts_.history.restoreRecords(saved.historyRecords);
-    parts_.stack.restoreMatrix(saved.matrix);
-    parts_.preview.restoreShown(saved.shown);
-    parts_.parameters.restoreReaches(saved.parameters);
+    preview_.previewCache() = saved.previewCache;
+    history_.restoreRecords(saved.historyRecords);
+    stack_.restoreMatrix(saved.matrix);
+    preview_.restoreShown(saved.shown);
+    parameters_.restoreReaches(saved.parameters);
 }
 
 bool DocumentStore::loadRecipeFromPath(const QString& path) {
-    EngineHandle& engine = parts_.engine;
-    ErrorReport& errors = parts_.errors;
+    EngineHandle& engine = engine_;
+    ErrorReport& errors = errors_;
     if (!errors.beginEngineCall())
         return false;
     const QString local = documentPathOf(path);
@@ -393,7 +307,7 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
     // the document is on show: a document the engine accepts but the preview cannot show leaves the
     // history, the lists, the matrix and the view as they were.
     EngineHandle other; // then the current one, kept aside
-    engine_set_gpu_enabled(other.get(), parts_.gpu.gpuForVoxelsEnabled());
+    engine_set_gpu_enabled(other.get(), gpu_.gpuForVoxelsEnabled());
     engine.swap(other);
     const OpenRollback saved = openRollback();
     if (!engine_load_recipe(engine.get(), local.toUtf8().constData())) {
@@ -413,18 +327,18 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
         w = h = l = -1.0;
     qInfo() << "[Native] load stack dims"
             << "path" << local << "grid" << gx << gy << gz << "dimsMm" << w << h << l;
-    parts_.preview.previewCache().clear();
+    preview_.previewCache().clear();
     const auto [labels, descriptions] = loadRecipeUiMetadata(local);
-    if (!parts_.preview.renderPreview()) {
+    if (!preview_.renderPreview()) {
         engine.swap(other);
         rollBackOpen(saved);
         return false;
     }
-    parts_.gpu.followEngine();
+    gpu_.followEngine();
     setDefaultRecipePath(local);
-    parts_.stack.announceLayers();
-    parts_.history.replaceLists(labels, descriptions);
-    parts_.history.retranslateHistoryLabels();
-    parts_.history.syncHistory(QString(), QString());
+    stack_.announceLayers();
+    history_.replaceLists(labels, descriptions);
+    history_.retranslateHistoryLabels();
+    history_.syncHistory(QString(), QString());
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history_step_record.h"
+#include "history_updates.h"
 
 #include <QList>
 #include <QObject>
@@ -13,7 +14,7 @@ class LengthUnits;
 
 // One label and one description per history state, the engine's cursor and step count, and the
 // record of each step, so the texts can be made again in another language.
-class HistoryStepLists : public QObject {
+class HistoryStepLists : public QObject, public HistoryUpdates {
     Q_OBJECT
 
   public:
@@ -26,12 +27,12 @@ class HistoryStepLists : public QObject {
     const QList<HistoryStepRecord>& historyRecords() const { return historyRecords_; }
 
     // The lists follow the engine's cursor and count; a label or description given names the last step.
-    void syncHistory(const QString& label, const QString& description);
+    void syncHistory(const QString& label, const QString& description) override;
     void resetHistoryLabels(const QString& label, const QString& description);
     // The lists and records of a new stack: its seed step and its stack step, both described by seed.
-    void startHistory(const QString& label, const QString& description, HistoryStepRecord seed);
+    void startHistory(const QString& label, const QString& description, HistoryStepRecord seed) override;
     // The history lists and the record of a step an operation has just added.
-    void addOperationStep(const HistoryStepRecord& record);
+    void addOperationStep(const HistoryStepRecord& record) override;
     void storeHistoryRecord(int index, const HistoryStepRecord& record);
     QString recordLabel(const HistoryStepRecord& record) const;
     QString recordDescription(const HistoryStepRecord& record) const;
@@ -42,7 +43,7 @@ class HistoryStepLists : public QObject {
     void restoreRecords(const QList<HistoryStepRecord>& records) { historyRecords_ = records; }
     void clearRecords() { historyRecords_.clear(); }
     // No stack: empty lists.
-    void discard();
+    void discard() override;
 
   signals:
     void historyChanged();

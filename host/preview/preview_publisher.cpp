@@ -319,7 +319,7 @@ void PreviewPublisher::discard() {
     setMaterialStats(0.0, 0.0);
 }
 
-PreviewPublisher::Shown PreviewPublisher::shown() const {
+PreviewShown PreviewPublisher::shown() const {
     return {previewPath_,
             lightMeshPath_,
             darkMeshPath_,
@@ -331,7 +331,7 @@ PreviewPublisher::Shown PreviewPublisher::shown() const {
             currentMaterialFillRatio_};
 }
 
-void PreviewPublisher::restoreShown(const Shown& saved) {
+void PreviewPublisher::restoreShown(const PreviewShown& saved) {
     setPreviewPath(saved.previewPath);
     setSingleMeshPaths(saved.lightMeshPath, saved.darkMeshPath);
     setMaterialMeshesJson(saved.materialMeshesJson);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "created_stacks.h"
+#include "stack_matrix.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <brakmor_engine.h>
 
 // The saved defaults of a layered stack.
 struct StackDefaults {
@@ -21,14 +26,14 @@ struct MatrixConfig {
     bool operator==(const MatrixConfig&) const = default;
 };
 
-// The material of layer i in a stack built from layers: they alternate, starting with 2.
+// The material of layer i in a stack built from layers, by the engine's rule.
 inline int alternatingLayerMaterial(int i) {
-    return i % 2 == 0 ? 2 : 1;
+    return engine_layer_material_id(static_cast<uint32_t>(i));
 }
 
 // The stack the next create builds: the working copy the stack card edits, its layer lists, the
 // matrix and the saved defaults.
-class StackConfig : public QObject {
+class StackConfig : public QObject, public CreatedStacks, public StackMatrix {
     Q_OBJECT
 
   public:
@@ -40,7 +45,7 @@ class StackConfig : public QObject {
     QString stackLayersJson() const;
     QString stackMatrixJson() const;
     const StackDefaults& defaults() const { return defaults_; }
-    const MatrixConfig& matrix() const { return matrix_; }
+    const MatrixConfig& matrix() const override { return matrix_; }
 
     void setStackWidthMm(double value);
     void setStackLengthMm(double value);
@@ -56,17 +61,17 @@ class StackConfig : public QObject {
 
     // A created layered stack, its mean thickness per layer; signals come with announceLayers.
     void takeLayeredStack(double widthMm, double lengthMm, const QList<double>& thicknessesMm,
-                          const QList<qint32>& materialIds);
-    void announceLayers();
+                          const QList<qint32>& materialIds) override;
+    void announceLayers() override;
     // A created matrix stack; signals come with announceMatrixStack.
-    void takeMatrixStack(double widthMm, double lengthMm, const MatrixConfig& matrix);
-    void announceMatrixStack();
+    void takeMatrixStack(double widthMm, double lengthMm, const MatrixConfig& matrix) override;
+    void announceMatrixStack() override;
     // The working copy becomes the saved defaults: all of it, or the size alone (a matrix stack).
-    void keepAsDefaults();
-    void keepSizeAsDefaults();
+    void keepAsDefaults() override;
+    void keepSizeAsDefaults() override;
     // An opened document's matrix, or the one it replaced when the document could not be shown.
-    void setMatrix(const MatrixConfig& matrix);
-    void restoreMatrix(const MatrixConfig& matrix);
+    void setMatrix(const MatrixConfig& matrix) override;
+    void restoreMatrix(const MatrixConfig& matrix) override;
 
   signals:
     void stackConfigChanged();

@@ -3,11 +3,22 @@
 #include "controller_settings.h"
 #include "grid_size.h"
 #include "help_documents.h"
+#include "operation_kinds.h"
 #include "parameter_limits.h"
 #include "settings_file_check.h"
 #include "temp_folder.h"
+#include "text_files.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QVariantMap>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#endif
 
 // Each process keeps its previews in a folder of its own; those of processes that ended go first.
 static QString startSessionPreviews(const QString& privateFolder) {
@@ -21,11 +32,12 @@ AppController::AppController(QObject* parent)
           engine_, errors_, startSessionPreviews(tempFolder_), [this] { return resolution_; },
           [this] { parameters_.followCrossSection(); }),
       parameters_([this] { return preview_.crossSection(); }, [this] { saveSettings(); }),
-      history_(engine_, language_, units_),
-      documents_({engine_, errors_, language_, units_, preview_, history_, stack_, parameters_, gpu_},
+      history_(engine_, language_, units_), stepTexts_(language_, units_),
+      documents_(engine_, errors_, language_, stepTexts_, preview_, history_, stack_, parameters_, gpu_,
                  [this] { saveSettings(); }),
-      operations_(
-          {engine_, errors_, language_, units_, preview_, history_, stack_, gpu_},
+      operations_(engine_, errors_, language_, preview_, history_, [this] { return resolution_; }),
+      stacks_(
+          engine_, errors_, language_, units_, preview_, history_, stack_, gpu_,
           [this] { return resolution_; }, [this] { saveSettings(); }) {
     forwardSignals();
     // Before Qt parses either settings file: one that could stop the start is moved aside first.
@@ -152,4 +164,124 @@ QString AppController::helpHtmlUrl(const QString& language) const {
 QString AppController::licenseHtmlUrl(const QString& language) const {
     return findHelpDocument(QStringLiteral("license"), QStringLiteral("licenseHtmlUrl"), language,
                             QCoreApplication::applicationDirPath());
+}
+
+namespace {
+
+template <class T> QVariantMap rangeEntry(Range<T> range) {
+    return {{QStringLiteral("min"), range.low}, {QStringLiteral("max"), range.high}};
+}
+
+} // namespace
+
+QVariantMap AppController::limits() const {
+    return {
+        {QStringLiteral("stackWidthMm"), rangeEntry(limits::stackWidthMm)},
+        {QStringLiteral("stackLengthMm"), rangeEntry(limits::stackLengthMm)},
+        {QStringLiteral("stackLayers"), rangeEntry(limits::stackLayers)},
+        {QStringLiteral("layerThicknessMm"), rangeEntry(limits::layerThicknessMm)},
+        {QStringLiteral("matrixSide"), rangeEntry(limits::matrixSide)},
+        {QStringLiteral("cellThicknessMm"), rangeEntry(limits::cellThicknessMm)},
+        {QStringLiteral("materialId"), rangeEntry(limits::materialId)},
+        {QStringLiteral("resolution"), rangeEntry(limits::resolution)},
+        {QStringLiteral("twistTurns"), rangeEntry(limits::twistTurns)},
+        {QStringLiteral("bevelAxis"), rangeEntry(limits::bevelAxis)},
+    };
+}
+
+QVariantList AppController::operationKinds() const {
+    QVariantList rows;
+    for (const OperationKind& kind : operationKindRows())
+        rows.append(QVariantMap{{QStringLiteral("kind"), QString(kind.recordKind)},
+                                {QStringLiteral("documentTag"), QString(kind.documentTag)},
+                                {QStringLiteral("labelKey"), QString(kind.labelKey)}});
+    return rows;
+}
+
+QVariantList AppController::sandCoreLimitsMm() const {
+    return {sandCoreLimitMm(currentWidthMm()), sandCoreLimitMm(currentHeightMm())};
+}
+
+QVariantList AppController::bevelLimitsMm() const {
+    return {bevelLimitMm(0, currentWidthMm(), currentHeightMm()),
+            bevelLimitMm(1, currentWidthMm(), currentHeightMm())};
+}
+
+QString AppController::diagLogPath() const {
+    return tempFolder_.isEmpty() ? QString() : tempFolder_ + QStringLiteral("/brakmor_diag.log");
+}
+
+void AppController::diagLog(const QString& message) {
+    const QString path = diagLogPath();
+    if (!path.isEmpty())
+        appendTimestampedLine(path, message);
+}
+
+QString AppController::readTextFile(const QString& path) {
+    errors_.clearLastError();
+    QElapsedTimer clock;
+    clock.start();
+    const QString local = localPathFromText(path);
+    const qint64 openMs = clock.elapsed();
+    TextRead result = TextRead::NotOpened;
+    const QString text = readUtf8File(local, &result);
+    if (result != TextRead::Read) {
+        diagLog(QStringLiteral("readTextFile open_fail at=%1ms").arg(openMs));
+        if (result == TextRead::NotARegularFile)
+            errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
+        else if (result == TextRead::TooLarge)
+            errors_.setLastErrorText(
+                trf(QStringLiteral("error.file_too_large"), {local, kMaxTextFileBytes / (1024 * 1024)}));
+        else if (result == TextRead::OutOfMemory)
+            errors_.setLastErrorText(trf(QStringLiteral("error.out_of_memory"), {local}));
+        else
+            errors_.failWith(QStringLiteral("error.file_read"));
+        return {};
+    }
+    const qint64 readMs = clock.elapsed() - openMs;
+    diagLog(QStringLiteral("readTextFile open=%1ms read=%2ms total=%3ms")
+                .arg(openMs)
+                .arg(readMs)
+                .arg(clock.elapsed()));
+    return text;
+}
+
+QString AppController::pathKind(const QString& path) const {
+    const QFileInfo info(localPathFromText(path));
+    if (info.isDir())
+        return QStringLiteral("folder");
+    if (info.exists())
+        return QStringLiteral("file");
+    return {};
+}
+
+bool AppController::folderListable(const QString& path) const {
+    const QFileInfo info(localPathFromText(path));
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+int AppController::undecodableNameCount(const QString& folder) const {
+    int count = 0;
+#ifndef Q_OS_WIN
+    DIR* dir = ::opendir(QFile::encodeName(localPathFromText(folder)).constData());
+    if (dir == nullptr)
+        return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString name = utf8(entry->d_name);
+        if (utf8.hasError())
+            ++count;
+    }
+    ::closedir(dir);
+#else
+    Q_UNUSED(folder);
+#endif
+    return count;
+}
+
+bool AppController::writeTextFile(const QString& path, const QString& content) {
+    errors_.clearLastError();
+    if (!writeUtf8FileAtomically(localPathFromText(path), content))
+        return errors_.failWith(QStringLiteral("error.file_write"));
+    return true;
 }

@@ -1,11 +1,10 @@
 #include "history_step_lists.h"
 
 #include "engine_handle.h"
+#include "history_walk.h"
 #include "interface_language.h"
 #include "length_units.h"
 #include "operation_kinds.h"
-
-#include <brakmor_engine.h>
 
 HistoryStepLists::HistoryStepLists(const EngineHandle& engine, const InterfaceLanguage& language,
                                    const LengthUnits& units)
@@ -20,11 +19,11 @@ QString HistoryStepLists::trf(const QString& key, const QVariantList& args) cons
 }
 
 void HistoryStepLists::syncHistory(const QString& label, const QString& description) {
-    uint32_t current = 0;
-    uint32_t engineCount = 0;
-    if (!engine_ || !engine_history_cursor(engine_.get(), &current, &engineCount))
+    const std::optional<HistoryWalk::Cursor> cursor = HistoryWalk(engine_).cursor();
+    if (!cursor)
         return;
-    const int count = static_cast<int>(engineCount);
+    const int current = cursor->index;
+    const int count = cursor->count;
     bool changed = false;
 
     if (historyStepLabels_.isEmpty()) {
@@ -72,8 +71,8 @@ void HistoryStepLists::syncHistory(const QString& label, const QString& descript
         historyStepDescriptions_.last() = description;
         changed = true;
     }
-    if (static_cast<int>(current) != historyCurrentIndex_) {
-        historyCurrentIndex_ = static_cast<int>(current);
+    if (current != historyCurrentIndex_) {
+        historyCurrentIndex_ = current;
         changed = true;
     }
     if (count != historyStepCount_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document_step_texts.h"
 #include "document_store.h"
 #include "engine_handle.h"
 #include "error_report.h"
@@ -11,6 +12,7 @@
 #include "operation_runner.h"
 #include "preview_publisher.h"
 #include "stack_config.h"
+#include "stack_creation.h"
 #include "update_request.h"
 
 #include <QObject>
@@ -25,8 +27,9 @@ struct StoredSettings;
 
 // The object QML sees as `appController`: the face of the parts it owns and wires together, each
 // with its own state. It forwards the interface's properties, calls and signals to them: the stack
-// configuration, the operation parameters, the GPU switch, the operation runner, the preview
-// publisher, the history lists, the document store, the settings, the language and the units.
+// configuration, the operation parameters, the GPU switch, the operation runner, the stack creation,
+// the preview publisher, the history lists, the document store, the settings, the language and the
+// units. Each part is handed only the others it needs, as the small interfaces they implement.
 class AppController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewPathChanged)
@@ -189,12 +192,12 @@ class AppController : public QObject {
     // Engine operations: each returns whether the engine took it and its preview is on show.
     Q_INVOKABLE bool createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
                                            const QString& cellsJson, double widthMm, double lengthMm) {
-        return operations_.createStackFromMatrix(matrixCols, matrixRows, cellThicknessMm, cellsJson, widthMm,
-                                                 lengthMm);
+        return stacks_.createStackFromMatrix(matrixCols, matrixRows, cellThicknessMm, cellsJson, widthMm,
+                                             lengthMm);
     }
     Q_INVOKABLE bool createStackFromConfig() {
-        return operations_.createStackFromConfigValues(stack_.stackWidthMm(), stack_.stackLengthMm(),
-                                                       stack_.stackLayers(), stack_.stackLayerThicknessMm());
+        return stacks_.createStackFromConfigValues(stack_.stackWidthMm(), stack_.stackLengthMm(),
+                                                   stack_.stackLayers(), stack_.stackLayerThicknessMm());
     }
     Q_INVOKABLE bool applyTwist() { return operations_.applyTwistWith(twistTurns()); }
     Q_INVOKABLE bool applySandCore() { return operations_.applySandCoreWith(sandCoreX(), sandCoreY()); }
@@ -204,7 +207,7 @@ class AppController : public QObject {
     Q_INVOKABLE bool undo() { return operations_.stepHistory(false); }
     Q_INVOKABLE bool redo() { return operations_.stepHistory(true); }
     Q_INVOKABLE bool jumpToHistoryIndex(int index) { return operations_.jumpToHistoryIndex(index); }
-    Q_INVOKABLE bool discardCurrentStack() { return operations_.discardCurrentStack(); }
+    Q_INVOKABLE bool discardCurrentStack() { return stacks_.discardCurrentStack(); }
 
     // Project documents.
     Q_INVOKABLE bool saveRecipeAsPath(const QString& path) { return documents_.saveRecipeAsPath(path); }
@@ -216,6 +219,7 @@ class AppController : public QObject {
     EngineHandle& engine() { return engine_; }
     ErrorReport& errors() { return errors_; }
     OperationRunner& operations() { return operations_; }
+    StackCreation& stacks() { return stacks_; }
     PreviewPublisher& preview() { return preview_; }
     HistoryStepLists& history() { return history_; }
     DocumentStore& documents() { return documents_; }
@@ -271,8 +275,10 @@ class AppController : public QObject {
     PreviewPublisher preview_;
     OperationParameters parameters_;
     HistoryStepLists history_;
+    DocumentStepTexts stepTexts_;
     DocumentStore documents_;
     OperationRunner operations_;
+    StackCreation stacks_;
     QVariantList setAsideSettingsFiles_;
     UpdateRequest update_;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "document_preview.h"
 #include "parameter_limits.h"
 #include "preview_cache.h"
+#include "state_preview.h"
 
 #include <QObject>
 #include <QString>
@@ -13,16 +15,10 @@ class ErrorReport;
 
 // What the interface shows of the engine's current state: the preview image, the mesh list, the
 // occupied dimensions and the material statistics, with the cache of earlier states' previews.
-class PreviewPublisher : public QObject {
+class PreviewPublisher : public QObject, public StatePreview, public DocumentPreview {
     Q_OBJECT
 
   public:
-    // Everything on show, kept aside while a document is opened.
-    struct Shown {
-        QString previewPath, lightMeshPath, darkMeshPath, materialMeshesJson;
-        double widthMm = 0.0, heightMm = 0.0, lengthMm = 0.0, volumeMm3 = 0.0, fillRatio = 0.0;
-    };
-
     // resolution gives the current voxel resolution; newDimensions runs after the dimensions changed.
     PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString previewFolder,
                      std::function<int()> resolution, std::function<void()> newDimensions);
@@ -36,29 +32,30 @@ class PreviewPublisher : public QObject {
     double currentLengthMm() const { return currentLengthMm_; }
     double currentMaterialVolumeMm3() const { return currentMaterialVolumeMm3_; }
     double currentMaterialFillRatio() const { return currentMaterialFillRatio_; }
-    CrossSection crossSection() const { return {currentWidthMm_, currentHeightMm_}; }
+    CrossSection crossSection() const override { return {currentWidthMm_, currentHeightMm_}; }
     quint64 previewCounter() const { return previewCounter_; }
 
     // Keyed "<state id>|<resolution>".
-    const PreviewCache& previewCache() const { return previewCache_; }
-    PreviewCache& previewCache() { return previewCache_; }
-    QString stateKey() const;
-    int previewMaxDim() const;
+    const PreviewCache& previewCache() const override { return previewCache_; }
+    PreviewCache& previewCache() override { return previewCache_; }
+    QString stateKey() const override;
+    int previewMaxDim() const override;
 
     // The current state from the cache (the exact key, else the same state at the nearest resolution),
     // else rendered; false leaves nothing of an earlier state on show.
-    bool renderPreview();
+    bool renderPreview() override;
     // As renderPreview, but false for a state without a key.
-    bool ensurePreview();
-    void setCurrentDimensions(double width, double height, double length);
+    bool ensurePreview() override;
+    void setCurrentDimensions(double width, double height, double length) override;
+    void forgetCachedStates() override { previewCache_.clear(); }
     // The key whose entry is now on show, or empty.
-    QString restoreKeyFromCache(const QString& key);
+    QString restoreKeyFromCache(const QString& key) override;
 
     // No stack: nothing on show and no statistics.
-    void discard();
-    Shown shown() const;
+    void discard() override;
+    PreviewShown shown() const override;
     // As it was, without the re-limiting that new dimensions bring.
-    void restoreShown(const Shown& saved);
+    void restoreShown(const PreviewShown& saved) override;
 
   signals:
     void previewPathChanged();

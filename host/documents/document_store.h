@@ -1,9 +1,8 @@
 #pragma once
 
+#include "document_preview.h"
 #include "history_step_record.h"
-#include "operation_parameters.h"
-#include "preview_publisher.h"
-#include "render_state_folder.h"
+#include "parameter_reaches.h"
 #include "stack_config.h"
 
 #include <QJsonArray>
@@ -17,12 +16,14 @@
 #include <optional>
 #include <utility>
 
+class DocumentStepTexts;
+class EngineGpuChoice;
 class EngineHandle;
 class ErrorReport;
-class GpuSwitch;
 class HistoryStepLists;
 class InterfaceLanguage;
-class LengthUnits;
+class ParameterReaches;
+class StackMatrix;
 
 // Project documents: the engine writes and reads the document itself; the store adds the host's
 // "ui" object (the step texts, the cursor, the render-state description) and the render-state folder
@@ -32,18 +33,11 @@ class DocumentStore : public QObject {
     Q_OBJECT
 
   public:
-    struct Parts {
-        EngineHandle& engine;
-        ErrorReport& errors;
-        const InterfaceLanguage& language;
-        const LengthUnits& units;
-        PreviewPublisher& preview;
-        HistoryStepLists& history;
-        StackConfig& stack;
-        OperationParameters& parameters;
-        GpuSwitch& gpu;
-    };
-    DocumentStore(Parts parts, std::function<void()> saveSettings);
+    // saveSettings runs once the document's path changed.
+    DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
+                  const DocumentStepTexts& texts, DocumentPreview& preview, HistoryStepLists& history,
+                  StackMatrix& stack, ParameterReaches& parameters, EngineGpuChoice& gpu,
+                  std::function<void()> saveSettings);
 
     const QString& defaultRecipePath() const { return defaultRecipePath_; }
     // The stored path, without a signal.
@@ -56,42 +50,27 @@ class DocumentStore : public QObject {
     // opened; returns its step labels and descriptions, saved or default.
     std::pair<QStringList, QStringList> loadRecipeUiMetadata(const QString& path);
 
-    // The default texts of a document's steps.
-    QStringList defaultLabels(const QJsonArray& ops) const;
-    QStringList defaultDescriptions(const QJsonObject& stack, const QJsonArray& ops) const;
-
     // What the previews of one document may take, in the temporary folder and again beside it.
     static constexpr qint64 kPreviewBudgetBytes = 1024ll * 1024 * 1024;
     void setPreviewBudgetBytes(qint64 bytes) { previewBudgetBytes_ = bytes; }
-
-    // The render-state folder beside a document.
-    void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
-    // stepGrids: the grid of each step of the opened document, step 0 first.
-    void loadRenderState(const QString& documentPath, const QJsonObject& ui,
-                         const QList<StepGrid>& stepGrids);
 
   signals:
     void defaultRecipePathChanged();
     void saveWarningTextChanged();
 
   private:
-    // The history walk (stepKeys: per step, the cache key whose preview showed it).
-    bool cacheHistoryRenderStates(QStringList* stepKeys = nullptr);
     // The engine's form with the host's "ui" object (savedUi), as the saved file's bytes; the previews
     // are copied into the render-state folder on the way (previewsSaved: all of them).
     std::optional<QByteArray> documentWithUi(const QString& path, const QByteArray& engineForm,
                                              const QStringList& stepKeys, QJsonObject* savedUi,
                                              bool* previewsSaved);
-    bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys);
-    QString opLabel(const QString& type) const;
-    QString opDescription(const QJsonObject& op) const;
     // What opening a document changes before it knows whether the document can be shown.
     struct OpenRollback {
         PreviewCache previewCache;
         QList<HistoryStepRecord> historyRecords;
         MatrixConfig matrix;
-        PreviewPublisher::Shown shown;
-        OperationParameters::Values parameters;
+        PreviewShown shown;
+        OperationValues parameters;
     };
     OpenRollback openRollback() const;
     void rollBackOpen(const OpenRollback& saved);
@@ -100,11 +79,17 @@ class DocumentStore : public QObject {
     QString tr(const QString& key) const;
     QString trf(const QString& key, const QVariantList& args) const;
 
-    Parts parts_;
+    EngineHandle& engine_;
+    ErrorReport& errors_;
+    const InterfaceLanguage& language_;
+    const DocumentStepTexts& texts_;
+    DocumentPreview& preview_;
+    HistoryStepLists& history_;
+    StackMatrix& stack_;
+    ParameterReaches& parameters_;
+    EngineGpuChoice& gpu_;
     std::function<void()> saveSettings_;
     QString defaultRecipePath_;
     QString saveWarningText_;
     qint64 previewBudgetBytes_ = kPreviewBudgetBytes;
-    // Steps of the last save's walk whose previews were left out for the budget.
-    int skippedPreviews_ = 0;
 };

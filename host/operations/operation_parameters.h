@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameter_limits.h"
+#include "parameter_reaches.h"
 
 #include <QObject>
 
@@ -8,22 +9,15 @@
 
 // The values the next twist, sand core and bevel take. Every change is saved; the sand core and the
 // bevel sides follow the current cross-section.
-class OperationParameters : public QObject {
+class OperationParameters : public QObject, public ParameterReaches {
     Q_OBJECT
 
   public:
-    struct Values {
-        double twistTurns = 2.0;
-        double sandCoreX = 6.0;
-        double sandCoreY = 0.0;
-        int bevelAxis = 0;
-        double bevelSideAThicknessMm = 8.0;
-        double bevelSideBThicknessMm = 4.0;
-    };
+    using Values = OperationValues;
 
     OperationParameters(std::function<CrossSection()> crossSection, std::function<void()> saveSettings);
 
-    const Values& values() const { return values_; }
+    const Values& values() const override { return values_; }
     double twistTurns() const { return values_.twistTurns; }
     double sandCoreX() const { return values_.sandCoreX; }
     double sandCoreY() const { return values_.sandCoreY; }
@@ -43,7 +37,7 @@ class OperationParameters : public QObject {
     // New dimensions: the sand core and the bevel sides are limited anew, and saved when that wrote.
     void followCrossSection();
     // The sand core and bevel sides as they were before a document that could not be shown.
-    void restoreReaches(const Values& saved);
+    void restoreReaches(const Values& saved) override;
 
   signals:
     void twistTurnsChanged();

@@ -1,13 +1,9 @@
-// The render-state folder beside a document: copies of the previews of its steps, and their description.
-#include "document_store.h"
+#include "render_state_store.h"
 
 #include "decoded_mesh.h"
 #include "file_url.h"
 #include "grid_size.h"
 #include "json_numbers.h"
-
-#include "preview_cache.h"
-#include "render_state_folder.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -52,8 +48,8 @@ static QSet<QString> namedFiles(const QString& folder, const QJsonObject& render
     return kept;
 }
 
-bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui,
-                                    const QStringList& stepKeys) {
+bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
+                     const PreviewCache& cache) {
     ui.remove(QStringLiteral("renderState"));
     // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
     // with state id k + 1, whatever id it had in this run.
@@ -61,7 +57,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
     for (qsizetype step = 0; step < stepKeys.size(); ++step) {
         const QString& key = stepKeys.at(step);
         const std::optional<int> resolution = resolutionOfKey(key);
-        if (resolution && parts_.preview.previewCache().contains(key))
+        if (resolution && cache.contains(key))
             stored.append({previewCacheKey(quint64(step) + 1, *resolution), key, static_cast<int>(step)});
     }
     if (stored.isEmpty())
@@ -81,7 +77,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
     bool allCopied = true;
     QJsonArray entries;
     for (const auto& [documentKey, cacheKey, step] : stored) {
-        const PreviewCacheEntry entry = parts_.preview.previewCache().value(cacheKey);
+        const PreviewCacheEntry entry = cache.value(cacheKey);
         const QString preview = QUrl(entry.previewPath).toLocalFile();
         if (preview.isEmpty() || !QFileInfo::exists(preview))
             continue;
@@ -161,7 +157,7 @@ bool DocumentStore::saveRenderState(const QString& documentPath, QJsonObject& ui
 // Deletes only copies this program made (by their names) that the new description does not name; the
 // folder itself goes when nothing is left in it. When another document shares the folder, only this
 // document's own copies (by their tag) are its to delete.
-void DocumentStore::pruneRenderState(const QString& documentPath, const QJsonObject& ui) {
+void pruneRenderState(const QString& documentPath, const QJsonObject& ui) {
     const QString folder = renderStatePath(documentPath);
     if (!isPlainFolder(folder))
         return;
@@ -186,8 +182,8 @@ void DocumentStore::pruneRenderState(const QString& documentPath, const QJsonObj
         qWarning() << "[Native] renderState prune: no se pudo limpiar carpeta" << folder;
 }
 
-void DocumentStore::loadRenderState(const QString& documentPath, const QJsonObject& ui,
-                                    const QList<StepGrid>& stepGrids) {
+void loadRenderState(const QString& documentPath, const QJsonObject& ui, const QList<StepGrid>& stepGrids,
+                     PreviewCache& cache) {
     const QJsonObject renderState = ui.value(QStringLiteral("renderState")).toObject();
     if (renderState.isEmpty())
         return;
@@ -302,7 +298,7 @@ void DocumentStore::loadRenderState(const QString& documentPath, const QJsonObje
         entry.hasMaterialStats = hasStats.isBool() ? hasStats.toBool()
                                                    : stored.contains(QStringLiteral("materialVolumeMm3")) &&
                                                          stored.contains(QStringLiteral("materialFillRatio"));
-        parts_.preview.previewCache().insert(previewCacheKey(quint64(step) + 1, *resolution), entry);
+        cache.insert(previewCacheKey(quint64(step) + 1, *resolution), entry);
         ++loaded;
     }
     if (loaded > 0)

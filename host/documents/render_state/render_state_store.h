@@ -1,0 +1,23 @@
+#pragma once
+
+#include "preview_cache.h"
+#include "render_state_folder.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The render-state folder beside a document: copies of its saved steps' previews, described in the
+// "renderState" object of the document's "ui" object.
+
+// Copies the cached previews of the steps (stepKeys: per step, the cache key whose preview showed it)
+// into the folder and describes them in ui; false when a copy failed or the folder cannot be written.
+bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
+                     const PreviewCache& cache);
+// Deletes the copies of this document that ui does not name.
+void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
+// Puts the stored previews that still fit the opened document into the cache, under the keys the
+// reopened engine gives them. stepGrids: the grid of each step of the document, step 0 first.
+void loadRenderState(const QString& documentPath, const QJsonObject& ui, const QList<StepGrid>& stepGrids,
+                     PreviewCache& cache);

@@ -1,0 +1,12 @@
+#pragma once
+
+// What a part that makes an engine of its own asks of the GPU switch: whether voxel operations run on
+// the GPU, and to follow the engine that took the current one's place.
+class EngineGpuChoice {
+  public:
+    virtual bool gpuForVoxelsEnabled() const = 0;
+    virtual void followEngine() = 0;
+
+  protected:
+    ~EngineGpuChoice() = default;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class CreatedStacks;
+class EngineHandle;
+class ErrorReport;
+class GpuSwitch;
+class HistoryUpdates;
+class InterfaceLanguage;
+class LengthUnits;
+class StatePreview;
+
+// The calls that start the engine's history anew: a layered stack, a matrix stack, and the discard
+// that leaves no stack. A create returns whether the engine took it and its preview is on show.
+class StackCreation {
+  public:
+    // resolution gives the current voxel resolution; saveSettings runs once a create kept its defaults.
+    StackCreation(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
+                  const LengthUnits& units, StatePreview& preview, HistoryUpdates& history,
+                  CreatedStacks& stack, GpuSwitch& gpu, std::function<int()> resolution,
+                  std::function<void()> saveSettings);
+
+    bool createStackFromConfigValues(double widthMm, double lengthMm, int layers, double layerThicknessMm);
+    bool createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
+                           const QList<int>& materialIds, const QString& label);
+    bool createStackFromMatrix(int matrixCols, int matrixRows, double cellThicknessMm,
+                               const QString& cellsJson, double widthMm, double lengthMm);
+    // A fresh engine without a stack; false when none could be made.
+    bool discardCurrentStack();
+
+  private:
+    EngineHandle& engine_;
+    ErrorReport& errors_;
+    const InterfaceLanguage& language_;
+    const LengthUnits& units_;
+    StatePreview& preview_;
+    HistoryUpdates& history_;
+    CreatedStacks& stack_;
+    GpuSwitch& gpu_;
+    std::function<int()> resolution_;
+    std::function<void()> saveSettings_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "preview_cache.h"
+
+#include <QString>
+
+// Everything on show, kept aside while a document is opened.
+struct PreviewShown {
+    QString previewPath, lightMeshPath, darkMeshPath, materialMeshesJson;
+    double widthMm = 0.0, heightMm = 0.0, lengthMm = 0.0, volumeMm3 = 0.0, fillRatio = 0.0;
+};
+
+// What saving and opening a document ask of the preview: the cache of the states' previews, the
+// states on show one after another, and what an open that fails puts back.
+class DocumentPreview {
+  public:
+    // Keyed "<state id>|<resolution>".
+    virtual const PreviewCache& previewCache() const = 0;
+    virtual PreviewCache& previewCache() = 0;
+    virtual QString stateKey() const = 0;
+    // The key whose entry is now on show, or empty.
+    virtual QString restoreKeyFromCache(const QString& key) = 0;
+    virtual bool renderPreview() = 0;
+    // As renderPreview, but false for a state without a key.
+    virtual bool ensurePreview() = 0;
+    virtual PreviewShown shown() const = 0;
+    // As it was, without the re-limiting that new dimensions bring.
+    virtual void restoreShown(const PreviewShown& saved) = 0;
+
+  protected:
+    ~DocumentPreview() = default;
+};

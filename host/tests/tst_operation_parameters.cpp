@@ -1,0 +1,98 @@
+#include "operation_parameters.h"
+#include "test_environment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+// The values alone, over a cross-section the case sets; saves are counted, not written.
+struct Parameters {
+    Parameters() {
+        OperationParameters::Values stored;
+        stored.sandCoreX = 6.0;
+        stored.sandCoreY = 2.0;
+        stored.bevelSideAThicknessMm = 4.0;
+        stored.bevelSideBThicknessMm = 8.0;
+        values.takeStored(stored);
+    }
+    CrossSection section{40.0, 9.6};
+    int saves = 0;
+    OperationParameters values{[this] { return section; }, [this] { ++saves; }};
+};
+
+struct Reach {
+    double coreX, coreY, sideA, sideB;
+};
+
+Reach reachOf(const OperationParameters& p) {
+    return {p.sandCoreX(), p.sandCoreY(), p.bevelSideAThicknessMm(), p.bevelSideBThicknessMm()};
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Reach)
+
+class OperationParametersTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+
+    // Starting from core 6 x 2 and sides 4 / 8: what new dimensions leave, and whether that is saved.
+    void newDimensionsLimitTheReaches_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<Reach>("reach");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("all within") << 40.0 << 9.6 << 0 << Reach{6, 2, 4, 8} << 0;
+        QTest::newRow("thin bar") << 40.0 << 3.0 << 0 << Reach{6, 1.5, 3, 3} << 3;
+        QTest::newRow("narrow bar across Y") << 10.0 << 9.6 << 1 << Reach{5, 2, 4, 8} << 1;
+        QTest::newRow("narrower than side B") << 6.0 << 20.0 << 1 << Reach{3, 2, 4, 6} << 2;
+        QTest::newRow("no stack") << 0.0 << 0.0 << 0 << Reach{0, 0, 0, 0} << 4;
+    }
+    void newDimensionsLimitTheReaches() {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(int, axis);
+        QFETCH(Reach, reach);
+        QFETCH(int, changes);
+        Parameters p;
+        p.section = {std::max(width, 40.0), std::max(height, 20.0)}; // the axis changes within reach
+        p.values.setBevelAxis(axis);
+        p.saves = 0;
+        const Reach before = reachOf(p.values);
+        int notified = 0;
+        for (auto signal : {&OperationParameters::sandCoreXChanged, &OperationParameters::sandCoreYChanged,
+                            &OperationParameters::bevelSideAThicknessMmChanged,
+                            &OperationParameters::bevelSideBThicknessMmChanged})
+            connect(&p.values, signal, this, [&] { ++notified; });
+        p.section = {width, height};
+        p.values.followCrossSection();
+        const Reach after = reachOf(p.values);
+        QCOMPARE(after.coreX, reach.coreX);
+        QCOMPARE(after.coreY, reach.coreY);
+        QCOMPARE(after.sideA, reach.sideA);
+        QCOMPARE(after.sideB, reach.sideB);
+        QCOMPARE(notified, changes);
+        QCOMPARE(p.saves, changes > 0 ? 1 : 0);
+
+        // A document that could not be shown puts the reaches back, saved once when they moved.
+        p.saves = 0;
+        OperationParameters::Values saved = p.values.values();
+        saved.sandCoreX = before.coreX;
+        saved.sandCoreY = before.coreY;
+        saved.bevelSideAThicknessMm = before.sideA;
+        saved.bevelSideBThicknessMm = before.sideB;
+        p.values.restoreReaches(saved);
+        const Reach restored = reachOf(p.values);
+        QCOMPARE(restored.coreX, before.coreX);
+        QCOMPARE(restored.sideB, before.sideB);
+        QCOMPARE(notified, 2 * changes);
+        QCOMPARE(p.saves, changes > 0 ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(OperationParametersTest)
+#include "tst_operation_parameters.moc"
