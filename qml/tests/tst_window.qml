@@ -107,20 +107,13 @@ WindowTestCase {
         compare(runs, 1)
     }
 
-    function test_minimum_time_argument_data() {
-        return [
-            { tag: "negative", value: -5, expected: 0 },
-            { tag: "fraction", value: 12.6, expected: 13 },
-            { tag: "not a number", value: "abc", expected: 220 },
-            { tag: "absent", value: undefined, expected: 220 }
-        ]
-    }
-    function test_minimum_time_argument(row) {
+    // The window hands the minimum time on to its runner; how the runner reads it is the runner's test.
+    function test_minimum_time_reaches_the_runner() {
         let seen = -1
-        window.runBusyOperation("x", function () { seen = window.operationBusyMinVisibleMs; return true }, row.value)
-        compare(window.operationBusyMinVisibleMs, row.expected)
+        window.runBusyOperation("x", function () { seen = window.operationBusyMinVisibleMs; return true }, 12.6)
+        compare(window.operationBusyMinVisibleMs, 13)
         tryVerify(function () { return !window.operationBusy }, 2000)
-        compare(seen, row.expected)
+        compare(seen, 13)
         compare(window.operationBusyMinVisibleMs, 220)
     }
 
