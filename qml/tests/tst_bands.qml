@@ -226,7 +226,8 @@ WindowTestCase {
         window.width = 700
         const strip = named("ribbonStrip")
         tryVerify(function () { return strip.width < strip.contentWidth })
-        compare(strip.contentWidth, 5 * 190 + 4 * 8)
+        // the buttons at the least width their titles read at, once the row has laid them out again
+        tryCompare(strip, "contentWidth", 5 * 124 + 4 * 8)
         mouseDrag(strip, strip.width - 20, strip.height / 2, -300, 0)
         compare(window.activeOverlayActionId, "")
         tryVerify(function () { return strip.contentX > 0 }, 3000)
