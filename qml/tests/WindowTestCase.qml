@@ -2,9 +2,9 @@ import QtQuick
 import QtTest
 
 // The fixture of the window tests: a fresh main window per case over the one controller of the run,
-// the controller brought back to a fresh start (no stack, no draft, the first resolution, Spanish,
-// metric) before and after each case, and the helpers the cases share. A document overrides init or
-// cleanup to add what its own cases start from.
+// the controller brought back to a fresh start (no stack, no draft, the coarsest resolution for small
+// grids, Spanish, metric) before and after each case, and the helpers the cases share. A test
+// document overrides init or cleanup to add what its own cases start from.
 TestCase {
     id: fixture
 
