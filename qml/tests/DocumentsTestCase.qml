@@ -1,52 +1,9 @@
 import QtQuick
 import QtTest
 
-// The fixture of the document tests: a fresh main window per case over the one controller of the
-// run (its stack discarded and its draft cleared between cases), and small helpers to set the editor,
-// make a stack and find a question's buttons.
-TestCase {
-    id: fixture
-
-    when: windowShown
-
-    property var window: null
-
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        waitForRendering(w.contentItem)
-        return w
-    }
-
-    function dropWindow() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
-    }
-
-    function resetController() {
-        if (appController.historyStepCount > 0)
-            verify(appController.discardCurrentStack())
-        appController.clearStackEditorDraft()
-        appController.setResolutionForNewStack(0)
-    }
-
-    function init() {
-        resetController()
-        window = createWindow()
-    }
-
-    function cleanup() {
-        dropWindow()
-        resetController()
-    }
-
+// The document tests' window fixture with small helpers to set the editor, make a stack and find a
+// question's buttons.
+WindowTestCase {
     function url(name) { return testSupport.scratchUrl(name) }
 
     function fresh(name) {
@@ -111,21 +68,9 @@ TestCase {
         window.openMatrixDialog.acceptWithFile(fileUrl)
     }
 
-    // Keys go to the active window: the roads driven with real keys start here.
-    function activate() {
-        window.requestActivate()
-        tryVerify(function () { return window.active }, 3000)
-    }
-
-    function inContent(name) {
-        const item = findChild(window.contentItem, name)
-        verify(item !== null, "no item " + name)
-        return item
-    }
-
     // The stack card's Open, the file's path typed as the name and the dialog's Open, all clicked.
     function openThroughDialog(fileName) {
-        mouseClick(inContent("stackOpenButton"))
+        mouseClick(named("stackOpenButton"))
         const dialog = window.openMatrixDialog
         tryVerify(function () { return dialog.opened }, 2000)
         dialog.fileNameField.text = testSupport.scratchFolder() + "/" + fileName

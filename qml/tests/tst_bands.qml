@@ -4,65 +4,9 @@ import "qrc:/qt/qml/Brakmor/qml/logic/status_texts.mjs" as StatusTexts
 
 // The header, the ribbon and the status bar of the real window: their texts in both languages and
 // both unit systems, the units switch rewriting the editor's fields, and the ribbon's states.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Bands"
-    when: windowShown
-
-    property var window: null
-
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        w.requestActivate()
-        tryVerify(function () { return w.active }, 3000)
-        return w
-    }
-
-    function init() {
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        appController.clearStackEditorDraft()
-        appController.setResolutionForNewStack(0)
-        appController.units = "metric"
-        appController.language = "es"
-        window = createWindow()
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.close()
-            window.destroy()
-            window = null
-        }
-        appController.units = "metric"
-        appController.language = "es"
-        wait(0)
-    }
-
-    function findByName(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findByName(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
-    function named(name) {
-        const item = findByName(window.contentItem, name)
-        verify(item !== null, "no item " + name)
-        return item
-    }
 
     function text(name) { return named(name).text }
 
@@ -282,7 +226,8 @@ TestCase {
         window.width = 700
         const strip = named("ribbonStrip")
         tryVerify(function () { return strip.width < strip.contentWidth })
-        compare(strip.contentWidth, 5 * 190 + 4 * 8)
+        // the buttons at the least width their titles read at, once the row has laid them out again
+        tryCompare(strip, "contentWidth", 5 * 124 + 4 * 8)
         mouseDrag(strip, strip.width - 20, strip.height / 2, -300, 0)
         compare(window.activeOverlayActionId, "")
         tryVerify(function () { return strip.contentX > 0 }, 3000)

@@ -66,10 +66,14 @@ TestCase {
             { tag: "not a number", given: "x", used: 220 }
         ]
     }
+    // Read once at the request, held while the work runs, the default again afterwards.
     function test_minimum_time(row) {
-        runner.request("Rehacer", function () {}, row.given)
+        let seen = -1
+        runner.request("Rehacer", function () { seen = runner.operationBusyMinVisibleMs }, row.given)
         compare(runner.operationBusyMinVisibleMs, row.used)
         tryCompare(runner, "operationBusy", false, 2000)
+        compare(seen, row.used)
+        compare(runner.operationBusyMinVisibleMs, 220)
     }
 
     function test_outcome_data() {

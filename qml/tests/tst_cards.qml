@@ -3,49 +3,17 @@ import QtTest
 
 // The card host, the stack card and its road to a created stack, the twist, sand and bevel cards
 // with the controller's values and limits, and the guide state they leave for the 3D view.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Cards"
-    when: windowShown
-
-    property var window: null
-
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        waitForRendering(w.contentItem)
-        // Key events go to the focus window.
-        w.requestActivate()
-        tryCompare(w, "active", true)
-        return w
-    }
 
     function init() {
-        appController.units = "metric"
-        appController.setResolutionForNewStack(0)
-        appController.clearStackEditorDraft()
+        resetController()
         appController.restoreDefaultStackConfig()
         appController.resetStackMatrixConfig()
         window = createWindow()
         window.stackWidthInput = "40"
         window.stackLengthInput = "200"
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        appController.units = "metric"
-        appController.language = "es"
-        appController.clearStackEditorDraft()
     }
 
     function action(id) {
@@ -59,11 +27,7 @@ TestCase {
         compare(window.activeOverlayActionId, id)
         wait(0)
     }
-    function child(name) {
-        const item = findChild(window.contentItem, name)
-        verify(item !== null, "no item " + name)
-        return item
-    }
+    function child(name) { return named(name) }
     function rowValue(rowName) {
         return findChild(child(rowName), "valueText").text
     }
@@ -684,16 +648,9 @@ TestCase {
     }
 
     function test_help_badge_opens_its_topic() {
-        const badges = []
-        const collect = function (item) {
-            for (let i = 0; i < item.children.length; ++i) {
-                const c = item.children[i]
-                if (c.topic !== undefined && c.size !== undefined && c.visible)
-                    badges.push(c)
-                collect(c)
-            }
-        }
-        collect(window.inspectorOverlayLoader.item)
+        const badges = findAllBy(window.inspectorOverlayLoader.item, function (c) {
+            return c.topic !== undefined && c.size !== undefined && c.visible
+        })
         compare(badges.map(function (b) { return b.topic }),
                 ["inspector", "param.width", "param.length", "param.thickness", "param.cols", "param.rows", "param.resolution"])
         compare(badges[0].size, 16)

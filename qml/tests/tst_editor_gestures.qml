@@ -3,21 +3,15 @@ import QtTest
 
 // The editor canvas under the mouse: each tool's gesture checked against the cells, the handles,
 // the undo entries a gesture records, and the pixels the canvas shows.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "EditorGestures"
-    when: windowShown
 
-    property var window: null
     property var canvas: null
 
     function init() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        window = component.createObject(null)
-        verify(window !== null)
-        testSupport.setEscapeTarget(window)
-        waitForRendering(window.contentItem)
+        resetController()
+        window = createWindow()
         canvas = window.matrixEditorCanvas
         setMatrix(10, 8, 2)
         window.stackMatrixUndoStack = []
@@ -26,15 +20,6 @@ TestCase {
         window.stackMatrixActiveMaterial = 1
         window.stackMatrixBrushSize = "1"
         window.stackMatrixPatternInput = ""
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
     }
 
     function setMatrix(cols, rows, id) {

@@ -3,37 +3,15 @@ import QtTest
 
 // The editor screen, its history across sizes, the size fields, the draft across a restart, the
 // clear, the repaint cases and the mini-grid.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "EditorScreen"
-    when: windowShown
-
-    property var window: null
-
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        waitForRendering(w.contentItem)
-        return w
-    }
 
     function init() {
-        appController.clearStackEditorDraft()
+        resetController()
         window = createWindow()
         window.stackMatrixUndoStack = []
         window.stackMatrixRedoStack = []
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
     }
 
     function setMatrix(cols, rows) {

@@ -17,14 +17,6 @@ DocumentsTestCase {
         resetController()
         testSupport.setAppSetting("documents/documentFolder", scratchFolderUrl())
         window = createWindow()
-        window.requestActivate()
-        tryVerify(function () { return window.active }, 3000)
-    }
-
-    function named(name) {
-        const found = findChild(window.contentItem, name)
-        verify(found !== null, "no item " + name)
-        return found
     }
 
     function part(dialog, name) {

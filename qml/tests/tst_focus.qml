@@ -4,45 +4,16 @@ import QtTest
 // The keyboard through the real window: Tab shows where it stands with a mark drawn in the dark
 // theme, walks the window in reading order and reaches the card sliders; Space and Return press the
 // button it stands on; each question opens with its safe answer focused.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Focus"
-    when: windowShown
 
-    property var window: null
     readonly property color focusMark: "#a8d4ff"
 
-    function init() {
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        appController.clearStackEditorDraft()
-        appController.setResolutionForNewStack(0)
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        window = component.createObject(null)
-        verify(window !== null)
-        testSupport.setEscapeTarget(window)
-        window.requestActivate()
-        tryCompare(window, "active", true)
-        waitForRendering(window.contentItem)
-    }
-
     function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
+        dropWindow()
+        resetController()
         appController.twistTurns = 2
-    }
-
-    function named(name) {
-        const item = findChild(window.contentItem, name)
-        verify(item !== null, "no item " + name)
-        return item
     }
 
     function createStackWithTwistCard() {

@@ -3,70 +3,18 @@ import QtTest
 
 // The in-place help of the real window: badges and the help modal, the rule that a tooltip closes the
 // modal, the shared rich tip, the tooltip style, and the help button.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Help"
-    when: windowShown
 
-    property var window: null
     property Component anchorComponent: Component {
         Item { x: 200; y: 300; width: 120; height: 40 }
     }
 
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        w.requestActivate()
-        tryVerify(function () { return w.active }, 3000)
-        return w
-    }
-
     function init() {
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        appController.clearStackEditorDraft()
-        appController.language = "es"
+        resetController()
         window = createWindow()
         mouseMove(window.contentItem, 700, 500)
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.close()
-            window.destroy()
-            window = null
-        }
-        appController.language = "es"
-        wait(0)
-    }
-
-    function findBy(item, test) {
-        if (!item)
-            return null
-        if (test(item))
-            return item
-        const kids = item.children
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findBy(kids[i], test)
-            if (found)
-                return found
-        }
-        return null
-    }
-
-    function named(name) {
-        const item = findBy(window.contentItem, function (i) { return i.objectName === name })
-        verify(item !== null, "no item " + name)
-        return item
-    }
-
-    // Popups live in the window's overlay, beside the content item.
-    function shownText(text) {
-        return findBy(window.contentItem.parent, function (i) { return i.text === text && i.visible })
     }
 
     function badge(topic, size) {
@@ -75,11 +23,6 @@ TestCase {
         const b = createTemporaryObject(component, window.contentItem, { topic: topic, size: size, x: 700, y: 400 })
         verify(b !== null)
         return b
-    }
-
-    function screenshot(name) {
-        waitForRendering(window.contentItem)
-        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/" + name + ".png")
     }
 
     // --- badges and the modal ---
@@ -93,7 +36,7 @@ TestCase {
         compare(window.helpModalBodyKey, "help.twist.body")
         compare(named("helpModalLayer").parent.z, 200)
         verify(named("helpModalLayer").visible)
-        compare(findBy(named("helpModalCol"), function (i) { return i.objectName === "helpModalTitle" }).text, "Torsión")
+        compare(findChild(named("helpModalCol"), "helpModalTitle").text, "Torsión")
         screenshot("help-modal")
         // a tap on the card closes it as well as one on the backdrop
         mouseClick(named("helpModalCard"))

@@ -4,29 +4,16 @@ import QtTest
 
 // The help dialog of the real window: its three views and the reset on every opening, the topic rows,
 // the texts in both languages, and the manual and usage-terms lookups seen through the opened URLs.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "HelpDialog"
-    when: windowShown
 
-    property var window: null
     property var dialog: null
     // documents taken away by a case, put back in cleanup: [{ url, text }]
     property var removedDocuments: []
 
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        w.requestActivate()
-        tryVerify(function () { return w.active }, 3000)
-        return w
-    }
-
     function init() {
-        appController.language = "es"
+        resetController()
         testSupport.clearOpenedUrls()
         window = createWindow()
         dialog = window.helpDialog
@@ -38,35 +25,15 @@ TestCase {
         for (let i = 0; i < removedDocuments.length; ++i)
             verify(testSupport.writeFile(removedDocuments[i].url, removedDocuments[i].text))
         removedDocuments = []
-        if (window) {
-            if (dialog && dialog.visible)
-                dialog.close()
-            window.bypassNewFilePrompt = true
-            window.close()
-            window.destroy()
-            window = null
-            dialog = null
-        }
-        appController.language = "es"
-        wait(0)
-    }
-
-    function findBy(item, test) {
-        if (!item)
-            return null
-        if (test(item))
-            return item
-        const kids = item.children
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findBy(kids[i], test)
-            if (found)
-                return found
-        }
-        return null
+        if (dialog && dialog.visible)
+            dialog.close()
+        dialog = null
+        dropWindow()
+        resetController()
     }
 
     function part(name) {
-        const item = findBy(dialog.contentItem, function (i) { return i.objectName === name })
+        const item = findChild(dialog.contentItem, name)
         verify(item !== null, "no item " + name)
         return item
     }
@@ -78,11 +45,6 @@ TestCase {
 
     function views() {
         return [part("helpChoiceView").visible, part("helpTopicsView").visible, part("helpAboutView").visible]
-    }
-
-    function screenshot(name) {
-        waitForRendering(window.contentItem)
-        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/" + name + ".png")
     }
 
     // The help documents beside the test program, by name: "help-es.html" and the like.
@@ -166,8 +128,8 @@ TestCase {
         mouseClick(part("textHelpCard"))
         const list = dialog.helpList
         compare(list.count, 11)
-        const first = findBy(list.contentItem, function (i) { return i.objectName === "helpItem:app" })
-        const second = findBy(list.contentItem, function (i) { return i.objectName === "helpItem:inspector" })
+        const first = findChild(list.contentItem, "helpItem:app")
+        const second = findChild(list.contentItem, "helpItem:inspector")
         const collapsed = first.height
         mouseClick(first)
         mouseClick(second)

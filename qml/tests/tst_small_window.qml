@@ -6,42 +6,13 @@ import QtTest
 // screen can be brought into view (a column that is too short scrolls) and takes a click there;
 // the viewport's layers keep their order. Down to its minimum size the ribbon shows every action
 // and the help button beside them, the status summary and the help topics read whole.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "SmallWindow"
-    when: windowShown
-
-    property var window: null
 
     function init() {
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        appController.clearStackEditorDraft()
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        window = component.createObject(null, { width: 1366, height: 768 })
-        verify(window !== null)
-        testSupport.setEscapeTarget(window)
-        waitForRendering(window.contentItem)
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        appController.language = "es"
-        appController.units = "metric"
-    }
-
-    function named(name) {
-        const item = findChild(window.contentItem, name)
-        verify(item !== null, "no item " + name)
-        return item
+        resetController()
+        window = createWindow({ width: 1366, height: 768 })
     }
 
     function scrollerOf(item) {
@@ -140,9 +111,7 @@ TestCase {
     // A window made without a size opens at the design size where the screen's free area holds it,
     // else fitted to that area; it never goes below the size where every control can be reached.
     function test_window_fits_the_screen() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        const plain = component.createObject(null)
-        verify(plain !== null)
+        const plain = createWindow()
         const fits = Screen.desktopAvailableWidth >= 1660 && Screen.desktopAvailableHeight >= 940
         compare(plain.width, Math.min(1660, Screen.desktopAvailableWidth))
         compare(plain.height, Math.min(940, Screen.desktopAvailableHeight))

@@ -4,45 +4,17 @@ import "qrc:/qt/qml/Brakmor/qml/tree/feature_rows.mjs" as FeatureRows
 
 // The feature tree: rows from the history, details, undone rows, the separator's armed states and
 // who disarms it, and the jump that waits 90 ms for further clicks and while an operation runs.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Tree"
-    when: windowShown
-
-    property var window: null
-
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        waitForRendering(w.contentItem)
-        w.requestActivate()
-        tryCompare(w, "active", true)
-        return w
-    }
 
     function init() {
-        appController.units = "metric"
-        appController.setResolutionForNewStack(0)
-        appController.clearStackEditorDraft()
+        resetController()
         window = createWindow()
         window.stackWidthInput = "40"
         window.stackLengthInput = "200"
         window.stackMatrixColsInput = "8"
         window.stackMatrixRowsInput = "8"
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
     }
 
     function child(name, parentItem) {
@@ -360,22 +332,6 @@ TestCase {
         waitIdle()
         compare(list.currentIndex, 9)
         tryVerify(currentRowInView, 2000, "the current step is out of view after an undo")
-    }
-
-    function shownText(text) {
-        const find = function (item) {
-            if (!item)
-                return null
-            if (item.text === text && item.visible)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = find(item.children[i])
-                if (found)
-                    return found
-            }
-            return null
-        }
-        return find(window.contentItem.parent)
     }
 
     // The separator says what it does: hovering the line, then the green half once armed.

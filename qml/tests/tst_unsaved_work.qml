@@ -9,12 +9,6 @@ DocumentsTestCase {
 
     readonly property var draftCells: [6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3]
 
-    function named(name) {
-        const item = findChild(window.contentItem, name)
-        verify(item !== null, "no item " + name)
-        return item
-    }
-
     // The host keeps a 3 x 2 matrix from an earlier stack; the stored draft is a 5 x 4 one.
     function startWithDraft() {
         verify(appController.createStackFromMatrix(3, 2, 1.0, "[1, 1, 1, 1, 1, 1]", 40, 60))
@@ -250,7 +244,7 @@ DocumentsTestCase {
             mouseRelease(canvas, g.ox + g.cellW * 6.5, g.oy + g.cellH * 1.5)
             verify(window.stackMatrixCells.indexOf(5) >= 0, "the stroke painted nothing")
         } else {
-            const field = inContent("stackWidthRow").field
+            const field = named("stackWidthRow").field
             mouseClick(field)
             keyClick(Qt.Key_A, Qt.ControlModifier)
             keyClick(Qt.Key_5)
@@ -272,7 +266,7 @@ DocumentsTestCase {
     function test_no_draft_is_written_while_a_stack_exists() {
         makeStack()
         activate()
-        const field = inContent("stackWidthRow").field
+        const field = named("stackWidthRow").field
         mouseClick(field)
         keyClick(Qt.Key_A, Qt.ControlModifier)
         keyClick(Qt.Key_7)
@@ -300,20 +294,20 @@ DocumentsTestCase {
         const cells = window.stackMatrixCells.slice()
         compare(cells, [1, 2, 3, 4, 5, 6])
         if (data.road === "units") {
-            mouseClick(inContent("unitSegment:imperial"))
+            mouseClick(named("unitSegment:imperial"))
             compare(appController.units, "imperial")
             compare(window.currentMatrixFileSaved, true)
-            mouseClick(inContent("unitSegment:metric"))
+            mouseClick(named("unitSegment:metric"))
         } else {
-            mouseClick(inContent("stackCloseButton"))
+            mouseClick(named("stackCloseButton"))
             compare(window.activeOverlayActionId, "")
-            mouseClick(inContent("ribbon:files:new"))
+            mouseClick(named("ribbon:files:new"))
             compare(window.activeOverlayActionId, "files:new")
         }
         compare(window.currentMatrixFileSaved, true)
         compare(window.stackMatrixCells, cells)
         // a real change does turn it red
-        const field = inContent("stackWidthRow").field
+        const field = named("stackWidthRow").field
         mouseClick(field)
         keyClick(Qt.Key_A, Qt.ControlModifier)
         keyClick(Qt.Key_9)

@@ -2,14 +2,12 @@ import QtQuick
 import QtTest
 
 // The start-up update check against an HTTP server of this test on the loopback address.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "UpdateCheck"
-    when: windowShown
 
     readonly property string link: "https://example.org/tarsquell/download"
     property int port: 0
-    property var window: null
     property var extraButton: null
 
     function initTestCase() {
@@ -17,7 +15,9 @@ TestCase {
         verify(port > 0)
     }
 
+    // The window is made by each case, once its reply is set.
     function init() {
+        resetController()
         failOnWarning(/\[update\]/)
         testSupport.clearSettings()
         testSupport.clearOpenedUrls()
@@ -26,6 +26,7 @@ TestCase {
 
     function cleanup() {
         closeWindow()
+        resetController()
     }
 
     function closeWindow() {
@@ -33,22 +34,13 @@ TestCase {
             extraButton.destroy()
             extraButton = null
         }
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        wait(0)
+        dropWindow()
     }
 
     // A start of the window whose update check gets `body` with `status`; waits until it was asked.
     function start(status, body, answer, sendLength) {
         testSupport.setHttpReply(status, body, answer === undefined ? true : answer, sendLength === undefined ? true : sendLength)
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        window = component.createObject(null)
-        verify(window !== null)
-        testSupport.setEscapeTarget(window)
+        window = createWindow()
         tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 3000)
         compare(testSupport.httpLastPath(), "/version.php")
     }
@@ -74,7 +66,7 @@ TestCase {
     function test_no_host_asks_nothing() {
         testSupport.clearSettings()
         testSupport.setHttpReply(200, reply({ version: "9.0", url: link, message: "m" }), true, true)
-        window = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml").createObject(null)
+        window = createWindow()
         wait(300)
         compare(testSupport.httpRequestCount(), 0)
         compare(window.updateAvailableVersion, "")
@@ -131,8 +123,7 @@ TestCase {
     function test_endless_reply_is_cut(row) {
         testSupport.setEndlessHttpReply(row.chunk, row.every)
         const began = testSupport.nowMs()
-        window = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml").createObject(null)
-        testSupport.setEscapeTarget(window)
+        window = createWindow()
         tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 3000)
         tryVerify(function () { return testSupport.httpBytesSent() > 0 }, 3000)
         tryVerify(function () { return testSupport.httpOpenConnections() === 0 }, row.within)

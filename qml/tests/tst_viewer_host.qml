@@ -4,45 +4,19 @@ import "qrc:/qt/qml/Brakmor/qml/logic/camera.mjs" as Camera
 
 // The viewer in the real window: when it exists, what it is given, the stored projection, and what
 // a fresh stack looks like.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "ViewerHost"
-    when: windowShown
-
-    property var window: null
-
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        waitForRendering(w.contentItem)
-        return w
-    }
-
-    function destroyWindow() {
-        if (!window)
-            return
-        window.bypassNewFilePrompt = true
-        window.destroy()
-        window = null
-        wait(0)
-    }
-
-    function initTestCase() {
-        appController.setResolutionForNewStack(0)
-    }
 
     function init() {
+        resetController()
         window = createWindow()
         window.closeRibbonOverlay()
     }
 
     function cleanup() {
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        destroyWindow()
+        resetController()
+        dropWindow()
     }
 
     function runBusy(work) {
@@ -176,7 +150,7 @@ TestCase {
 
     function test_projection_kept_across_a_restart() {
         window.viewerOrthographic = true
-        destroyWindow()
+        dropWindow()
         window = createWindow()
         window.closeRibbonOverlay()
         compare(window.viewerOrthographic, true)

@@ -3,18 +3,16 @@ import QtTest
 
 // A runtime without Qt Quick 3D (the test program hides the module from this document's engine):
 // the viewer area says so and the rest of the window goes on working.
-TestCase {
+WindowTestCase {
     name: "ViewerWithoutQuick3D"
-    when: windowShown
+
+    function init() {
+        resetController()
+        appController.language = "en"
+        window = createWindow()
+    }
 
     function test_error_panel_in_place_of_the_viewer() {
-        appController.setResolutionForNewStack(0)
-        appController.language = "en"
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const window = component.createObject(null)
-        verify(window !== null)
-        waitForRendering(window.contentItem)
         const panel = findChild(window.contentItem, "viewerErrorPanel")
         verify(panel !== null)
         compare(panel.visible, false, "no panel while no viewer is wanted")
@@ -40,8 +38,5 @@ TestCase {
 
         appController.discardCurrentStack()
         compare(panel.visible, false)
-        window.bypassNewFilePrompt = true
-        window.destroy()
-        wait(0)
     }
 }

@@ -3,59 +3,9 @@ import QtTest
 
 // The main window at start-up, without a host, the busy runner, the shortcuts and the Escape road,
 // driven through the real window, the real controller and the host's Escape filter.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Window"
-    when: windowShown
-
-    property var window: null
-
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        w.requestActivate()
-        tryVerify(function () { return w.active }, 3000)
-        return w
-    }
-
-    function discardStack() {
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-    }
-
-    function init() {
-        discardStack()
-        appController.clearStackEditorDraft()
-        appController.setResolutionForNewStack(0)
-        window = createWindow()
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.close()
-            window.destroy()
-            window = null
-        }
-        wait(0)
-    }
-
-    function findByName(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findByName(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
 
     function createSmallStack() {
         verify(appController.createStackFromMatrix(2, 2, 1.0, "[1,2,2,1]", 40, 100))
@@ -102,7 +52,7 @@ TestCase {
 
     function test_window_and_header_show_the_product_name() {
         compare(window.title, "Tarsquell")
-        compare(findByName(window.contentItem, "headerTitle").children[0].text, "Tarsquell")
+        compare(findChild(window.contentItem, "headerTitle").children[0].text, "Tarsquell")
     }
 
     function test_window_without_controller_shows_fallbacks_and_calls_nothing() {
@@ -127,13 +77,13 @@ TestCase {
 
     function test_badge_is_drawn_before_the_work_runs() {
         let badgeSeen = false
-        const badge = findByName(window.contentItem, "busyBadge")
+        const badge = findChild(window.contentItem, "busyBadge")
         verify(badge !== null)
         window.closeRibbonOverlay()
         window.runBusyOperation("Twist", function () { badgeSeen = badge.visible; return true })
         verify(window.operationBusy)
         verify(badge.visible)
-        compare(findByName(badge, "busyLabel").text, window.tr("busy.processing") + "Twist")
+        compare(findChild(badge, "busyLabel").text, window.tr("busy.processing") + "Twist")
         tryVerify(function () { return !window.operationBusy }, 2000)
         verify(badgeSeen)
         grabImage(window.contentItem)
@@ -157,20 +107,13 @@ TestCase {
         compare(runs, 1)
     }
 
-    function test_minimum_time_argument_data() {
-        return [
-            { tag: "negative", value: -5, expected: 0 },
-            { tag: "fraction", value: 12.6, expected: 13 },
-            { tag: "not a number", value: "abc", expected: 220 },
-            { tag: "absent", value: undefined, expected: 220 }
-        ]
-    }
-    function test_minimum_time_argument(row) {
+    // The window hands the minimum time on to its runner; how the runner reads it is the runner's test.
+    function test_minimum_time_reaches_the_runner() {
         let seen = -1
-        window.runBusyOperation("x", function () { seen = window.operationBusyMinVisibleMs; return true }, row.value)
-        compare(window.operationBusyMinVisibleMs, row.expected)
+        window.runBusyOperation("x", function () { seen = window.operationBusyMinVisibleMs; return true }, 12.6)
+        compare(window.operationBusyMinVisibleMs, 13)
         tryVerify(function () { return !window.operationBusy }, 2000)
-        compare(seen, row.expected)
+        compare(seen, 13)
         compare(window.operationBusyMinVisibleMs, 220)
     }
 
@@ -203,7 +146,7 @@ TestCase {
 
     function test_stack_creation_badge_shows_above_the_editor_screen() {
         verify(window.stackMatrixEditorScreen.visible)
-        const badge = findByName(window.contentItem, "busyBadge")
+        const badge = findChild(window.contentItem, "busyBadge")
         verify(badge.z > window.stackMatrixEditorScreen.z)
         window.stackMatrixColsInput = "2"
         window.stackMatrixRowsInput = "2"
@@ -257,7 +200,7 @@ TestCase {
     }
 
     function test_return_creates_only_from_the_stack_card_and_not_in_a_field() {
-        const field = findByName(window.contentItem, "stackCreateButton")
+        const field = findChild(window.contentItem, "stackCreateButton")
         window.stackMatrixColsInput = "2"
         window.stackMatrixRowsInput = "2"
         window.stackMatrixCells = [1, 2, 2, 1]

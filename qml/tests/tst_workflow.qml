@@ -4,61 +4,17 @@ import QtTest
 // Whole journeys of a smith through the real main window, across the areas: the editor, the stack
 // card, the viewer, the operation cards, the tree, the documents, the worksheet, language and units,
 // and the Escape road through the host's filter. Mouse and keys where a user would use them.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Workflow"
-    when: windowShown
-
-    property var window: null
 
     function init() {
-        if (appController.historyStepCount > 0)
-            appController.discardCurrentStack()
-        appController.clearStackEditorDraft()
-        appController.setResolutionForNewStack(0)
+        resetController()
         appController.language = "en"
-        appController.units = "metric"
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        window = component.createObject(null)
-        verify(window !== null)
-        testSupport.setEscapeTarget(window)
-        window.requestActivate()
-        tryVerify(function () { return window.active }, 3000)
-        waitForRendering(window.contentItem)
+        window = createWindow()
     }
 
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.close()
-            window.destroy()
-            window = null
-        }
-        wait(0)
-        appController.language = "es"
-        appController.units = "metric"
-    }
-
-    function item(name) {
-        const found = findByName(window.contentItem, name)
-        verify(found !== null, "no item " + name)
-        return found
-    }
-
-    function findByName(parent, name) {
-        if (!parent)
-            return null
-        if (parent.objectName === name)
-            return parent
-        const kids = parent.children
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findByName(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
+    function item(name) { return named(name) }
 
     function shot(name) {
         waitForRendering(window.contentItem)
@@ -219,10 +175,10 @@ TestCase {
 
         // the tree's separator: arm under the stack row, confirm
         const row = treeRow(0)
-        mouseClick(findByName(row, "separatorLine"))
+        mouseClick(findChild(row, "separatorLine"))
         compare(window.pendingFeatureSeparatorIndex, 0)
         shot("2-armed")
-        mouseClick(findByName(row, "separatorConfirmBar"))
+        mouseClick(findChild(row, "separatorConfirmBar"))
         tryVerify(function () { return appController.historyCurrentIndex === 0 && !window.operationBusy }, 5000)
         compare(treeRow(0).isCurrent, true)
         compare(item("statusSummary").text.indexOf("Stack 40.0 mm x 4.00 mm"), 0)
@@ -318,7 +274,7 @@ TestCase {
         compare(treeRow(1).stepLabel, window.tr("hist.twist"))
         treeRow(1).treePanel.setFeatureExpanded(1, true)
         wait(0)
-        const details = findByName(treeRow(1), "detailsColumn")
+        const details = findChild(treeRow(1), "detailsColumn")
         verify(details.visible)
         verify(details.children.length > 0)
         compare(item("matrixMiniGridLabel").text, window.tr("matrix.label") + "6×4")
@@ -357,7 +313,7 @@ TestCase {
         keyClick(Qt.Key_Escape)
         compare(window.activeOverlayActionId, "")
 
-        mouseClick(findByName(treeRow(0), "separatorLine"))
+        mouseClick(findChild(treeRow(0), "separatorLine"))
         compare(window.pendingFeatureSeparatorIndex, 0)
         verify(window.featureTreeList.activeFocus)
         keyClick(Qt.Key_Escape)

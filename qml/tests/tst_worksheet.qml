@@ -3,49 +3,17 @@ import QtTest
 
 // The worksheet action in the real window: the notices, the save dialog and the stored PDF, checked
 // with qpdf and poppler, and the stack the report describes after a create and a rebuild.
-TestCase {
+WindowTestCase {
     id: testCase
     name: "Worksheet"
-    when: windowShown
 
-    property var window: null
     property var flow: null
 
-    function createWindow() {
-        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const w = component.createObject(null)
-        verify(w !== null)
-        testSupport.setEscapeTarget(w)
-        waitForRendering(w.contentItem)
-        return w
-    }
-
-    function discardStack() {
-        if (appController.historyStepCount > 0)
-            verify(appController.discardCurrentStack())
-    }
-
     function init() {
-        discardStack()
-        appController.language = "es"
-        appController.units = "metric"
-        appController.setResolutionForNewStack(0)
+        resetController()
         window = createWindow()
         flow = findChild(window.contentItem, "worksheetFlow")
         verify(flow !== null)
-    }
-
-    function cleanup() {
-        if (window) {
-            window.bypassNewFilePrompt = true
-            window.destroy()
-            window = null
-        }
-        discardStack()
-        appController.language = "es"
-        appController.units = "metric"
-        wait(0)
     }
 
     function cells(cols, rows, pick) {
@@ -68,21 +36,8 @@ TestCase {
         wait(0)
     }
 
-    function findByName(parent, name) {
-        if (!parent)
-            return null
-        if (parent.objectName === name)
-            return parent
-        for (let i = 0; i < parent.children.length; ++i) {
-            const found = findByName(parent.children[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function click(parent, name) {
-        const target = findByName(parent, name)
+        const target = findChild(parent, name)
         verify(target !== null && target.visible && target.enabled, name + " cannot be clicked")
         mouseClick(target)
     }
