@@ -1,6 +1,7 @@
 #include "core/float_math.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
+#include "kernels/twist_reach.h"
 #include "kernels/twist_rows.h"
 
 #include <tbb/blocked_range.h>
@@ -143,6 +144,7 @@ constexpr uint32_t whole_slice_tasks = 64;
 struct TwistPlan {
     std::vector<RowSegments> rows; // empty: every column of every row takes every step
     bool mid_pulls = true;         // the mid columns pull corners (and skip the outline test)
+    TwistReach reach;              // narrows nothing where rows is empty
 };
 
 TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
@@ -158,6 +160,7 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
     const float no_outline = f.base_radius * (1.0f - margin);
     const float keep = f.base_radius * (1.0f + gain) * (1.0f + margin);
     plan.mid_pulls = no_outline > no_pull;
+    plan.reach = TwistReach(f);
     const float mid_limit = std::fmax(no_pull, no_outline);
     const float core_limit = std::fmin(no_pull, no_outline);
     const uint32_t nx = f.nx;
@@ -202,9 +205,9 @@ class TwistWorker {
   public:
     TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out, const TwistPlan& plan,
                 const TwistRows& rows, TwistBuild build, double turns)
-        : f_(f), in_(in.data()), out_(out.data()), plan_(plan), turns_(turns), length_mm_(in.length_mm),
-          every_step_(rows.fn[1][1]), mid_(plan.mid_pulls ? rows.fn[1][0] : rows.fn[0][1]),
-          core_(rows.fn[0][0]),
+        : f_(f), in_(in.data()), out_(out.data()), plan_(plan), reach_(plan.reach), turns_(turns),
+          length_mm_(in.length_mm), every_step_(rows.fn[1][1]),
+          mid_(plan.mid_pulls ? rows.fn[1][0] : rows.fn[0][1]), core_(rows.fn[0][0]),
           gather_(twist_gather(build, in.voxel_count() >= 4 && size_t{f.nx} * f.ny < (size_t{1} << 31))) {}
 
     void tile(const RowTile& t) {
@@ -232,15 +235,18 @@ class TwistWorker {
             enter_slice(p.z);
         RowSegments sg =
             plan_.rows.empty() ? RowSegments{0, f_.nx, f_.nx, f_.nx, f_.nx, f_.nx} : plan_.rows[p.y];
+        const float y = centred_coordinate(p.y, f_.ny, f_.height, f_.half_height);
+        // Only the columns whose samples can land in the source.
+        const auto [first, last] = reach_.columns(y, group);
+        const uint32_t x0 = std::max(p.x0, first), x1 = std::max(x0, std::min(p.x1, last));
         for (uint32_t* v : {&sg.begin, &sg.mid0, &sg.core0, &sg.core1, &sg.mid1, &sg.end})
-            *v = std::clamp(*v, p.x0, p.x1);
+            *v = std::clamp(*v, x0, x1);
         if (source_ == nullptr || sg.begin == sg.end) {
             std::memset(row + p.x0, 0, p.x1 - p.x0);
             return;
         }
         if (p.x0 != block_x0_)
             enter_block(p.x0, p.x1);
-        const float y = centred_coordinate(p.y, f_.ny, f_.height, f_.half_height);
         std::memset(row + p.x0, 0, sg.begin - p.x0);
         run(every_step_, row, p.x0, sg.begin, sg.mid0, y);
         run(mid_, row, p.x0, sg.mid0, sg.core0, y);
@@ -274,6 +280,7 @@ class TwistWorker {
                       : in_ + size_t{static_cast<uint32_t>(sz)} * f_.nx * f_.ny;
         readable_before_ = source_ == nullptr ? 0 : std::min<size_t>(3, static_cast<size_t>(source_ - in_));
         slice_ = twist_slice(k, f_.nz, length_mm_, turns_);
+        reach_.enter_slice(slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge);
     }
     void enter_block(uint32_t x0, uint32_t x1) {
         block_x0_ = x0;
@@ -285,6 +292,7 @@ class TwistWorker {
     const uint8_t* in_;
     uint8_t* out_;
     const TwistPlan& plan_;
+    TwistReach reach_;
     double turns_, length_mm_;
     TwistRowFn every_step_, mid_, core_;
     TwistGatherFn gather_;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "kernels/twist_rows.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace brakmor {
+
+// Where a twisted slice can hold anything at all. Every step after the rotation scales a centre
+// along its own ray, by at least a factor the frame bounds, and the source outline is a box about
+// the axis: a centre whose rotated position, scaled by that least factor, lies outside the box
+// (widened by a voxel) samples outside the grid and stays empty whatever the exact floats are. At few
+// turns that is much of each slice.
+class TwistReach {
+  public:
+    // A reach that narrows nothing, for frames whose floats are not known to be finite.
+    TwistReach() = default;
+    explicit TwistReach(const TwistFrame& f);
+
+    void enter_slice(float cos_phi, float neg_sin_phi, float ridge);
+
+    // The columns [first, last) of the row at centre y outside which the slice stays empty, rounded
+    // out to multiples of group (or nx); [0, UINT32_MAX) where it narrows nothing.
+    std::pair<uint32_t, uint32_t> columns(float y, uint32_t group) const;
+
+  private:
+    double least_scale_ = 0.0; // 0: narrows nothing
+    double reach_x_ = 0.0, reach_y_ = 0.0;
+    double cos_ = 1.0, sin_ = 0.0;
+    double half_width_ = 0.0, voxel_width_ = 1.0;
+    double slice_reach_x_ = 0.0, slice_reach_y_ = 0.0;
+    uint32_t nx_ = 0;
+};
+
+} // namespace brakmor
