@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,7 +103,8 @@ bool sound_frame(const TwistFrame& f) {
 // The columns of one row by what the twist has to evaluate there: [begin, mid0) and [mid1, end) every
 // step, [mid0, core0) and [core1, mid1) all but the step the frame's mid variant leaves out,
 // [core0, core1) neither the corner pull nor the outline test. Outside [begin, end) the outline cuts
-// every slice. The boundaries are multiples of a vector group (or nx), so the edge runs in whole groups.
+// every slice. The outer runs are whole vector groups, widened inwards (a variant with more steps is
+// right wherever one with fewer is), so only the core runs a partial group.
 struct RowSegments {
     uint32_t begin, mid0, core0, core1, mid1, end;
 };
@@ -164,8 +166,18 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
     const float mid_limit = std::fmax(no_pull, no_outline);
     const float core_limit = std::fmin(no_pull, no_outline);
     const uint32_t nx = f.nx;
-    const auto down = [](uint32_t v) { return v / group * group; };
-    const auto up = [nx](uint32_t v) { return std::min((v + group - 1) / group * group, nx); };
+    // Within [lo, hi), the widest [a0, a1) inside the run [r0, r1) that leaves whole groups on either
+    // side; [hi, hi) where there is none.
+    const auto inner = [](uint32_t lo, uint32_t hi, uint32_t r0,
+                          uint32_t r1) -> std::pair<uint32_t, uint32_t> {
+        const auto whole = [](uint32_t v) { return (v + group - 1) / group * group; };
+        r0 = std::clamp(r0, lo, hi);
+        r1 = std::clamp(r1, lo, hi);
+        if (r0 >= r1)
+            return {hi, hi};
+        const uint32_t a0 = lo + whole(r0 - lo), a1 = hi - std::min(hi - lo, whole(hi - r1));
+        return a0 < a1 ? std::pair{a0, a1} : std::pair{hi, hi};
+    };
     std::vector<float> radius(nx);
     plan.rows.resize(f.ny);
     for (uint32_t j = 0; j < f.ny; ++j) {
@@ -183,18 +195,12 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
             sg = {0, 0, 0, 0, 0, 0};
             continue;
         }
-        sg.begin = down(b);
-        sg.end = up(e);
+        sg.begin = b;
+        sg.end = e;
         const auto [m0, m1] = longest_run_below(radius, mid_limit);
-        sg.mid0 = std::clamp(up(m0), sg.begin, sg.end);
-        sg.mid1 = std::clamp(m1 == nx ? nx : down(m1), sg.begin, sg.end);
-        if (sg.mid0 >= sg.mid1)
-            sg.mid0 = sg.mid1 = sg.begin;
+        std::tie(sg.mid0, sg.mid1) = inner(b, e, m0, m1);
         const auto [c0, c1] = longest_run_below(radius, core_limit);
-        sg.core0 = std::clamp(up(c0), sg.mid0, sg.mid1);
-        sg.core1 = std::clamp(c1 == nx ? nx : down(c1), sg.mid0, sg.mid1);
-        if (sg.core0 >= sg.core1)
-            sg.core0 = sg.core1 = sg.mid0;
+        std::tie(sg.core0, sg.core1) = inner(sg.mid0, sg.mid1, c0, c1);
     }
     return plan;
 }
@@ -237,7 +243,7 @@ class TwistWorker {
             plan_.rows.empty() ? RowSegments{0, f_.nx, f_.nx, f_.nx, f_.nx, f_.nx} : plan_.rows[p.y];
         const float y = centred_coordinate(p.y, f_.ny, f_.height, f_.half_height);
         // Only the columns whose samples can land in the source.
-        const auto [first, last] = reach_.columns(y, group);
+        const auto [first, last] = reach_.columns(y);
         const uint32_t x0 = std::max(p.x0, first), x1 = std::max(x0, std::min(p.x1, last));
         for (uint32_t* v : {&sg.begin, &sg.mid0, &sg.core0, &sg.core1, &sg.mid1, &sg.end})
             *v = std::clamp(*v, x0, x1);
@@ -264,8 +270,9 @@ class TwistWorker {
         int32_t src_col[lanes], src_row[lanes];
         for (uint32_t i0 = b; i0 < e; i0 += lanes) {
             const uint32_t count = std::min(lanes, e - i0);
-            fn(f_, count, xs_ + (i0 - x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge, src_col,
-               src_row);
+            // In whole groups: the lanes past count are computed and left unused.
+            fn(f_, (count + group - 1) / group * group, xs_ + (i0 - x0), y, slice_.cos_phi,
+               slice_.neg_sin_phi, slice_.ridge, src_col, src_row);
             gather_(src, readable_before_, nx, src_col, src_row, row + i0, count);
         }
     }
@@ -286,6 +293,7 @@ class TwistWorker {
         block_x0_ = x0;
         for (uint32_t i = x0; i < x1; ++i)
             xs_[i - x0] = centred_coordinate(i, f_.nx, f_.width, f_.half_width);
+        std::fill(xs_ + (x1 - x0), xs_ + (x1 - x0) + group, 0.0f);
     }
 
     const TwistFrame& f_;
@@ -300,7 +308,7 @@ class TwistWorker {
     uint32_t slice_z_ = UINT32_MAX, block_x0_ = UINT32_MAX;
     const uint8_t* source_ = nullptr;
     TwistSlice slice_;
-    float xs_[row_block];
+    float xs_[row_block + group];
 };
 
 } // namespace

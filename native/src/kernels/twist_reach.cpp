@@ -59,7 +59,7 @@ void TwistReach::enter_slice(float cos_phi, float neg_sin_phi, float ridge) {
     slice_reach_y_ = scale > 0.0 ? reach_y_ / scale : INFINITY;
 }
 
-std::pair<uint32_t, uint32_t> TwistReach::columns(float y, uint32_t group) const {
+std::pair<uint32_t, uint32_t> TwistReach::columns(float y) const {
     if (!(least_scale_ > 0.0) || !std::isfinite(slice_reach_x_) || !std::isfinite(slice_reach_y_))
         return {0, UINT32_MAX};
     // The rotation as the rows compute it: X = c x - s y, S = s x + c y.
@@ -75,9 +75,7 @@ std::pair<uint32_t, uint32_t> TwistReach::columns(float y, uint32_t group) const
     const double first = std::floor(column(lo)) - 1.0, last = std::ceil(column(hi)) + 2.0;
     const auto b = static_cast<uint32_t>(std::clamp(first, 0.0, static_cast<double>(nx_)));
     const auto e = static_cast<uint32_t>(std::clamp(last, 0.0, static_cast<double>(nx_)));
-    if (b >= e)
-        return {0, 0};
-    return {b / group * group, std::min((e + group - 1) / group * group, nx_)};
+    return b < e ? std::pair{b, e} : std::pair{0u, 0u};
 }
 
 } // namespace brakmor

@@ -20,9 +20,9 @@ class TwistReach {
 
     void enter_slice(float cos_phi, float neg_sin_phi, float ridge);
 
-    // The columns [first, last) of the row at centre y outside which the slice stays empty, rounded
-    // out to multiples of group (or nx); [0, UINT32_MAX) where it narrows nothing.
-    std::pair<uint32_t, uint32_t> columns(float y, uint32_t group) const;
+    // The columns [first, last) of the row at centre y outside which the slice stays empty;
+    // [0, UINT32_MAX) where it narrows nothing.
+    std::pair<uint32_t, uint32_t> columns(float y) const;
 
   private:
     double least_scale_ = 0.0; // 0: narrows nothing
