@@ -162,7 +162,7 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
     const float no_outline = f.base_radius * (1.0f - margin);
     const float keep = f.base_radius * (1.0f + gain) * (1.0f + margin);
     plan.mid_pulls = no_outline > no_pull;
-    plan.reach = TwistReach(f);
+    plan.reach = TwistReach(f, keep);
     const float mid_limit = std::fmax(no_pull, no_outline);
     const float core_limit = std::fmin(no_pull, no_outline);
     const uint32_t nx = f.nx;

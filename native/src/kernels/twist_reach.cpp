@@ -21,7 +21,7 @@ std::pair<double, double> within(double a, double b, double reach) {
 
 } // namespace
 
-TwistReach::TwistReach(const TwistFrame& f) {
+TwistReach::TwistReach(const TwistFrame& f, float kept_radius) {
     const double round_power = f.round_power, round_factor = f.round_factor,
                  compact_factor = f.compact_factor;
     if (!(round_power >= 0.0 && round_power <= 1.0 && round_factor >= 0.0 && round_factor <= 1.0 &&
@@ -45,6 +45,7 @@ TwistReach::TwistReach(const TwistFrame& f) {
     const double room = extent_room * (double{f.width} + f.height);
     reach_x_ = hw + double{f.width} / f.nx + room;
     reach_y_ = hh + double{f.height} / f.ny + room;
+    kept_radius_ = double{kept_radius} * (1.0 + scale_room);
     half_width_ = hw;
     voxel_width_ = double{f.width} / f.nx;
     nx_ = f.nx;
@@ -57,10 +58,14 @@ void TwistReach::enter_slice(float cos_phi, float neg_sin_phi, float ridge) {
     const double scale = std::fmin(least_scale_ * ridge, least_scale_);
     slice_reach_x_ = scale > 0.0 ? reach_x_ / scale : INFINITY;
     slice_reach_y_ = scale > 0.0 ? reach_y_ / scale : INFINITY;
+    // A rotation keeps a centre's radius: where the box holds the kept circle, it cuts nothing the
+    // outline keeps.
+    slice_narrows_ = !(kept_radius_ <= std::fmin(slice_reach_x_, slice_reach_y_));
 }
 
 std::pair<uint32_t, uint32_t> TwistReach::columns(float y) const {
-    if (!(least_scale_ > 0.0) || !std::isfinite(slice_reach_x_) || !std::isfinite(slice_reach_y_))
+    if (!(least_scale_ > 0.0) || !slice_narrows_ || !std::isfinite(slice_reach_x_) ||
+        !std::isfinite(slice_reach_y_))
         return {0, UINT32_MAX};
     // The rotation as the rows compute it: X = c x - s y, S = s x + c y.
     const auto [x0, x1] = within(cos_, -sin_ * y, slice_reach_x_);

@@ -2,6 +2,7 @@
 
 #include "kernels/twist_rows.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -16,7 +17,8 @@ class TwistReach {
   public:
     // A reach that narrows nothing, for frames whose floats are not known to be finite.
     TwistReach() = default;
-    explicit TwistReach(const TwistFrame& f);
+    // For the centres within kept_radius of the axis, the only ones the twist evaluates.
+    TwistReach(const TwistFrame& f, float kept_radius);
 
     void enter_slice(float cos_phi, float neg_sin_phi, float ridge);
 
@@ -29,7 +31,9 @@ class TwistReach {
     double reach_x_ = 0.0, reach_y_ = 0.0;
     double cos_ = 1.0, sin_ = 0.0;
     double half_width_ = 0.0, voxel_width_ = 1.0;
+    double kept_radius_ = INFINITY;
     double slice_reach_x_ = 0.0, slice_reach_y_ = 0.0;
+    bool slice_narrows_ = false; // whether the box cuts the kept circle in this slice
     uint32_t nx_ = 0;
 };
 
