@@ -1,6 +1,7 @@
 #include "core/float_math.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
+#include "kernels/twist_reach.h"
 #include "kernels/twist_rows.h"
 
 #include <tbb/blocked_range.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,22 +18,39 @@ namespace brakmor {
 
 constexpr double two_pi = 6.283185307179586;
 
+// The factors grow linearly from a start over a span of turns: the corner rounding (valley width)
+// from 0.8 turns, the compaction (peak width) from 2.8, the outline's rounding from 0.3.
+constexpr double valley_start_turns = 0.8, valley_span_turns = 4.2;
+constexpr double peak_start_turns = 2.8, peak_span_turns = 7.0;
+constexpr float round_curve_start_turns = 0.3f, round_curve_span_turns = 1.7f;
+// The corner pull's power falls with the valley width by this exponent.
+constexpr float round_power_exponent = 1.35f;
+// The ridges grow with the turns to full height at 4 turns; at full height the slice's scale swings
+// by this amplitude, and it never leaves the clamp.
+constexpr double ridge_per_turn = 0.25;
+constexpr double ridge_amplitude = 0.048;
+constexpr double ridge_scale_min = 0.88, ridge_scale_max = 1.12;
+// twist_min_extent in 64-bit, for the slice table's division by the length.
+constexpr double min_length_mm = 0.000001;
+
 TwistFactors twist_factors(double turns) {
     const double t = std::fabs(turns);
     TwistFactors f;
-    f.valley_width = static_cast<float>(std::min(std::max((t - 0.8) / 4.2, 0.0), 1.0));
-    f.peak_width = static_cast<float>(std::min(std::max((t - 2.8) / 7.0, 0.0), 1.0));
-    f.round_power = std::pow(1.0f - f.valley_width, 1.35f);
+    f.valley_width =
+        static_cast<float>(std::min(std::max((t - valley_start_turns) / valley_span_turns, 0.0), 1.0));
+    f.peak_width = static_cast<float>(std::min(std::max((t - peak_start_turns) / peak_span_turns, 0.0), 1.0));
+    f.round_power = std::pow(1.0f - f.valley_width, round_power_exponent);
     return f;
 }
 
 TwistSlice twist_slice(uint32_t k, uint32_t nz, double length_mm, double turns) {
-    const double amp = std::min(std::max(std::fabs(turns) * 0.25, 0.0), 1.0) * 0.048;
-    const double m = std::fmax(length_mm, 0.000001);
+    const double amp = std::min(std::max(std::fabs(turns) * ridge_per_turn, 0.0), 1.0) * ridge_amplitude;
+    const double m = std::fmax(length_mm, min_length_mm);
     const double z = ((k + 0.5) / nz) * length_mm;
     const double phi = (z * (turns * two_pi)) / m;
     const double theta = (z * two_pi) / m;
-    const double ridge = std::fmin(1.12, std::fmax(0.88, std::sin(theta + phi) * amp + 1.0));
+    const double ridge =
+        std::fmin(ridge_scale_max, std::fmax(ridge_scale_min, std::sin(theta + phi) * amp + 1.0));
     return {static_cast<float>(std::cos(phi)), static_cast<float>(-std::sin(phi)), static_cast<float>(ridge),
             0.0f};
 }
@@ -45,25 +64,26 @@ std::vector<TwistSlice> twist_slice_table(uint32_t nz, double length_mm, double 
 
 TwistFrame make_twist_frame(const VoxelGrid& grid, double turns) {
     TwistFrame f{};
-    f.w = static_cast<float>(grid.width_mm);
-    f.h = static_cast<float>(grid.height_mm);
-    f.l = static_cast<float>(grid.length_mm);
+    f.width = static_cast<float>(grid.width_mm);
+    f.height = static_cast<float>(grid.height_mm);
+    f.length = static_cast<float>(grid.length_mm);
     f.nx = grid.nx;
     f.ny = grid.ny;
     f.nz = grid.nz;
     const TwistFactors factors = twist_factors(turns);
-    f.rf = factors.valley_width;
-    f.cf = factors.peak_width;
-    f.rp = factors.round_power;
-    f.hw = f.w * 0.5f;
-    f.hh = f.h * 0.5f;
-    f.r_cap = std::fmin(f.hw, f.hh);
-    const float r_corner = std::sqrt(f.hh * f.hh + f.hw * f.hw);
+    f.round_factor = factors.valley_width;
+    f.compact_factor = factors.peak_width;
+    f.round_power = factors.round_power;
+    f.half_width = f.width * 0.5f;
+    f.half_height = f.height * 0.5f;
+    f.r_cap = std::fmin(f.half_width, f.half_height);
+    const float r_corner = std::sqrt(f.half_height * f.half_height + f.half_width * f.half_width);
     f.corner_excess_max = std::fmax(r_corner - f.r_cap, 0.0f);
     const auto ta = static_cast<float>(std::fabs(turns));
-    const float round_curve = std::fmin(std::fmax((ta - 0.3f) / 1.7f, 0.0f), 1.0f);
-    f.g = std::fmin(std::fmax(ta * 0.25f, 0.0f), 1.0f);
-    f.rb = (f.r_cap - r_corner) * round_curve + r_corner;
+    const float round_curve =
+        std::fmin(std::fmax((ta - round_curve_start_turns) / round_curve_span_turns, 0.0f), 1.0f);
+    f.ridge_factor = std::fmin(std::fmax(ta * static_cast<float>(ridge_per_turn), 0.0f), 1.0f);
+    f.base_radius = (f.r_cap - r_corner) * round_curve + r_corner;
     return f;
 }
 
@@ -73,16 +93,18 @@ namespace {
 // bounds below hold with room to spare: a centre's radius after the rotation differs from
 // sqrt(x^2 + y^2) by a few units in the last place, and |ridge sine| cannot exceed 1 by more.
 bool sound_frame(const TwistFrame& f) {
-    for (const float v : {f.w, f.h, f.hw, f.hh, f.r_cap, f.corner_excess_max, f.rb})
+    for (const float v :
+         {f.width, f.height, f.half_width, f.half_height, f.r_cap, f.corner_excess_max, f.base_radius})
         if (!std::isfinite(v))
             return false;
-    return f.r_cap >= 0.000001f;
+    return f.r_cap >= twist_min_extent;
 }
 
 // The columns of one row by what the twist has to evaluate there: [begin, mid0) and [mid1, end) every
 // step, [mid0, core0) and [core1, mid1) all but the step the frame's mid variant leaves out,
 // [core0, core1) neither the corner pull nor the outline test. Outside [begin, end) the outline cuts
-// every slice. The boundaries are multiples of a vector group (or nx), so the edge runs in whole groups.
+// every slice. The outer runs are whole vector groups, widened inwards (a variant with more steps is
+// right wherever one with fewer is), so only the core runs a partial group.
 struct RowSegments {
     uint32_t begin, mid0, core0, core1, mid1, end;
 };
@@ -108,14 +130,15 @@ std::pair<uint32_t, uint32_t> longest_run_below(const std::vector<float>& radius
     return best;
 }
 
-// Whether the corner pull leaves every centre where it is: with rp 1 the new radius is
+// Whether the corner pull leaves every centre where it is: with round_power 1 the new radius is
 // (r - r_cap) + r_cap, which is r again wherever the difference is exact, and it is for every r up to
 // r_max when r_max <= 2 r_cap or when r_cap is a multiple of the float spacing at r_max. Then
 // q / r is 1 and X and Y keep their floats.
 bool pull_keeps_centres(const TwistFrame& f) {
-    const float r_max = std::sqrt(f.hh * f.hh + f.hw * f.hw) * (1.0f + margin);
+    const float r_max =
+        std::sqrt(f.half_height * f.half_height + f.half_width * f.half_width) * (1.0f + margin);
     const float spacing = std::nextafter(r_max, INFINITY) - r_max;
-    return f.rp == 1.0f && (r_max <= 2.0f * f.r_cap || std::fmod(f.r_cap, spacing) == 0.0f);
+    return f.round_power == 1.0f && (r_max <= 2.0f * f.r_cap || std::fmod(f.r_cap, spacing) == 0.0f);
 }
 
 constexpr uint32_t whole_slice_tasks = 64;
@@ -123,29 +146,42 @@ constexpr uint32_t whole_slice_tasks = 64;
 struct TwistPlan {
     std::vector<RowSegments> rows; // empty: every column of every row takes every step
     bool mid_pulls = true;         // the mid columns pull corners (and skip the outline test)
+    TwistReach reach;              // narrows nothing where rows is empty
 };
 
 TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
     TwistPlan plan;
     if (!sound_frame(f) || sizeof(RowSegments) > size_t{f.nx} * f.nz)
         return plan;
-    // No corner is pulled within r_cap, and the outline keeps every centre within rb (its radius is
-    // rb times 1 + gain (ridge sine / 2 + 1 / 2), the gain at most 0.05); beyond rb (1 + gain) it cuts.
-    const float gain = f.g * 0.05f;
+    // No corner is pulled within r_cap, and the outline keeps every centre within the base radius (its
+    // radius is the base radius times 1 + gain (ridge sine / 2 + 1 / 2), the gain at most the ridge
+    // height); beyond the base radius times 1 + gain it cuts.
+    const float gain = f.ridge_factor * twist_ridge_height;
     const bool pulls = f.corner_excess_max > 0.0f && !pull_keeps_centres(f);
     const float no_pull = pulls ? f.r_cap * (1.0f - margin) : INFINITY;
-    const float no_outline = f.rb * (1.0f - margin);
-    const float keep = f.rb * (1.0f + gain) * (1.0f + margin);
+    const float no_outline = f.base_radius * (1.0f - margin);
+    const float keep = f.base_radius * (1.0f + gain) * (1.0f + margin);
     plan.mid_pulls = no_outline > no_pull;
+    plan.reach = TwistReach(f, keep);
     const float mid_limit = std::fmax(no_pull, no_outline);
     const float core_limit = std::fmin(no_pull, no_outline);
     const uint32_t nx = f.nx;
-    const auto down = [](uint32_t v) { return v / group * group; };
-    const auto up = [nx](uint32_t v) { return std::min((v + group - 1) / group * group, nx); };
+    // Within [lo, hi), the widest [a0, a1) inside the run [r0, r1) that leaves whole groups on either
+    // side; [hi, hi) where there is none.
+    const auto inner = [](uint32_t lo, uint32_t hi, uint32_t r0,
+                          uint32_t r1) -> std::pair<uint32_t, uint32_t> {
+        const auto whole = [](uint32_t v) { return (v + group - 1) / group * group; };
+        r0 = std::clamp(r0, lo, hi);
+        r1 = std::clamp(r1, lo, hi);
+        if (r0 >= r1)
+            return {hi, hi};
+        const uint32_t a0 = lo + whole(r0 - lo), a1 = hi - std::min(hi - lo, whole(hi - r1));
+        return a0 < a1 ? std::pair{a0, a1} : std::pair{hi, hi};
+    };
     std::vector<float> radius(nx);
     plan.rows.resize(f.ny);
     for (uint32_t j = 0; j < f.ny; ++j) {
-        const float y = centred_coordinate(j, f.ny, f.h, f.hh);
+        const float y = centred_coordinate(j, f.ny, f.height, f.half_height);
         uint32_t b = nx, e = 0;
         for (uint32_t i = 0; i < nx; ++i) {
             radius[i] = std::sqrt(xs[i] * xs[i] + y * y);
@@ -159,18 +195,12 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
             sg = {0, 0, 0, 0, 0, 0};
             continue;
         }
-        sg.begin = down(b);
-        sg.end = up(e);
+        sg.begin = b;
+        sg.end = e;
         const auto [m0, m1] = longest_run_below(radius, mid_limit);
-        sg.mid0 = std::clamp(up(m0), sg.begin, sg.end);
-        sg.mid1 = std::clamp(m1 == nx ? nx : down(m1), sg.begin, sg.end);
-        if (sg.mid0 >= sg.mid1)
-            sg.mid0 = sg.mid1 = sg.begin;
+        std::tie(sg.mid0, sg.mid1) = inner(b, e, m0, m1);
         const auto [c0, c1] = longest_run_below(radius, core_limit);
-        sg.core0 = std::clamp(up(c0), sg.mid0, sg.mid1);
-        sg.core1 = std::clamp(c1 == nx ? nx : down(c1), sg.mid0, sg.mid1);
-        if (sg.core0 >= sg.core1)
-            sg.core0 = sg.core1 = sg.mid0;
+        std::tie(sg.core0, sg.core1) = inner(sg.mid0, sg.mid1, c0, c1);
     }
     return plan;
 }
@@ -181,9 +211,9 @@ class TwistWorker {
   public:
     TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out, const TwistPlan& plan,
                 const TwistRows& rows, TwistBuild build, double turns)
-        : f_(f), in_(in.data()), out_(out.data()), plan_(plan), turns_(turns), length_mm_(in.length_mm),
-          every_step_(rows.fn[1][1]), mid_(plan.mid_pulls ? rows.fn[1][0] : rows.fn[0][1]),
-          core_(rows.fn[0][0]),
+        : f_(f), in_(in.data()), out_(out.data()), plan_(plan), reach_(plan.reach), turns_(turns),
+          length_mm_(in.length_mm), every_step_(rows.fn[1][1]),
+          mid_(plan.mid_pulls ? rows.fn[1][0] : rows.fn[0][1]), core_(rows.fn[0][0]),
           gather_(twist_gather(build, in.voxel_count() >= 4 && size_t{f.nx} * f.ny < (size_t{1} << 31))) {}
 
     void tile(const RowTile& t) {
@@ -211,15 +241,18 @@ class TwistWorker {
             enter_slice(p.z);
         RowSegments sg =
             plan_.rows.empty() ? RowSegments{0, f_.nx, f_.nx, f_.nx, f_.nx, f_.nx} : plan_.rows[p.y];
+        const float y = centred_coordinate(p.y, f_.ny, f_.height, f_.half_height);
+        // Only the columns whose samples can land in the source.
+        const auto [first, last] = reach_.columns(y);
+        const uint32_t x0 = std::max(p.x0, first), x1 = std::max(x0, std::min(p.x1, last));
         for (uint32_t* v : {&sg.begin, &sg.mid0, &sg.core0, &sg.core1, &sg.mid1, &sg.end})
-            *v = std::clamp(*v, p.x0, p.x1);
+            *v = std::clamp(*v, x0, x1);
         if (source_ == nullptr || sg.begin == sg.end) {
             std::memset(row + p.x0, 0, p.x1 - p.x0);
             return;
         }
         if (p.x0 != block_x0_)
             enter_block(p.x0, p.x1);
-        const float y = centred_coordinate(p.y, f_.ny, f_.h, f_.hh);
         std::memset(row + p.x0, 0, sg.begin - p.x0);
         run(every_step_, row, p.x0, sg.begin, sg.mid0, y);
         run(mid_, row, p.x0, sg.mid0, sg.core0, y);
@@ -237,32 +270,37 @@ class TwistWorker {
         int32_t src_col[lanes], src_row[lanes];
         for (uint32_t i0 = b; i0 < e; i0 += lanes) {
             const uint32_t count = std::min(lanes, e - i0);
-            fn(f_, count, xs_ + (i0 - x0), y, slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge, src_col,
-               src_row);
+            // In whole groups: the lanes past count are computed and left unused.
+            fn(f_, (count + group - 1) / group * group, xs_ + (i0 - x0), y, slice_.cos_phi,
+               slice_.neg_sin_phi, slice_.ridge, src_col, src_row);
             gather_(src, readable_before_, nx, src_col, src_row, row + i0, count);
         }
     }
 
     void enter_slice(uint32_t k) {
         slice_z_ = k;
-        const float z = ((static_cast<float>(k) + 0.5f) / static_cast<float>(f_.nz)) * f_.l;
-        const int32_t sz = round_to_i32((z / std::fmax(f_.l, 0.000001f)) * static_cast<float>(f_.nz) - 0.5f);
+        const float z = ((static_cast<float>(k) + 0.5f) / static_cast<float>(f_.nz)) * f_.length;
+        const int32_t sz =
+            round_to_i32((z / std::fmax(f_.length, twist_min_extent)) * static_cast<float>(f_.nz) - 0.5f);
         source_ = sz < 0 || static_cast<uint32_t>(sz) >= f_.nz
                       ? nullptr
                       : in_ + size_t{static_cast<uint32_t>(sz)} * f_.nx * f_.ny;
         readable_before_ = source_ == nullptr ? 0 : std::min<size_t>(3, static_cast<size_t>(source_ - in_));
         slice_ = twist_slice(k, f_.nz, length_mm_, turns_);
+        reach_.enter_slice(slice_.cos_phi, slice_.neg_sin_phi, slice_.ridge);
     }
     void enter_block(uint32_t x0, uint32_t x1) {
         block_x0_ = x0;
         for (uint32_t i = x0; i < x1; ++i)
-            xs_[i - x0] = centred_coordinate(i, f_.nx, f_.w, f_.hw);
+            xs_[i - x0] = centred_coordinate(i, f_.nx, f_.width, f_.half_width);
+        std::fill(xs_ + (x1 - x0), xs_ + (x1 - x0) + group, 0.0f);
     }
 
     const TwistFrame& f_;
     const uint8_t* in_;
     uint8_t* out_;
     const TwistPlan& plan_;
+    TwistReach reach_;
     double turns_, length_mm_;
     TwistRowFn every_step_, mid_, core_;
     TwistGatherFn gather_;
@@ -270,7 +308,7 @@ class TwistWorker {
     uint32_t slice_z_ = UINT32_MAX, block_x0_ = UINT32_MAX;
     const uint8_t* source_ = nullptr;
     TwistSlice slice_;
-    float xs_[row_block];
+    float xs_[row_block + group];
 };
 
 } // namespace
@@ -283,11 +321,11 @@ VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, 
         const TwistFrame f = make_twist_frame(grid, turns);
         std::vector<float> xs(f.nx);
         for (uint32_t i = 0; i < f.nx; ++i)
-            xs[i] = centred_coordinate(i, f.nx, f.w, f.hw);
+            xs[i] = centred_coordinate(i, f.nx, f.width, f.half_width);
         const TwistPlan plan = plan_rows(f, xs);
         // Without a plan nothing is known to be finite, and every step runs.
-        const TwistRows rows =
-            twist_rows(build, f.rf != 0.0f || plan.rows.empty(), f.cf != 0.0f || plan.rows.empty());
+        const TwistRows rows = twist_rows(build, f.round_factor != 0.0f || plan.rows.empty(),
+                                          f.compact_factor != 0.0f || plan.rows.empty());
         const auto make_worker = [&] { return TwistWorker(f, grid, out, plan, rows, build, turns); };
         // Whole slices per task where there are enough of them to go round the threads.
         if (f.nz >= whole_slice_tasks)

@@ -95,6 +95,10 @@ const TwistCase odd_cases[] = {
     // Wider than a column block, and far more rows than voxels per row (no outline spans).
     {4100, 3, 2, 40, 10, 30, 2.0},
     {1, 300, 3, 10, 40, 20, 3.0},
+    // Voxels four times taller than wide, as at the finest resolution: a few turns leave much of each
+    // slice empty, and what stays empty is found without the per-voxel steps.
+    {96, 120, 24, 40, 12, 200, 0.5},
+    {96, 120, 24, 40, 12, 200, 1.0},
 };
 
 TEST(TwistReference, VectorisedRowsMatchThePlainFormulas) {
