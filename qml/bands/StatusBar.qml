@@ -8,30 +8,32 @@ import "../logic/status_texts.mjs" as StatusTexts
 Rectangle {
     id: status
 
-    required property var app
     // the current file's name and saved state
     required property DocumentFlows documents
+    // the tree whose armed separator a press on the bar disarms
+    required property FeatureJumps featureJumps
+    // the version the window shows (the release, or the development build's)
+    required property string displayVersion
 
     readonly property string summaryText: {
-        const a = app
-        const labels = { stack: a.tr("footer.stack"), material: a.tr("footer.material"),
-                         fill: a.tr("footer.domain_fill"), none: a.tr("footer.no_pieces") }
-        const c = a.controller
-        const stack = a.controllerReady && c.historyStepCount > 0
+        const labels = { stack: Language.tr("footer.stack"), material: Language.tr("footer.material"),
+                         fill: Language.tr("footer.domain_fill"), none: Language.tr("footer.no_pieces") }
+        const c = Controller
+        const stack = Qt.isQtObject(Controller) && c.historyStepCount > 0
                 ? { widthMm: c.currentWidthMm, heightMm: c.currentHeightMm, lengthMm: c.currentLengthMm,
                     volumeMm3: c.currentMaterialVolumeMm3, fillRatio: c.currentMaterialFillRatio }
                 : null
-        return StatusTexts.stackSummary(stack, a.appUnits, labels)
+        return StatusTexts.stackSummary(stack, Units.system, labels)
     }
     // A summary cut by a narrow window is read whole in its tooltip.
-    readonly property string summaryTip: summary.truncated ? summaryText + "\n" + app.tr("tip.footer.dims")
-                                                           : app.tr("tip.footer.dims")
+    readonly property string summaryTip: summary.truncated ? summaryText + "\n" + Language.tr("tip.footer.dims")
+                                                           : Language.tr("tip.footer.dims")
     readonly property string computeText: {
-        const c = app.controller
-        const gpu = app.controllerReady
+        const c = Controller
+        const gpu = Qt.isQtObject(Controller)
                 ? { available: c.gpuAvailable, enabled: c.gpuForVoxelsEnabled, adapter: c.gpuAdapter }
                 : null
-        return StatusTexts.computeLabel(gpu, app.tr("footer.gpu_none"))
+        return StatusTexts.computeLabel(gpu, Language.tr("footer.gpu_none"))
     }
 
     objectName: "statusBar"
@@ -46,13 +48,13 @@ Rectangle {
 
         Item {
             objectName: "statusFileZone"
-            Layout.preferredWidth: status.app.featurePanelWidth
+            Layout.preferredWidth: Theme.featurePanelWidth
             Layout.fillHeight: true
 
             HoverHandler { id: fileHover }
-            ToolTip.visible: status.app.tooltipVisible(fileHover.hovered)
+            ToolTip.visible: Tips.tooltipVisible(fileHover.hovered)
             ToolTip.delay: 800
-            ToolTip.text: status.app.tr("tip.footer.status")
+            ToolTip.text: Language.tr("tip.footer.status")
 
             RowLayout {
                 anchors.fill: parent
@@ -89,7 +91,7 @@ Rectangle {
             Layout.fillHeight: true
 
             HoverHandler { id: summaryHover }
-            ToolTip.visible: status.app.tooltipVisible(summaryHover.hovered)
+            ToolTip.visible: Tips.tooltipVisible(summaryHover.hovered)
             ToolTip.delay: 800
             ToolTip.text: status.summaryTip
 
@@ -112,10 +114,10 @@ Rectangle {
         // Below the design width the version and compute cell gives its room to the summary.
         Item {
             objectName: "statusVersionZone"
-            Layout.preferredWidth: status.width >= 1600 ? status.app.featurePanelWidth + 220
+            Layout.preferredWidth: status.width >= 1600 ? Theme.featurePanelWidth + 220
                                                         : Math.max(200, Math.round(status.width / 4))
             Layout.minimumWidth: 200
-            Layout.maximumWidth: status.app.featurePanelWidth + 320
+            Layout.maximumWidth: Theme.featurePanelWidth + 320
             Layout.fillHeight: true
             clip: true
 
@@ -128,7 +130,7 @@ Rectangle {
                     Layout.preferredWidth: status.width >= 1600 ? 165 : implicitWidth
                     Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignVCenter
-                    text: "v" + status.app.displayVersion
+                    text: "v" + status.displayVersion
                     horizontalAlignment: Text.AlignLeft
                     color: "#c7d8f2"
                     font.pixelSize: 11
@@ -136,9 +138,9 @@ Rectangle {
                     elide: Text.ElideRight
 
                     HoverHandler { id: versionHover }
-                    ToolTip.visible: status.app.tooltipVisible(versionHover.hovered)
+                    ToolTip.visible: Tips.tooltipVisible(versionHover.hovered)
                     ToolTip.delay: 800
-                    ToolTip.text: status.app.tr("tip.footer.version")
+                    ToolTip.text: Language.tr("tip.footer.version")
                 }
                 Item { Layout.fillWidth: true }
                 Text {
@@ -156,5 +158,5 @@ Rectangle {
         }
     }
 
-    OutsideSeparatorCancelCatcher { app: status.app }
+    OutsideSeparatorCancelCatcher { featureJumps: status.featureJumps }
 }

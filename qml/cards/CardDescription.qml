@@ -5,7 +5,6 @@ import Brakmor
 Text {
     id: description
 
-    required property var app
     property string tipKey: ""
 
     color: Theme.textSecondary
@@ -15,9 +14,9 @@ Text {
     HoverHandler {
         onHoveredChanged: {
             if (hovered)
-                description.app.showRichTip(description.tipKey, description)
+                Tips.showRichTip(description.tipKey, description)
             else
-                description.app.hideRichTip()
+                Tips.hideRichTip()
         }
     }
 }

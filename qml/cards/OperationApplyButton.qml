@@ -7,23 +7,22 @@ import Brakmor
 CompactButton {
     id: button
 
-    required property var app
     required property CardsLogic cards
+    required property BusyRunner busyRunner
     property string titleKey: ""
     property bool hidesGuide: false
     property var operation: null
 
     Layout.fillWidth: true
-    enabled: app.controllerReady
+    enabled: Qt.isQtObject(Controller)
     onClicked: {
-        const app = button.app
-        if (!app.controllerReady || typeof button.operation !== "function")
+        if (!Qt.isQtObject(Controller) || typeof button.operation !== "function")
             return
         if (button.hidesGuide)
             button.cards.clearMatrixGuide()
-        const c = app.controller
+        const c = Controller
         const operation = button.operation
-        app.runBusyOperation(app.tr(button.titleKey), function () {
+        button.busyRunner.request(Language.tr(button.titleKey), function () {
             const ok = operation(c)
             if (!ok)
                 button.cards.applyMatrixGuideForCurrentAction()

@@ -7,7 +7,6 @@ import Brakmor
 ColumnLayout {
     id: row
 
-    required property var app
     property string label: ""
     property string text: ""
     property string topic: ""
@@ -54,7 +53,7 @@ ColumnLayout {
             id: field
             Layout.preferredWidth: 80
             text: row.text
-            enabled: row.app.controllerReady
+            enabled: Qt.isQtObject(Controller)
             onTextEdited: row.edited(text)
             onEditingFinished: row.editingDone()
             // A validator holding the text as intermediate ("0", empty) sends no editingFinished; the
@@ -82,7 +81,6 @@ ColumnLayout {
         }
         HelpBadge {
             objectName: "fieldHelpBadge"
-            app: row.app
             topic: row.topic
             size: 14
         }

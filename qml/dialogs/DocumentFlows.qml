@@ -12,11 +12,13 @@ import "../logic/file_paths.mjs" as Paths
 Item {
     id: flows
 
-    // the window's functions: tr, the editor's changes, the card's, the busy runner's and close()
-    required property var app
-    // the editor's matrix and fields, read here; what a flow changes in it goes through the window
+    // the editor's matrix and fields, which a flow reads and fills
     required property EditorLogic editor
     required property NoticeBanner notice
+    // the open card, closed or opened by the flows
+    required property CardsLogic cards
+    // the runner a rebuild goes through
+    required property BusyRunner busyRunner
 
     // The current file: its name as shown, and whether the editor and the stack are what it holds.
     property string currentMatrixFileName: Names.UNTITLED
@@ -57,6 +59,12 @@ Item {
 
     // A document's history was rebuilt: the current history is now that document's.
     signal documentRebuilt(string url)
+    // The window may close now (the user discarded the work, or it was saved first).
+    signal closeRequested()
+    // The rebuilt stack is in the view: it is framed anew.
+    signal viewReset()
+
+    function hasStack() { return Qt.isQtObject(Controller) && Controller.historyStepCount > 0 }
 
     function matrixFileNameFromPath(path) { return Names.fileNameFromPath(path) }
 
@@ -84,16 +92,16 @@ Item {
         currentMatrixFileSaved = true
         savedWork = editor.workSignature()
         // reopening the stack card must not put the host's last matrix over the file's
-        app.keepEditorOverHostMatrix()
+        cards.keepEditorOverHostMatrix()
         const folder = Paths.folderOfFile(path)
         if (folder.length > 0)
             fileMemory.documentFolder = folder
-        app.forgetRestoredDraft()
+        editor.forgetRestoredDraft()
     }
 
     // A refused file changes nothing; the window says which file and why.
     function refuseOpen(url, reason) {
-        notice.showFailure(app.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
+        notice.showFailure(Language.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
     }
 
     function clearContinuations() {
@@ -115,7 +123,7 @@ Item {
 
     function openSaveMatrixDialog() {
         openAfterSave = ""
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
         saveMatrix.selectedFile = Paths.childUrl(saveMatrix.startFolder(), currentMatrixFileName)
         saveMatrix.open()
@@ -125,17 +133,17 @@ Item {
     // host's own naming rule, are applied before the name is shown, asked about or used.
     function savePathFor(url) {
         const typed = Names.withDefaultSuffix(url, Names.DOCUMENT_SUFFIX)
-        return app.hasActiveStackState() ? Names.projectDocumentPath(typed) : typed
+        return hasStack() ? Names.projectDocumentPath(typed) : typed
     }
 
     // Asked from the name alone: a file too large or not readable still holds something to lose.
     function fileExistsAt(path) {
-        return app.controller.pathKind(path) === "file"
+        return Controller.pathKind(path) === "file"
     }
 
     function saveChosenFile(url) {
         const text = url === undefined || url === null ? "" : String(url).trim()
-        if (text.length === 0 || !app.controllerReady) {
+        if (text.length === 0 || !Qt.isQtObject(Controller)) {
             clearContinuations()
             return
         }
@@ -150,34 +158,34 @@ Item {
     }
 
     function writeSave(target) {
-        app.initStackMatrixCells()
+        editor.initStackMatrixCells()
         let ok = false
-        if (app.hasActiveStackState()) {
-            ok = app.controller.saveRecipeAsPath(target)
+        if (hasStack()) {
+            ok = Controller.saveRecipeAsPath(target)
             if (!ok)
                 console.warn("No se pudo grabar el proyecto")
         } else {
-            ok = app.controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
+            ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
             if (!ok)
                 console.warn("No se pudo grabar la matriz")
         }
         if (!ok) {
             clearContinuations()
-            notice.showFailure(app.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
+            notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), notice.failureReason()]))
             return
         }
         // Saved, but the document lacks its labels and previews: the user should know before relying on it.
-        if (app.hasActiveStackState() && app.controller.saveWarningText !== "")
-            notice.showFailure(app.controller.saveWarningText)
+        if (hasStack() && Controller.saveWarningText !== "")
+            notice.showFailure(Controller.saveWarningText)
         const exitPending = pendingAppExitAfterSave
         const newPending = newFilePendingAfterSave
         const openPending = openAfterSave
         clearContinuations()
         markOpened(target)
-        app.markEditorWorkKept()
+        editor.markWorkKept()
         if (exitPending) {
             bypassNewFilePrompt = true
-            app.close()
+            flows.closeRequested()
         } else if (newPending) {
             discardCurrentStackForNewFile()
         } else if (openPending !== "") {
@@ -188,15 +196,15 @@ Item {
     // ---- opening
 
     function openFile(url, askFirst) {
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
-        const c = app.controller
+        const c = Controller
         const started = Date.now()
         c.diagLog("onAccepted start")
         const text = c.readTextFile(url)
         if (text.length === 0) {
             console.warn("[Open] Archivo vacio o ilegible")
-            refuseOpen(url, c.lastErrorText !== "" ? c.lastErrorText : app.tr("notice.reason_empty"))
+            refuseOpen(url, c.lastErrorText !== "" ? c.lastErrorText : Language.tr("notice.reason_empty"))
             return
         }
         const opened = MatrixFile.classifyOpenedText(text)
@@ -204,12 +212,12 @@ Item {
         if (opened.kind === "json") {
             console.warn("[Open] JSON invalido: " + opened.error)
             // The parser's own words ("JSON.parse: Parse error") stay on the console.
-            refuseOpen(url, app.tr(opened.tooLarge ? "notice.reason_too_many_values" : "notice.reason_not_json"))
+            refuseOpen(url, Language.tr(opened.tooLarge ? "notice.reason_too_many_values" : "notice.reason_not_json"))
             return
         }
         if (opened.kind !== "document" && opened.kind !== "matrix") {
             console.warn("[Open] Matriz invalida (faltan cols/rows)")
-            refuseOpen(url, app.tr("notice.reason_not_matrix"))
+            refuseOpen(url, Language.tr("notice.reason_not_matrix"))
             return
         }
         // The editor would cut a wider matrix down while the engine refuses it: neither road can show it.
@@ -217,11 +225,11 @@ Item {
         const wide = opened.kind === "document" ? MatrixFile.wideMatrixField(opened.stack, maxSide) : null
         if (wide !== null) {
             console.warn("[Open] Matriz fuera de los limites: " + wide.field + "=" + wide.count)
-            refuseOpen(url, app.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
+            refuseOpen(url, Language.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
             return
         }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
-        if (askFirst && (editor.holdsUnsavedWork() || app.hasActiveStackState())) {
+        if (askFirst && (editor.holdsUnsavedWork() || hasStack())) {
             openAwaitingAnswer = url
             openFileConfirm.open()
             return
@@ -241,9 +249,9 @@ Item {
 
     // Inputs first, the saved marker is set by the caller last. What the editor held can be undone.
     function fillEditor(matrix) {
-        app.stackMatrixRecordReplacement(function () { app.fillEditorMatrix(matrix) })
+        editor.recordReplacement(function () { editor.fillMatrix(matrix) })
         loadTelemetryUntil = Date.now() + 15000
-        app.bumpEditorEditTick()
+        editor.bumpEditTick()
     }
 
     function loadMatrixFromStackObject(stack) {
@@ -264,7 +272,7 @@ Item {
         const pending = takePendingRebuild()
         loadMatrixFromStackObject(pending.stack)
         markOpened(pending.url)
-        app.markEditorWorkKept()
+        editor.markWorkKept()
     }
 
     // Replaying a history takes as long as its operations, so it runs under the busy badge. A
@@ -272,23 +280,23 @@ Item {
     // its card open, and the window tells why.
     function replayPendingRebuild() {
         const pending = takePendingRebuild()
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
-        app.runBusyOperation(app.tr("busy.rebuilding"), function () {
-            if (!app.controller.loadRecipeFromPath(pending.url)) {
+        busyRunner.request(Language.tr("busy.rebuilding"), function () {
+            if (!Controller.loadRecipeFromPath(pending.url)) {
                 console.warn("[Open] No se pudo reconstruir el feature tree")
-                notice.showFailure(app.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
+                notice.showFailure(Language.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), notice.failureReason()]))
                 return false
             }
             flows.documentRebuilt(pending.url)
             // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not
             // what the user agreed to drop; loaded before the file is marked, as every load changes
             // the cells.
-            app.stackMatrixRecordReplacement(app.loadControllerMatrixIntoEditor)
+            editor.recordReplacement(editor.loadControllerMatrix)
             markOpened(pending.url)
-            app.markEditorWorkKept()
-            app.closeRibbonOverlay()
-            Qt.callLater(app.resetViewerDefaultZoom)
+            editor.markWorkKept()
+            cards.closeRibbonOverlay()
+            Qt.callLater(flows.viewReset)
             return true
         })
     }
@@ -296,21 +304,21 @@ Item {
     // ---- new stack and closing
 
     function discardCurrentStackForNewFile() {
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return false
-        const hadStack = app.hasActiveStackState()
-        if (!app.controller.discardCurrentStack())
+        const hadStack = hasStack()
+        if (!Controller.discardCurrentStack())
             return false
         resetCurrentFileState()
         if (!hadStack)
-            app.resetStackEditorToDefaults()
+            editor.resetStackEditorToDefaults()
         openNewFileOverlayWithoutPrompt()
         return true
     }
 
     function openNewFileOverlayWithoutPrompt() {
         bypassNewFilePrompt = true
-        app.toggleRibbonOverlay(app.headerActions[0])
+        cards.toggleRibbonOverlay(cards.headerActions[0])
     }
 
     // Escape on a question or on the save dialog: what the save would have led to is dropped too.
@@ -337,33 +345,32 @@ Item {
     function handleClosing(close) {
         if (bypassNewFilePrompt)
             return
-        if (app.hasActiveStackState()) {
+        if (hasStack()) {
             close.accepted = false
             clearContinuations()
             exitAppConfirm.open()
             return
         }
         if (editor.stackEditorDirty)
-            app.persistStackEditorDraft()
+            editor.persistStackEditorDraft()
     }
 
     DocumentQuestion {
         id: newFileConfirm
         objectName: "newFileConfirmDialog"
-        app: flows.app
         width: 420
-        title: app.tr("dialog.new_stack_title")
-        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_new") : app.tr("dialog.editor_matrix_new")
+        title: Language.tr("dialog.new_stack_title")
+        message: hasStack() ? Language.tr("dialog.active_stack_new") : Language.tr("dialog.editor_matrix_new")
         onSaveChosen: {
             close()
-            app.closeRibbonOverlay()
+            cards.closeRibbonOverlay()
             flows.openSaveMatrixDialog()
             flows.newFilePendingAfterSave = true
         }
         onDiscardChosen: {
             close()
             flows.newFilePendingAfterSave = false
-            app.closeRibbonOverlay()
+            cards.closeRibbonOverlay()
             flows.discardCurrentStackForNewFile()
         }
         onCancelChosen: {
@@ -375,10 +382,9 @@ Item {
     DocumentQuestion {
         id: exitAppConfirm
         objectName: "exitAppConfirmDialog"
-        app: flows.app
         width: 440
-        title: app.tr("dialog.close_app_title")
-        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_close") : app.tr("dialog.unsaved_matrix_close")
+        title: Language.tr("dialog.close_app_title")
+        message: hasStack() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
         onSaveChosen: {
             close()
             flows.openSaveMatrixDialog()
@@ -388,7 +394,7 @@ Item {
             close()
             flows.pendingAppExitAfterSave = false
             flows.bypassNewFilePrompt = true
-            app.close()
+            flows.closeRequested()
         }
         onCancelChosen: {
             close()
@@ -399,10 +405,9 @@ Item {
     DocumentQuestion {
         id: openFileConfirm
         objectName: "openFileConfirmDialog"
-        app: flows.app
         width: 420
-        title: app.tr("inspector.open_matrix")
-        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_open") : app.tr("dialog.editor_matrix_open")
+        title: Language.tr("inspector.open_matrix")
+        message: hasStack() ? Language.tr("dialog.active_stack_open") : Language.tr("dialog.editor_matrix_open")
         onSaveChosen: {
             close()
             const url = flows.openAwaitingAnswer
@@ -425,7 +430,6 @@ Item {
     ReplaceFileDialog {
         id: replaceFileConfirm
         objectName: "replaceFileConfirmDialog"
-        app: flows.app
         width: 420
         onReplaceChosen: {
             close()
@@ -442,7 +446,6 @@ Item {
     RebuildDialog {
         id: rebuild
         objectName: "rebuildFeatureTreeDialog"
-        app: flows.app
         width: 460
         onEditOnlyChosen: flows.editPendingOnly()
         onRebuildChosen: flows.replayPendingRebuild()
@@ -458,11 +461,10 @@ Item {
     DocumentFileDialog {
         id: saveMatrix
         objectName: "saveMatrixDialog"
-        app: flows.app
-        title: flows.app.tr("inspector.save_matrix")
+        title: Language.tr("inspector.save_matrix")
         saveMode: true
         defaultSuffix: Names.DOCUMENT_SUFFIX
-        nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
+        nameFilters: [Language.tr("dialog.filter_matrix"), Language.tr("dialog.filter_all")]
         documentFolder: flows.documentFolder
 
         function acceptWithFile(url) {
@@ -479,9 +481,8 @@ Item {
     DocumentFileDialog {
         id: openMatrix
         objectName: "openMatrixDialog"
-        app: flows.app
-        title: flows.app.tr("inspector.open_matrix")
-        nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
+        title: Language.tr("inspector.open_matrix")
+        nameFilters: [Language.tr("dialog.filter_matrix"), Language.tr("dialog.filter_all")]
         documentFolder: flows.documentFolder
 
         function acceptWithFile(url) {
@@ -512,7 +513,7 @@ Item {
     LoadHeartbeat {
         id: heartbeat
         objectName: "loadDiagTickTimer"
-        controller: flows.app.controller
+        controller: Controller
         until: flows.loadTelemetryUntil
         onExpired: flows.loadTelemetryUntil = 0
     }

@@ -6,7 +6,6 @@ import Brakmor
 Rectangle {
     id: panel
 
-    required property var app
     required property EditorLogic editor
     // the documents, whose opens the canvas times
     required property DocumentFlows documents
@@ -25,7 +24,7 @@ Rectangle {
             objectName: "matrixMiniGridLabel"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: panel.app.tr("matrix.label") + panel.editor.stackMatrixCols() + "×" + panel.editor.stackMatrixRows()
+            text: Language.tr("matrix.label") + panel.editor.stackMatrixCols() + "×" + panel.editor.stackMatrixRows()
             color: Theme.textPrimary
             font.pixelSize: 12
             font.bold: true

@@ -9,8 +9,12 @@ import "../logic/numbers.mjs" as Numbers
 Item {
     id: layer
 
-    // tr, the language and version, and the window's content item
-    required property var app
+    // the window's content item, which the rich tip is placed in
+    required property Item contentItem
+    // the version the About view shows
+    required property string displayVersion
+    // where a help document that no program opened is told
+    required property NoticeBanner notice
 
     // The help modal's topic keys, and the field the rich tip is placed beside.
     property bool helpModalVisible: false
@@ -44,10 +48,10 @@ Item {
     })
     function topicArgs(topic) {
         const name = lengthTopicLimits[topic]
-        if (name === undefined || !app.controllerReady)
+        if (name === undefined || !Qt.isQtObject(Controller))
             return []
-        const r = Limits.range(app.controller.limits, name)
-        return Numbers.lengthRangeTexts(r.min, r.max, app.appUnits)
+        const r = Limits.range(Controller.limits, name)
+        return Numbers.lengthRangeTexts(r.min, r.max, Units.system)
     }
 
     function closeHelpModal() {
@@ -78,13 +82,15 @@ Item {
         const anchor = richTipAnchor
         if (!anchor)
             return
-        const p = anchor.mapToItem(app.contentItem, 0, 0)
+        const p = anchor.mapToItem(contentItem, 0, 0)
         richTip.x = p.x + anchor.width + 8
         richTip.y = p.y + anchor.height / 2 - richTip.implicitHeight / 2
         richTip.open()
     }
 
     z: 200
+    Component.onCompleted: Tips.enter(layer)
+    Component.onDestruction: Tips.leave(layer)
 
     Item {
         id: modalLayer
@@ -130,7 +136,7 @@ Item {
                 Text {
                     objectName: "helpModalTitle"
                     width: parent.width
-                    text: layer.app.tr(layer.helpModalTitleKey)
+                    text: Language.tr(layer.helpModalTitleKey)
                     color: Theme.textPrimary
                     font.bold: true
                     font.pixelSize: 15
@@ -139,7 +145,7 @@ Item {
                 Text {
                     objectName: "helpModalBody"
                     width: parent.width
-                    text: layer.app.tr(layer.helpModalBodyKey, layer.topicArgs(layer.helpModalTopic))
+                    text: Language.tr(layer.helpModalBodyKey, layer.topicArgs(layer.helpModalTopic))
                     color: Theme.textSecondary
                     font.pixelSize: 12
                     verticalAlignment: Text.AlignTop
@@ -164,10 +170,10 @@ Item {
         property string tipKey: ""
         property real tipWidth: 320
 
-        parent: layer.app.contentItem
+        parent: layer.contentItem
         contentWidth: tipWidth
         contentItem: Text {
-            text: layer.app.tr(richTip.tipKey)
+            text: Language.tr(richTip.tipKey)
             color: Theme.textPrimary
             font.pixelSize: 11
             wrapMode: Text.WordWrap
@@ -188,11 +194,10 @@ Item {
         // the window goes first at teardown
         Connections {
             target: helpDialogLoader.item
-            function onDocumentNotOpened(noticeKey, path) { layer.app.showFailureNoticeOverDialogs(layer.app.tr(noticeKey, [path])) }
+            function onDocumentNotOpened(noticeKey, path) { layer.notice.showFailureOverDialogs(Language.tr(noticeKey, [path])) }
         }
         onLoaded: {
-            item.language = Qt.binding(function () { return layer.app ? layer.app.appLanguage : "es" })
-            item.softwareVersion = Qt.binding(function () { return layer.app ? layer.app.displayVersion : "" })
+            item.softwareVersion = Qt.binding(function () { return layer.displayVersion })
         }
     }
 }

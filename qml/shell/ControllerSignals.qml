@@ -4,13 +4,13 @@ import Brakmor
 // The window's reactions to the controller's change signals, handed to the areas that own what
 // they change, in the order the effects need.
 Connections {
-    required property var app
     required property EditorLogic editor
+    required property DocumentFlows documents
     required property CardsLogic cards
     required property FeatureJumps featureJumps
 
-    target: app.controller
-    enabled: app.controllerReady
+    target: Controller
+    enabled: Qt.isQtObject(Controller)
     ignoreUnknownSignals: true
 
     // The history state a save would write; any step to another one leaves the file behind.
@@ -20,9 +20,9 @@ Connections {
     function onStackConfigChanged() { editor.syncStackInputsFromController() }
 
     function onHistoryChanged() {
-        const c = app.controller
+        const c = Controller
         if (c.historyStepCount > 0 && (c.historyCurrentIndex !== shownStepIndex || c.historyStepCount !== shownStepCount))
-            app.markDocumentUnsaved()
+            documents.markUnsaved()
         // The clear question was about the editor before the stack was created or discarded.
         if ((c.historyStepCount > 0) !== (shownStepCount > 0))
             editor.stackClearConfirm = false
@@ -31,7 +31,7 @@ Connections {
         featureJumps.showCurrentStep()
     }
 
-    function onResolutionChanged() { cards.pendingStackResolutionValue = app.controller.resolution }
+    function onResolutionChanged() { cards.pendingStackResolutionValue = Controller.resolution }
 
     function onCurrentDimensionsChanged() {
         if (cards.matrixGuideVisible)

@@ -6,8 +6,8 @@ import Brakmor
 Rectangle {
     id: panel
 
-    required property var app
     required property EditorLogic editor
+    required property BusyRunner busyRunner
     required property CardsLogic cards
     required property FeatureJumps featureJumps
     // the documents, for the stack card's open dialog and the mini-grid's open timing
@@ -33,7 +33,7 @@ Rectangle {
             Text {
                 objectName: "leftPanelTitle"
                 Layout.fillWidth: true
-                text: panel.cardOpen ? panel.app.tr("panel.inspector") : panel.app.tr("panel.feature_tree")
+                text: panel.cardOpen ? Language.tr("panel.inspector") : Language.tr("panel.feature_tree")
                 color: Theme.textPrimary
                 font.pixelSize: 15
                 font.bold: true
@@ -43,7 +43,7 @@ Rectangle {
                 objectName: "leftPanelCloseButton"
                 Layout.preferredHeight: 30
                 visible: panel.cardOpen && panel.cards.activeOverlayAction.overlayCard !== "stack"
-                text: panel.app.tr("common.close")
+                text: Language.tr("common.close")
                 onClicked: panel.cards.closeRibbonOverlay()
             }
         }
@@ -57,16 +57,16 @@ Rectangle {
 
             FeatureTree {
                 id: tree
-                controller: panel.app.controller
+                controller: Controller
                 jumps: panel.featureJumps
-                busy: panel.app.operationBusy
+                busy: panel.busyRunner.operationBusy
                 anchors.fill: parent
                 visible: !panel.cardOpen
             }
             CardHost {
                 id: cardHost
-                app: panel.app
                 cards: panel.cards
+                busyRunner: panel.busyRunner
                 editor: panel.editor
                 documents: panel.documents
                 anchors.fill: parent
@@ -76,7 +76,6 @@ Rectangle {
 
         MatrixMiniGrid {
             id: miniGrid
-            app: panel.app
             editor: panel.editor
             documents: panel.documents
             Layout.fillWidth: true

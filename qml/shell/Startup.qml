@@ -4,7 +4,9 @@ import Brakmor
 
 // What the window does once it and all its children are complete. No engine operation runs here.
 QtObject {
-    required property var app
+    required property EditorLogic editor
+    required property CardsLogic cards
+    required property ViewportArea viewport
     // the window's "viewer" settings, where the projection is kept
     required property Settings viewerSettings
     required property DocumentFlows documents
@@ -15,36 +17,36 @@ QtObject {
     required property NoticeBanner notice
 
     function run() {
-        app.syncStackInputsFromController()
-        app.setViewerOrthographic(viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
-        if (app.controllerReady) {
-            app.setPendingStackResolution(app.controller.resolution)
+        editor.syncStackInputsFromController()
+        viewport.viewerOrthographic = (viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
+        if (Qt.isQtObject(Controller)) {
+            cards.pendingStackResolutionValue = Controller.resolution
             const list = featureJumps.list
             if (list && list.count > 0) {
-                const row = featureJumps.historyIndex(app.controller.historyCurrentIndex)
+                const row = featureJumps.historyIndex(Controller.historyCurrentIndex)
                 list.currentIndex = row
                 list.positionViewAtIndex(row, ListView.Center)
             }
         }
         documents.resetCurrentFileState()
-        for (let i = 0; i < app.headerActions.length; ++i) {
-            if (app.headerActions[i].id === "files:new") {
-                app.toggleRibbonOverlay(app.headerActions[i])
+        for (let i = 0; i < cards.headerActions.length; ++i) {
+            if (cards.headerActions[i].id === "files:new") {
+                cards.toggleRibbonOverlay(cards.headerActions[i])
                 break
             }
         }
-        if (app.controllerReady)
-            app.restoreStackEditorDraftIfAny()
+        if (Qt.isQtObject(Controller))
+            editor.restoreStackEditorDraftIfAny()
         updateCheck.checkForUpdate()
         tellSetAsideSettings()
     }
 
     // Told once: the file is gone from its place, so the next start finds nothing to move.
     function tellSetAsideSettings() {
-        const moved = app.controllerReady ? app.controller.setAsideSettingsFiles : []
+        const moved = Qt.isQtObject(Controller) ? Controller.setAsideSettingsFiles : []
         const lines = []
         for (let i = 0; i < moved.length; ++i)
-            lines.push(app.tr("notice.settings_set_aside", [moved[i].file, moved[i].movedTo]))
+            lines.push(Language.tr("notice.settings_set_aside", [moved[i].file, moved[i].movedTo]))
         if (lines.length > 0)
             notice.show(lines.join("\n"), 20000)
     }
