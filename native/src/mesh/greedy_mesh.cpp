@@ -34,9 +34,6 @@ struct Quad {
     uint16_t code;
 };
 
-// The quads of one plane, every material's, in scan order.
-using PlaneQuads = std::vector<Quad>;
-
 // A run of equal face cells along one row of a plane's mask: row j, columns i to i + n - 1, and the
 // cells' code, the material shifted left by one with bit 0 set when the face looks towards -d (the quad
 // is flipped).
@@ -55,6 +52,17 @@ using KeptRuns = KeptArray<FaceRun>;
 template <class T> void reserve_huge_page(KeptArray<T>& a) {
     a.reserve(std::max(a.capacity(), huge_page_bytes / sizeof(T)));
 }
+
+using KeptQuads = KeptArray<Quad>;
+
+// The quads of one plane, every material's, in scan order: a stretch of the quads of the thread that
+// merged it.
+struct PlaneQuads {
+    const KeptQuads* quads = nullptr;
+    size_t first = 0, last = 0;
+    const Quad* begin() const { return quads ? quads->data() + first : nullptr; }
+    const Quad* end() const { return quads ? quads->data() + last : nullptr; }
+};
 // Output slot of every material id, -1 for materials not meshed.
 using Slots = std::array<int16_t, 256>;
 
@@ -126,6 +134,7 @@ struct Scratch {
     MaterialFlags materials{};
     PlaneRuns cells;
     KeptRuns chunk_runs;
+    KeptQuads quads;
 };
 
 // A stable counting sort of the runs on their plane.
@@ -242,7 +251,7 @@ inline uint32_t run_width(const uint16_t* row, uint32_t i, uint32_t n, uint16_t 
 // Merges equal cells of one plane into rectangles and emits each to its material's output. Visiting the
 // face cells in row then column order and starting a rectangle at every cell not yet covered gives,
 // for every material, exactly the rectangles and the order of a row-major scan of its own mask.
-void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv, PlaneQuads& out) {
+void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv, KeptQuads& out) {
     for (const FaceRun& r : runs)
         std::fill_n(mask + size_t{r.j} * nu + r.i, r.n, r.code);
     for (const FaceRun& r : runs) {
@@ -261,6 +270,14 @@ void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv,
             i += w;
         }
     }
+}
+
+// Merges one plane's runs into the thread's quads.
+void merge_plane_into(const FaceRuns& runs, uint32_t nu, uint32_t nv, Scratch& t, PlaneQuads& plane) {
+    reserve_huge_page(t.quads);
+    const size_t first = t.quads.size();
+    merge_plane(runs, t.mask.data(), nu, nv, t.quads);
+    plane = {&t.quads, first, t.quads.size()};
 }
 
 // Face runs of the z plane between the slices whose bytes are before and after (null: empty) and
@@ -337,10 +354,10 @@ void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
         }
         const uint8_t* before = z > 0 ? g.row(0, z - 1) : nullptr;
         z_plane_runs(g, before, g.row(0, z), t.previous_bits.data(), bits, c.zeros, c.empty, t.runs);
-        merge_plane(t.runs, t.mask.data(), g.nx, g.ny, c.z_quads[z]);
+        merge_plane_into(t.runs, g.nx, g.ny, t, c.z_quads[z]);
         if (z + 1 == g.nz) {
             z_plane_runs(g, g.row(0, z), nullptr, bits, nullptr, c.zeros, c.empty, t.runs);
-            merge_plane(t.runs, t.mask.data(), g.nx, g.ny, c.z_quads[g.nz]);
+            merge_plane_into(t.runs, g.nx, g.ny, t, c.z_quads[g.nz]);
         }
         t.bits.swap(t.previous_bits);
     }
@@ -414,9 +431,7 @@ MeshScratch::~MeshScratch() = default;
 namespace {
 
 void resize_planes(std::vector<PlaneQuads>& planes, size_t count) {
-    planes.resize(count);
-    for (PlaneQuads& quads : planes)
-        quads.clear();
+    planes.assign(count, PlaneQuads{});
 }
 
 // The quads of every plane of the three axes, and the materials the grid holds.
@@ -426,6 +441,7 @@ MaterialFlags mesh_planes(const GridView& g, MeshScratch::Greedy& keep) {
     for (Scratch& t : keep.threads) {
         t.materials.fill(0);
         t.chunk_runs.clear();
+        t.quads.clear();
     }
     resize_planes(axes[0], size_t{g.nx} + 1);
     resize_planes(axes[1], size_t{g.ny} + 1);
@@ -445,13 +461,13 @@ MaterialFlags mesh_planes(const GridView& g, MeshScratch::Greedy& keep) {
             t.runs.clear();
             for (const ChunkFaces& chunk : keep.chunks)
                 t.runs.insert(t.runs.end(), chunk.begin(p), chunk.end(p));
-            merge_plane(t.runs, t.mask.data(), g.ny, g.nz, axes[0][p]);
+            merge_plane_into(t.runs, g.ny, g.nz, t, axes[0][p]);
             return;
         }
         const uint32_t s = p - x_planes;
         y_plane_runs(g, keep.chunks, p, t.y_plane);
         sort_by_row(t.y_plane.runs, g.nx, t);
-        merge_plane(t.sorted, t.mask.data(), g.nz, g.nx, axes[1][s]);
+        merge_plane_into(t.sorted, g.nz, g.nx, t, axes[1][s]);
     });
     MaterialFlags present{};
     for (const Scratch& t : keep.threads)
