@@ -20,8 +20,10 @@ uint8_t* map_huge_pages(size_t bytes);
 // Gives back a mapping of map_huge_pages(bytes).
 void unmap_huge_pages(uint8_t* data, size_t bytes) noexcept;
 
-// A standard allocator for large arrays that are kept and reused: blocks of at least 64 KiB are whole
-// huge pages of their own, smaller ones come from operator new.
+// A standard allocator for large arrays that are kept and reused: blocks of at least mapped_block_bytes
+// are whole huge pages of their own, smaller ones come from operator new.
+inline constexpr size_t mapped_block_bytes = size_t{64} << 10;
+
 template <class T> class HugePageAllocator {
   public:
     using value_type = T;
@@ -44,8 +46,7 @@ template <class T> class HugePageAllocator {
     template <class U> bool operator==(const HugePageAllocator<U>&) const noexcept { return true; }
 
   private:
-    static constexpr size_t threshold = size_t{64} << 10;
-    static bool mapped(size_t n) { return n * sizeof(T) >= threshold && huge_pages_supported(); }
+    static bool mapped(size_t n) { return n * sizeof(T) >= mapped_block_bytes && huge_pages_supported(); }
 };
 
 } // namespace brakmor

@@ -48,9 +48,12 @@ using FaceRuns = std::vector<FaceRun>;
 template <class T> using KeptArray = std::vector<T, HugePageAllocator<T>>;
 using KeptRuns = KeptArray<FaceRun>;
 
-// A whole huge page from the start, rather than the growing blocks a vector would map one by one.
+// Once an array lies in huge pages, the whole of its last page, rather than the growing blocks a vector
+// would map one by one; small arrays stay small.
 template <class T> void reserve_huge_page(KeptArray<T>& a) {
-    a.reserve(std::max(a.capacity(), huge_page_bytes / sizeof(T)));
+    const size_t bytes = a.capacity() * sizeof(T);
+    if (bytes >= mapped_block_bytes && bytes % huge_page_bytes != 0)
+        a.reserve(huge_mapping_length(bytes) / sizeof(T));
 }
 
 using KeptQuads = KeptArray<Quad>;
