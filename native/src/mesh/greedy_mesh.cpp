@@ -48,12 +48,21 @@ using FaceRuns = std::vector<FaceRun>;
 template <class T> using KeptArray = std::vector<T, HugePageAllocator<T>>;
 using KeptRuns = KeptArray<FaceRun>;
 
-// Once an array lies in huge pages, the whole of its last page, rather than the growing blocks a vector
-// would map one by one; small arrays stay small.
-template <class T> void reserve_huge_page(KeptArray<T>& a) {
-    const size_t bytes = a.capacity() * sizeof(T);
-    if (bytes >= mapped_block_bytes && bytes % huge_page_bytes != 0)
-        a.reserve(huge_mapping_length(bytes) / sizeof(T));
+// Room for extra more elements: doubling, and once the array lies in huge pages, up to the end of its
+// last page, so that a growing array maps a few pages rather than every doubling anew.
+template <class T> void make_room(KeptArray<T>& a, size_t extra) {
+    const size_t need = a.size() + extra;
+    if (need <= a.capacity())
+        return;
+    size_t capacity = std::max(need, 2 * a.capacity());
+    if (capacity * sizeof(T) >= mapped_block_bytes)
+        capacity = huge_mapping_length(capacity * sizeof(T)) / sizeof(T);
+    a.reserve(capacity);
+}
+
+template <class T> void append(KeptArray<T>& a, const T& value) {
+    make_room(a, 1);
+    a.push_back(value);
 }
 
 using KeptQuads = KeptArray<Quad>;
@@ -76,7 +85,6 @@ using Slots = std::array<int16_t, 256>;
 class PlaneRuns {
   public:
     void start(uint32_t planes) {
-        reserve_huge_page(tagged_);
         tagged_.clear();
         last_.assign(planes, no_run);
     }
@@ -90,7 +98,7 @@ class PlaneRuns {
             }
         }
         last_[plane] = static_cast<uint32_t>(tagged_.size());
-        tagged_.push_back({plane, {j, i, 1, code}});
+        append(tagged_, {plane, {j, i, 1, code}});
     }
     // Appends the runs grouped by plane to out; starts[s] is where plane s's runs begin among them.
     void group_into(KeptRuns& out, std::vector<uint32_t>& starts) const;
@@ -149,6 +157,7 @@ void PlaneRuns::group_into(KeptRuns& out, std::vector<uint32_t>& starts) const {
     for (size_t s = 0; s < planes; ++s)
         starts[s + 1] += starts[s];
     const size_t base = out.size();
+    make_room(out, tagged_.size());
     out.resize(base + tagged_.size());
     FaceRun* runs = out.data() + base;
     for (const Tagged& t : tagged_)
@@ -269,7 +278,7 @@ void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv,
                 ++h;
             for (uint32_t k = 0; k < h; ++k)
                 std::fill_n(mask + size_t{j + k} * nu + i, w, uint16_t{0});
-            out.push_back({i, j, w, h, c});
+            append(out, {i, j, w, h, c});
             i += w;
         }
     }
@@ -277,7 +286,6 @@ void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv,
 
 // Merges one plane's runs into the thread's quads.
 void merge_plane_into(const FaceRuns& runs, uint32_t nu, uint32_t nv, Scratch& t, PlaneQuads& plane) {
-    reserve_huge_page(t.quads);
     const size_t first = t.quads.size();
     merge_plane(runs, t.mask.data(), nu, nv, t.quads);
     plane = {&t.quads, first, t.quads.size()};
@@ -364,7 +372,6 @@ void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
         }
         t.bits.swap(t.previous_bits);
     }
-    reserve_huge_page(t.chunk_runs);
     out.runs = &t.chunk_runs;
     out.base = t.chunk_runs.size();
     t.cells.group_into(t.chunk_runs, out.starts);
