@@ -3,11 +3,11 @@
 #include "core/voxelize.h"
 #include "document/available_memory.h"
 #include "document/document_limits.h"
-#include "document/file_io.h"
-#include "document/json_reader.h"
 #include "document/recipe_json.h"
 #include "document/replay_capacity.h"
 #include "gpu/operation_road.h"
+#include "io/file_io.h"
+#include "io/json_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@ namespace brakmor {
 // The root of everything the engine throws: thrown where the fault is found, its text the caller's
 // error message, and turned into false plus that text once, at the C boundary. The kinds below it
 // are caught on their own where they mean something else: GridTooLarge (core/voxel_grid.h),
-// json::ParseError (document/json_reader.h), gpu::GpuFailure (gpu/gpu_backend.h), which the
+// json::ParseError (io/json_reader.h), gpu::GpuFailure (gpu/gpu_backend.h), which the
 // operation road turns into a CPU run, and compute::ComputeError (gpu/compute_layer.h).
 class EngineError : public std::runtime_error {
   public:

@@ -3,7 +3,7 @@
 #include "brakmor_engine.h"
 #include "core/engine_error.h"
 #include "core/voxelize.h"
-#include "document/json_writer.h"
+#include "io/json_writer.h"
 
 #include <string>
 #include <variant>

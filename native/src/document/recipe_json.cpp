@@ -1,7 +1,7 @@
 #include "document/recipe_json.h"
 
-#include "document/json_reader.h"
-#include "document/json_writer.h"
+#include "io/json_reader.h"
+#include "io/json_writer.h"
 
 #include <functional>
 #include <optional>

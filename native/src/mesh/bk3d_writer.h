@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/engine_error.h"
-#include "document/file_io.h"
+#include "io/file_io.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,6 @@
 // write_material_meshes: greedy quads over the faces between each material and empty space, all
 // materials found in one pass over the grid, chunk of slices by chunk while its bytes are in cache.
+#include "core/huge_pages.h"
 #include "core/stopwatch.h"
 #include "mesh/bk3d_writer.h"
 #include "mesh/filled_bits.h"
@@ -33,9 +34,6 @@ struct Quad {
     uint16_t code;
 };
 
-// The quads of one plane, every material's, in scan order.
-using PlaneQuads = std::vector<Quad>;
-
 // A run of equal face cells along one row of a plane's mask: row j, columns i to i + n - 1, and the
 // cells' code, the material shifted left by one with bit 0 set when the face looks towards -d (the quad
 // is flipped).
@@ -45,12 +43,45 @@ struct FaceRun {
 };
 
 using FaceRuns = std::vector<FaceRun>;
+// The arrays kept from one export to the next that grow large, in huge pages: a new engine's first
+// export takes a few faults for them where 4 KiB pages would take thousands.
+template <class T> using KeptArray = std::vector<T, HugePageAllocator<T>>;
+using KeptRuns = KeptArray<FaceRun>;
+
+// Room for extra more elements: doubling, and once the array lies in huge pages, up to the end of its
+// last page, so that a growing array maps a few pages rather than every doubling anew.
+template <class T> void make_room(KeptArray<T>& a, size_t extra) {
+    const size_t need = a.size() + extra;
+    if (need <= a.capacity())
+        return;
+    size_t capacity = std::max(need, 2 * a.capacity());
+    if (capacity * sizeof(T) >= mapped_block_bytes)
+        capacity = huge_mapping_length(capacity * sizeof(T)) / sizeof(T);
+    a.reserve(capacity);
+}
+
+template <class T> void append(KeptArray<T>& a, const T& value) {
+    make_room(a, 1);
+    a.push_back(value);
+}
+
+using KeptQuads = KeptArray<Quad>;
+
+// The quads of one plane, every material's, in scan order: a stretch of the quads of the thread that
+// merged it.
+struct PlaneQuads {
+    const KeptQuads* quads = nullptr;
+    size_t first = 0, last = 0;
+    const Quad* begin() const { return quads ? quads->data() + first : nullptr; }
+    const Quad* end() const { return quads ? quads->data() + last : nullptr; }
+};
 // Output slot of every material id, -1 for materials not meshed.
 using Slots = std::array<int16_t, 256>;
 
 // The face runs one chunk found for many planes, kept in a few arrays however many planes there are:
 // cells are added in any order of planes, each joining the last run of its own plane when it
 // continues it (as add_run joins them), then the runs are grouped by plane in the order they began.
+// One per thread, started again for every chunk.
 class PlaneRuns {
   public:
     void start(uint32_t planes) {
@@ -67,11 +98,10 @@ class PlaneRuns {
             }
         }
         last_[plane] = static_cast<uint32_t>(tagged_.size());
-        tagged_.push_back({plane, {j, i, 1, code}});
+        append(tagged_, {plane, {j, i, 1, code}});
     }
-    void group();
-    const FaceRun* begin(uint32_t s) const { return runs_.data() + starts_[s]; }
-    const FaceRun* end(uint32_t s) const { return runs_.data() + starts_[s + 1]; }
+    // Appends the runs grouped by plane to out; starts[s] is where plane s's runs begin among them.
+    void group_into(KeptRuns& out, std::vector<uint32_t>& starts) const;
 
   private:
     static constexpr uint32_t no_run = UINT32_MAX;
@@ -79,15 +109,18 @@ class PlaneRuns {
         uint32_t plane;
         FaceRun run;
     };
-    std::vector<Tagged> tagged_;
-    std::vector<uint32_t> last_, starts_;
-    FaceRuns runs_;
+    KeptArray<Tagged> tagged_;
+    std::vector<uint32_t> last_;
 };
 
-// The faces one chunk of slices found for the planes that cross it: x planes (mask rows z, columns y)
-// and y planes (cells by slice z, then x).
+// The faces one chunk of slices found for the planes that cross it, among the runs of the thread that
+// scanned it: the x planes (mask rows z, columns y), then the y planes (cells by slice z, then x).
 struct ChunkFaces {
-    PlaneRuns x_planes, y_planes;
+    const KeptRuns* runs = nullptr;
+    size_t base = 0;
+    std::vector<uint32_t> starts;
+    const FaceRun* begin(uint32_t plane) const { return runs->data() + base + starts[plane]; }
+    const FaceRun* end(uint32_t plane) const { return runs->data() + base + starts[plane + 1]; }
 };
 
 // One y plane being found (mask rows x, columns z): its runs so far and, for every column x, the code
@@ -102,30 +135,36 @@ struct YPlane {
 
 // Per-thread scratch: a plane mask that is all zero between planes (the merge clears every cell it
 // covers), the face runs of the plane at hand, the y plane being found, the filled bits of the slice
-// read and of the one before it, and the materials seen.
+// read and of the one before it, the materials seen, and the cells and runs of the chunks it scanned.
 struct Scratch {
-    std::vector<uint16_t> mask;
+    KeptArray<uint16_t> mask;
     FaceRuns runs, sorted;
     std::vector<uint32_t> row_starts;
     YPlane y_plane;
     std::vector<uint64_t> bits, previous_bits;
     MaterialFlags materials{};
+    PlaneRuns cells;
+    KeptRuns chunk_runs;
+    KeptQuads quads;
 };
 
 // A stable counting sort of the runs on their plane.
-void PlaneRuns::group() {
+void PlaneRuns::group_into(KeptRuns& out, std::vector<uint32_t>& starts) const {
     const size_t planes = last_.size();
-    starts_.assign(planes + 1, 0);
+    starts.assign(planes + 1, 0);
     for (const Tagged& t : tagged_)
-        ++starts_[t.plane + 1];
+        ++starts[t.plane + 1];
     for (size_t s = 0; s < planes; ++s)
-        starts_[s + 1] += starts_[s];
-    runs_.resize(tagged_.size());
+        starts[s + 1] += starts[s];
+    const size_t base = out.size();
+    make_room(out, tagged_.size());
+    out.resize(base + tagged_.size());
+    FaceRun* runs = out.data() + base;
     for (const Tagged& t : tagged_)
-        runs_[starts_[t.plane]++] = t.run;
+        runs[starts[t.plane]++] = t.run;
     for (size_t s = planes; s > 0; --s)
-        starts_[s] = starts_[s - 1];
-    starts_[0] = 0;
+        starts[s] = starts[s - 1];
+    starts[0] = 0;
 }
 
 } // namespace greedy
@@ -224,7 +263,7 @@ inline uint32_t run_width(const uint16_t* row, uint32_t i, uint32_t n, uint16_t 
 // Merges equal cells of one plane into rectangles and emits each to its material's output. Visiting the
 // face cells in row then column order and starting a rectangle at every cell not yet covered gives,
 // for every material, exactly the rectangles and the order of a row-major scan of its own mask.
-void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv, PlaneQuads& out) {
+void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv, KeptQuads& out) {
     for (const FaceRun& r : runs)
         std::fill_n(mask + size_t{r.j} * nu + r.i, r.n, r.code);
     for (const FaceRun& r : runs) {
@@ -239,10 +278,17 @@ void merge_plane(const FaceRuns& runs, uint16_t* mask, uint32_t nu, uint32_t nv,
                 ++h;
             for (uint32_t k = 0; k < h; ++k)
                 std::fill_n(mask + size_t{j + k} * nu + i, w, uint16_t{0});
-            out.push_back({i, j, w, h, c});
+            append(out, {i, j, w, h, c});
             i += w;
         }
     }
+}
+
+// Merges one plane's runs into the thread's quads.
+void merge_plane_into(const FaceRuns& runs, uint32_t nu, uint32_t nv, Scratch& t, PlaneQuads& plane) {
+    const size_t first = t.quads.size();
+    merge_plane(runs, t.mask.data(), nu, nv, t.quads);
+    plane = {&t.quads, first, t.quads.size()};
 }
 
 // Face runs of the z plane between the slices whose bytes are before and after (null: empty) and
@@ -299,8 +345,8 @@ void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
         t.bits.resize(size_t{g.ny} * words);
         t.previous_bits.resize(size_t{g.ny} * words);
     }
-    out.x_planes.start(g.nx + 1);
-    out.y_planes.start(g.ny + 1);
+    const uint32_t x_planes = g.nx + 1;
+    t.cells.start(x_planes + g.ny + 1);
     const uint32_t z0 = k * slices_per_chunk, z1 = std::min(g.nz, z0 + slices_per_chunk);
     if (z0 > 0)
         c.filled_slice(g, z0 - 1, t.previous_bits.data(), t.materials);
@@ -309,31 +355,32 @@ void scan_chunk(const ChunkScan& c, uint32_t k, Scratch& t, ChunkFaces& out) {
         c.filled_slice(g, z, t.bits.data(), t.materials);
         for (uint32_t y = 0; y < g.ny; ++y)
             across_row_faces(g.row(y, z), bits + size_t{y} * words, words, g.nx,
-                             [&](uint32_t s, uint16_t code) { out.x_planes.add(s, z, y, code); });
+                             [&](uint32_t s, uint16_t code) { t.cells.add(s, z, y, code); });
         for (uint32_t s = 0; s <= g.ny; ++s) {
             const bool has_before = s > 0, has_after = s < g.ny;
             row_faces(has_before ? g.row(s - 1, z) : c.zeros, has_after ? g.row(s, z) : c.zeros,
                       has_before ? bits + size_t{s - 1} * words : c.empty,
                       has_after ? bits + size_t{s} * words : c.empty, words,
-                      [&](uint32_t x, uint32_t, uint16_t code) { out.y_planes.add(s, z, x, code); });
+                      [&](uint32_t x, uint32_t, uint16_t code) { t.cells.add(x_planes + s, z, x, code); });
         }
         const uint8_t* before = z > 0 ? g.row(0, z - 1) : nullptr;
         z_plane_runs(g, before, g.row(0, z), t.previous_bits.data(), bits, c.zeros, c.empty, t.runs);
-        merge_plane(t.runs, t.mask.data(), g.nx, g.ny, c.z_quads[z]);
+        merge_plane_into(t.runs, g.nx, g.ny, t, c.z_quads[z]);
         if (z + 1 == g.nz) {
             z_plane_runs(g, g.row(0, z), nullptr, bits, nullptr, c.zeros, c.empty, t.runs);
-            merge_plane(t.runs, t.mask.data(), g.nx, g.ny, c.z_quads[g.nz]);
+            merge_plane_into(t.runs, g.nx, g.ny, t, c.z_quads[g.nz]);
         }
         t.bits.swap(t.previous_bits);
     }
-    out.x_planes.group();
-    out.y_planes.group();
+    out.runs = &t.chunk_runs;
+    out.base = t.chunk_runs.size();
+    t.cells.group_into(t.chunk_runs, out.starts);
 }
 
-// Face runs of y plane s from the chunks' cells, slice by slice. A run ends where a column's code
-// changes; only the columns with a face now or in the last slice are visited. The runs come in column
-// (z) order for every x.
-void y_plane_runs(const GridView& g, const std::vector<ChunkFaces>& chunks, uint32_t s, YPlane& p) {
+// Face runs of y plane s, plane number plane among the chunks' runs, slice by slice. A run ends where a
+// column's code changes; only the columns with a face now or in the last slice are visited. The runs come in
+// column (z) order for every x.
+void y_plane_runs(const GridView& g, const std::vector<ChunkFaces>& chunks, uint32_t plane, YPlane& p) {
     const uint32_t nx = g.nx;
     p.runs.clear();
     p.previous.assign(nx, 0);
@@ -341,8 +388,8 @@ void y_plane_runs(const GridView& g, const std::vector<ChunkFaces>& chunks, uint
     p.seen.assign(nx, std::numeric_limits<uint32_t>::max());
     p.open.clear();
     for (uint32_t k = 0; k < chunks.size(); ++k) {
-        const FaceRun* next = chunks[k].y_planes.begin(s);
-        const FaceRun* const end = chunks[k].y_planes.end(s);
+        const FaceRun* next = chunks[k].begin(plane);
+        const FaceRun* const end = chunks[k].end(plane);
         const uint32_t z0 = k * slices_per_chunk, z1 = std::min(g.nz, z0 + slices_per_chunk);
         for (uint32_t z = z0; z < z1; ++z) {
             p.next_open.clear();
@@ -380,12 +427,12 @@ void sort_by_row(const FaceRuns& runs, uint32_t rows, Scratch& t) {
 } // namespace
 
 // Kept between exports: each thread's scratch, every chunk's faces and the quads of every plane of the
-// three axes, and one write buffer per file.
+// three axes, and the files' write buffers, one after the other.
 struct MeshScratch::Greedy {
     tbb::enumerable_thread_specific<Scratch> threads;
     std::vector<ChunkFaces> chunks;
     std::vector<PlaneQuads> axes[3];
-    std::vector<std::unique_ptr<char[]>> buffers;
+    KeptArray<char> buffers;
 };
 
 MeshScratch::MeshScratch() : greedy_(std::make_unique<Greedy>()) {}
@@ -394,17 +441,18 @@ MeshScratch::~MeshScratch() = default;
 namespace {
 
 void resize_planes(std::vector<PlaneQuads>& planes, size_t count) {
-    planes.resize(count);
-    for (PlaneQuads& quads : planes)
-        quads.clear();
+    planes.assign(count, PlaneQuads{});
 }
 
 // The quads of every plane of the three axes, and the materials the grid holds.
 MaterialFlags mesh_planes(const GridView& g, MeshScratch::Greedy& keep) {
     std::vector<PlaneQuads>(&axes)[3] = keep.axes;
     const size_t plane = std::max({size_t{g.nx} * g.ny, size_t{g.ny} * g.nz, size_t{g.nx} * g.nz});
-    for (Scratch& t : keep.threads)
+    for (Scratch& t : keep.threads) {
         t.materials.fill(0);
+        t.chunk_runs.clear();
+        t.quads.clear();
+    }
     resize_planes(axes[0], size_t{g.nx} + 1);
     resize_planes(axes[1], size_t{g.ny} + 1);
     resize_planes(axes[2], size_t{g.nz} + 1);
@@ -422,14 +470,14 @@ MaterialFlags mesh_planes(const GridView& g, MeshScratch::Greedy& keep) {
         if (p < x_planes) {
             t.runs.clear();
             for (const ChunkFaces& chunk : keep.chunks)
-                t.runs.insert(t.runs.end(), chunk.x_planes.begin(p), chunk.x_planes.end(p));
-            merge_plane(t.runs, t.mask.data(), g.ny, g.nz, axes[0][p]);
+                t.runs.insert(t.runs.end(), chunk.begin(p), chunk.end(p));
+            merge_plane_into(t.runs, g.ny, g.nz, t, axes[0][p]);
             return;
         }
         const uint32_t s = p - x_planes;
-        y_plane_runs(g, keep.chunks, s, t.y_plane);
+        y_plane_runs(g, keep.chunks, p, t.y_plane);
         sort_by_row(t.y_plane.runs, g.nx, t);
-        merge_plane(t.sorted, t.mask.data(), g.nz, g.nx, axes[1][s]);
+        merge_plane_into(t.sorted, g.nz, g.nx, t, axes[1][s]);
     });
     MaterialFlags present{};
     for (const Scratch& t : keep.threads)
@@ -471,16 +519,14 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
         slots[ids[k]] = static_cast<int16_t>(k);
 
     // One file per material, written in axis and plane order whatever order the planes were meshed in.
-    if (keep.buffers.size() < ids.size())
-        keep.buffers.resize(ids.size());
-    for (size_t k = 0; k < ids.size(); ++k)
-        if (!keep.buffers[k])
-            keep.buffers[k] = std::make_unique_for_overwrite<char[]>(mesh_buffer_bytes);
+    if (keep.buffers.size() < ids.size() * mesh_buffer_bytes)
+        keep.buffers.resize(ids.size() * mesh_buffer_bytes);
     std::vector<MaterialMeshResult> results(ids.size());
     tbb::parallel_for(size_t{0}, ids.size(), [&](size_t k) {
         const auto mine = [&](const Quad& q) { return static_cast<size_t>(slots[q.code >> 1]) == k; };
         const std::string path = mesh_file_path(dir, prefix, ids[k]);
-        Bk3dWriter writer(path, ids[k], std::span<char>(keep.buffers[k].get(), mesh_buffer_bytes));
+        Bk3dWriter writer(path, ids[k],
+                          std::span<char>(keep.buffers.data() + k * mesh_buffer_bytes, mesh_buffer_bytes));
         for (int d = 0; d < 3; ++d) {
             const int u = (d + 1) % 3, v = (d + 2) % 3;
             for (uint32_t s = 0; s < axes[d].size(); ++s)

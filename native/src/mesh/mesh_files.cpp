@@ -1,6 +1,6 @@
 // Names, folders, the manifest and the progress line shared by both mesh builders.
 #include "core/number_text.h"
-#include "document/json_writer.h"
+#include "io/json_writer.h"
 #include "mesh/bk3d_writer.h"
 #include "mesh/mesh_export.h"
 

@@ -1,6 +1,6 @@
-#include "document/json_reader.h"
-#include "document/json_writer.h"
 #include "document/recipe_json.h"
+#include "io/json_reader.h"
+#include "io/json_writer.h"
 
 #include <gtest/gtest.h>
 

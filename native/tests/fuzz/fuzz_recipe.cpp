@@ -3,9 +3,9 @@
 // allocates more than the check counts shows up against libFuzzer's memory limit.
 #include "api/c_boundary.h"
 #include "brakmor_engine.h"
-#include "document/json_reader.h"
 #include "document/recipe_json.h"
 #include "document/replay_capacity.h"
+#include "io/json_reader.h"
 
 #include <cstdint>
 #include <cstdio>

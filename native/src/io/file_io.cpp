@@ -1,4 +1,4 @@
-#include "document/file_io.h"
+#include "io/file_io.h"
 
 #include <algorithm>
 #include <cstdio>

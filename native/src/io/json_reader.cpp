@@ -1,4 +1,4 @@
-#include "document/json_reader.h"
+#include "io/json_reader.h"
 
 #include <charconv>
 #include <cmath>

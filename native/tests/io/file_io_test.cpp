@@ -1,5 +1,5 @@
 // The engine's file layer, on POSIX here and, cross-built with MinGW-w64, on Win32 under Wine.
-#include "document/file_io.h"
+#include "io/file_io.h"
 
 #include <gtest/gtest.h>
 

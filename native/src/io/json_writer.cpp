@@ -1,4 +1,4 @@
-#include "document/json_writer.h"
+#include "io/json_writer.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "document/json_writer.h"
 #include "document/recipe_json.h"
+#include "io/json_writer.h"
 
 #include <gtest/gtest.h>
 
