@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
-import "../logic/status_texts.mjs" as StatusTexts
+import "status_texts.mjs" as StatusTexts
 
 // File state, measurements, version and compute mode; every text a binding.
 Rectangle {

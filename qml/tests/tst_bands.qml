@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/status_texts.mjs" as StatusTexts
+import "qrc:/qt/qml/Brakmor/qml/bands/status_texts.mjs" as StatusTexts
 
 // The header, the ribbon and the status bar of the real window: their texts in both languages and
 // both unit systems, the units switch rewriting the editor's fields, and the ribbon's states.

@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick3D
 import Brakmor 1.0
-import "logic/camera.mjs" as Camera
-import "logic/mesh_list.mjs" as MeshList
-import "logic/viewer_guides.mjs" as Guides
+import "camera.mjs" as Camera
+import "mesh_list.mjs" as MeshList
+import "../logic/viewer_guides.mjs" as Guides
 
 // The billet in 3D: one unlit model per material mesh under an orbit camera, in perspective or
 // orthographic projection, with the operation guides and the reference grids. Millimetres, the stack

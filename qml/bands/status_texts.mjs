@@ -1,5 +1,5 @@
 // The status bar's summary and compute lines from plain values, so every case reads without a window.
-import * as Numbers from "./numbers.mjs"
+import * as Numbers from "../logic/numbers.mjs"
 
 const SEP = " \u00b7 "
 
