@@ -247,6 +247,30 @@ class ControllerProperties : public QObject {
         QCOMPARE(previewMeshResolution(resolution), meshResolution);
     }
 
+    // The stack card hands slider and field values; they are read as the resolution the next stack takes.
+    void gridForAResolutionValue_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("previewMaxDim");
+        QTest::newRow("first start") << 55.0 << "142x178x570" << 303;
+        QTest::newRow("half goes up") << 54.5 << "142x178x570" << 303;
+        QTest::newRow("below half goes down") << 55.49 << "142x178x570" << 303;
+        QTest::newRow("below the range") << -3.0 << "64x80x256" << 96;
+        QTest::newRow("above the range") << 250.0 << "512x640x2048" << 1280;
+        QTest::newRow("no number") << std::numeric_limits<double>::quiet_NaN() << "64x80x256" << 96;
+        QTest::newRow("endless") << std::numeric_limits<double>::infinity() << "64x80x256" << 96;
+    }
+
+    void gridForAResolutionValue() {
+        QFETCH(double, value);
+        QFETCH(QString, label);
+        QFETCH(int, previewMaxDim);
+        AppController c;
+        const QVariantMap grid = c.gridForResolution(value);
+        QCOMPARE(grid.value(QStringLiteral("label")).toString(), label);
+        QCOMPARE(grid.value(QStringLiteral("previewMaxDim")).toInt(), previewMaxDim);
+    }
+
     void unitsAndLengths() {
         AppController c;
         QSignalSpy spy(&c, &AppController::unitsChanged);

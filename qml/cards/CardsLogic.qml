@@ -130,8 +130,14 @@ QtObject {
     function resolutionStepIndexFromValue(value) { return ResolutionSteps.nearestStepIndex(value, stackResolutionSteps) }
     function resolutionStepValueFromIndex(index) { return ResolutionSteps.stepValue(index, stackResolutionSteps) }
     function resolutionStepLabelByIndex(index) { return ResolutionSteps.stepLabel(index, stackResolutionLabels) }
-    function resolutionLabelForValue(value) { return ResolutionSteps.gridText(value) }
-    function previewMaxDimForValue(value) { return ResolutionSteps.gridForValue(value).previewMaxDim }
+    // The grid the host builds for a resolution: {label, previewMaxDim}; null without a host.
+    function gridForValue(value) { return controllerReady ? controller.gridForResolution(value) : null }
+    function resolutionLabelForValue(value) { const g = gridForValue(value); return g ? g.label : "" }
+    function previewMaxDimForValue(value) { const g = gridForValue(value); return g ? g.previewMaxDim : -1 }
+    function resolutionReadoutText(value) {
+        const g = gridForValue(value)
+        return g ? ResolutionSteps.readoutText(g) : ""
+    }
 
     function applyPendingResolutionForNewStack() {
         if (controllerReady)
