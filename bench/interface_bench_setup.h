@@ -2,11 +2,11 @@
 
 #include "app_controller.h"
 #include "brakmor_version.h"
+#include "controller_singleton.h"
 #include "obj_geometry.h"
 #include "settings_location.h"
 
 #include <QCoreApplication>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
 
@@ -17,12 +17,13 @@ inline void prepareInterfaceApplication() {
     QCoreApplication::setApplicationName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
     configureSettingsLocation();
     qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
+    registerControllerSingleton();
 }
 
 inline void prepareInterfaceEngine(QQmlEngine& engine, AppController& controller) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("appController"), &controller);
+    handControllerTo(engine, controller);
 }
 
 // The 3D scene inside the window's viewer, or null while none is loaded.

@@ -1,4 +1,5 @@
 #include "app_controller.h"
+#include "controller_singleton.h"
 #include "escape_event_filter.h"
 #include "obj_geometry.h"
 #include "settings_location.h"
@@ -11,7 +12,6 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqml.h>
@@ -96,6 +96,7 @@ int main(int argc, char* argv[]) {
     setWindowIconFromCandidates(app);
     configureSettingsLocation();
     qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
+    registerControllerSingleton();
 
     // Help and version end the program here, before the engine or any window exists.
     processCommandLine(app);
@@ -107,7 +108,7 @@ int main(int argc, char* argv[]) {
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("appController"), &controller);
+    handControllerTo(engine, controller);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },
         Qt::QueuedConnection);

@@ -5,7 +5,6 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Qt.labs.settings
 import Brakmor
-import "logic/numbers.mjs" as Numbers
 import "logic/version.mjs" as Version
 
 // The main window: the root script interface every band, card, dialog and view reaches through
@@ -31,11 +30,12 @@ ApplicationWindow {
     Material.theme: Material.Dark
     Material.accent: Material.Blue
 
-    // controller
-    readonly property var controller: (typeof appController !== "undefined" && appController) ? appController : null
+    // controller, language and units: the module's singletons. An engine handed no controller sees
+    // only the bare type under the name `Controller`, no object.
+    readonly property var controller: Qt.isQtObject(Controller) ? Controller : null
     readonly property bool controllerReady: controller !== null
-    readonly property string appLanguage: controllerReady ? controller.language : "es"
-    readonly property string appUnits: controllerReady ? controller.units : "metric"
+    readonly property string appLanguage: Language.code
+    readonly property string appUnits: Units.system
     readonly property string softwareVersion: controllerReady ? controller.softwareVersion : Version.release
     readonly property string devVersion: controllerReady ? controller.devVersion : Version.development
     readonly property bool releaseBuild: controllerReady ? controller.releaseBuild : false
@@ -170,31 +170,18 @@ ApplicationWindow {
     readonly property var helpButton: ribbonBar.helpButton
 
     // language, units and numbers
-    function tr(key, args) {
-        const language = appLanguage
-        if (!controllerReady || typeof controller.trf !== "function")
-            return key
-        return controller.trf(key, args === undefined || args === null ? [] : args)
-    }
-    function isImperial() { return Numbers.isImperialUnits(appUnits) }
-    function mmToLen(mm) { return Numbers.mmToLen(mm, appUnits) }
-    function lenToMm(v) { return Numbers.lenToMm(v, appUnits) }
-    function lenSuffix() { return Numbers.lenSuffix(appUnits) }
-    function fmtLen(mm, d) { return Numbers.fmtLen(mm, d, appUnits) }
-    function fmtLenInput(mm, metricDec, unit) {
-        return Numbers.fmtLenInput(mm, metricDec, unit !== undefined && unit !== "" ? unit : appUnits)
-    }
-    function fmtVol(mm3) { return Numbers.fmtVol(mm3, appUnits) }
-    function parseLocaleNumberSafe(text) { return Numbers.parseLocaleNumber(text, Qt.locale()) }
-    function parseBoundedNumber(text, fallback, minValue, maxValue) {
-        return Numbers.parseBoundedNumber(text, fallback, minValue, maxValue, Qt.locale())
-    }
-    function parseLenBounded(text, fallback, minValue, maxValue) {
-        return Numbers.parseLenBounded(text, fallback, minValue, maxValue, appUnits, Qt.locale())
-    }
-    function parseBoundedInt(text, fallback, minValue, maxValue) {
-        return Numbers.parseBoundedInt(text, fallback, minValue, maxValue, Qt.locale())
-    }
+    function tr(key, args) { return Language.tr(key, args) }
+    function isImperial() { return Units.imperial }
+    function mmToLen(mm) { return Units.mmToLen(mm) }
+    function lenToMm(v) { return Units.lenToMm(v) }
+    function lenSuffix() { return Units.lenSuffix() }
+    function fmtLen(mm, d) { return Units.fmtLen(mm, d) }
+    function fmtLenInput(mm, metricDec, unit) { return Units.fmtLenInput(mm, metricDec, unit) }
+    function fmtVol(mm3) { return Units.fmtVol(mm3) }
+    function parseLocaleNumberSafe(text) { return Units.parseLocaleNumber(text) }
+    function parseBoundedNumber(text, fallback, minValue, maxValue) { return Units.parseBoundedNumber(text, fallback, minValue, maxValue) }
+    function parseLenBounded(text, fallback, minValue, maxValue) { return Units.parseLenBounded(text, fallback, minValue, maxValue) }
+    function parseBoundedInt(text, fallback, minValue, maxValue) { return Units.parseBoundedInt(text, fallback, minValue, maxValue) }
 
     // busy runner
     function runBusyOperation(label, workFn, minVisibleMs) { busyRunner.request(label, workFn, minVisibleMs) }

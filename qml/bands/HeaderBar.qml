@@ -22,9 +22,9 @@ Rectangle {
     // click on the selected unit still normalises them (clamped, fallback in place of bad text). The
     // millimetres behind each field go along, so a round trip through inches gives back the same ones.
     function switchUnits(code) {
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
-        const c = app.controller
+        const c = Controller
         const widthMm = editor.widthMm(c.stackWidthMm)
         const lengthMm = editor.lengthMm(c.stackLengthMm)
         const cellMm = editor.cellThicknessMm()
@@ -35,8 +35,8 @@ Rectangle {
     }
 
     function switchLanguage(code) {
-        if (app.controllerReady)
-            app.controller.language = code
+        if (Qt.isQtObject(Controller))
+            Controller.language = code
     }
 
     objectName: "headerBar"
@@ -75,9 +75,9 @@ Rectangle {
             ToolTip {
                 id: appTip
                 objectName: "headerAppTip"
-                visible: header.app.tooltipVisible(logoHover.hovered || titleHover.hovered)
+                visible: Tips.tooltipVisible(logoHover.hovered || titleHover.hovered)
                 delay: 800
-                text: header.app.tr("help.app.body")
+                text: Language.tr("help.app.body")
                 width: Math.min(implicitWidth, 560)
                 // the band is the window's top: no room above, so below
                 x: (parent.width - width) / 2
@@ -89,7 +89,7 @@ Rectangle {
             objectName: "headerTitle"
             Layout.alignment: Qt.AlignVCenter
             Text { text: Version.productName; color: Theme.textPrimary; font.pixelSize: 19; font.bold: true }
-            Text { text: header.app.tr("app.subtitle"); color: Theme.textSecondary; font.pixelSize: 12 }
+            Text { text: Language.tr("app.subtitle"); color: Theme.textSecondary; font.pixelSize: 12 }
             HoverHandler { id: titleHover }
         }
 
@@ -114,9 +114,9 @@ Rectangle {
 
         HoverHandler { id: unitsHover }
         ToolTip {
-            visible: header.app.tooltipVisible(unitsHover.hovered)
+            visible: Tips.tooltipVisible(unitsHover.hovered)
             delay: 800
-            text: header.app.tr("tip.header.units")
+            text: Language.tr("tip.header.units")
             y: parent.height + 8
         }
 
@@ -124,7 +124,7 @@ Rectangle {
             model: ["metric", "imperial"]
             Rectangle {
                 required property string modelData
-                readonly property bool selected: header.app.appUnits === modelData
+                readonly property bool selected: Units.system === modelData
                 objectName: "unitSegment:" + modelData
                 width: Math.max(unitLabel.implicitWidth + 14, 48)
                 height: 22
@@ -136,7 +136,7 @@ Rectangle {
                 Text {
                     id: unitLabel
                     anchors.centerIn: parent
-                    text: header.app.tr("unit." + parent.modelData)
+                    text: Language.tr("unit." + parent.modelData)
                     font.pixelSize: 10
                     font.bold: parent.selected
                     color: parent.selected ? "#e8e2d0" : Theme.textSecondary
@@ -160,9 +160,9 @@ Rectangle {
 
         HoverHandler { id: languageHover }
         ToolTip {
-            visible: header.app.tooltipVisible(languageHover.hovered)
+            visible: Tips.tooltipVisible(languageHover.hovered)
             delay: 800
-            text: header.app.tr("tip.header.language")
+            text: Language.tr("tip.header.language")
             y: parent.height + 8
         }
 
@@ -170,7 +170,7 @@ Rectangle {
             model: ["es", "en"]
             Rectangle {
                 required property string modelData
-                readonly property bool selected: header.app.appLanguage === modelData
+                readonly property bool selected: Language.code === modelData
                 objectName: "languageButton:" + modelData
                 width: 30
                 height: 22

@@ -27,7 +27,7 @@ Rectangle {
     function actionEnabled(action) {
         if (action.id === "files:new")
             return action.enabled
-        return app.controllerReady && app.controller.historyStepCount > 0
+        return Qt.isQtObject(Controller) && Controller.historyStepCount > 0
     }
 
     function trigger(action) {
@@ -72,13 +72,13 @@ Rectangle {
                     required property var modelData
                     objectName: "ribbon:" + modelData.id
                     width: ribbon.actionWidth
-                    title: ribbon.app.tr(modelData.titleKey)
-                    subtitle: ribbon.app.tr(modelData.subtitleKey)
+                    title: Language.tr(modelData.titleKey)
+                    subtitle: Language.tr(modelData.subtitleKey)
                     enabled: ribbon.actionEnabled(modelData)
                     overlayOpen: ribbon.app.activeOverlayActionId === modelData.id
-                    ToolTip.visible: ribbon.app.tooltipVisible(hovered)
+                    ToolTip.visible: Tips.tooltipVisible(hovered)
                     ToolTip.delay: 800
-                    ToolTip.text: ribbon.app.tr(modelData.tipKey)
+                    ToolTip.text: Language.tr(modelData.tipKey)
                     onClicked: ribbon.trigger(modelData)
                 }
             }
@@ -94,7 +94,7 @@ Rectangle {
         anchors.margins: 10
         // Narrow windows keep the room for the actions.
         width: ribbon.width >= 1200 ? 180 : 100
-        visible: ribbon.app.controllerReady
+        visible: Qt.isQtObject(Controller)
         padding: 10
         onClicked: ribbon.help.openHelpDialog()
 
@@ -109,7 +109,7 @@ Rectangle {
             spacing: 2
             Text {
                 width: parent.width
-                text: ribbon.app.tr("license.tab_help")
+                text: Language.tr("license.tab_help")
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 14
                 font.bold: true

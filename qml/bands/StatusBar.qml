@@ -14,24 +14,24 @@ Rectangle {
 
     readonly property string summaryText: {
         const a = app
-        const labels = { stack: a.tr("footer.stack"), material: a.tr("footer.material"),
-                         fill: a.tr("footer.domain_fill"), none: a.tr("footer.no_pieces") }
-        const c = a.controller
-        const stack = a.controllerReady && c.historyStepCount > 0
+        const labels = { stack: Language.tr("footer.stack"), material: Language.tr("footer.material"),
+                         fill: Language.tr("footer.domain_fill"), none: Language.tr("footer.no_pieces") }
+        const c = Controller
+        const stack = Qt.isQtObject(Controller) && c.historyStepCount > 0
                 ? { widthMm: c.currentWidthMm, heightMm: c.currentHeightMm, lengthMm: c.currentLengthMm,
                     volumeMm3: c.currentMaterialVolumeMm3, fillRatio: c.currentMaterialFillRatio }
                 : null
-        return StatusTexts.stackSummary(stack, a.appUnits, labels)
+        return StatusTexts.stackSummary(stack, Units.system, labels)
     }
     // A summary cut by a narrow window is read whole in its tooltip.
-    readonly property string summaryTip: summary.truncated ? summaryText + "\n" + app.tr("tip.footer.dims")
-                                                           : app.tr("tip.footer.dims")
+    readonly property string summaryTip: summary.truncated ? summaryText + "\n" + Language.tr("tip.footer.dims")
+                                                           : Language.tr("tip.footer.dims")
     readonly property string computeText: {
-        const c = app.controller
-        const gpu = app.controllerReady
+        const c = Controller
+        const gpu = Qt.isQtObject(Controller)
                 ? { available: c.gpuAvailable, enabled: c.gpuForVoxelsEnabled, adapter: c.gpuAdapter }
                 : null
-        return StatusTexts.computeLabel(gpu, app.tr("footer.gpu_none"))
+        return StatusTexts.computeLabel(gpu, Language.tr("footer.gpu_none"))
     }
 
     objectName: "statusBar"
@@ -50,9 +50,9 @@ Rectangle {
             Layout.fillHeight: true
 
             HoverHandler { id: fileHover }
-            ToolTip.visible: status.app.tooltipVisible(fileHover.hovered)
+            ToolTip.visible: Tips.tooltipVisible(fileHover.hovered)
             ToolTip.delay: 800
-            ToolTip.text: status.app.tr("tip.footer.status")
+            ToolTip.text: Language.tr("tip.footer.status")
 
             RowLayout {
                 anchors.fill: parent
@@ -89,7 +89,7 @@ Rectangle {
             Layout.fillHeight: true
 
             HoverHandler { id: summaryHover }
-            ToolTip.visible: status.app.tooltipVisible(summaryHover.hovered)
+            ToolTip.visible: Tips.tooltipVisible(summaryHover.hovered)
             ToolTip.delay: 800
             ToolTip.text: status.summaryTip
 
@@ -136,9 +136,9 @@ Rectangle {
                     elide: Text.ElideRight
 
                     HoverHandler { id: versionHover }
-                    ToolTip.visible: status.app.tooltipVisible(versionHover.hovered)
+                    ToolTip.visible: Tips.tooltipVisible(versionHover.hovered)
                     ToolTip.delay: 800
-                    ToolTip.text: status.app.tr("tip.footer.version")
+                    ToolTip.text: Language.tr("tip.footer.version")
                 }
                 Item { Layout.fillWidth: true }
                 Text {

@@ -32,17 +32,17 @@ ColumnLayout {
         cards.applyMatrixGuideForCurrentAction()
     }
 
-    CardTitle { app: bevelContent.app; text: bevelContent.app.tr("panel.bevel"); topic: "bevel" }
+    CardTitle { app: bevelContent.app; text: Language.tr("panel.bevel"); topic: "bevel" }
     CardDescription {
         app: bevelContent.app
         Layout.fillWidth: true
-        text: bevelContent.app.tr("panel.bevel_desc")
+        text: Language.tr("panel.bevel_desc")
         tipKey: "tip.panel.bevel_desc"
     }
     CardDescription {
         app: bevelContent.app
         Layout.fillWidth: true
-        text: bevelContent.app.tr("panel.bevel_autodetect")
+        text: Language.tr("panel.bevel_autodetect")
         tipKey: "tip.panel.bevel_autodetect"
         color: "#93a6c2"
         font.pixelSize: 11
@@ -54,8 +54,8 @@ ColumnLayout {
         CardValueRow {
             app: bevelContent.app
             Layout.fillWidth: true
-            caption: bevelContent.app.tr("panel.axis")
-            captionTip: bevelContent.app.tr("tip.panel.bevel_axis")
+            caption: Language.tr("panel.axis")
+            captionTip: Language.tr("tip.panel.bevel_axis")
         }
         Repeater {
             model: ["X", "Y"]
@@ -66,7 +66,7 @@ ColumnLayout {
                 text: modelData
                 implicitWidth: 44
                 checked: bevelContent.axis === index
-                enabled: bevelContent.app.controllerReady
+                enabled: Qt.isQtObject(Controller)
                 onClicked: bevelContent.chooseAxis(index)
             }
         }
@@ -77,12 +77,12 @@ ColumnLayout {
         app: bevelContent.app
         Layout.fillWidth: true
         spacing: bevelContent.spacing
-        caption: bevelContent.app.tr("panel.bevel_side_a", [bevelContent.app.lenSuffix()])
-        valueText: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideA, 1) : "0"
+        caption: Language.tr("panel.bevel_side_a", [Units.lenSuffix()])
+        valueText: bevelContent.controller ? Units.fmtLen(bevelContent.sideA, 1) : "0"
         from: 0
         to: bevelContent.bevelMaxThickness
         value: bevelContent.sideA
-        tipText: bevelContent.app.tr("tip.panel.bevel_side_a")
+        tipText: Language.tr("tip.panel.bevel_side_a")
         onUserMoved: function (value) { bevelContent.writeSide("bevelSideAThicknessMm", value) }
     }
     CardValueSlider {
@@ -91,19 +91,19 @@ ColumnLayout {
         app: bevelContent.app
         Layout.fillWidth: true
         spacing: bevelContent.spacing
-        caption: bevelContent.app.tr("panel.bevel_side_b", [bevelContent.app.lenSuffix()])
-        valueText: bevelContent.controller ? bevelContent.app.fmtLen(bevelContent.sideB, 1) : "0"
+        caption: Language.tr("panel.bevel_side_b", [Units.lenSuffix()])
+        valueText: bevelContent.controller ? Units.fmtLen(bevelContent.sideB, 1) : "0"
         from: 0
         to: bevelContent.bevelMaxThickness
         value: bevelContent.sideB
-        tipText: bevelContent.app.tr("tip.panel.bevel_side_b")
+        tipText: Language.tr("tip.panel.bevel_side_b")
         onUserMoved: function (value) { bevelContent.writeSide("bevelSideBThicknessMm", value) }
     }
     OperationApplyButton {
         cards: bevelContent.cards
         objectName: "bevelApplyButton"
         app: bevelContent.app
-        text: bevelContent.app.tr("panel.apply_bevel")
+        text: Language.tr("panel.apply_bevel")
         titleKey: "panel.bevel"
         hidesGuide: true
         operation: function (c) { return c.applyBevel() }

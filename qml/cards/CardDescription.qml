@@ -15,9 +15,9 @@ Text {
     HoverHandler {
         onHoveredChanged: {
             if (hovered)
-                description.app.showRichTip(description.tipKey, description)
+                Tips.showRichTip(description.tipKey, description)
             else
-                description.app.hideRichTip()
+                Tips.hideRichTip()
         }
     }
 }

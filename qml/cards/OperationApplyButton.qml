@@ -14,16 +14,16 @@ CompactButton {
     property var operation: null
 
     Layout.fillWidth: true
-    enabled: app.controllerReady
+    enabled: Qt.isQtObject(Controller)
     onClicked: {
         const app = button.app
-        if (!app.controllerReady || typeof button.operation !== "function")
+        if (!Qt.isQtObject(Controller) || typeof button.operation !== "function")
             return
         if (button.hidesGuide)
             button.cards.clearMatrixGuide()
-        const c = app.controller
+        const c = Controller
         const operation = button.operation
-        app.runBusyOperation(app.tr(button.titleKey), function () {
+        app.runBusyOperation(Language.tr(button.titleKey), function () {
             const ok = operation(c)
             if (!ok)
                 button.cards.applyMatrixGuideForCurrentAction()

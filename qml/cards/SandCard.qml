@@ -21,11 +21,11 @@ ColumnLayout {
         cards.applyMatrixGuideForCurrentAction()
     }
 
-    CardTitle { app: card.app; text: card.app.tr("panel.sand"); topic: "sand" }
+    CardTitle { app: card.app; text: Language.tr("panel.sand"); topic: "sand" }
     CardDescription {
         app: card.app
         Layout.fillWidth: true
-        text: card.app.tr("panel.sand_desc")
+        text: Language.tr("panel.sand_desc")
         tipKey: "tip.panel.sand_desc"
     }
     CardValueSlider {
@@ -34,12 +34,12 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         spacing: card.spacing
-        caption: card.app.tr("panel.sand_x", [card.app.lenSuffix()])
-        valueText: card.app.fmtLen(card.coreX, 1)
+        caption: Language.tr("panel.sand_x", [Units.lenSuffix()])
+        valueText: Units.fmtLen(card.coreX, 1)
         from: 0
         to: card.controller ? card.controller.sandCoreLimitsMm[0] : 20
         value: card.coreX
-        tipText: card.app.tr("tip.panel.sand_x")
+        tipText: Language.tr("tip.panel.sand_x")
         onUserMoved: function (value) { card.write("sandCoreX", value) }
     }
     CardValueSlider {
@@ -48,19 +48,19 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         spacing: card.spacing
-        caption: card.app.tr("panel.sand_y", [card.app.lenSuffix()])
-        valueText: card.app.fmtLen(card.coreY, 1)
+        caption: Language.tr("panel.sand_y", [Units.lenSuffix()])
+        valueText: Units.fmtLen(card.coreY, 1)
         from: 0
         to: card.controller ? card.controller.sandCoreLimitsMm[1] : 20
         value: card.coreY
-        tipText: card.app.tr("tip.panel.sand_y")
+        tipText: Language.tr("tip.panel.sand_y")
         onUserMoved: function (value) { card.write("sandCoreY", value) }
     }
     OperationApplyButton {
         cards: card.cards
         objectName: "sandApplyButton"
         app: card.app
-        text: card.app.tr("panel.apply_sand")
+        text: Language.tr("panel.apply_sand")
         titleKey: "panel.sand"
         hidesGuide: true
         operation: function (c) { return c.applySandCore() }

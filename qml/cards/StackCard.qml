@@ -37,7 +37,7 @@ ColumnLayout {
         if (!editor.lengthInputInvalid(name))
             return ""
         const r = editor.limit(editor.lengthFields[name].limit)
-        return app.tr("inspector.length_not_number", Numbers.lengthRangeTexts(r.min, r.max, app.appUnits))
+        return Language.tr("inspector.length_not_number", Numbers.lengthRangeTexts(r.min, r.max, Units.system))
     }
 
     Connections {
@@ -77,7 +77,7 @@ ColumnLayout {
 
     CardTitle {
         app: card.app
-        text: card.app.tr("inspector.title")
+        text: Language.tr("inspector.title")
         color: "#e8e2d0"
         pixelSize: 16
         topic: "inspector"
@@ -87,7 +87,7 @@ ColumnLayout {
     CardDescription {
         app: card.app
         Layout.fillWidth: true
-        text: card.app.tr("inspector.desc")
+        text: Language.tr("inspector.desc")
         tipKey: "tip.inspector.desc"
         color: "#8ca6ca"
         font.pixelSize: 11
@@ -97,7 +97,7 @@ ColumnLayout {
         objectName: "stackWidthRow"
         app: card.app
         Layout.fillWidth: true
-        label: card.app.tr("inspector.width", [card.app.lenSuffix()])
+        label: Language.tr("inspector.width", [Units.lenSuffix()])
         text: card.editor.stackWidthInput
         topic: "param.width"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -109,7 +109,7 @@ ColumnLayout {
         objectName: "stackLengthRow"
         app: card.app
         Layout.fillWidth: true
-        label: card.app.tr("inspector.length", [card.app.lenSuffix()])
+        label: Language.tr("inspector.length", [Units.lenSuffix()])
         text: card.editor.stackLengthInput
         topic: "param.length"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -121,7 +121,7 @@ ColumnLayout {
         objectName: "stackThicknessRow"
         app: card.app
         Layout.fillWidth: true
-        label: card.app.tr("inspector.cell_thickness", [card.app.lenSuffix()])
+        label: Language.tr("inspector.cell_thickness", [Units.lenSuffix()])
         text: card.editor.stackMatrixCellThicknessInput
         topic: "param.thickness"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -134,7 +134,7 @@ ColumnLayout {
         objectName: "stackColsRow"
         app: card.app
         Layout.fillWidth: true
-        label: card.app.tr("inspector.cols")
+        label: Language.tr("inspector.cols")
         text: card.editor.stackMatrixColsInput
         topic: "param.cols"
         inputMethodHints: Qt.ImhDigitsOnly
@@ -147,7 +147,7 @@ ColumnLayout {
         objectName: "stackRowsRow"
         app: card.app
         Layout.fillWidth: true
-        label: card.app.tr("inspector.rows")
+        label: Language.tr("inspector.rows")
         text: card.editor.stackMatrixRowsInput
         topic: "param.rows"
         inputMethodHints: Qt.ImhDigitsOnly
@@ -160,8 +160,8 @@ ColumnLayout {
         objectName: "stackHeightRow"
         app: card.app
         Layout.fillWidth: true
-        caption: card.app.tr("inspector.height")
-        value: card.app.fmtLen(card.editor.stackMatrixRows() * card.cellThicknessMm, 2)
+        caption: Language.tr("inspector.height")
+        value: Units.fmtLen(card.editor.stackMatrixRows() * card.cellThicknessMm, 2)
         valueColor: "#e8e2d0"
     }
 
@@ -171,7 +171,7 @@ ColumnLayout {
         objectName: "stackResolutionRow"
         app: card.app
         Layout.fillWidth: true
-        caption: card.app.tr("inspector.resolution")
+        caption: Language.tr("inspector.resolution")
         value: card.cards.resolutionStepLabelByIndex(card.nearestStep)
         topic: "param.resolution"
     }
@@ -232,11 +232,11 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 36
         font.bold: true
-        text: card.app.tr("inspector.create_stack")
-        enabled: card.app.controllerReady
-        ToolTip.visible: card.app.tooltipVisible(hovered)
+        text: Language.tr("inspector.create_stack")
+        enabled: Qt.isQtObject(Controller)
+        ToolTip.visible: Tips.tooltipVisible(hovered)
         ToolTip.delay: 800
-        ToolTip.text: card.app.tr("tip.button.create")
+        ToolTip.text: Language.tr("tip.button.create")
         onClicked: card.cards.createStackFromInspector()
     }
 
@@ -246,11 +246,11 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 28
         font.bold: true
-        text: card.app.tr("inspector.clear_matrix")
+        text: Language.tr("inspector.clear_matrix")
         contentColor: card.editor.stackClearConfirm ? "#e8c15a" : Theme.textPrimary
-        ToolTip.visible: card.app.tooltipVisible(hovered)
+        ToolTip.visible: Tips.tooltipVisible(hovered)
         ToolTip.delay: 800
-        ToolTip.text: card.app.tr("tip.button.clear")
+        ToolTip.text: Language.tr("tip.button.clear")
         onClicked: card.editor.stackClearConfirm = !card.editor.stackClearConfirm
     }
 
@@ -285,7 +285,7 @@ ColumnLayout {
             Text {
                 objectName: "stackClearConfirmText"
                 Layout.fillWidth: true
-                text: card.app.tr("dialog.clear_matrix_confirm")
+                text: Language.tr("dialog.clear_matrix_confirm")
                 color: "#f0c4c4"
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap
@@ -298,7 +298,7 @@ ColumnLayout {
                     Layout.preferredHeight: 22
                     implicitHeight: 22
                     font.bold: true
-                    text: card.app.tr("confirm.clear")
+                    text: Language.tr("confirm.clear")
                     onClicked: card.editor.resetStackEditorToDefaults()
                 }
                 CompactButton {
@@ -306,7 +306,7 @@ ColumnLayout {
                     objectName: "stackClearCancelButton"
                     Layout.preferredHeight: 22
                     implicitHeight: 22
-                    text: card.app.tr("common.cancel")
+                    text: Language.tr("common.cancel")
                     onClicked: card.editor.stackClearConfirm = false
                 }
             }
@@ -318,11 +318,11 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 34
         font.bold: true
-        text: card.app.tr("inspector.save_matrix")
+        text: Language.tr("inspector.save_matrix")
         enabled: card.editor.stackMatrixCells.length > 0
-        ToolTip.visible: card.app.tooltipVisible(hovered)
+        ToolTip.visible: Tips.tooltipVisible(hovered)
         ToolTip.delay: 800
-        ToolTip.text: card.app.tr("tip.button.save_matrix")
+        ToolTip.text: Language.tr("tip.button.save_matrix")
         onClicked: card.app.openSaveMatrixDialog()
     }
 
@@ -331,10 +331,10 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 34
         font.bold: true
-        text: card.app.tr("inspector.open_matrix")
-        ToolTip.visible: card.app.tooltipVisible(hovered)
+        text: Language.tr("inspector.open_matrix")
+        ToolTip.visible: Tips.tooltipVisible(hovered)
         ToolTip.delay: 800
-        ToolTip.text: card.app.tr("tip.button.open_matrix")
+        ToolTip.text: Language.tr("tip.button.open_matrix")
         onClicked: card.openMatrix()
     }
 
@@ -342,7 +342,7 @@ ColumnLayout {
         objectName: "stackCloseButton"
         Layout.fillWidth: true
         Layout.preferredHeight: 34
-        text: card.app.tr("common.close")
+        text: Language.tr("common.close")
         onClicked: card.cards.closeRibbonOverlay()
     }
 }

@@ -54,7 +54,7 @@ ColumnLayout {
             id: field
             Layout.preferredWidth: 80
             text: row.text
-            enabled: row.app.controllerReady
+            enabled: Qt.isQtObject(Controller)
             onTextEdited: row.edited(text)
             onEditingFinished: row.editingDone()
             // A validator holding the text as intermediate ("0", empty) sends no editingFinished; the

@@ -13,11 +13,11 @@ ColumnLayout {
 
     spacing: 6
 
-    CardTitle { app: card.app; text: card.app.tr("panel.twist"); topic: "twist" }
+    CardTitle { app: card.app; text: Language.tr("panel.twist"); topic: "twist" }
     CardDescription {
         app: card.app
         Layout.fillWidth: true
-        text: card.app.tr("panel.twist_desc")
+        text: Language.tr("panel.twist_desc")
         tipKey: "tip.panel.twist_desc"
     }
     CardValueSlider {
@@ -26,12 +26,12 @@ ColumnLayout {
         app: card.app
         Layout.fillWidth: true
         spacing: card.spacing
-        caption: card.app.tr("panel.twist_turns")
+        caption: Language.tr("panel.twist_turns")
         valueText: card.turns.toFixed(2)
         from: 0
         to: 10
         value: card.turns
-        tipText: card.app.tr("tip.panel.twist_turns")
+        tipText: Language.tr("tip.panel.twist_turns")
         onUserMoved: function (value) {
             if (card.controller)
                 card.controller.twistTurns = Math.round(value * 10) / 10
@@ -41,7 +41,7 @@ ColumnLayout {
         cards: card.cards
         objectName: "twistApplyButton"
         app: card.app
-        text: card.app.tr("panel.apply_twist")
+        text: Language.tr("panel.apply_twist")
         titleKey: "panel.twist"
         operation: function (c) { return c.applyTwist() }
     }

@@ -93,7 +93,7 @@ Item {
 
     // A refused file changes nothing; the window says which file and why.
     function refuseOpen(url, reason) {
-        notice.showFailure(app.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
+        notice.showFailure(Language.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
     }
 
     function clearContinuations() {
@@ -115,7 +115,7 @@ Item {
 
     function openSaveMatrixDialog() {
         openAfterSave = ""
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
         saveMatrix.selectedFile = Paths.childUrl(saveMatrix.startFolder(), currentMatrixFileName)
         saveMatrix.open()
@@ -130,12 +130,12 @@ Item {
 
     // Asked from the name alone: a file too large or not readable still holds something to lose.
     function fileExistsAt(path) {
-        return app.controller.pathKind(path) === "file"
+        return Controller.pathKind(path) === "file"
     }
 
     function saveChosenFile(url) {
         const text = url === undefined || url === null ? "" : String(url).trim()
-        if (text.length === 0 || !app.controllerReady) {
+        if (text.length === 0 || !Qt.isQtObject(Controller)) {
             clearContinuations()
             return
         }
@@ -153,22 +153,22 @@ Item {
         app.initStackMatrixCells()
         let ok = false
         if (app.hasActiveStackState()) {
-            ok = app.controller.saveRecipeAsPath(target)
+            ok = Controller.saveRecipeAsPath(target)
             if (!ok)
                 console.warn("No se pudo grabar el proyecto")
         } else {
-            ok = app.controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
+            ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
             if (!ok)
                 console.warn("No se pudo grabar la matriz")
         }
         if (!ok) {
             clearContinuations()
-            notice.showFailure(app.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
+            notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
             return
         }
         // Saved, but the document lacks its labels and previews: the user should know before relying on it.
-        if (app.hasActiveStackState() && app.controller.saveWarningText !== "")
-            notice.showFailure(app.controller.saveWarningText)
+        if (app.hasActiveStackState() && Controller.saveWarningText !== "")
+            notice.showFailure(Controller.saveWarningText)
         const exitPending = pendingAppExitAfterSave
         const newPending = newFilePendingAfterSave
         const openPending = openAfterSave
@@ -188,15 +188,15 @@ Item {
     // ---- opening
 
     function openFile(url, askFirst) {
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
-        const c = app.controller
+        const c = Controller
         const started = Date.now()
         c.diagLog("onAccepted start")
         const text = c.readTextFile(url)
         if (text.length === 0) {
             console.warn("[Open] Archivo vacio o ilegible")
-            refuseOpen(url, c.lastErrorText !== "" ? c.lastErrorText : app.tr("notice.reason_empty"))
+            refuseOpen(url, c.lastErrorText !== "" ? c.lastErrorText : Language.tr("notice.reason_empty"))
             return
         }
         const opened = MatrixFile.classifyOpenedText(text)
@@ -204,12 +204,12 @@ Item {
         if (opened.kind === "json") {
             console.warn("[Open] JSON invalido: " + opened.error)
             // The parser's own words ("JSON.parse: Parse error") stay on the console.
-            refuseOpen(url, app.tr(opened.tooLarge ? "notice.reason_too_many_values" : "notice.reason_not_json"))
+            refuseOpen(url, Language.tr(opened.tooLarge ? "notice.reason_too_many_values" : "notice.reason_not_json"))
             return
         }
         if (opened.kind !== "document" && opened.kind !== "matrix") {
             console.warn("[Open] Matriz invalida (faltan cols/rows)")
-            refuseOpen(url, app.tr("notice.reason_not_matrix"))
+            refuseOpen(url, Language.tr("notice.reason_not_matrix"))
             return
         }
         // The editor would cut a wider matrix down while the engine refuses it: neither road can show it.
@@ -217,7 +217,7 @@ Item {
         const wide = opened.kind === "document" ? MatrixFile.wideMatrixField(opened.stack, maxSide) : null
         if (wide !== null) {
             console.warn("[Open] Matriz fuera de los limites: " + wide.field + "=" + wide.count)
-            refuseOpen(url, app.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
+            refuseOpen(url, Language.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
             return
         }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
@@ -272,12 +272,12 @@ Item {
     // its card open, and the window tells why.
     function replayPendingRebuild() {
         const pending = takePendingRebuild()
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
-        app.runBusyOperation(app.tr("busy.rebuilding"), function () {
-            if (!app.controller.loadRecipeFromPath(pending.url)) {
+        app.runBusyOperation(Language.tr("busy.rebuilding"), function () {
+            if (!Controller.loadRecipeFromPath(pending.url)) {
                 console.warn("[Open] No se pudo reconstruir el feature tree")
-                notice.showFailure(app.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
+                notice.showFailure(Language.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
                 return false
             }
             flows.documentRebuilt(pending.url)
@@ -296,10 +296,10 @@ Item {
     // ---- new stack and closing
 
     function discardCurrentStackForNewFile() {
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return false
         const hadStack = app.hasActiveStackState()
-        if (!app.controller.discardCurrentStack())
+        if (!Controller.discardCurrentStack())
             return false
         resetCurrentFileState()
         if (!hadStack)
@@ -352,8 +352,8 @@ Item {
         objectName: "newFileConfirmDialog"
         app: flows.app
         width: 420
-        title: app.tr("dialog.new_stack_title")
-        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_new") : app.tr("dialog.editor_matrix_new")
+        title: Language.tr("dialog.new_stack_title")
+        message: app.hasActiveStackState() ? Language.tr("dialog.active_stack_new") : Language.tr("dialog.editor_matrix_new")
         onSaveChosen: {
             close()
             app.closeRibbonOverlay()
@@ -377,8 +377,8 @@ Item {
         objectName: "exitAppConfirmDialog"
         app: flows.app
         width: 440
-        title: app.tr("dialog.close_app_title")
-        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_close") : app.tr("dialog.unsaved_matrix_close")
+        title: Language.tr("dialog.close_app_title")
+        message: app.hasActiveStackState() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
         onSaveChosen: {
             close()
             flows.openSaveMatrixDialog()
@@ -401,8 +401,8 @@ Item {
         objectName: "openFileConfirmDialog"
         app: flows.app
         width: 420
-        title: app.tr("inspector.open_matrix")
-        message: app.hasActiveStackState() ? app.tr("dialog.active_stack_open") : app.tr("dialog.editor_matrix_open")
+        title: Language.tr("inspector.open_matrix")
+        message: app.hasActiveStackState() ? Language.tr("dialog.active_stack_open") : Language.tr("dialog.editor_matrix_open")
         onSaveChosen: {
             close()
             const url = flows.openAwaitingAnswer
@@ -459,10 +459,10 @@ Item {
         id: saveMatrix
         objectName: "saveMatrixDialog"
         app: flows.app
-        title: flows.app.tr("inspector.save_matrix")
+        title: Language.tr("inspector.save_matrix")
         saveMode: true
         defaultSuffix: Names.DOCUMENT_SUFFIX
-        nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
+        nameFilters: [Language.tr("dialog.filter_matrix"), Language.tr("dialog.filter_all")]
         documentFolder: flows.documentFolder
 
         function acceptWithFile(url) {
@@ -480,8 +480,8 @@ Item {
         id: openMatrix
         objectName: "openMatrixDialog"
         app: flows.app
-        title: flows.app.tr("inspector.open_matrix")
-        nameFilters: [flows.app.tr("dialog.filter_matrix"), flows.app.tr("dialog.filter_all")]
+        title: Language.tr("inspector.open_matrix")
+        nameFilters: [Language.tr("dialog.filter_matrix"), Language.tr("dialog.filter_all")]
         documentFolder: flows.documentFolder
 
         function acceptWithFile(url) {
@@ -512,7 +512,7 @@ Item {
     LoadHeartbeat {
         id: heartbeat
         objectName: "loadDiagTickTimer"
-        controller: flows.app.controller
+        controller: Controller
         until: flows.loadTelemetryUntil
         onExpired: flows.loadTelemetryUntil = 0
     }

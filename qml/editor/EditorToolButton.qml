@@ -18,7 +18,7 @@ CompactButton {
     Layout.preferredHeight: 32
     font.bold: true
 
-    ToolTip.visible: tipKey !== "" && app.tooltipVisible(hovered)
+    ToolTip.visible: tipKey !== "" && Tips.tooltipVisible(hovered)
     ToolTip.delay: tipDelay
-    ToolTip.text: tipKey !== "" ? app.tr(tipKey) : ""
+    ToolTip.text: tipKey !== "" ? Language.tr(tipKey) : ""
 }

@@ -25,7 +25,7 @@ Rectangle {
             objectName: "matrixMiniGridLabel"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: panel.app.tr("matrix.label") + panel.editor.stackMatrixCols() + "×" + panel.editor.stackMatrixRows()
+            text: Language.tr("matrix.label") + panel.editor.stackMatrixCols() + "×" + panel.editor.stackMatrixRows()
             color: Theme.textPrimary
             font.pixelSize: 12
             font.bold: true

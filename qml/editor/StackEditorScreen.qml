@@ -80,12 +80,12 @@ Rectangle {
 
                 RowLayout {
                     spacing: 6
-                    Text { text: screen.app.tr("matrix.tools"); color: "#e8e2d0"; font.pixelSize: 13; font.bold: true }
+                    Text { text: Language.tr("matrix.tools"); color: "#e8e2d0"; font.pixelSize: 13; font.bold: true }
                     HelpBadge { objectName: "matrixToolsHelpBadge"; app: screen.app; topic: "matrix_tools"; size: 14 }
                     Item { Layout.fillWidth: true }
                 }
 
-                SectionLabel { text: screen.app.tr("matrix.material") }
+                SectionLabel { text: Language.tr("matrix.material") }
 
                 GridLayout {
                     Layout.fillWidth: true
@@ -109,7 +109,7 @@ Rectangle {
                             border.color: active ? "#e8c15a" : "#3a4a61"
                             Text {
                                 anchors.centerIn: parent
-                                text: screen.app.tr(parent.i18n) + " (" + parent.key + ")"
+                                text: Language.tr(parent.i18n) + " (" + parent.key + ")"
                                 font.pixelSize: 10
                                 font.bold: true
                                 color: parent.key === "A" || parent.key === "N" ? "#1b1f24" : "#f1f5fb"
@@ -120,7 +120,7 @@ Rectangle {
                 }
 
                 Divider {}
-                SectionLabel { text: screen.app.tr("matrix.paint") }
+                SectionLabel { text: Language.tr("matrix.paint") }
 
                 GridLayout {
                     Layout.fillWidth: true
@@ -133,7 +133,7 @@ Rectangle {
                             required property var modelData
                             objectName: "toolButton_" + modelData.value
                             app: screen.app
-                            text: screen.app.tr(modelData.key)
+                            text: Language.tr(modelData.key)
                             tipKey: modelData.tip
                             checked: screen.editor.stackMatrixTool === modelData.value
                             onClicked: screen.editor.stackMatrixTool = modelData.value
@@ -150,7 +150,7 @@ Rectangle {
                             required property var modelData
                             objectName: "toolButton_" + modelData.value
                             app: screen.app
-                            text: screen.app.tr(modelData.key)
+                            text: Language.tr(modelData.key)
                             tipKey: modelData.tip
                             checked: screen.editor.stackMatrixTool === modelData.value
                             onClicked: screen.editor.stackMatrixTool = modelData.value
@@ -163,9 +163,9 @@ Rectangle {
                     objectName: "patternField"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 28
-                    enabled: screen.app.controllerReady
+                    enabled: Qt.isQtObject(Controller)
                     text: screen.editor.stackMatrixPatternInput
-                    placeholderText: screen.app.tr("matrix.pattern_placeholder")
+                    placeholderText: Language.tr("matrix.pattern_placeholder")
                     onTextEdited: {
                         // The binding then shows the stored upper-case text.
                         screen.editor.stackMatrixPatternInput = text.toUpperCase()
@@ -176,9 +176,9 @@ Rectangle {
                         objectName: "patternFieldHover"
                         onHoveredChanged: {
                             if (hovered)
-                                screen.app.showRichTip("tip.matrix.pattern", patternField, 360)
+                                Tips.showRichTip("tip.matrix.pattern", patternField, 360)
                             else
-                                screen.app.hideRichTip()
+                                Tips.hideRichTip()
                         }
                     }
                     Rectangle {
@@ -196,13 +196,13 @@ Rectangle {
                     readonly property var problem: screen.editor.stackMatrixPatternError()
                     Layout.fillWidth: true
                     visible: problem !== null
-                    text: problem !== null ? screen.app.tr(problem.key, problem.args) : ""
+                    text: problem !== null ? Language.tr(problem.key, problem.args) : ""
                     color: "#f09a9a"
                     font.pixelSize: 11
                     wrapMode: Text.WordWrap
                 }
 
-                SectionLabel { text: screen.app.tr("matrix.brush_size") }
+                SectionLabel { text: Language.tr("matrix.brush_size") }
 
                 GridLayout {
                     Layout.fillWidth: true
@@ -233,7 +233,7 @@ Rectangle {
                     EditorToolButton {
                         objectName: "enlargeButton"
                         app: screen.app
-                        text: screen.app.tr("matrix.enlarge")
+                        text: Language.tr("matrix.enlarge")
                         tipKey: "matrix.enlarge_tip"
                         tipDelay: 500
                         enabled: screen.cols * 2 <= screen.maxSide && screen.rows * 2 <= screen.maxSide
@@ -242,7 +242,7 @@ Rectangle {
                     EditorToolButton {
                         objectName: "shrinkButton"
                         app: screen.app
-                        text: screen.app.tr("matrix.shrink")
+                        text: Language.tr("matrix.shrink")
                         tipKey: "tip.matrix.shrink"
                         enabled: screen.cols >= 4 && screen.rows >= 4
                         onClicked: screen.editor.stackMatrixShrink2x()
@@ -253,7 +253,7 @@ Rectangle {
                     objectName: "limitNote"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: screen.app.tr("matrix.limit_reached")
+                    text: Language.tr("matrix.limit_reached")
                     color: "#93a6c2"
                     font.pixelSize: 10
                     visible: (screen.cols * 2 > screen.maxSide || screen.rows * 2 > screen.maxSide) && !(screen.cols === screen.maxSide && screen.rows === screen.maxSide)
@@ -265,7 +265,7 @@ Rectangle {
                     EditorToolButton {
                         objectName: "editorUndoButton"
                         app: screen.app
-                        text: screen.app.tr("common.undo")
+                        text: Language.tr("common.undo")
                         tipKey: "tip.action.undo"
                         enabled: screen.editor.stackMatrixUndoStack.length > 0
                         onClicked: screen.editor.stackMatrixUndo()
@@ -273,7 +273,7 @@ Rectangle {
                     EditorToolButton {
                         objectName: "editorRedoButton"
                         app: screen.app
-                        text: screen.app.tr("common.redo")
+                        text: Language.tr("common.redo")
                         tipKey: "tip.action.redo"
                         enabled: screen.editor.stackMatrixRedoStack.length > 0
                         onClicked: screen.editor.stackMatrixRedo()

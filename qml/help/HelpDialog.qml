@@ -11,27 +11,20 @@ import "../logic/file_paths.mjs" as Paths
 Dialog {
     id: dialog
 
-    property string language: "es"
+    property string language: Language.code
     property string softwareVersion: ""
     property bool showTextHelp: false
     property bool showAbout: false
     // The notes under the manual card and the usage-terms button: a lookup found nothing.
     property bool htmlMissingShown: false
     property bool aboutLicenseMissingShown: false
-    readonly property bool controllerReady: typeof appController !== "undefined" && appController !== null
+    readonly property bool controllerReady: Qt.isQtObject(Controller)
     readonly property var topics: ["app", "inspector", "matrix_tools", "twist", "bevel", "sand",
                                    "param.resolution", "viewer", "history", "worksheet", "shortcuts"]
     readonly property alias htmlMissing: htmlMissingNote
     readonly property alias aboutLicenseMissing: aboutLicenseMissingNote
     readonly property alias htmlCardMouse: htmlCard.mouseArea
     readonly property alias helpList: helpList
-
-    function tr(key, args) {
-        const l = language
-        if (controllerReady && typeof appController.trf === "function")
-            return appController.trf(key, args === undefined || args === null ? [] : args)
-        return key
-    }
 
     // A document found but that no program of the desktop opens: the window tells where its file is.
     signal documentNotOpened(string noticeKey, string path)
@@ -41,7 +34,7 @@ Dialog {
         if (!controllerReady)
             return ""
         const manual = lookup === "help"
-        const url = manual ? appController.helpHtmlUrl(language) : appController.licenseHtmlUrl(language)
+        const url = manual ? Controller.helpHtmlUrl(language) : Controller.licenseHtmlUrl(language)
         if (url !== "" && !Qt.openUrlExternally(url))
             documentNotOpened(manual ? "notice.manual_not_opened" : "notice.license_not_opened",
                               Paths.localPathOf(url))
@@ -69,12 +62,12 @@ Dialog {
     standardButtons: Dialog.Close
     // The platform's text would be English whatever the interface's language.
     Component.onCompleted: {
-        standardButton(Dialog.Close).text = Qt.binding(function () { return tr("common.close") })
+        standardButton(Dialog.Close).text = Qt.binding(function () { return Language.tr("common.close") })
         // The style's title and button bars are filled and would hide the frame's top and bottom.
         header.background.color = "transparent"
         footer.background.color = "transparent"
     }
-    title: tr("license.tab_help")
+    title: Language.tr("license.tab_help")
     Material.theme: Material.Dark
     Material.accent: Material.Blue
     // The window behind goes dark, as under the help modal, not the style's light veil.
@@ -106,7 +99,7 @@ Dialog {
 
             Text {
                 Layout.fillWidth: true
-                text: dialog.tr("license.help_choose")
+                text: Language.tr("license.help_choose")
                 color: "#9db1cf"
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap
@@ -117,8 +110,8 @@ Dialog {
                 mouseName: "htmlCardMouse"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 80
-                title: dialog.tr("license.help_html_title")
-                subtitle: dialog.tr("license.help_html_subtitle")
+                title: Language.tr("license.help_html_title")
+                subtitle: Language.tr("license.help_html_subtitle")
                 onClicked: dialog.openDocument("help")
             }
             Text {
@@ -126,7 +119,7 @@ Dialog {
                 objectName: "htmlMissing"
                 Layout.fillWidth: true
                 visible: dialog.htmlMissingShown
-                text: dialog.tr("license.help_html_missing")
+                text: Language.tr("license.help_html_missing")
                 color: "#ffd27d"
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap
@@ -135,16 +128,16 @@ Dialog {
                 objectName: "textHelpCard"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 80
-                title: dialog.tr("license.help_text_title")
-                subtitle: dialog.tr("license.help_text_subtitle")
+                title: Language.tr("license.help_text_title")
+                subtitle: Language.tr("license.help_text_subtitle")
                 onClicked: dialog.showTextHelp = true
             }
             HelpChoiceCard {
                 objectName: "aboutCard"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 80
-                title: dialog.tr("license.about_title")
-                subtitle: dialog.tr("license.about_subtitle", [dialog.softwareVersion])
+                title: Language.tr("license.about_title")
+                subtitle: Language.tr("license.about_subtitle", [dialog.softwareVersion])
                 onClicked: dialog.showAbout = true
             }
             Item { Layout.fillHeight: true }
@@ -159,13 +152,13 @@ Dialog {
             Button {
                 id: topicsBackButton
                 objectName: "topicsBackButton"
-                text: dialog.tr("license.help_back")
+                text: Language.tr("license.help_back")
                 onClicked: dialog.showTextHelp = false
                 FocusFrame { parent: topicsBackButton.background; shown: topicsBackButton.visualFocus }
             }
             Text {
                 Layout.fillWidth: true
-                text: dialog.tr("license.help_intro")
+                text: Language.tr("license.help_intro")
                 color: "#9db1cf"
                 font.pixelSize: 12
                 wrapMode: Text.WordWrap
@@ -200,7 +193,7 @@ Dialog {
                         spacing: 2
                         Text {
                             width: parent.width
-                            text: dialog.tr("help." + helpItem.modelData + ".title")
+                            text: Language.tr("help." + helpItem.modelData + ".title")
                             color: "#e7efff"
                             font.pixelSize: 13
                             font.bold: true
@@ -209,7 +202,7 @@ Dialog {
                             objectName: "helpItemBody"
                             width: parent.width
                             visible: helpItem.expanded
-                            text: dialog.tr("help." + helpItem.modelData + ".body")
+                            text: Language.tr("help." + helpItem.modelData + ".body")
                             color: "#9db1cf"
                             font.pixelSize: 11
                             wrapMode: Text.WordWrap
@@ -235,7 +228,7 @@ Dialog {
             Button {
                 id: aboutBackButton
                 objectName: "aboutBackButton"
-                text: dialog.tr("license.help_back")
+                text: Language.tr("license.help_back")
                 onClicked: dialog.showAbout = false
                 FocusFrame { parent: aboutBackButton.background; shown: aboutBackButton.visualFocus }
             }
@@ -257,7 +250,7 @@ Dialog {
                 id: aboutLicenseButton
                 objectName: "aboutLicenseButton"
                 Layout.preferredWidth: 220
-                text: dialog.tr("license.about_license")
+                text: Language.tr("license.about_license")
                 onClicked: dialog.openDocument("license")
                 FocusFrame { parent: aboutLicenseButton.background; shown: aboutLicenseButton.visualFocus }
             }
@@ -266,7 +259,7 @@ Dialog {
                 objectName: "aboutLicenseMissing"
                 Layout.fillWidth: true
                 visible: dialog.aboutLicenseMissingShown
-                text: dialog.tr("license.about_license_missing")
+                text: Language.tr("license.about_license_missing")
                 color: "#ffd27d"
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap

@@ -44,10 +44,10 @@ Item {
     })
     function topicArgs(topic) {
         const name = lengthTopicLimits[topic]
-        if (name === undefined || !app.controllerReady)
+        if (name === undefined || !Qt.isQtObject(Controller))
             return []
-        const r = Limits.range(app.controller.limits, name)
-        return Numbers.lengthRangeTexts(r.min, r.max, app.appUnits)
+        const r = Limits.range(Controller.limits, name)
+        return Numbers.lengthRangeTexts(r.min, r.max, Units.system)
     }
 
     function closeHelpModal() {
@@ -85,6 +85,8 @@ Item {
     }
 
     z: 200
+    Component.onCompleted: Tips.enter(layer)
+    Component.onDestruction: Tips.leave(layer)
 
     Item {
         id: modalLayer
@@ -130,7 +132,7 @@ Item {
                 Text {
                     objectName: "helpModalTitle"
                     width: parent.width
-                    text: layer.app.tr(layer.helpModalTitleKey)
+                    text: Language.tr(layer.helpModalTitleKey)
                     color: Theme.textPrimary
                     font.bold: true
                     font.pixelSize: 15
@@ -139,7 +141,7 @@ Item {
                 Text {
                     objectName: "helpModalBody"
                     width: parent.width
-                    text: layer.app.tr(layer.helpModalBodyKey, layer.topicArgs(layer.helpModalTopic))
+                    text: Language.tr(layer.helpModalBodyKey, layer.topicArgs(layer.helpModalTopic))
                     color: Theme.textSecondary
                     font.pixelSize: 12
                     verticalAlignment: Text.AlignTop
@@ -167,7 +169,7 @@ Item {
         parent: layer.app.contentItem
         contentWidth: tipWidth
         contentItem: Text {
-            text: layer.app.tr(richTip.tipKey)
+            text: Language.tr(richTip.tipKey)
             color: Theme.textPrimary
             font.pixelSize: 11
             wrapMode: Text.WordWrap
@@ -188,10 +190,9 @@ Item {
         // the window goes first at teardown
         Connections {
             target: helpDialogLoader.item
-            function onDocumentNotOpened(noticeKey, path) { layer.app.showFailureNoticeOverDialogs(layer.app.tr(noticeKey, [path])) }
+            function onDocumentNotOpened(noticeKey, path) { layer.app.showFailureNoticeOverDialogs(Language.tr(noticeKey, [path])) }
         }
         onLoaded: {
-            item.language = Qt.binding(function () { return layer.app ? layer.app.appLanguage : "es" })
             item.softwareVersion = Qt.binding(function () { return layer.app ? layer.app.displayVersion : "" })
         }
     }

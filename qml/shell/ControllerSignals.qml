@@ -9,8 +9,8 @@ Connections {
     required property CardsLogic cards
     required property FeatureJumps featureJumps
 
-    target: app.controller
-    enabled: app.controllerReady
+    target: Controller
+    enabled: Qt.isQtObject(Controller)
     ignoreUnknownSignals: true
 
     // The history state a save would write; any step to another one leaves the file behind.
@@ -20,7 +20,7 @@ Connections {
     function onStackConfigChanged() { editor.syncStackInputsFromController() }
 
     function onHistoryChanged() {
-        const c = app.controller
+        const c = Controller
         if (c.historyStepCount > 0 && (c.historyCurrentIndex !== shownStepIndex || c.historyStepCount !== shownStepCount))
             app.markDocumentUnsaved()
         // The clear question was about the editor before the stack was created or discarded.
@@ -31,7 +31,7 @@ Connections {
         featureJumps.showCurrentStep()
     }
 
-    function onResolutionChanged() { cards.pendingStackResolutionValue = app.controller.resolution }
+    function onResolutionChanged() { cards.pendingStackResolutionValue = Controller.resolution }
 
     function onCurrentDimensionsChanged() {
         if (cards.matrixGuideVisible)

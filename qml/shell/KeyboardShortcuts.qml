@@ -70,7 +70,7 @@ Item {
     }
 
     function historyStep(undo) {
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
         if (editorScreenShown()) {
             if (undo)
@@ -81,8 +81,8 @@ Item {
         }
         if (busyRunner.operationBusy)
             return
-        const controller = app.controller
-        busyRunner.request(app.tr(undo ? "common.undo" : "common.redo"),
+        const controller = Controller
+        busyRunner.request(Language.tr(undo ? "common.undo" : "common.redo"),
                            function () { return undo ? controller.undo() : controller.redo() }, 0)
     }
 
@@ -131,7 +131,7 @@ Item {
     }
 
     function returnActs() {
-        return app.controllerReady && stackCardOpen() && singleKeysFree
+        return Qt.isQtObject(Controller) && stackCardOpen() && singleKeysFree
     }
     // The button Tab has put the focus on: Return and Enter press it, as Space does, before any
     // window shortcut. A button focused by a click leaves Return to the window.
@@ -152,7 +152,7 @@ Item {
         button.clicked()
     }
     function historyStepActs() {
-        return app.controllerReady && !modalPopupOpen() && (editorScreenShown() || !busyRunner.operationBusy)
+        return Qt.isQtObject(Controller) && !modalPopupOpen() && (editorScreenShown() || !busyRunner.operationBusy)
     }
 
     Shortcut {

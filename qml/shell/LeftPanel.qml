@@ -33,7 +33,7 @@ Rectangle {
             Text {
                 objectName: "leftPanelTitle"
                 Layout.fillWidth: true
-                text: panel.cardOpen ? panel.app.tr("panel.inspector") : panel.app.tr("panel.feature_tree")
+                text: panel.cardOpen ? Language.tr("panel.inspector") : Language.tr("panel.feature_tree")
                 color: Theme.textPrimary
                 font.pixelSize: 15
                 font.bold: true
@@ -43,7 +43,7 @@ Rectangle {
                 objectName: "leftPanelCloseButton"
                 Layout.preferredHeight: 30
                 visible: panel.cardOpen && panel.cards.activeOverlayAction.overlayCard !== "stack"
-                text: panel.app.tr("common.close")
+                text: Language.tr("common.close")
                 onClicked: panel.cards.closeRibbonOverlay()
             }
         }
@@ -57,7 +57,7 @@ Rectangle {
 
             FeatureTree {
                 id: tree
-                controller: panel.app.controller
+                controller: Controller
                 jumps: panel.featureJumps
                 busy: panel.app.operationBusy
                 anchors.fill: parent

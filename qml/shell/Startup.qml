@@ -17,11 +17,11 @@ QtObject {
     function run() {
         app.syncStackInputsFromController()
         app.setViewerOrthographic(viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
-        if (app.controllerReady) {
-            app.setPendingStackResolution(app.controller.resolution)
+        if (Qt.isQtObject(Controller)) {
+            app.setPendingStackResolution(Controller.resolution)
             const list = featureJumps.list
             if (list && list.count > 0) {
-                const row = featureJumps.historyIndex(app.controller.historyCurrentIndex)
+                const row = featureJumps.historyIndex(Controller.historyCurrentIndex)
                 list.currentIndex = row
                 list.positionViewAtIndex(row, ListView.Center)
             }
@@ -33,7 +33,7 @@ QtObject {
                 break
             }
         }
-        if (app.controllerReady)
+        if (Qt.isQtObject(Controller))
             app.restoreStackEditorDraftIfAny()
         updateCheck.checkForUpdate()
         tellSetAsideSettings()
@@ -41,10 +41,10 @@ QtObject {
 
     // Told once: the file is gone from its place, so the next start finds nothing to move.
     function tellSetAsideSettings() {
-        const moved = app.controllerReady ? app.controller.setAsideSettingsFiles : []
+        const moved = Qt.isQtObject(Controller) ? Controller.setAsideSettingsFiles : []
         const lines = []
         for (let i = 0; i < moved.length; ++i)
-            lines.push(app.tr("notice.settings_set_aside", [moved[i].file, moved[i].movedTo]))
+            lines.push(Language.tr("notice.settings_set_aside", [moved[i].file, moved[i].movedTo]))
         if (lines.length > 0)
             notice.show(lines.join("\n"), 20000)
     }

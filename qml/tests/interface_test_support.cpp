@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QSaveFile>
 #include <QSettings>
@@ -100,19 +99,20 @@ double InterfaceTestSupport::nowMs() const {
 }
 
 QObject* InterfaceTestSupport::createWithoutController(QObject* anchor, const QString& url) {
-    QQmlEngine* engine = qmlEngine(anchor);
-    if (engine == nullptr)
+    QQmlEngine* testEngine = qmlEngine(anchor);
+    if (testEngine == nullptr)
         return nullptr;
-    auto* context = new QQmlContext(engine->rootContext(), engine);
-    context->setContextProperty(QStringLiteral("appController"), QVariant::fromValue<QObject*>(nullptr));
+    // An engine of its own that no controller was handed: the module's Controller is null there.
+    auto* engine = new QQmlEngine(this);
+    engine->setImportPathList(testEngine->importPathList());
     QQmlComponent component(engine, QUrl(url));
-    QObject* object = component.create(context);
+    QObject* object = component.create();
     if (object == nullptr) {
         qWarning() << component.errorString();
-        delete context;
+        delete engine;
         return nullptr;
     }
-    context->setParent(object);
+    QObject::connect(object, &QObject::destroyed, engine, &QObject::deleteLater);
     QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
     return object;
 }

@@ -39,8 +39,8 @@ class InterfaceTestSupport : public QObject {
     Q_INVOKABLE void setAppSetting(const QString& key, const QVariant& value) const;
     Q_INVOKABLE QVariant appSetting(const QString& key) const;
     Q_INVOKABLE double nowMs() const;
-    // Creates the document at url in a context whose appController is null: the window as it runs
-    // without a host. `anchor` is any object of the test's engine.
+    // Creates the document at url in an engine with no controller: the window as it runs without a
+    // host. `anchor` is any object of the test's engine.
     Q_INVOKABLE QObject* createWithoutController(QObject* anchor, const QString& url);
     // Runs a program to its end (at most 30 s): {exitCode, stdout, stderr}; exitCode -1 when it
     // could not start or did not finish.

@@ -2,6 +2,7 @@
 // settings and temporary folders, ObjGeometry, the module's resources and import paths, and the Escape
 // filter on the window under test. URLs the interface opens are captured instead of launched.
 #include "app_controller.h"
+#include "controller_singleton.h"
 #include "escape_event_filter.h"
 #include "interface_test_support.h"
 #include "obj_geometry.h"
@@ -51,6 +52,7 @@ class Setup : public QObject {
         QCoreApplication::setApplicationVersion(QStringLiteral("1.20"));
         configureSettingsLocation();
         qmlRegisterType<ObjGeometry>("Brakmor", 1, 0, "ObjGeometry");
+        registerControllerSingleton();
 
         controller_ = std::make_unique<AppController>();
         escapeFilter_ = std::make_unique<EscapeEventFilter>(nullptr);
@@ -66,6 +68,8 @@ class Setup : public QObject {
         const QString hidden = qEnvironmentVariable("BRAKMOR_TEST_HIDE_QML_MODULE");
         if (!hidden.isEmpty())
             engine->setImportPathList(importPathsWithout(engine->importPathList(), hidden));
+        handControllerTo(*engine, *controller_);
+        // The tests' own handle on the window's controller.
         engine->rootContext()->setContextProperty(QStringLiteral("appController"), controller_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), support_.get());
     }

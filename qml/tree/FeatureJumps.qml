@@ -1,4 +1,5 @@
 import QtQuick
+import Brakmor
 import "feature_rows.mjs" as FeatureRows
 
 // A jump from the tree waits 90 ms for further clicks, so a quick second confirmation replaces the
@@ -81,7 +82,7 @@ Item {
             if (target === jumps.controller.historyCurrentIndex)
                 return
             const c = jumps.controller
-            jumps.app.runBusyOperation(jumps.app.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
+            jumps.app.runBusyOperation(Language.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
         }
     }
 }

@@ -27,11 +27,11 @@ Item {
     readonly property bool sceneReady: quick3DLoader.status === Loader.Ready && quick3DLoader.item !== null
     readonly property var scene: sceneReady ? quick3DLoader.item : null
     readonly property string zoomIndicatorText: {
-        const mode = orthographicView ? tr("viewer.orto") : tr("viewer.persp")
+        const mode = orthographicView ? Language.tr("viewer.orto") : Language.tr("viewer.persp")
         if (!sceneReady)
-            return tr("viewer.zoom") + "--"
+            return Language.tr("viewer.zoom") + "--"
         const value = Number(scene.zoomDisplayValue)
-        return tr("viewer.zoom") + (isFinite(value) ? value : 0).toFixed(1) + " \u00b7 " + mode
+        return Language.tr("viewer.zoom") + (isFinite(value) ? value : 0).toFixed(1) + " \u00b7 " + mode
     }
     readonly property alias quick3DLoader: quick3DLoader
     readonly property alias axesGizmo: axesGizmo
@@ -41,18 +41,8 @@ Item {
     readonly property alias planesToggle: planesToggle
     readonly property alias projectionToggle: projectionToggle
 
-    function tr(key, args) {
-        if (typeof appController === "undefined" || !appController || typeof appController.trf !== "function")
-            return key
-        const language = appController.language
-        return appController.trf(key, args === undefined || args === null ? [] : args)
-    }
-
-    // A tooltip about to show closes the help modal of the window it is in; the window holds that rule.
-    function tooltipVisible(v) {
-        const window = overlay.Window.window
-        return window && typeof window.tooltipVisible === "function" ? window.tooltipVisible(v) : v
-    }
+    // A tooltip about to show closes the help modal.
+    function tooltipVisible(v) { return Tips.tooltipVisible(v) }
 
     function sceneOffers(name) {
         return sceneReady && typeof scene[name] === "function"
@@ -121,13 +111,13 @@ Item {
             spacing: 8
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: overlay.tr("viewer.qt3d_unavailable")
+                text: Language.tr("viewer.qt3d_unavailable")
                 color: "#e7efff"
                 font.pixelSize: 14
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: overlay.tr("viewer.qt3d_install")
+                text: Language.tr("viewer.qt3d_install")
                 color: "#9db1cf"
                 font.pixelSize: 12
             }
@@ -306,7 +296,7 @@ Item {
         HoverHandler { id: badgeHover }
         ToolTip.visible: overlay.tooltipVisible(badgeHover.hovered)
         ToolTip.delay: 800
-        ToolTip.text: overlay.tr("tip.viewer.zoom")
+        ToolTip.text: Language.tr("tip.viewer.zoom")
     }
 
     Row {
@@ -344,22 +334,22 @@ Item {
                 objectName: "planesToggle"
                 width: 62
                 height: 16
-                text: overlay.showReferencePlanes ? overlay.tr("viewer.planes_on") : overlay.tr("viewer.planes_off")
+                text: overlay.showReferencePlanes ? Language.tr("viewer.planes_on") : Language.tr("viewer.planes_off")
                 onClicked: overlay.togglePlanesRequested()
                 ToolTip.visible: overlay.tooltipVisible(hovered)
                 ToolTip.delay: 800
-                ToolTip.text: overlay.tr("tip.viewer.planes")
+                ToolTip.text: Language.tr("tip.viewer.planes")
             }
             OverlayButton {
                 id: projectionToggle
                 objectName: "projectionToggle"
                 width: 62
                 height: 16
-                text: overlay.orthographicView ? overlay.tr("viewer.orto") : overlay.tr("viewer.persp")
+                text: overlay.orthographicView ? Language.tr("viewer.orto") : Language.tr("viewer.persp")
                 onClicked: overlay.toggleProjectionRequested()
                 ToolTip.visible: overlay.tooltipVisible(hovered)
                 ToolTip.delay: 800
-                ToolTip.text: overlay.orthographicView ? overlay.tr("tip.viewer.persp") : overlay.tr("tip.viewer.ortho")
+                ToolTip.text: overlay.orthographicView ? Language.tr("tip.viewer.persp") : Language.tr("tip.viewer.ortho")
             }
         }
     }

@@ -11,7 +11,7 @@ import "../logic/viewer_guides.mjs" as Guides
 Item {
     id: scene
 
-    readonly property var controller: (typeof appController !== "undefined" && appController) ? appController : null
+    readonly property var controller: Qt.isQtObject(Controller) ? Controller : null
 
     // camera
     property bool orthographicView: false

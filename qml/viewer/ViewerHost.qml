@@ -17,7 +17,7 @@ Rectangle {
     signal togglePlanesRequested()
     signal toggleProjectionRequested()
     readonly property alias viewerLoader: viewer3DLoader
-    readonly property bool viewerWanted: app.controllerReady && (app.controller.historyStepCount > 0 || app.operationBusy)
+    readonly property bool viewerWanted: Qt.isQtObject(Controller) && (Controller.historyStepCount > 0 || app.operationBusy)
     readonly property bool viewerReady: viewer3DLoader.status === Loader.Ready && viewer3DLoader.item !== null
     property bool viewerBuilt: false
 
@@ -86,13 +86,13 @@ Rectangle {
             spacing: 8
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: host.app.tr("viewer.qt3d_unavailable")
+                text: Language.tr("viewer.qt3d_unavailable")
                 color: Theme.textPrimary
                 font.pixelSize: 14
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: host.app.tr("viewer.qt3d_install")
+                text: Language.tr("viewer.qt3d_install")
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }

@@ -45,16 +45,16 @@ Item {
     // that language's own form, so no month name of another language shows.
     function reportLocale() {
         const system = Qt.locale()
-        const language = app.appLanguage
+        const language = Language.code
         return system.name.split("_")[0] === language ? system : Qt.locale(language)
     }
 
     function collectWorksheetData() {
-        const c = app.controller
-        const ready = app.controllerReady
+        const c = Controller
+        const ready = Qt.isQtObject(Controller)
         return WorksheetData.collectWorksheetData({
-            tr: function (key, args) { return app.tr(key, args) },
-            units: app.appUnits,
+            tr: function (key, args) { return Language.tr(key, args) },
+            units: Units.system,
             locale: Qt.locale(),
             localeName: Qt.locale().name,
             date: new Date().toLocaleString(reportLocale(), Locale.ShortFormat),
@@ -93,21 +93,21 @@ Item {
 
     function proposedFileName() {
         const name = documents.currentMatrixFileName.length > 0 ? documents.currentMatrixFileName : "stack"
-        return name.replace(/\.kelm$/i, "") + app.tr("worksheet.file_suffix")
+        return name.replace(/\.kelm$/i, "") + Language.tr("worksheet.file_suffix")
     }
 
     function generateWorksheetPdf() {
-        if (!app.controllerReady) {
-            showWorksheetNotice(app.tr("worksheet.notice_controller"))
+        if (!Qt.isQtObject(Controller)) {
+            showWorksheetNotice(Language.tr("worksheet.notice_controller"))
             return
         }
-        if (app.controller.historyStepCount <= 0) {
-            showWorksheetNotice(app.tr("worksheet.notice_no_stack"))
+        if (Controller.historyStepCount <= 0) {
+            showWorksheetNotice(Language.tr("worksheet.notice_no_stack"))
             return
         }
         const data = collectWorksheetData()
         if (!WorksheetData.hasDrawableMatrix(data)) {
-            showWorksheetNotice(app.tr("worksheet.notice_no_matrix"))
+            showWorksheetNotice(Language.tr("worksheet.notice_no_matrix"))
             return
         }
         pendingWorksheetPdf = buildWorksheetPdf(data)
@@ -118,7 +118,7 @@ Item {
     // An existing file is replaced only when the user says so; an answer of no drops the report.
     function saveWorksheetChosen(fileUrl) {
         const url = fileUrl.toString()
-        if (app.controllerReady && app.controller.pathKind(url) === "file") {
+        if (Qt.isQtObject(Controller) && Controller.pathKind(url) === "file") {
             replaceWorksheet.target = url
             replaceWorksheet.fileName = Names.fileNameFromPath(url)
             replaceWorksheet.open()
@@ -132,12 +132,12 @@ Item {
         if (pendingWorksheetPdf.length === 0)
             return
         const url = fileUrl.toString()
-        const written = app.controllerReady && app.controller.writeTextFile(url, pendingWorksheetPdf)
+        const written = Qt.isQtObject(Controller) && Controller.writeTextFile(url, pendingWorksheetPdf)
         pendingWorksheetPdf = ""
         if (written)
-            showWorksheetNotice(app.tr("worksheet.notice_saved", [Names.fileNameFromPath(url)]))
+            showWorksheetNotice(Language.tr("worksheet.notice_saved", [Names.fileNameFromPath(url)]))
         else
-            notice.showFailure(app.tr("notice.with_reason", [app.tr("worksheet.notice_save_failed"), app.failureReason()]))
+            notice.showFailure(Language.tr("notice.with_reason", [Language.tr("worksheet.notice_save_failed"), app.failureReason()]))
     }
 
     // The stack the report describes. The host keeps its stack configuration when a document is
@@ -156,7 +156,7 @@ Item {
     }
 
     function rebuiltDocumentSource(url) {
-        const parsed = JsonText.parseJsonText(app.controller.readTextFile(url))
+        const parsed = JsonText.parseJsonText(Controller.readTextFile(url))
         const document = parsed.ok ? parsed.value : null
         if (!document || typeof document !== "object" || !Array.isArray(document.ops))
             return null
@@ -170,9 +170,9 @@ Item {
         const rebuilt = rebuiltDocumentUrl
         sawConfig = sawLayers = sawHistory = false
         rebuiltDocumentUrl = ""
-        if (!app.controllerReady)
+        if (!Qt.isQtObject(Controller))
             return
-        const c = app.controller
+        const c = Controller
         if (c.historyStepCount <= 0) {
             worksheetStackSource = null
             return
@@ -197,8 +197,8 @@ Item {
     }
 
     Connections {
-        target: flow.app.controller
-        enabled: flow.app.controllerReady
+        target: Controller
+        enabled: Qt.isQtObject(Controller)
         function onStackConfigChanged() { flow.sawConfig = true; flow.noteStackSignal() }
         function onStackLayersJsonChanged() { flow.sawLayers = true; flow.noteStackSignal() }
         function onStackMatrixJsonChanged() { flow.noteStackSignal() }
@@ -209,10 +209,10 @@ Item {
         id: saveWorksheet
         objectName: "saveWorksheetDialog"
         app: flow.app
-        title: flow.app.tr("worksheet.save_pdf_title")
+        title: Language.tr("worksheet.save_pdf_title")
         saveMode: true
         defaultSuffix: "pdf"
-        nameFilters: [flow.app.tr("dialog.filter_pdf"), flow.app.tr("dialog.filter_all")]
+        nameFilters: [Language.tr("dialog.filter_pdf"), Language.tr("dialog.filter_all")]
         documentFolder: flow.documents.documentFolder
         onAccepted: flow.saveWorksheetChosen(selectedFile)
         onRejected: flow.pendingWorksheetPdf = ""

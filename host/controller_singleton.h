@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app_controller.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QVariant>
+#include <QtQml/qqml.h>
+
+// QML sees the controller as the module's typed singleton `Controller`. Each engine shows the one it
+// was handed (the interface tests make an engine per document); an engine handed none has no
+// controller, and the window shows its fallbacks.
+inline constexpr const char* engineControllerProperty = "brakmorController";
+
+// Once per process, before the first engine loads the module.
+inline void registerControllerSingleton() {
+    qmlRegisterSingletonType<AppController>(
+        "Brakmor", 1, 0, "Controller", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+            auto* controller = engine->property(engineControllerProperty).value<AppController*>();
+            // The controller outlives every engine; no engine may delete it.
+            if (controller != nullptr)
+                QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
+            return controller;
+        });
+}
+
+inline void handControllerTo(QQmlEngine& engine, AppController& controller) {
+    engine.setProperty(engineControllerProperty, QVariant::fromValue(&controller));
+}
