@@ -284,6 +284,10 @@ class ControllerProperties : public QObject {
         QCOMPARE(c.formatLength(1.0), QStringLiteral("0.04 in"));
         QCOMPARE(c.formatLength(4.0, 2), QStringLiteral("0.157 in"));
         QCOMPARE(c.formatLength(25.4, 4), QStringLiteral("1.00000 in"));
+        QCOMPARE(c.formatLength(40.0), QStringLiteral("1.57 in"));
+        QCOMPARE(c.formatLength(9.6, 2), QStringLiteral("0.378 in"));
+        // 4 and 8 mm stay apart.
+        QCOMPARE(c.formatLength(4.0) + ' ' + c.formatLength(8.0), QStringLiteral("0.16 in 0.31 in"));
         QCOMPARE(QSettings().value(QStringLiteral("ui/units")).toString(), QStringLiteral("imperial"));
         c.setUnits(QStringLiteral("furlongs"));
         QCOMPARE(c.units(), QStringLiteral("metric"));

@@ -21,7 +21,7 @@ Rectangle {
                 ? { widthMm: c.currentWidthMm, heightMm: c.currentHeightMm, lengthMm: c.currentLengthMm,
                     volumeMm3: c.currentMaterialVolumeMm3, fillRatio: c.currentMaterialFillRatio }
                 : null
-        return StatusTexts.stackSummary(stack, Units.system, labels)
+        return StatusTexts.stackSummary(stack, Units.system, labels, function (mm, d) { return Units.fmtLen(mm, d) })
     }
     // A summary cut by a narrow window is read whole in its tooltip.
     readonly property string summaryTip: summary.truncated ? summaryText + "\n" + Language.tr("tip.footer.dims")

@@ -131,9 +131,10 @@ TestCase {
 
     function test_summary_texts(data) {
         const labels = { stack: "Stack", material: "Material", fill: "Domain fill", none: "none" }
-        const line = StatusTexts.stackSummary(data.stack, "metric", labels)
+        const lengthText = function (mm, d) { return appController.formatLength(mm, d) }
+        const line = StatusTexts.stackSummary(data.stack, "metric", labels, lengthText)
         verify(line.endsWith(" · Domain fill " + data.fill), line)
-        compare(StatusTexts.stackSummary(null, "metric", labels), "none")
+        compare(StatusTexts.stackSummary(null, "metric", labels, lengthText), "none")
     }
 
     function test_compute_labels_data() {
