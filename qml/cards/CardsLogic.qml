@@ -29,8 +29,9 @@ QtObject {
     property real matrixGuideBevelSideAMm: Guides.DEFAULTS.bevelSideAMm
     property real matrixGuideBevelSideBMm: Guides.DEFAULTS.bevelSideBMm
 
-    // The resolution the next created stack uses, and the stack card's detents.
-    property int pendingStackResolutionValue: 55
+    // The resolution the next created stack uses (the host's until the card moves it), and the stack
+    // card's detents.
+    property int pendingStackResolutionValue: controllerReady ? controller.resolution : 0
     readonly property var stackResolutionSteps: [100, 150, 200]
     readonly property var stackResolutionLabels: ["Media", "Alta", "Max"]
 
@@ -126,7 +127,7 @@ QtObject {
     }
 
     // resolution detents
-    function displayResolutionValue() { return controllerReady ? controller.resolution : 55 }
+    function displayResolutionValue() { return controllerReady ? controller.resolution : pendingStackResolutionValue }
     function resolutionStepIndexFromValue(value) { return ResolutionSteps.nearestStepIndex(value, stackResolutionSteps) }
     function resolutionStepValueFromIndex(index) { return ResolutionSteps.stepValue(index, stackResolutionSteps) }
     function resolutionStepLabelByIndex(index) { return ResolutionSteps.stepLabel(index, stackResolutionLabels) }
@@ -157,7 +158,7 @@ QtObject {
             editor.initStackMatrixCells()
             const ok = c.createStackFromMatrix(
                         editor.stackMatrixCols(), editor.stackMatrixRows(), editor.cellThicknessMm(),
-                        editor.stackMatrixPayloadJson(), editor.widthMm(40), editor.lengthMm(200))
+                        editor.stackMatrixPayloadJson(), editor.widthMm(c.stackWidthMm), editor.lengthMm(c.stackLengthMm))
             if (ok) {
                 editor.markWorkKept()
                 editorKeptOverHost = false
