@@ -7,10 +7,11 @@ import Qt.labs.settings
 import Brakmor
 import "logic/version.mjs" as Version
 
-// The main window: the root script interface every band, card, dialog and view reaches through
-// `root`, the window's bands, the busy runner, the shortcuts and the Escape road. Each area owns its
-// state in its own object; the root names it as an alias, and its functions hand the work to the area
-// in a line. Writes from one area into another go through these functions.
+// The main window: its bands, the busy runner, the shortcuts and the Escape road, and the areas that
+// own the work. Each area is handed the few others it needs and tells the rest by signals, which are
+// wired here; the controller, the language, the units and the tips are the module's singletons. The
+// root names the areas' state and functions as aliases and one-line forwarders for those outside the
+// window (the tests, the host's Escape filter); no area works through them.
 ApplicationWindow {
     id: root
 
@@ -48,14 +49,8 @@ ApplicationWindow {
     readonly property color textSecondary: Theme.textSecondary
     readonly property color overlaySurface: Theme.overlaySurface
     readonly property color overlayBorder: Theme.overlayBorder
-    readonly property int featurePanelWidth: 336
-    readonly property var headerActions: [
-        { id: "files:new", titleKey: "action.new.title", subtitleKey: "action.new.subtitle", tipKey: "tip.action.new", enabled: true, overlayCard: "stack" },
-        { id: "deform:twist", titleKey: "action.twist.title", subtitleKey: "action.twist.subtitle", tipKey: "tip.action.twist", enabled: true, overlayCard: "twist" },
-        { id: "machining:sand", titleKey: "action.sand.title", subtitleKey: "action.sand.subtitle", tipKey: "tip.action.sand", enabled: true, overlayCard: "sand" },
-        { id: "machining:bevel", titleKey: "action.bevel.title", subtitleKey: "action.bevel.subtitle", tipKey: "tip.action.bevel", enabled: true, overlayCard: "bevel" },
-        { id: "worksheet", titleKey: "action.worksheet.title", subtitleKey: "action.worksheet.subtitle", tipKey: "tip.action.worksheet", enabled: true, overlayCard: "worksheet" }
-    ]
+    readonly property int featurePanelWidth: Theme.featurePanelWidth
+    readonly property alias headerActions: cards.headerActions
 
     // busy runner and Escape
     property alias operationBusy: busyRunner.operationBusy
@@ -97,7 +92,6 @@ ApplicationWindow {
     property alias stackMatrixEditTick: editor.stackMatrixEditTick
     property alias stackEditorDirty: editor.stackEditorDirty
     property alias stackEditorDraftRestored: editor.stackEditorDraftRestored
-    property alias stackLengthExactMm: editor.stackLengthExactMm
     property alias stackClearConfirm: editor.stackClearConfirm
     property alias stackMatrixActiveMaterial: editor.stackMatrixActiveMaterial
     property alias stackMatrixTool: editor.stackMatrixTool
@@ -141,7 +135,6 @@ ApplicationWindow {
     readonly property var rebuildDialog: documentFlows.rebuildDialog
     readonly property var rebuildFeatureTreeDialog: documentFlows.rebuildDialog
     readonly property var loadDiagTickTimer: documentFlows.loadDiagTickTimer
-    readonly property string documentFolder: documentFlows.documentFolder
 
     // worksheet and update check
     property alias pendingWorksheetPdf: worksheetFlow.pendingWorksheetPdf
@@ -209,8 +202,6 @@ ApplicationWindow {
     function resolutionLabelForValue(value) { return cards.resolutionLabelForValue(value) }
     function previewMaxDimForValue(value) { return cards.previewMaxDimForValue(value) }
     function applyPendingResolutionForNewStack() { cards.applyPendingResolutionForNewStack() }
-    function setPendingStackResolution(value) { cards.pendingStackResolutionValue = value }
-    function keepEditorOverHostMatrix() { cards.keepEditorOverHostMatrix() }
 
     // feature tree
     function cancelPendingFeatureSeparator() { featureJumps.cancelPendingSeparator() }
@@ -234,17 +225,11 @@ ApplicationWindow {
     function resetStackEditorToDefaults() { editor.resetStackEditorToDefaults() }
     function stackMatrixUndo() { editor.stackMatrixUndo() }
     function stackMatrixRedo() { editor.stackMatrixRedo() }
-    function loadControllerMatrixIntoEditor() { editor.loadControllerMatrix() }
     function restoreStackMatrixFromController() { editor.restoreStackMatrixFromController() }
-    function fmtCellThicknessInput(mm) { return editor.fmtCellThicknessInput(mm) }
     function setStackLengthInput(name, mm, metricDec, unit) { editor.setLengthInput(name, mm, metricDec, unit) }
     function stackInputMm(name, fallback, minValue, maxValue) { return editor.lengthInputMm(name, fallback, minValue, maxValue) }
-    function stackMatrixRecordReplacement(load) { editor.recordReplacement(load) }
     function editorHoldsUnsavedWork() { return editor.holdsUnsavedWork() }
-    function markEditorWorkKept() { editor.markWorkKept() }
     function forgetRestoredDraft() { editor.forgetRestoredDraft() }
-    function fillEditorMatrix(matrix) { editor.fillMatrix(matrix) }
-    function bumpEditorEditTick() { editor.bumpEditTick() }
     function stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) { return editor.stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) }
     function stackMatrixEditCount(isColumns, text) { editor.stackMatrixEditCount(isColumns, text) }
     function stackMatrixFinishCountEdit(isColumns) { return editor.finishCountEdit(isColumns) }
@@ -279,7 +264,6 @@ ApplicationWindow {
     function alignViewerAxis(axisCode) { viewport.alignViewerAxis(axisCode) }
     function resetViewerDefaultZoom() { viewport.resetViewerDefaultZoom() }
     function toggleReferencePlanes() { viewport.toggleReferencePlanes() }
-    function setViewerOrthographic(on) { viewport.viewerOrthographic = on }
     onViewerOrthographicChanged: viewerSettingsStore.orthographic = viewerOrthographic
 
     // documents
@@ -289,9 +273,6 @@ ApplicationWindow {
     function openSaveMatrixDialog() { documentFlows.openSaveMatrixDialog() }
     function discardCurrentStackForNewFile() { return documentFlows.discardCurrentStackForNewFile() }
     function openNewFileOverlayWithoutPrompt() { documentFlows.openNewFileOverlayWithoutPrompt() }
-    function markDocumentUnsaved() { documentFlows.markUnsaved() }
-    function clearNewFilePromptBypass() { bypassNewFilePrompt = false }
-    function noteOpenDialogRequested() { return documentFlows.noteOpenDialogRequested() }
     function loadMatrixFromStackObject(stack) { documentFlows.loadMatrixFromStackObject(stack) }
     function replayPendingRebuild() { documentFlows.replayPendingRebuild() }
     onStackMatrixColsInputChanged: documentFlows.noteEditorChange()
@@ -305,13 +286,8 @@ ApplicationWindow {
     // worksheet and update check
     function generateWorksheetPdf() { worksheetFlow.generateWorksheetPdf() }
     function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
-    function showNotice(message) { notice.show(message, 0) }
     function showFailureNotice(message) { notice.showFailure(message) }
-    function showFailureNoticeOverDialogs(message) { notice.showFailureOverDialogs(message) }
-    function failureReason() {
-        const text = controllerReady ? controller.lastErrorText : ""
-        return text !== "" ? text : tr("error.unknown")
-    }
+    function failureReason() { return notice.failureReason() }
     function collectWorksheetData() { return worksheetFlow.collectWorksheetData() }
     function buildWorksheetPdf(data) { return worksheetFlow.buildWorksheetPdf(data) }
     function checkForUpdate() { updateCheck.checkForUpdate() }
@@ -320,7 +296,6 @@ ApplicationWindow {
     // help
     function openHelpDialog() { helpLayer.openHelpDialog() }
     function openHelp(topic) { helpLayer.openHelp(topic) }
-    function openHelpTopic(topic) { helpLayer.openHelp(topic) }
     function showRichTip(tipKey, anchor, width) { helpLayer.showRichTip(tipKey, anchor, width) }
     function hideRichTip() { helpLayer.hideRichTip() }
     function tooltipVisible(v) { return helpLayer.tooltipVisible(v) }
@@ -333,32 +308,43 @@ ApplicationWindow {
     }
     property alias viewerSettings: viewerSettingsStore
 
-    BusyRunner { id: busyRunner; app: root; notice: notice }
+    BusyRunner { id: busyRunner; notice: notice; onCloseCardRequested: cards.closeRibbonOverlay() }
     KeyboardShortcuts {
         id: keyboard
-        app: root
         documents: documentFlows
         worksheet: worksheetFlow
         updateCheck: updateCheck
         help: helpLayer
         busyRunner: busyRunner
         viewport: viewport
+        cards: cards
+        editor: editor
+        featureJumps: featureJumps
     }
-    CardsLogic { id: cards; app: root; controller: root.controller; editor: editor; bypassNewFilePrompt: documentFlows.bypassNewFilePrompt }
+    CardsLogic {
+        id: cards
+        controller: root.controller
+        editor: editor
+        busyRunner: busyRunner
+        bypassNewFilePrompt: documentFlows.bypassNewFilePrompt
+        onNewStackQuestionNeeded: documentFlows.newFileConfirmDialog.open()
+        onPromptBypassUsed: documentFlows.bypassNewFilePrompt = false
+        onCardClosed: featureJumps.cancelPendingSeparator()
+        onStackCreated: Qt.callLater(viewport.resetViewerDefaultZoom)
+    }
     FeatureJumps {
         id: featureJumps
-        app: root
         controller: root.controller
-        busy: root.operationBusy
+        busyRunner: busyRunner
         list: leftPanel.featureTreeList
     }
     EditorLogic {
         id: editor
         controller: root.controller
         units: root.appUnits
-        onDocumentChanged: root.markDocumentUnsaved()
+        onDocumentChanged: documentFlows.markUnsaved()
     }
-    ControllerSignals { app: root; editor: editor; cards: cards; featureJumps: featureJumps }
+    ControllerSignals { editor: editor; documents: documentFlows; cards: cards; featureJumps: featureJumps }
 
     Rectangle {
         anchors.fill: parent
@@ -373,15 +359,15 @@ ApplicationWindow {
         objectName: "globalTapToCancelSeparator"
         acceptedButtons: Qt.LeftButton
         gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: root.cancelPendingFeatureSeparator()
+        onTapped: featureJumps.cancelPendingSeparator()
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        HeaderBar { id: headerBar; app: root; updateCheck: updateCheck; editor: editor; Layout.fillWidth: true; Layout.preferredHeight: 58 }
-        RibbonBar { id: ribbonBar; app: root; worksheet: worksheetFlow; help: helpLayer; Layout.fillWidth: true; Layout.preferredHeight: 88 }
+        HeaderBar { id: headerBar; updateCheck: updateCheck; editor: editor; featureJumps: featureJumps; Layout.fillWidth: true; Layout.preferredHeight: 58 }
+        RibbonBar { id: ribbonBar; cards: cards; featureJumps: featureJumps; worksheet: worksheetFlow; help: helpLayer; Layout.fillWidth: true; Layout.preferredHeight: 88 }
 
         RowLayout {
             Layout.fillWidth: true
@@ -390,8 +376,8 @@ ApplicationWindow {
 
             LeftPanel {
                 id: leftPanel
-                app: root
                 editor: editor
+                busyRunner: busyRunner
                 cards: cards
                 featureJumps: featureJumps
                 documents: documentFlows
@@ -403,11 +389,11 @@ ApplicationWindow {
             }
             ViewportArea {
                 id: viewport
-                app: root
                 editor: editor
                 cards: cards
                 busyRunner: busyRunner
                 documents: documentFlows
+                featureJumps: featureJumps
                 showAxes: root.showAxes
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -417,19 +403,29 @@ ApplicationWindow {
             }
         }
 
-        StatusBar { id: statusBar; app: root; documents: documentFlows; Layout.fillWidth: true; Layout.preferredHeight: 32 }
+        StatusBar { id: statusBar; documents: documentFlows; featureJumps: featureJumps; displayVersion: root.displayVersion; Layout.fillWidth: true; Layout.preferredHeight: 32 }
     }
     readonly property var viewportArea: viewport
 
-    DocumentFlows { id: documentFlows; app: root; editor: editor; notice: notice }
-    WorksheetFlow { id: worksheetFlow; app: root; documents: documentFlows; editor: editor; notice: notice; softwareVersion: root.softwareVersion; anchors.fill: parent }
+    DocumentFlows {
+        id: documentFlows
+        editor: editor
+        notice: notice
+        cards: cards
+        busyRunner: busyRunner
+        onCloseRequested: root.close()
+        onViewReset: viewport.resetViewerDefaultZoom()
+    }
+    WorksheetFlow { id: worksheetFlow; documents: documentFlows; editor: editor; notice: notice; softwareVersion: root.softwareVersion; anchors.fill: parent }
     NoticeBanner { id: notice; anchors.fill: parent; centerY: 58 + 44 }
-    UpdateCheck { id: updateCheck; app: root; viewerSettings: viewerSettingsStore; softwareVersion: root.softwareVersion }
-    HelpLayer { id: helpLayer; app: root; anchors.fill: parent }
+    UpdateCheck { id: updateCheck; viewerSettings: viewerSettingsStore; softwareVersion: root.softwareVersion }
+    HelpLayer { id: helpLayer; contentItem: root.contentItem; displayVersion: root.displayVersion; notice: notice; anchors.fill: parent }
 
     Startup {
         id: startup
-        app: root
+        editor: editor
+        cards: cards
+        viewport: viewport
         viewerSettings: viewerSettingsStore
         documents: documentFlows
         updateCheck: updateCheck

@@ -8,11 +8,12 @@ import "../logic/version.mjs" as Version
 Rectangle {
     id: header
 
-    required property var app
     // what the update check found, for the header's notice of a newer release
     required property UpdateCheck updateCheck
-    // the editor's length fields, read here before a change of units rewrites them through the window
+    // the editor's length fields, read here before a change of units rewrites them
     required property EditorLogic editor
+    // the tree whose armed separator a press on the strip disarms
+    required property FeatureJumps featureJumps
     readonly property alias appTip: appTip
 
     readonly property var logoSources: ["qrc:/qt/qml/Brakmor/assets/QOV.png", Qt.resolvedUrl("../assets/QOV.png")]
@@ -29,9 +30,9 @@ Rectangle {
         const lengthMm = editor.lengthMm(c.stackLengthMm)
         const cellMm = editor.cellThicknessMm()
         c.units = code
-        app.setStackLengthInput("stackWidthInput", widthMm, 1, code)
-        app.setStackLengthInput("stackLengthInput", lengthMm, 1, code)
-        app.setStackLengthInput("stackMatrixCellThicknessInput", cellMm, 2, code)
+        editor.setLengthInput("stackWidthInput", widthMm, 1, code)
+        editor.setLengthInput("stackLengthInput", lengthMm, 1, code)
+        editor.setLengthInput("stackMatrixCellThicknessInput", cellMm, 2, code)
     }
 
     function switchLanguage(code) {
@@ -97,7 +98,6 @@ Rectangle {
     }
 
     UpdateButton {
-        app: header.app
         version: header.updateCheck.updateAvailableVersion
         downloadUrl: header.updateCheck.updateDownloadUrl
         anchors.right: unitsSelector.left
@@ -194,5 +194,5 @@ Rectangle {
         }
     }
 
-    OutsideSeparatorCancelCatcher { app: header.app }
+    OutsideSeparatorCancelCatcher { featureJumps: header.featureJumps }
 }

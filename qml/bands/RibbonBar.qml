@@ -6,7 +6,10 @@ import Brakmor
 Rectangle {
     id: ribbon
 
-    required property var app
+    // the actions that open a card, and the open one
+    required property CardsLogic cards
+    // the tree whose armed separator a press on the ribbon disarms
+    required property FeatureJumps featureJumps
     // the two actions that are no card: the report and the help
     required property WorksheetFlow worksheet
     required property HelpLayer help
@@ -18,7 +21,7 @@ Rectangle {
     readonly property int actionSpacing: 8
     readonly property int actionMinWidth: 124
     readonly property int actionWidth: {
-        const count = app.headerActions.length
+        const count = cards.headerActions.length
         const share = Math.floor((strip.width - actionSpacing * (count - 1)) / count)
         return Math.max(actionMinWidth, Math.min(190, share))
     }
@@ -34,7 +37,7 @@ Rectangle {
         if (action.id === "worksheet")
             worksheet.generateWorksheetPdf()
         else
-            app.toggleRibbonOverlay(action)
+            cards.toggleRibbonOverlay(action)
     }
 
     objectName: "ribbonActionsPanel"
@@ -59,7 +62,7 @@ Rectangle {
             height: 6
         }
         // Scrolling the ribbon means the user left the card behind.
-        onMovementStarted: ribbon.app.closeRibbonOverlay()
+        onMovementStarted: ribbon.cards.closeRibbonOverlay()
 
         Row {
             id: actionRow
@@ -67,7 +70,7 @@ Rectangle {
             spacing: ribbon.actionSpacing
 
             Repeater {
-                model: ribbon.app.headerActions
+                model: ribbon.cards.headerActions
                 RibbonActionButton {
                     required property var modelData
                     objectName: "ribbon:" + modelData.id
@@ -75,7 +78,7 @@ Rectangle {
                     title: Language.tr(modelData.titleKey)
                     subtitle: Language.tr(modelData.subtitleKey)
                     enabled: ribbon.actionEnabled(modelData)
-                    overlayOpen: ribbon.app.activeOverlayActionId === modelData.id
+                    overlayOpen: ribbon.cards.activeOverlayActionId === modelData.id
                     ToolTip.visible: Tips.tooltipVisible(hovered)
                     ToolTip.delay: 800
                     ToolTip.text: Language.tr(modelData.tipKey)
@@ -118,5 +121,5 @@ Rectangle {
         }
     }
 
-    OutsideSeparatorCancelCatcher { app: ribbon.app }
+    OutsideSeparatorCancelCatcher { featureJumps: ribbon.featureJumps }
 }

@@ -8,12 +8,14 @@ import "status_texts.mjs" as StatusTexts
 Rectangle {
     id: status
 
-    required property var app
     // the current file's name and saved state
     required property DocumentFlows documents
+    // the tree whose armed separator a press on the bar disarms
+    required property FeatureJumps featureJumps
+    // the version the window shows (the release, or the development build's)
+    required property string displayVersion
 
     readonly property string summaryText: {
-        const a = app
         const labels = { stack: Language.tr("footer.stack"), material: Language.tr("footer.material"),
                          fill: Language.tr("footer.domain_fill"), none: Language.tr("footer.no_pieces") }
         const c = Controller
@@ -46,7 +48,7 @@ Rectangle {
 
         Item {
             objectName: "statusFileZone"
-            Layout.preferredWidth: status.app.featurePanelWidth
+            Layout.preferredWidth: Theme.featurePanelWidth
             Layout.fillHeight: true
 
             HoverHandler { id: fileHover }
@@ -112,10 +114,10 @@ Rectangle {
         // Below the design width the version and compute cell gives its room to the summary.
         Item {
             objectName: "statusVersionZone"
-            Layout.preferredWidth: status.width >= 1600 ? status.app.featurePanelWidth + 220
+            Layout.preferredWidth: status.width >= 1600 ? Theme.featurePanelWidth + 220
                                                         : Math.max(200, Math.round(status.width / 4))
             Layout.minimumWidth: 200
-            Layout.maximumWidth: status.app.featurePanelWidth + 320
+            Layout.maximumWidth: Theme.featurePanelWidth + 320
             Layout.fillHeight: true
             clip: true
 
@@ -128,7 +130,7 @@ Rectangle {
                     Layout.preferredWidth: status.width >= 1600 ? 165 : implicitWidth
                     Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignVCenter
-                    text: "v" + status.app.displayVersion
+                    text: "v" + status.displayVersion
                     horizontalAlignment: Text.AlignLeft
                     color: "#c7d8f2"
                     font.pixelSize: 11
@@ -156,5 +158,5 @@ Rectangle {
         }
     }
 
-    OutsideSeparatorCancelCatcher { app: status.app }
+    OutsideSeparatorCancelCatcher { featureJumps: status.featureJumps }
 }

@@ -8,8 +8,8 @@ import Brakmor
 ColumnLayout {
     id: bevelContent
 
-    required property var app
     required property CardsLogic cards
+    required property BusyRunner busyRunner
     readonly property var controller: cards.controller
     readonly property int axis: controller ? controller.bevelAxis : 0
     readonly property real sideA: controller ? controller.bevelSideAThicknessMm : 4
@@ -32,15 +32,13 @@ ColumnLayout {
         cards.applyMatrixGuideForCurrentAction()
     }
 
-    CardTitle { app: bevelContent.app; text: Language.tr("panel.bevel"); topic: "bevel" }
+    CardTitle { text: Language.tr("panel.bevel"); topic: "bevel" }
     CardDescription {
-        app: bevelContent.app
         Layout.fillWidth: true
         text: Language.tr("panel.bevel_desc")
         tipKey: "tip.panel.bevel_desc"
     }
     CardDescription {
-        app: bevelContent.app
         Layout.fillWidth: true
         text: Language.tr("panel.bevel_autodetect")
         tipKey: "tip.panel.bevel_autodetect"
@@ -52,7 +50,6 @@ ColumnLayout {
         spacing: 6
 
         CardValueRow {
-            app: bevelContent.app
             Layout.fillWidth: true
             caption: Language.tr("panel.axis")
             captionTip: Language.tr("tip.panel.bevel_axis")
@@ -74,7 +71,6 @@ ColumnLayout {
     CardValueSlider {
         rowName: "bevelSideARow"
         sliderName: "bevelSideASlider"
-        app: bevelContent.app
         Layout.fillWidth: true
         spacing: bevelContent.spacing
         caption: Language.tr("panel.bevel_side_a", [Units.lenSuffix()])
@@ -88,7 +84,6 @@ ColumnLayout {
     CardValueSlider {
         rowName: "bevelSideBRow"
         sliderName: "bevelSideBSlider"
-        app: bevelContent.app
         Layout.fillWidth: true
         spacing: bevelContent.spacing
         caption: Language.tr("panel.bevel_side_b", [Units.lenSuffix()])
@@ -101,8 +96,8 @@ ColumnLayout {
     }
     OperationApplyButton {
         cards: bevelContent.cards
+        busyRunner: bevelContent.busyRunner
         objectName: "bevelApplyButton"
-        app: bevelContent.app
         text: Language.tr("panel.apply_bevel")
         titleKey: "panel.bevel"
         hidesGuide: true

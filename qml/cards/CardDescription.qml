@@ -5,7 +5,6 @@ import Brakmor
 Text {
     id: description
 
-    required property var app
     property string tipKey: ""
 
     color: Theme.textSecondary

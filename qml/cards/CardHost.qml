@@ -6,8 +6,8 @@ import Brakmor
 Rectangle {
     id: host
 
-    required property var app
     required property CardsLogic cards
+    required property BusyRunner busyRunner
     required property EditorLogic editor
     required property DocumentFlows documents
     readonly property string card: cards.activeOverlayAction ? cards.activeOverlayAction.overlayCard : ""
@@ -52,11 +52,11 @@ Rectangle {
     Component {
         id: stackOverlayComponent
         StackCard {
-            app: host.app; cards: host.cards; editor: host.editor; documents: host.documents
+            cards: host.cards; editor: host.editor; documents: host.documents
             onWantsInView: function (item) { focusInView.show(item) }
         }
     }
-    Component { id: twistOverlayComponent; TwistCard { app: host.app; cards: host.cards } }
-    Component { id: sandOverlayComponent; SandCard { app: host.app; cards: host.cards } }
-    Component { id: bevelOverlayComponent; BevelCard { app: host.app; cards: host.cards } }
+    Component { id: twistOverlayComponent; TwistCard { cards: host.cards; busyRunner: host.busyRunner } }
+    Component { id: sandOverlayComponent; SandCard { cards: host.cards; busyRunner: host.busyRunner } }
+    Component { id: bevelOverlayComponent; BevelCard { cards: host.cards; busyRunner: host.busyRunner } }
 }

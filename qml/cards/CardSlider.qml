@@ -8,7 +8,6 @@ import Brakmor
 Slider {
     id: slider
 
-    required property var app
     property string tipText: ""
     property real keyStep: 0.5
     signal userMoved(real value)
@@ -26,7 +25,7 @@ Slider {
 
     FocusFrame { shown: slider.visualFocus }
 
-    ToolTip.visible: tipText !== "" && app.tooltipVisible(hovered)
+    ToolTip.visible: tipText !== "" && Tips.tooltipVisible(hovered)
     ToolTip.delay: 800
     ToolTip.text: tipText
 }

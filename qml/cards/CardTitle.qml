@@ -5,7 +5,6 @@ import Brakmor
 Row {
     id: title
 
-    required property var app
     property string text: ""
     property color color: Theme.textPrimary
     property int pixelSize: 14
@@ -23,7 +22,6 @@ Row {
     }
     HelpBadge {
         anchors.verticalCenter: parent.verticalCenter
-        app: title.app
         topic: title.topic
         size: title.badgeSize
     }

@@ -7,7 +7,6 @@ import Brakmor
 RowLayout {
     id: row
 
-    required property var app
     property string caption: ""
     property string captionTip: ""
     property string value: ""
@@ -24,7 +23,7 @@ RowLayout {
         Layout.fillWidth: true
 
         HoverHandler { id: captionHover; enabled: row.captionTip !== "" }
-        ToolTip.visible: row.captionTip !== "" && row.app.tooltipVisible(captionHover.hovered)
+        ToolTip.visible: row.captionTip !== "" && Tips.tooltipVisible(captionHover.hovered)
         ToolTip.delay: 800
         ToolTip.text: row.captionTip
     }
@@ -37,7 +36,6 @@ RowLayout {
     }
     HelpBadge {
         visible: row.topic !== ""
-        app: row.app
         topic: row.topic
         size: 14
     }

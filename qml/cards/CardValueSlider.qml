@@ -7,7 +7,6 @@ import Brakmor
 ColumnLayout {
     id: parameter
 
-    required property var app
     property string caption: ""
     property string valueText: ""
     property string tipText: ""
@@ -22,7 +21,6 @@ ColumnLayout {
 
     CardValueRow {
         objectName: parameter.rowName
-        app: parameter.app
         Layout.fillWidth: true
         caption: parameter.caption
         value: parameter.valueText
@@ -30,7 +28,6 @@ ColumnLayout {
     CardSlider {
         id: slider
         objectName: parameter.sliderName
-        app: parameter.app
         Layout.fillWidth: true
         from: parameter.from
         to: parameter.to

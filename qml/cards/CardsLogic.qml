@@ -1,33 +1,52 @@
 import QtQuick
 import Brakmor
 import "resolution_steps.mjs" as ResolutionSteps
-import "../logic/viewer_guides.mjs" as Guides
 
 // The open card, the operation guide it shows in the 3D view, the stack card's resolution and the
 // creation of a stack from the editor.
 QtObject {
     id: cards
 
-    // The window, for its busy runner, the new-stack question and tooltips.
-    required property var app
     required property QtObject controller
     required property EditorLogic editor
+    // the runner a stack's creation goes through
+    required property BusyRunner busyRunner
     // The documents' one-shot flag, handed by the window: the next new-stack request goes ahead
     // without asking.
     property bool bypassNewFilePrompt: false
     readonly property bool controllerReady: controller !== null
 
+    // The ribbon's actions; each but the worksheet opens its card.
+    readonly property var headerActions: [
+        { id: "files:new", titleKey: "action.new.title", subtitleKey: "action.new.subtitle", tipKey: "tip.action.new", enabled: true, overlayCard: "stack" },
+        { id: "deform:twist", titleKey: "action.twist.title", subtitleKey: "action.twist.subtitle", tipKey: "tip.action.twist", enabled: true, overlayCard: "twist" },
+        { id: "machining:sand", titleKey: "action.sand.title", subtitleKey: "action.sand.subtitle", tipKey: "tip.action.sand", enabled: true, overlayCard: "sand" },
+        { id: "machining:bevel", titleKey: "action.bevel.title", subtitleKey: "action.bevel.subtitle", tipKey: "tip.action.bevel", enabled: true, overlayCard: "bevel" },
+        { id: "worksheet", titleKey: "action.worksheet.title", subtitleKey: "action.worksheet.subtitle", tipKey: "tip.action.worksheet", enabled: true, overlayCard: "worksheet" }
+    ]
+
+    // A new stack asked for over a stack or a card already open: the documents ask first.
+    signal newStackQuestionNeeded()
+    // The one-shot bypass was used up.
+    signal promptBypassUsed()
+    // The open card closed: the tree's armed separator goes too.
+    signal cardClosed()
+    // A stack was made from the editor: the view frames it.
+    signal stackCreated()
+
     // The headerActions entry whose card is open (the entry itself), or null.
     property var activeOverlayAction: null
     property string activeOverlayActionId: ""
 
-    property bool matrixGuideVisible: false
-    property string matrixGuideMode: ""
-    property int matrixGuideAxis: Guides.DEFAULTS.axis
-    property real matrixGuideSandXMm: Guides.DEFAULTS.sandXMm
-    property real matrixGuideSandYMm: Guides.DEFAULTS.sandYMm
-    property real matrixGuideBevelSideAMm: Guides.DEFAULTS.bevelSideAMm
-    property real matrixGuideBevelSideBMm: Guides.DEFAULTS.bevelSideBMm
+    // The guide, handed whole to the view; its fields under the names the cards use.
+    readonly property OperationGuide guide: OperationGuide { id: guideState }
+    property alias matrixGuideVisible: guideState.visible
+    property alias matrixGuideMode: guideState.mode
+    property alias matrixGuideAxis: guideState.axis
+    property alias matrixGuideSandXMm: guideState.sandXMm
+    property alias matrixGuideSandYMm: guideState.sandYMm
+    property alias matrixGuideBevelSideAMm: guideState.bevelSideAMm
+    property alias matrixGuideBevelSideBMm: guideState.bevelSideBMm
 
     // The resolution the next created stack uses (the host's until the card moves it), and the stack
     // card's detents.
@@ -56,14 +75,14 @@ QtObject {
             if (!bypassNewFilePrompt
                     && (activeOverlayActionId === "files:new" || controller.historyStepCount > 0)) {
                 newFileClearsEditor = controller.historyStepCount === 0
-                app.newFileConfirmDialog.open()
+                newStackQuestionNeeded()
                 return
             }
             if (bypassNewFilePrompt && newFileClearsEditor)
                 keepEditorOverHostMatrix()
             newFileClearsEditor = false
         }
-        app.clearNewFilePromptBypass()
+        promptBypassUsed()
         if (activeOverlayActionId === action.id) {
             closeRibbonOverlay()
             return
@@ -91,11 +110,11 @@ QtObject {
     }
 
     function closeRibbonOverlay() {
-        app.hideRichTip()
+        Tips.hideRichTip()
         clearMatrixGuide()
         activeOverlayActionId = ""
         activeOverlayAction = null
-        app.cancelPendingFeatureSeparator()
+        cardClosed()
     }
 
     function clearMatrixGuide() {
@@ -148,12 +167,12 @@ QtObject {
     // The fields first show the values in effect; a length field holding no number stays marked and
     // nothing is created.
     function createStackFromInspector() {
-        if (!controllerReady || app.operationBusy)
+        if (!controllerReady || busyRunner.operationBusy)
             return
         if (!editor.settleInputs())
             return
         const c = controller
-        app.runBusyOperation(app.tr("busy.creating_stack"), function () {
+        busyRunner.request(Language.tr("busy.creating_stack"), function () {
             applyPendingResolutionForNewStack()
             editor.initStackMatrixCells()
             const ok = c.createStackFromMatrix(
@@ -164,7 +183,7 @@ QtObject {
                 editorKeptOverHost = false
                 c.clearStackEditorDraft()
                 closeRibbonOverlay()
-                Qt.callLater(app.resetViewerDefaultZoom)
+                stackCreated()
             }
             return ok
         })

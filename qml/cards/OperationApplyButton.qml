@@ -7,8 +7,8 @@ import Brakmor
 CompactButton {
     id: button
 
-    required property var app
     required property CardsLogic cards
+    required property BusyRunner busyRunner
     property string titleKey: ""
     property bool hidesGuide: false
     property var operation: null
@@ -16,14 +16,13 @@ CompactButton {
     Layout.fillWidth: true
     enabled: Qt.isQtObject(Controller)
     onClicked: {
-        const app = button.app
         if (!Qt.isQtObject(Controller) || typeof button.operation !== "function")
             return
         if (button.hidesGuide)
             button.cards.clearMatrixGuide()
         const c = Controller
         const operation = button.operation
-        app.runBusyOperation(Language.tr(button.titleKey), function () {
+        button.busyRunner.request(Language.tr(button.titleKey), function () {
             const ok = operation(c)
             if (!ok)
                 button.cards.applyMatrixGuideForCurrentAction()

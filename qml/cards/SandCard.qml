@@ -6,8 +6,8 @@ import Brakmor
 ColumnLayout {
     id: card
 
-    required property var app
     required property CardsLogic cards
+    required property BusyRunner busyRunner
     readonly property var controller: cards.controller
     readonly property real coreX: controller ? controller.sandCoreX : 6
     readonly property real coreY: controller ? controller.sandCoreY : 0
@@ -21,9 +21,8 @@ ColumnLayout {
         cards.applyMatrixGuideForCurrentAction()
     }
 
-    CardTitle { app: card.app; text: Language.tr("panel.sand"); topic: "sand" }
+    CardTitle { text: Language.tr("panel.sand"); topic: "sand" }
     CardDescription {
-        app: card.app
         Layout.fillWidth: true
         text: Language.tr("panel.sand_desc")
         tipKey: "tip.panel.sand_desc"
@@ -31,7 +30,6 @@ ColumnLayout {
     CardValueSlider {
         rowName: "sandXRow"
         sliderName: "sandXSlider"
-        app: card.app
         Layout.fillWidth: true
         spacing: card.spacing
         caption: Language.tr("panel.sand_x", [Units.lenSuffix()])
@@ -45,7 +43,6 @@ ColumnLayout {
     CardValueSlider {
         rowName: "sandYRow"
         sliderName: "sandYSlider"
-        app: card.app
         Layout.fillWidth: true
         spacing: card.spacing
         caption: Language.tr("panel.sand_y", [Units.lenSuffix()])
@@ -58,8 +55,8 @@ ColumnLayout {
     }
     OperationApplyButton {
         cards: card.cards
+        busyRunner: card.busyRunner
         objectName: "sandApplyButton"
-        app: card.app
         text: Language.tr("panel.apply_sand")
         titleKey: "panel.sand"
         hidesGuide: true

@@ -10,10 +10,9 @@ import "../logic/numbers.mjs" as Numbers
 ColumnLayout {
     id: card
 
-    required property var app
     required property CardsLogic cards
     required property EditorLogic editor
-    // the documents, whose open dialog the card's open button shows
+    // the documents, whose open and save dialogs the card's buttons show
     required property DocumentFlows documents
     readonly property var controller: cards.controller
     readonly property int nearestStep: cards.resolutionStepIndexFromValue(cards.displayResolutionValue())
@@ -68,7 +67,7 @@ ColumnLayout {
 
     function openMatrix() {
         const dialog = documents.openMatrixDialog
-        const requested = app.noteOpenDialogRequested()
+        const requested = documents.noteOpenDialogRequested()
         console.log("[Open] dialog request t=" + requested + " folder="
                     + (dialog && dialog.currentFolder !== undefined ? dialog.currentFolder : ""))
         if (dialog)
@@ -76,7 +75,6 @@ ColumnLayout {
     }
 
     CardTitle {
-        app: card.app
         text: Language.tr("inspector.title")
         color: "#e8e2d0"
         pixelSize: 16
@@ -85,7 +83,6 @@ ColumnLayout {
     }
 
     CardDescription {
-        app: card.app
         Layout.fillWidth: true
         text: Language.tr("inspector.desc")
         tipKey: "tip.inspector.desc"
@@ -95,7 +92,6 @@ ColumnLayout {
 
     StackFieldRow {
         objectName: "stackWidthRow"
-        app: card.app
         Layout.fillWidth: true
         label: Language.tr("inspector.width", [Units.lenSuffix()])
         text: card.editor.stackWidthInput
@@ -107,7 +103,6 @@ ColumnLayout {
     }
     StackFieldRow {
         objectName: "stackLengthRow"
-        app: card.app
         Layout.fillWidth: true
         label: Language.tr("inspector.length", [Units.lenSuffix()])
         text: card.editor.stackLengthInput
@@ -119,7 +114,6 @@ ColumnLayout {
     }
     StackFieldRow {
         objectName: "stackThicknessRow"
-        app: card.app
         Layout.fillWidth: true
         label: Language.tr("inspector.cell_thickness", [Units.lenSuffix()])
         text: card.editor.stackMatrixCellThicknessInput
@@ -132,7 +126,6 @@ ColumnLayout {
     StackFieldRow {
         id: colsRow
         objectName: "stackColsRow"
-        app: card.app
         Layout.fillWidth: true
         label: Language.tr("inspector.cols")
         text: card.editor.stackMatrixColsInput
@@ -145,7 +138,6 @@ ColumnLayout {
     StackFieldRow {
         id: rowsRow
         objectName: "stackRowsRow"
-        app: card.app
         Layout.fillWidth: true
         label: Language.tr("inspector.rows")
         text: card.editor.stackMatrixRowsInput
@@ -158,7 +150,6 @@ ColumnLayout {
 
     CardValueRow {
         objectName: "stackHeightRow"
-        app: card.app
         Layout.fillWidth: true
         caption: Language.tr("inspector.height")
         value: Units.fmtLen(card.editor.stackMatrixRows() * card.cellThicknessMm, 2)
@@ -169,7 +160,6 @@ ColumnLayout {
 
     CardValueRow {
         objectName: "stackResolutionRow"
-        app: card.app
         Layout.fillWidth: true
         caption: Language.tr("inspector.resolution")
         value: card.cards.resolutionStepLabelByIndex(card.nearestStep)
@@ -323,7 +313,7 @@ ColumnLayout {
         ToolTip.visible: Tips.tooltipVisible(hovered)
         ToolTip.delay: 800
         ToolTip.text: Language.tr("tip.button.save_matrix")
-        onClicked: card.app.openSaveMatrixDialog()
+        onClicked: card.documents.openSaveMatrixDialog()
     }
 
     CompactButton {

@@ -7,7 +7,6 @@ import Brakmor
 ColumnLayout {
     id: row
 
-    required property var app
     property string label: ""
     property string text: ""
     property string topic: ""
@@ -82,7 +81,6 @@ ColumnLayout {
         }
         HelpBadge {
             objectName: "fieldHelpBadge"
-            app: row.app
             topic: row.topic
             size: 14
         }

@@ -6,16 +6,15 @@ import Brakmor
 ColumnLayout {
     id: card
 
-    required property var app
     required property CardsLogic cards
+    required property BusyRunner busyRunner
     readonly property var controller: cards.controller
     readonly property real turns: controller ? controller.twistTurns : 2
 
     spacing: 6
 
-    CardTitle { app: card.app; text: Language.tr("panel.twist"); topic: "twist" }
+    CardTitle { text: Language.tr("panel.twist"); topic: "twist" }
     CardDescription {
-        app: card.app
         Layout.fillWidth: true
         text: Language.tr("panel.twist_desc")
         tipKey: "tip.panel.twist_desc"
@@ -23,7 +22,6 @@ ColumnLayout {
     CardValueSlider {
         rowName: "twistTurnsRow"
         sliderName: "twistTurnsSlider"
-        app: card.app
         Layout.fillWidth: true
         spacing: card.spacing
         caption: Language.tr("panel.twist_turns")
@@ -39,8 +37,8 @@ ColumnLayout {
     }
     OperationApplyButton {
         cards: card.cards
+        busyRunner: card.busyRunner
         objectName: "twistApplyButton"
-        app: card.app
         text: Language.tr("panel.apply_twist")
         titleKey: "panel.twist"
         operation: function (c) { return c.applyTwist() }

@@ -8,7 +8,6 @@ import Brakmor
 Dialog {
     id: dialog
 
-    required property var app
     property string message: ""
     default property alias buttons: buttonRow.data
     // The answer that loses nothing: it has the focus, with its mark, when the question opens.

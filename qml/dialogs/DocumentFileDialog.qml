@@ -14,7 +14,6 @@ import "../logic/document_names.mjs" as Names
 Dialog {
     id: dialog
 
-    required property var app
     property bool saveMode: false
     // Given to a typed name without one, as file dialogs do.
     property string defaultSuffix: ""
@@ -39,7 +38,7 @@ Dialog {
     readonly property string homeFolder: String(StandardPaths.writableLocation(StandardPaths.HomeLocation))
 
     function kindOf(url) {
-        return app.controllerReady ? app.controller.pathKind(String(url)) : ""
+        return Qt.isQtObject(Controller) ? Controller.pathKind(String(url)) : ""
     }
 
     function startFolder() {
@@ -54,13 +53,13 @@ Dialog {
         currentFolder = url
         pathField.text = Paths.localPathOf(url)
         list.currentIndex = -1
-        folderUnreadable = app.controllerReady && kindOf(url) === "folder" && !app.controller.folderListable(String(url))
-        hiddenNames = app.controllerReady && !folderUnreadable ? app.controller.undecodableNameCount(String(url)) : 0
+        folderUnreadable = Qt.isQtObject(Controller) && kindOf(url) === "folder" && !Controller.folderListable(String(url))
+        hiddenNames = Qt.isQtObject(Controller) && !folderUnreadable ? Controller.undecodableNameCount(String(url)) : 0
         problem = folderUnreadable ? unreadableText(url) : ""
     }
 
     function unreadableText(url) {
-        return app.tr("filedialog.folder_unreadable", [Paths.localPathOf(url)])
+        return Language.tr("filedialog.folder_unreadable", [Paths.localPathOf(url)])
     }
 
     function entryAt(index) {
@@ -109,7 +108,7 @@ Dialog {
                 typed = entry.name
         }
         if (typed.length === 0) {
-            problem = app.tr("filedialog.name_needed")
+            problem = Language.tr("filedialog.name_needed")
             nameField.forceActiveFocus()
             return
         }
@@ -121,7 +120,7 @@ Dialog {
         }
         const folder = Paths.parentFolder(target)
         if (kindOf(folder) !== "folder") {
-            problem = app.tr("filedialog.no_folder", [Paths.localPathOf(folder)])
+            problem = Language.tr("filedialog.no_folder", [Paths.localPathOf(folder)])
             return
         }
         if (saveMode) {
@@ -134,8 +133,8 @@ Dialog {
             }
         } else if (kindOf(target) !== "file") {
             // In a folder that cannot be listed, a missing file may only be a hidden one.
-            problem = !app.controller.folderListable(folder) ? unreadableText(folder)
-                                                             : app.tr("filedialog.no_file", [Names.fileNameFromPath(target)])
+            problem = !Controller.folderListable(folder) ? unreadableText(folder)
+                                                             : Language.tr("filedialog.no_file", [Names.fileNameFromPath(target)])
             return
         }
         currentFolder = folder
@@ -156,7 +155,7 @@ Dialog {
             else
                 chooseTyped()
         } else {
-            problem = app.tr("filedialog.no_folder", [target.length > 0 ? Paths.localPathOf(target) : pathField.text])
+            problem = Language.tr("filedialog.no_folder", [target.length > 0 ? Paths.localPathOf(target) : pathField.text])
         }
     }
 
@@ -229,20 +228,20 @@ Dialog {
             CompactButton {
                 objectName: "folderUpButton"
                 Layout.minimumWidth: 80
-                text: "\u2191 " + dialog.app.tr("filedialog.folder_up")
+                text: "\u2191 " + Language.tr("filedialog.folder_up")
                 onClicked: dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
             }
             CompactButton {
                 objectName: "homeFolderButton"
                 Layout.minimumWidth: 80
-                text: dialog.app.tr("filedialog.home")
+                text: Language.tr("filedialog.home")
                 onClicked: dialog.showFolder(Paths.urlOfLocalPath(Paths.localPathOf(dialog.homeFolder)))
             }
             CompactTextField {
                 id: pathField
                 objectName: "folderPathField"
                 Layout.fillWidth: true
-                Accessible.name: dialog.app.tr("filedialog.folder")
+                Accessible.name: Language.tr("filedialog.folder")
                 onAccepted: dialog.goToTypedFolder()
             }
         }
@@ -343,7 +342,7 @@ Dialog {
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottomMargin: 6
                 visible: dialog.hiddenNames > 0
-                text: dialog.app.tr("filedialog.hidden_names", [dialog.hiddenNames])
+                text: Language.tr("filedialog.hidden_names", [dialog.hiddenNames])
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }
@@ -353,7 +352,7 @@ Dialog {
                 anchors.centerIn: parent
                 // The list's own count: the folder model does not tell every change of its count.
                 visible: list.count === 0 && folderModel.status === FolderListModel.Ready
-                text: dialog.folderUnreadable ? dialog.unreadableText(dialog.currentFolder) : dialog.app.tr("filedialog.nothing_here")
+                text: dialog.folderUnreadable ? dialog.unreadableText(dialog.currentFolder) : Language.tr("filedialog.nothing_here")
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }
@@ -366,7 +365,7 @@ Dialog {
             rowSpacing: 6
 
             Text {
-                text: dialog.app.tr("filedialog.name")
+                text: Language.tr("filedialog.name")
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }
@@ -374,13 +373,13 @@ Dialog {
                 id: nameField
                 objectName: "fileNameField"
                 Layout.fillWidth: true
-                Accessible.name: dialog.app.tr("filedialog.name")
+                Accessible.name: Language.tr("filedialog.name")
                 onTextEdited: dialog.problem = ""
                 onAccepted: dialog.chooseTyped()
             }
 
             Text {
-                text: dialog.app.tr("filedialog.type")
+                text: Language.tr("filedialog.type")
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }
@@ -420,14 +419,14 @@ Dialog {
             CompactButton {
                 objectName: "fileDialogCancel"
                 Layout.preferredWidth: 120
-                text: dialog.app.tr("common.cancel")
+                text: Language.tr("common.cancel")
                 onClicked: dialog.reject()
             }
             CompactButton {
                 objectName: "fileDialogAccept"
                 Layout.preferredWidth: 120
                 font.bold: true
-                text: dialog.saveMode ? dialog.app.tr("common.save") : dialog.app.tr("common.open")
+                text: dialog.saveMode ? Language.tr("common.save") : Language.tr("common.open")
                 onClicked: dialog.chooseTyped()
             }
         }

@@ -12,11 +12,13 @@ import "../logic/file_paths.mjs" as Paths
 Item {
     id: flows
 
-    // the window's functions: tr, the editor's changes, the card's, the busy runner's and close()
-    required property var app
-    // the editor's matrix and fields, read here; what a flow changes in it goes through the window
+    // the editor's matrix and fields, which a flow reads and fills
     required property EditorLogic editor
     required property NoticeBanner notice
+    // the open card, closed or opened by the flows
+    required property CardsLogic cards
+    // the runner a rebuild goes through
+    required property BusyRunner busyRunner
 
     // The current file: its name as shown, and whether the editor and the stack are what it holds.
     property string currentMatrixFileName: Names.UNTITLED
@@ -57,6 +59,12 @@ Item {
 
     // A document's history was rebuilt: the current history is now that document's.
     signal documentRebuilt(string url)
+    // The window may close now (the user discarded the work, or it was saved first).
+    signal closeRequested()
+    // The rebuilt stack is in the view: it is framed anew.
+    signal viewReset()
+
+    function hasStack() { return Qt.isQtObject(Controller) && Controller.historyStepCount > 0 }
 
     function matrixFileNameFromPath(path) { return Names.fileNameFromPath(path) }
 
@@ -84,11 +92,11 @@ Item {
         currentMatrixFileSaved = true
         savedWork = editor.workSignature()
         // reopening the stack card must not put the host's last matrix over the file's
-        app.keepEditorOverHostMatrix()
+        cards.keepEditorOverHostMatrix()
         const folder = Paths.folderOfFile(path)
         if (folder.length > 0)
             fileMemory.documentFolder = folder
-        app.forgetRestoredDraft()
+        editor.forgetRestoredDraft()
     }
 
     // A refused file changes nothing; the window says which file and why.
@@ -125,7 +133,7 @@ Item {
     // host's own naming rule, are applied before the name is shown, asked about or used.
     function savePathFor(url) {
         const typed = Names.withDefaultSuffix(url, Names.DOCUMENT_SUFFIX)
-        return app.hasActiveStackState() ? Controller.documentSavePath(typed) : typed
+        return hasStack() ? Controller.documentSavePath(typed) : typed
     }
 
     // Asked from the name alone: a file too large or not readable still holds something to lose.
@@ -150,9 +158,9 @@ Item {
     }
 
     function writeSave(target) {
-        app.initStackMatrixCells()
+        editor.initStackMatrixCells()
         let ok = false
-        if (app.hasActiveStackState()) {
+        if (hasStack()) {
             ok = Controller.saveRecipeAsPath(target)
             if (!ok)
                 console.warn("No se pudo grabar el proyecto")
@@ -163,21 +171,21 @@ Item {
         }
         if (!ok) {
             clearContinuations()
-            notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), app.failureReason()]))
+            notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), notice.failureReason()]))
             return
         }
         // Saved, but the document lacks its labels and previews: the user should know before relying on it.
-        if (app.hasActiveStackState() && Controller.saveWarningText !== "")
+        if (hasStack() && Controller.saveWarningText !== "")
             notice.showFailure(Controller.saveWarningText)
         const exitPending = pendingAppExitAfterSave
         const newPending = newFilePendingAfterSave
         const openPending = openAfterSave
         clearContinuations()
         markOpened(target)
-        app.markEditorWorkKept()
+        editor.markWorkKept()
         if (exitPending) {
             bypassNewFilePrompt = true
-            app.close()
+            flows.closeRequested()
         } else if (newPending) {
             discardCurrentStackForNewFile()
         } else if (openPending !== "") {
@@ -221,7 +229,7 @@ Item {
             return
         }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
-        if (askFirst && (editor.holdsUnsavedWork() || app.hasActiveStackState())) {
+        if (askFirst && (editor.holdsUnsavedWork() || hasStack())) {
             openAwaitingAnswer = url
             openFileConfirm.open()
             return
@@ -241,9 +249,9 @@ Item {
 
     // Inputs first, the saved marker is set by the caller last. What the editor held can be undone.
     function fillEditor(matrix) {
-        app.stackMatrixRecordReplacement(function () { app.fillEditorMatrix(matrix) })
+        editor.recordReplacement(function () { editor.fillMatrix(matrix) })
         loadTelemetryUntil = Date.now() + 15000
-        app.bumpEditorEditTick()
+        editor.bumpEditTick()
     }
 
     function loadMatrixFromStackObject(stack) {
@@ -264,7 +272,7 @@ Item {
         const pending = takePendingRebuild()
         loadMatrixFromStackObject(pending.stack)
         markOpened(pending.url)
-        app.markEditorWorkKept()
+        editor.markWorkKept()
     }
 
     // Replaying a history takes as long as its operations, so it runs under the busy badge. A
@@ -274,21 +282,21 @@ Item {
         const pending = takePendingRebuild()
         if (!Qt.isQtObject(Controller))
             return
-        app.runBusyOperation(Language.tr("busy.rebuilding"), function () {
+        busyRunner.request(Language.tr("busy.rebuilding"), function () {
             if (!Controller.loadRecipeFromPath(pending.url)) {
                 console.warn("[Open] No se pudo reconstruir el feature tree")
-                notice.showFailure(Language.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), app.failureReason()]))
+                notice.showFailure(Language.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), notice.failureReason()]))
                 return false
             }
             flows.documentRebuilt(pending.url)
             // The editor (and the mini-grid under the tree) holds the rebuilt stack's matrix, not
             // what the user agreed to drop; loaded before the file is marked, as every load changes
             // the cells.
-            app.stackMatrixRecordReplacement(app.loadControllerMatrixIntoEditor)
+            editor.recordReplacement(editor.loadControllerMatrix)
             markOpened(pending.url)
-            app.markEditorWorkKept()
-            app.closeRibbonOverlay()
-            Qt.callLater(app.resetViewerDefaultZoom)
+            editor.markWorkKept()
+            cards.closeRibbonOverlay()
+            Qt.callLater(flows.viewReset)
             return true
         })
     }
@@ -298,19 +306,19 @@ Item {
     function discardCurrentStackForNewFile() {
         if (!Qt.isQtObject(Controller))
             return false
-        const hadStack = app.hasActiveStackState()
+        const hadStack = hasStack()
         if (!Controller.discardCurrentStack())
             return false
         resetCurrentFileState()
         if (!hadStack)
-            app.resetStackEditorToDefaults()
+            editor.resetStackEditorToDefaults()
         openNewFileOverlayWithoutPrompt()
         return true
     }
 
     function openNewFileOverlayWithoutPrompt() {
         bypassNewFilePrompt = true
-        app.toggleRibbonOverlay(app.headerActions[0])
+        cards.toggleRibbonOverlay(cards.headerActions[0])
     }
 
     // Escape on a question or on the save dialog: what the save would have led to is dropped too.
@@ -337,33 +345,32 @@ Item {
     function handleClosing(close) {
         if (bypassNewFilePrompt)
             return
-        if (app.hasActiveStackState()) {
+        if (hasStack()) {
             close.accepted = false
             clearContinuations()
             exitAppConfirm.open()
             return
         }
         if (editor.stackEditorDirty)
-            app.persistStackEditorDraft()
+            editor.persistStackEditorDraft()
     }
 
     DocumentQuestion {
         id: newFileConfirm
         objectName: "newFileConfirmDialog"
-        app: flows.app
         width: 420
         title: Language.tr("dialog.new_stack_title")
-        message: app.hasActiveStackState() ? Language.tr("dialog.active_stack_new") : Language.tr("dialog.editor_matrix_new")
+        message: hasStack() ? Language.tr("dialog.active_stack_new") : Language.tr("dialog.editor_matrix_new")
         onSaveChosen: {
             close()
-            app.closeRibbonOverlay()
+            cards.closeRibbonOverlay()
             flows.openSaveMatrixDialog()
             flows.newFilePendingAfterSave = true
         }
         onDiscardChosen: {
             close()
             flows.newFilePendingAfterSave = false
-            app.closeRibbonOverlay()
+            cards.closeRibbonOverlay()
             flows.discardCurrentStackForNewFile()
         }
         onCancelChosen: {
@@ -375,10 +382,9 @@ Item {
     DocumentQuestion {
         id: exitAppConfirm
         objectName: "exitAppConfirmDialog"
-        app: flows.app
         width: 440
         title: Language.tr("dialog.close_app_title")
-        message: app.hasActiveStackState() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
+        message: hasStack() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
         onSaveChosen: {
             close()
             flows.openSaveMatrixDialog()
@@ -388,7 +394,7 @@ Item {
             close()
             flows.pendingAppExitAfterSave = false
             flows.bypassNewFilePrompt = true
-            app.close()
+            flows.closeRequested()
         }
         onCancelChosen: {
             close()
@@ -399,10 +405,9 @@ Item {
     DocumentQuestion {
         id: openFileConfirm
         objectName: "openFileConfirmDialog"
-        app: flows.app
         width: 420
         title: Language.tr("inspector.open_matrix")
-        message: app.hasActiveStackState() ? Language.tr("dialog.active_stack_open") : Language.tr("dialog.editor_matrix_open")
+        message: hasStack() ? Language.tr("dialog.active_stack_open") : Language.tr("dialog.editor_matrix_open")
         onSaveChosen: {
             close()
             const url = flows.openAwaitingAnswer
@@ -425,7 +430,6 @@ Item {
     ReplaceFileDialog {
         id: replaceFileConfirm
         objectName: "replaceFileConfirmDialog"
-        app: flows.app
         width: 420
         onReplaceChosen: {
             close()
@@ -442,7 +446,6 @@ Item {
     RebuildDialog {
         id: rebuild
         objectName: "rebuildFeatureTreeDialog"
-        app: flows.app
         width: 460
         onEditOnlyChosen: flows.editPendingOnly()
         onRebuildChosen: flows.replayPendingRebuild()
@@ -458,7 +461,6 @@ Item {
     DocumentFileDialog {
         id: saveMatrix
         objectName: "saveMatrixDialog"
-        app: flows.app
         title: Language.tr("inspector.save_matrix")
         saveMode: true
         defaultSuffix: Names.DOCUMENT_SUFFIX
@@ -479,7 +481,6 @@ Item {
     DocumentFileDialog {
         id: openMatrix
         objectName: "openMatrixDialog"
-        app: flows.app
         title: Language.tr("inspector.open_matrix")
         nameFilters: [Language.tr("dialog.filter_matrix"), Language.tr("dialog.filter_all")]
         documentFolder: flows.documentFolder

@@ -13,19 +13,19 @@ ConfirmDialog {
 
     ChoiceButton {
         objectName: "questionSave"
-        text: question.app.tr("common.save")
-        enabled: question.app.controllerReady
+        text: Language.tr("common.save")
+        enabled: Qt.isQtObject(Controller)
         onClicked: question.saveChosen()
     }
     ChoiceButton {
         objectName: "questionDiscard"
-        text: question.app.tr("common.discard")
+        text: Language.tr("common.discard")
         onClicked: question.discardChosen()
     }
     ChoiceButton {
         id: cancel
         objectName: "questionCancel"
-        text: question.app.tr("common.cancel")
+        text: Language.tr("common.cancel")
         onClicked: question.cancelChosen()
     }
 }

@@ -9,21 +9,21 @@ ConfirmDialog {
     signal editOnlyChosen()
     signal rebuildChosen()
 
-    title: app.tr("dialog.rebuild_title")
-    message: app.tr("dialog.rebuild_help")
+    title: Language.tr("dialog.rebuild_title")
+    message: Language.tr("dialog.rebuild_help")
     safeDefault: editOnly
 
     ChoiceButton {
         id: editOnly
         objectName: "editOnlyButton"
-        text: rebuild.app.tr("dialog.rebuild_edit")
-        enabled: rebuild.app.controllerReady
+        text: Language.tr("dialog.rebuild_edit")
+        enabled: Qt.isQtObject(Controller)
         onClicked: rebuild.editOnlyChosen()
     }
     ChoiceButton {
         objectName: "rebuildReplayButton"
-        text: rebuild.app.tr("dialog.rebuild_replay")
-        enabled: rebuild.app.controllerReady
+        text: Language.tr("dialog.rebuild_replay")
+        enabled: Qt.isQtObject(Controller)
         onClicked: rebuild.rebuildChosen()
     }
 }

@@ -11,18 +11,18 @@ ConfirmDialog {
 
     safeDefault: cancel
 
-    title: app.tr("dialog.replace_file_title")
-    message: app.tr("dialog.replace_file_text", [fileName])
+    title: Language.tr("dialog.replace_file_title")
+    message: Language.tr("dialog.replace_file_text", [fileName])
 
     ChoiceButton {
         objectName: "replaceConfirm"
-        text: replace.app.tr("common.replace")
+        text: Language.tr("common.replace")
         onClicked: replace.replaceChosen()
     }
     ChoiceButton {
         id: cancel
         objectName: "replaceCancel"
-        text: replace.app.tr("common.cancel")
+        text: Language.tr("common.cancel")
         onClicked: replace.cancelChosen()
     }
 }

@@ -8,8 +8,6 @@ import "update_reply.mjs" as UpdateReply
 Rectangle {
     id: button
 
-    // tr and tooltipVisible of the window
-    required property var app
     // what the update check found; empty while it found nothing
     property string version: ""
     property string downloadUrl: ""
@@ -39,7 +37,7 @@ Rectangle {
             id: updateLabel
             objectName: "updateLabel"
             anchors.verticalCenter: parent.verticalCenter
-            text: button.app.tr("update.button", [button.version])
+            text: Language.tr("update.button", [button.version])
             textFormat: Text.PlainText
             color: Theme.textPrimary
             font.pixelSize: 11
@@ -63,8 +61,8 @@ Rectangle {
         id: tip
         objectName: "updateTip"
         delay: 800
-        visible: button.app.tooltipVisible(mouse.containsMouse && button.visible)
-        text: button.app.tr("update.tip", [button.version])
+        visible: Tips.tooltipVisible(mouse.containsMouse && button.visible)
+        text: Language.tr("update.tip", [button.version])
         contentItem: Text {
             text: tip.text
             textFormat: Text.PlainText

@@ -13,8 +13,6 @@ import "update_reply.mjs" as UpdateReply
 Item {
     id: update
 
-    // tr of the window, and its controller that makes the request
-    required property var app
     // the window's "viewer" settings, which keep the dismissed version
     required property Settings viewerSettings
     required property string softwareVersion
@@ -31,13 +29,13 @@ Item {
 
     function checkForUpdate() {
         const url = UpdateReply.endpointUrl(updateConfig.host)
-        if (url.length === 0 || !app.controllerReady)
+        if (url.length === 0 || !Qt.isQtObject(Controller))
             return
-        app.controller.requestUpdateReply(url)
+        Controller.requestUpdateReply(url)
     }
 
     Connections {
-        target: update.app.controllerReady ? update.app.controller : null
+        target: Qt.isQtObject(Controller) ? Controller : null
         function onUpdateReplyReceived(status, body) {
             if (status === 200)
                 update.handleReply(body)
@@ -88,7 +86,7 @@ Item {
         focus: true
         closePolicy: Popup.NoAutoClose
         standardButtons: Dialog.NoButton
-        title: update.app.tr("dialog.update_title")
+        title: Language.tr("dialog.update_title")
         // "Later" changes nothing: it has the focus, with its mark, when the notice opens
         onOpened: laterButton.forceActiveFocus(Qt.TabFocusReason)
 
@@ -131,7 +129,7 @@ Item {
                     Layout.preferredWidth: 1
                     leftPadding: 4
                     rightPadding: 4
-                    text: update.app.tr("update.button", [update.updateAvailableVersion])
+                    text: Language.tr("update.button", [update.updateAvailableVersion])
                     contentItem: Text {
                         text: downloadButton.text
                         textFormat: Text.PlainText
@@ -152,7 +150,7 @@ Item {
                     Layout.preferredWidth: 1
                     leftPadding: 4
                     rightPadding: 4
-                    text: update.app.tr("dialog.update_dismiss")
+                    text: Language.tr("dialog.update_dismiss")
                     onClicked: {
                         update.dismissVersion()
                         messageDialog.close()
@@ -165,7 +163,7 @@ Item {
                     Layout.preferredWidth: 1
                     leftPadding: 4
                     rightPadding: 4
-                    text: update.app.tr("dialog.update_later")
+                    text: Language.tr("dialog.update_later")
                     onClicked: messageDialog.close()
                 }
             }

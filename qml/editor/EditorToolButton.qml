@@ -8,7 +8,6 @@ import Brakmor
 CompactButton {
     id: button
 
-    required property var app
     property string tipKey: ""
     property int tipDelay: 800
 

@@ -6,7 +6,6 @@ import Brakmor
 Rectangle {
     id: panel
 
-    required property var app
     required property EditorLogic editor
     // the documents, whose opens the canvas times
     required property DocumentFlows documents

@@ -8,7 +8,6 @@ import Brakmor
 Rectangle {
     id: screen
 
-    required property var app
     required property EditorLogic editor
     // the documents, whose opens the canvas times
     required property DocumentFlows documents
@@ -58,9 +57,9 @@ Rectangle {
         Flickable {
             id: toolScroller
             objectName: "matrixToolScroller"
-            Layout.minimumWidth: screen.app.featurePanelWidth
-            Layout.preferredWidth: screen.app.featurePanelWidth
-            Layout.maximumWidth: screen.app.featurePanelWidth * 1.05
+            Layout.minimumWidth: Theme.featurePanelWidth
+            Layout.preferredWidth: Theme.featurePanelWidth
+            Layout.maximumWidth: Theme.featurePanelWidth * 1.05
             Layout.fillHeight: true
             clip: true
             contentWidth: width
@@ -81,7 +80,7 @@ Rectangle {
                 RowLayout {
                     spacing: 6
                     Text { text: Language.tr("matrix.tools"); color: "#e8e2d0"; font.pixelSize: 13; font.bold: true }
-                    HelpBadge { objectName: "matrixToolsHelpBadge"; app: screen.app; topic: "matrix_tools"; size: 14 }
+                    HelpBadge { objectName: "matrixToolsHelpBadge"; topic: "matrix_tools"; size: 14 }
                     Item { Layout.fillWidth: true }
                 }
 
@@ -132,7 +131,6 @@ Rectangle {
                         delegate: EditorToolButton {
                             required property var modelData
                             objectName: "toolButton_" + modelData.value
-                            app: screen.app
                             text: Language.tr(modelData.key)
                             tipKey: modelData.tip
                             checked: screen.editor.stackMatrixTool === modelData.value
@@ -149,7 +147,6 @@ Rectangle {
                         delegate: EditorToolButton {
                             required property var modelData
                             objectName: "toolButton_" + modelData.value
-                            app: screen.app
                             text: Language.tr(modelData.key)
                             tipKey: modelData.tip
                             checked: screen.editor.stackMatrixTool === modelData.value
@@ -232,7 +229,6 @@ Rectangle {
                     spacing: 6
                     EditorToolButton {
                         objectName: "enlargeButton"
-                        app: screen.app
                         text: Language.tr("matrix.enlarge")
                         tipKey: "matrix.enlarge_tip"
                         tipDelay: 500
@@ -241,7 +237,6 @@ Rectangle {
                     }
                     EditorToolButton {
                         objectName: "shrinkButton"
-                        app: screen.app
                         text: Language.tr("matrix.shrink")
                         tipKey: "tip.matrix.shrink"
                         enabled: screen.cols >= 4 && screen.rows >= 4
@@ -264,7 +259,6 @@ Rectangle {
                     spacing: 6
                     EditorToolButton {
                         objectName: "editorUndoButton"
-                        app: screen.app
                         text: Language.tr("common.undo")
                         tipKey: "tip.action.undo"
                         enabled: screen.editor.stackMatrixUndoStack.length > 0
@@ -272,7 +266,6 @@ Rectangle {
                     }
                     EditorToolButton {
                         objectName: "editorRedoButton"
-                        app: screen.app
                         text: Language.tr("common.redo")
                         tipKey: "tip.action.redo"
                         enabled: screen.editor.stackMatrixRedoStack.length > 0

@@ -8,17 +8,13 @@ Item {
 
     property string topic: ""
     property int size: 16
-    // The window that shows the modal; the badge's own window when not given.
-    property var app: null
 
     readonly property color markColor: badgeHover.hovered ? "#e8c15a" : Theme.textSecondary
 
     function open() {
         if (topic === "")
             return
-        const w = app ? app : Window.window
-        if (w && typeof w.openHelp === "function")
-            w.openHelp(topic)
+        Tips.openHelp(topic)
     }
 
     width: size

@@ -9,8 +9,12 @@ import "../logic/numbers.mjs" as Numbers
 Item {
     id: layer
 
-    // tr, the language and version, and the window's content item
-    required property var app
+    // the window's content item, which the rich tip is placed in
+    required property Item contentItem
+    // the version the About view shows
+    required property string displayVersion
+    // where a help document that no program opened is told
+    required property NoticeBanner notice
 
     // The help modal's topic keys, and the field the rich tip is placed beside.
     property bool helpModalVisible: false
@@ -78,7 +82,7 @@ Item {
         const anchor = richTipAnchor
         if (!anchor)
             return
-        const p = anchor.mapToItem(app.contentItem, 0, 0)
+        const p = anchor.mapToItem(contentItem, 0, 0)
         richTip.x = p.x + anchor.width + 8
         richTip.y = p.y + anchor.height / 2 - richTip.implicitHeight / 2
         richTip.open()
@@ -166,7 +170,7 @@ Item {
         property string tipKey: ""
         property real tipWidth: 320
 
-        parent: layer.app.contentItem
+        parent: layer.contentItem
         contentWidth: tipWidth
         contentItem: Text {
             text: Language.tr(richTip.tipKey)
@@ -190,10 +194,10 @@ Item {
         // the window goes first at teardown
         Connections {
             target: helpDialogLoader.item
-            function onDocumentNotOpened(noticeKey, path) { layer.app.showFailureNoticeOverDialogs(Language.tr(noticeKey, [path])) }
+            function onDocumentNotOpened(noticeKey, path) { layer.notice.showFailureOverDialogs(Language.tr(noticeKey, [path])) }
         }
         onLoaded: {
-            item.softwareVersion = Qt.binding(function () { return layer.app ? layer.app.displayVersion : "" })
+            item.softwareVersion = Qt.binding(function () { return layer.displayVersion })
         }
     }
 }

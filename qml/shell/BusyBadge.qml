@@ -6,8 +6,6 @@ import Brakmor
 Rectangle {
     id: badge
 
-    // tr of the window
-    required property var app
     // the operation it names, and whether one runs
     required property BusyRunner runner
 
@@ -68,7 +66,7 @@ Rectangle {
         Text {
             objectName: "busyLabel"
             anchors.verticalCenter: parent.verticalCenter
-            text: badge.app.tr("busy.processing") + badge.runner.operationBusyLabel
+            text: Language.tr("busy.processing") + badge.runner.operationBusyLabel
             color: Theme.textPrimary
             font.pixelSize: 12
             elide: Text.ElideRight

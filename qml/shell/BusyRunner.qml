@@ -1,4 +1,5 @@
 import QtQuick
+import Brakmor
 
 // One operation at a time under the busy badge: the request returns to the event loop so the badge
 // is drawn, the work runs from a 1 ms timer, and the busy state lasts at least the minimum time
@@ -6,8 +7,6 @@ import QtQuick
 Item {
     id: runner
 
-    // tr, failureReason and closeRibbonOverlay of the window
-    required property var app
     // A work that told its own failure is seen here by the notice's count.
     required property NoticeBanner notice
 
@@ -22,11 +21,14 @@ Item {
     // nothing happened and can change the values, and the window's notice tells why.
     property bool keepCardAfterRun: false
 
+    // The run is over and its card may close (not after a failure).
+    signal closeCardRequested()
+
     function tellFailure(label, noticesBefore) {
         // A work that told its own failure keeps its more precise notice.
         if (notice.noticeSerial !== noticesBefore)
             return
-        notice.showFailure(app.tr("notice.operation_failed", [label, app.failureReason()]))
+        notice.showFailure(Language.tr("notice.operation_failed", [label, notice.failureReason()]))
     }
 
     function minimumFrom(value) {
@@ -56,7 +58,7 @@ Item {
         operationBusyLabel = ""
         operationBusyMinVisibleMs = 220
         if (!keepCard)
-            Qt.callLater(app.closeRibbonOverlay)
+            Qt.callLater(runner.closeCardRequested)
     }
 
     function endRun() {

@@ -4,8 +4,8 @@ import Brakmor
 // The window's reactions to the controller's change signals, handed to the areas that own what
 // they change, in the order the effects need.
 Connections {
-    required property var app
     required property EditorLogic editor
+    required property DocumentFlows documents
     required property CardsLogic cards
     required property FeatureJumps featureJumps
 
@@ -22,7 +22,7 @@ Connections {
     function onHistoryChanged() {
         const c = Controller
         if (c.historyStepCount > 0 && (c.historyCurrentIndex !== shownStepIndex || c.historyStepCount !== shownStepCount))
-            app.markDocumentUnsaved()
+            documents.markUnsaved()
         // The clear question was about the editor before the stack was created or discarded.
         if ((c.historyStepCount > 0) !== (shownStepCount > 0))
             editor.stackClearConfirm = false

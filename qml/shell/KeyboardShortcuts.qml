@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Brakmor
 
 // The window's application-wide shortcuts and its one Escape road. While a modal question, a file
@@ -7,7 +8,6 @@ import Brakmor
 Item {
     id: keys
 
-    required property var app
     // The areas whose questions and dialogs take the keys while they are up.
     required property DocumentFlows documents
     required property WorksheetFlow worksheet
@@ -16,6 +16,10 @@ Item {
     required property BusyRunner busyRunner
     // the viewport, whose stack editor screen takes Ctrl+Z and Ctrl+Y while it is shown
     required property ViewportArea viewport
+    // what Escape, Return and the undo keys act on: the open card, the editor's matrix, the tree's armed separator
+    required property CardsLogic cards
+    required property EditorLogic editor
+    required property FeatureJumps featureJumps
 
     // The host's Escape filter adds 1 here for each Escape the window's own dialogs never see.
     property int escapePulse: 0
@@ -42,15 +46,15 @@ Item {
 
     // The focused item lies in a popup (a menu, a list, a dialog of any kind).
     function focusInPopup() {
-        const overlay = app.overlay
-        for (let item = app.activeFocusItem; item; item = item.parent)
+        const overlay = Overlay.overlay
+        for (let item = Window.activeFocusItem; item; item = item.parent)
             if (item === overlay)
                 return true
         return false
     }
 
     function canUseViewerHotkeys() {
-        const item = app.activeFocusItem
+        const item = Window.activeFocusItem
         if (!item)
             return true
         if (item.cursorPosition !== undefined || item.echoMode !== undefined || item.inputMethodComposing !== undefined)
@@ -61,7 +65,7 @@ Item {
     }
 
     function stackCardOpen() {
-        return app.activeOverlayAction !== null && app.activeOverlayAction.overlayCard === "stack"
+        return cards.activeOverlayAction !== null && cards.activeOverlayAction.overlayCard === "stack"
     }
 
     function editorScreenShown() {
@@ -74,9 +78,9 @@ Item {
             return
         if (editorScreenShown()) {
             if (undo)
-                app.stackMatrixUndo()
+                editor.stackMatrixUndo()
             else
-                app.stackMatrixRedo()
+                editor.stackMatrixRedo()
             return
         }
         if (busyRunner.operationBusy)
@@ -123,10 +127,10 @@ Item {
             help.helpDialog.close()
         } else if (help.helpModalVisible) {
             help.closeHelpModal()
-        } else if (app.activeOverlayAction !== null || app.activeOverlayActionId !== "") {
-            app.closeRibbonOverlay()
+        } else if (cards.activeOverlayAction !== null || cards.activeOverlayActionId !== "") {
+            cards.closeRibbonOverlay()
         } else {
-            app.cancelPendingFeatureSeparator()
+            featureJumps.cancelPendingSeparator()
         }
     }
 
@@ -136,7 +140,7 @@ Item {
     // The button Tab has put the focus on: Return and Enter press it, as Space does, before any
     // window shortcut. A button focused by a click leaves Return to the window.
     function keyboardFocusedButton() {
-        const item = app.activeFocusItem
+        const item = Window.activeFocusItem
         if (item && item.visualFocus === true && item.enabled && typeof item.toggle === "function")
             return item
         return null
@@ -144,7 +148,7 @@ Item {
     function pressReturn() {
         const button = keyboardFocusedButton()
         if (button === null) {
-            app.createStackFromInspector()
+            cards.createStackFromInspector()
             return
         }
         if (button.checkable)
@@ -159,7 +163,7 @@ Item {
         sequence: "Ctrl+N"
         context: Qt.ApplicationShortcut
         enabled: !keys.modalPopupOpen()
-        onActivated: app.toggleRibbonOverlay(app.headerActions[0])
+        onActivated: cards.toggleRibbonOverlay(cards.headerActions[0])
     }
     Shortcut {
         sequence: "Ctrl+Z"
@@ -194,24 +198,24 @@ Item {
         sequence: "X"
         context: Qt.ApplicationShortcut
         enabled: keys.singleKeysFree
-        onActivated: app.alignViewerAxis(0)
+        onActivated: viewport.alignViewerAxis(0)
     }
     Shortcut {
         sequence: "Y"
         context: Qt.ApplicationShortcut
         enabled: keys.singleKeysFree
-        onActivated: app.alignViewerAxis(1)
+        onActivated: viewport.alignViewerAxis(1)
     }
     Shortcut {
         sequence: "Z"
         context: Qt.ApplicationShortcut
         enabled: keys.singleKeysFree
-        onActivated: app.alignViewerAxis(2)
+        onActivated: viewport.alignViewerAxis(2)
     }
     Shortcut {
         sequence: "P"
         context: Qt.ApplicationShortcut
         enabled: keys.singleKeysFree
-        onActivated: app.toggleReferencePlanes()
+        onActivated: viewport.toggleReferencePlanes()
     }
 }

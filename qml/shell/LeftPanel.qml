@@ -6,8 +6,8 @@ import Brakmor
 Rectangle {
     id: panel
 
-    required property var app
     required property EditorLogic editor
+    required property BusyRunner busyRunner
     required property CardsLogic cards
     required property FeatureJumps featureJumps
     // the documents, for the stack card's open dialog and the mini-grid's open timing
@@ -59,14 +59,14 @@ Rectangle {
                 id: tree
                 controller: Controller
                 jumps: panel.featureJumps
-                busy: panel.app.operationBusy
+                busy: panel.busyRunner.operationBusy
                 anchors.fill: parent
                 visible: !panel.cardOpen
             }
             CardHost {
                 id: cardHost
-                app: panel.app
                 cards: panel.cards
+                busyRunner: panel.busyRunner
                 editor: panel.editor
                 documents: panel.documents
                 anchors.fill: parent
@@ -76,7 +76,6 @@ Rectangle {
 
         MatrixMiniGrid {
             id: miniGrid
-            app: panel.app
             editor: panel.editor
             documents: panel.documents
             Layout.fillWidth: true

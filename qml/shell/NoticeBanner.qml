@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Brakmor
 
 // The window's one notice: a short message over the ribbon's centre line that hides itself after a
 // while. The worksheet tells its outcome here, and every failed open, save, rebuild or operation its
@@ -32,6 +33,12 @@ Item {
 
     function showFailure(message) {
         show(message, failureMs)
+    }
+
+    // Why the host's last request failed, for a failure notice.
+    function failureReason() {
+        const text = Qt.isQtObject(Controller) ? Controller.lastErrorText : ""
+        return text !== "" ? text : Language.tr("error.unknown")
     }
 
     function showFailureOverDialogs(message) {

@@ -4,7 +4,9 @@ import Brakmor
 
 // What the window does once it and all its children are complete. No engine operation runs here.
 QtObject {
-    required property var app
+    required property EditorLogic editor
+    required property CardsLogic cards
+    required property ViewportArea viewport
     // the window's "viewer" settings, where the projection is kept
     required property Settings viewerSettings
     required property DocumentFlows documents
@@ -15,10 +17,10 @@ QtObject {
     required property NoticeBanner notice
 
     function run() {
-        app.syncStackInputsFromController()
-        app.setViewerOrthographic(viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
+        editor.syncStackInputsFromController()
+        viewport.viewerOrthographic = (viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
         if (Qt.isQtObject(Controller)) {
-            app.setPendingStackResolution(Controller.resolution)
+            cards.pendingStackResolutionValue = Controller.resolution
             const list = featureJumps.list
             if (list && list.count > 0) {
                 const row = featureJumps.historyIndex(Controller.historyCurrentIndex)
@@ -27,14 +29,14 @@ QtObject {
             }
         }
         documents.resetCurrentFileState()
-        for (let i = 0; i < app.headerActions.length; ++i) {
-            if (app.headerActions[i].id === "files:new") {
-                app.toggleRibbonOverlay(app.headerActions[i])
+        for (let i = 0; i < cards.headerActions.length; ++i) {
+            if (cards.headerActions[i].id === "files:new") {
+                cards.toggleRibbonOverlay(cards.headerActions[i])
                 break
             }
         }
         if (Qt.isQtObject(Controller))
-            app.restoreStackEditorDraftIfAny()
+            editor.restoreStackEditorDraftIfAny()
         updateCheck.checkForUpdate()
         tellSetAsideSettings()
     }

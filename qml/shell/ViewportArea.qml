@@ -7,13 +7,14 @@ import Brakmor
 Rectangle {
     id: viewport
 
-    required property var app
     required property EditorLogic editor
     required property CardsLogic cards
     // the runner whose operation the busy badge names
     required property BusyRunner busyRunner
     // the documents, whose opens the editor's canvas times
     required property DocumentFlows documents
+    // the tree whose armed separator a press over the view disarms
+    required property FeatureJumps featureJumps
     // the window's choice to draw the axes in the 3D view
     required property bool showAxes
     readonly property alias viewerLoader: viewerHost.viewerLoader
@@ -32,8 +33,8 @@ Rectangle {
 
     ViewerHost {
         id: viewerHost
-        app: viewport.app
         cards: viewport.cards
+        busy: viewport.busyRunner.operationBusy
         showAxes: viewport.showAxes
         orthographic: viewport.viewerOrthographic
         referencePlanes: viewport.showReferencePlanes
@@ -45,7 +46,6 @@ Rectangle {
 
     StackEditorScreen {
         id: editorScreen
-        app: viewport.app
         editor: viewport.editor
         documents: viewport.documents
         anchors.fill: parent
@@ -55,7 +55,6 @@ Rectangle {
 
     BusyBadge {
         objectName: "busyBadge"
-        app: viewport.app
         runner: viewport.busyRunner
         z: 40
         anchors.right: parent.right
@@ -65,5 +64,5 @@ Rectangle {
     }
 
     // Over the 3D view, under the stack editor screen (z 30), whose own clicks never arm anything.
-    OutsideSeparatorCancelCatcher { objectName: "viewportSeparatorCatcher"; app: viewport.app; z: 20 }
+    OutsideSeparatorCancelCatcher { objectName: "viewportSeparatorCatcher"; featureJumps: viewport.featureJumps; z: 20 }
 }

@@ -11,4 +11,6 @@ QtObject {
     readonly property color overlayBorder: "#4a78b3"
     // the keyboard focus: light enough to stand out from every border and fill
     readonly property color focusMark: "#a8d4ff"
+    // the left panel's width, which the status bar and the editor screen line up with
+    readonly property int featurePanelWidth: 336
 }

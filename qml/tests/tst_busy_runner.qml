@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 
-// The busy runner and the window's notice on their own, with a stand-in for the window's functions:
+// The busy runner and the window's notice on their own, with a stand-in for the open card:
 // one operation at a time, the minimum busy time, the card closed after a success and kept open
 // after a failure, whose reason the notice tells unless the work told its own.
 TestCase {
@@ -14,9 +14,6 @@ TestCase {
     property Component windowComponent: Component {
         QtObject {
             property int closedCards: 0
-            property string reason: "sin memoria"
-            function tr(key, args) { return args === undefined ? key : key + "(" + args.join("|") + ")" }
-            function failureReason() { return reason }
             function closeRibbonOverlay() { closedCards += 1 }
         }
     }
@@ -30,8 +27,9 @@ TestCase {
         verify(runnerComponent.status === Component.Ready, runnerComponent.errorString())
         window = createTemporaryObject(windowComponent, testCase)
         notice = createTemporaryObject(noticeComponent, testCase, { width: 600, height: 200 })
-        runner = createTemporaryObject(runnerComponent, testCase, { app: window, notice: notice })
+        runner = createTemporaryObject(runnerComponent, testCase, { notice: notice })
         verify(runner !== null)
+        runner.closeCardRequested.connect(window.closeRibbonOverlay)
     }
 
     function test_one_operation_at_a_time() {
@@ -76,7 +74,7 @@ TestCase {
         return [
             { tag: "success", result: true, cardsClosed: 1, notice: "" },
             { tag: "no result", result: undefined, cardsClosed: 1, notice: "" },
-            { tag: "failure", result: false, cardsClosed: 0, notice: "notice.operation_failed(Arena|sin memoria)" },
+            { tag: "failure", result: false, cardsClosed: 0, notice: "operation failed" },
             { tag: "failure told by the work", result: false, own: "no cabe el núcleo", cardsClosed: 0,
               notice: "no cabe el núcleo" },
             { tag: "work that throws", throws: true, cardsClosed: 1, notice: "" }
@@ -95,7 +93,10 @@ TestCase {
         tryCompare(runner, "operationBusy", false, 2000)
         wait(20)
         compare(window.closedCards, row.cardsClosed)
-        compare(notice.worksheetNotice, row.notice)
+        // the host's words for the failure, or its unknown reason
+        const told = row.notice === "operation failed"
+                ? appController.trf("notice.operation_failed", ["Arena", notice.failureReason()]) : row.notice
+        compare(notice.worksheetNotice, told)
         compare(notice.worksheetNoticeVisible, row.notice !== "")
         compare(notice.noticeSerial, row.notice === "" ? 0 : 1)
         // a failure's reason stays up longer than a plain notice

@@ -12,17 +12,7 @@ TestCase {
     height: 700
 
     property Component dialogComponent: Qt.createComponent("qrc:/qt/qml/Brakmor/qml/dialogs/DocumentFileDialog.qml")
-    property Component windowComponent: Component {
-        QtObject {
-            readonly property var controller: appController
-            readonly property bool controllerReady: true
-            readonly property color overlaySurface: "#101c2c"
-            readonly property color overlayBorder: "#2f4563"
-            readonly property color textPrimary: "#e7efff"
-            readonly property color textSecondary: "#9db1cf"
-            function tr(key, args) { return args === undefined ? key : key + "(" + args.join("|") + ")" }
-        }
-    }
+    function tr(key, args) { return appController.trf(key, args === undefined ? [] : args) }
 
     property var dialog: null
     property int accepted: 0
@@ -41,7 +31,7 @@ TestCase {
     function openDialog(saveMode) {
         accepted = 0
         dialog = createTemporaryObject(dialogComponent, testCase, {
-            app: createTemporaryObject(windowComponent, testCase), saveMode: saveMode,
+            saveMode: saveMode,
             defaultSuffix: saveMode ? "kelm" : "", documentFolder: urlOf(""),
             nameFilters: ["Matrices (*.kelm *.stack)", "Todos (*)"] })
         verify(dialog !== null)
@@ -73,10 +63,10 @@ TestCase {
             { tag: "save, suffix kept", save: true, typed: "Damasco.STACK", chosen: "Damasco.STACK" },
             { tag: "save, into a subfolder", save: true, typed: "sub/otra", chosen: "sub/otra.kelm" },
             { tag: "save, a folder is entered", save: true, typed: "sub", folder: "sub" },
-            { tag: "save, missing folder", save: true, typed: "nada/x", problem: "filedialog.no_folder(" },
-            { tag: "save, blank", save: true, typed: "   ", problem: "filedialog.name_needed" },
+            { tag: "save, missing folder", save: true, typed: "nada/x", problem: tr("filedialog.no_folder", [""]) },
+            { tag: "save, blank", save: true, typed: "   ", problem: tr("filedialog.name_needed") },
             { tag: "open, existing file", save: false, typed: "barra.kelm", chosen: "barra.kelm" },
-            { tag: "open, no suffix added", save: false, typed: "barra", problem: "filedialog.no_file(barra)" },
+            { tag: "open, no suffix added", save: false, typed: "barra", problem: tr("filedialog.no_file", ["barra"]) },
             { tag: "open, a folder is entered", save: false, typed: "sub", folder: "sub" }
         ]
     }
@@ -142,7 +132,7 @@ TestCase {
         compare(dialog.hiddenNames, 1)
         const hidden = findChild(dialog.contentItem, "fileListHiddenNames")
         compare(hidden.visible, true)
-        compare(hidden.text, "filedialog.hidden_names(1)")
+        compare(hidden.text, tr("filedialog.hidden_names", [1]))
         typeInto(dialog.folderPathField, folder())
         compare(dialog.hiddenNames, 0)
         compare(hidden.visible, false)
@@ -153,7 +143,7 @@ TestCase {
             { tag: "a folder is shown", save: false, path: "sub", folder: "sub", accepted: 0 },
             { tag: "opening a file chooses it", save: false, path: "sub/dentro.kelm", folder: "sub", accepted: 1 },
             { tag: "saving over a file names it", save: true, path: "barra.kelm", folder: "", name: "barra.kelm", accepted: 0 },
-            { tag: "missing", save: false, path: "/no/such/place", problem: "filedialog.no_folder(/no/such/place)", accepted: 0 }
+            { tag: "missing", save: false, path: "/no/such/place", problem: tr("filedialog.no_folder", ["/no/such/place"]), accepted: 0 }
         ]
     }
     function test_folder_path(row) {
@@ -206,7 +196,7 @@ TestCase {
         testSupport.writeFile(Paths.urlOfLocalPath(base + "/b.txt"), "x")
         for (let opening = 0; opening < 2; ++opening) {
             dialog = createTemporaryObject(dialogComponent, testCase, {
-                app: createTemporaryObject(windowComponent, testCase), saveMode: false,
+                saveMode: false,
                 documentFolder: Paths.urlOfLocalPath(base), nameFilters: ["Matrices (*.kelm)", "Todos (*)"] })
             dialog.open()
             tryVerify(function () { return dialog.opened }, 2000)

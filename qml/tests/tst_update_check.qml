@@ -63,7 +63,7 @@ TestCase {
         if (!button) {
             const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/dialogs/UpdateButton.qml")
             verify(component.status === Component.Ready, component.errorString())
-            extraButton = component.createObject(window.contentItem, { app: window })
+            extraButton = component.createObject(window.contentItem, {})
             extraButton.x = window.width - extraButton.width - 150
             extraButton.y = 16
             button = extraButton

@@ -13,12 +13,6 @@ TestCase {
 
     readonly property string link: "https://example.org/descargas"
     property Component checkComponent: Qt.createComponent("qrc:/qt/qml/Brakmor/qml/dialogs/UpdateCheck.qml")
-    property Component windowComponent: Component {
-        QtObject {
-            readonly property color textPrimary: "#e7efff"
-            function tr(key, args) { return args === undefined ? key : key + "(" + args.join("|") + ")" }
-        }
-    }
     property Component settingsComponent: Component {
         Settings {
             category: "viewerAlone"
@@ -35,7 +29,7 @@ TestCase {
         settings = createTemporaryObject(settingsComponent, testCase)
         settings.dismissedUpdateVersion = ""
         check = createTemporaryObject(checkComponent, testCase, {
-            app: createTemporaryObject(windowComponent, testCase), viewerSettings: settings, softwareVersion: "1.20" })
+            viewerSettings: settings, softwareVersion: "1.20" })
         verify(check !== null)
     }
 
@@ -81,7 +75,7 @@ TestCase {
     function test_buttons(row) {
         check.handleReply(reply({ version: "1.21", url: link, message: "Novedades" }))
         tryVerify(function () { return check.updateMessageDialog.opened }, 2000)
-        compare(button("updateDownloadButton").text, "update.button(1.21)")
+        compare(button("updateDownloadButton").text, appController.trf("update.button", ["1.21"]))
         compare(findChild(check.updateMessageDialog.contentItem, "updateMessageText").text, "Novedades")
         waitForRendering(check.updateMessageDialog.contentItem)
         mouseClick(button(row.button))

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Brakmor
 
 // The workbench's parts on their own, without the window: a feature tree row from the values it is
 // handed, an operation card's parameter, and the cards' and the editor's state and logic over the
@@ -20,6 +21,8 @@ Item {
             verify(c.status === Component.Ready, c.errorString())
             return c
         }
+
+        function cleanup() { Tips.leave(tipLayer) }
 
         function child(parentItem, name) {
             const item = findChild(parentItem, name)
@@ -104,18 +107,11 @@ Item {
 
         // an operation card's parameter
 
-        QtObject {
-            id: fakeWindow
-            function tr(key) { return key }
-            function tooltipVisible(v) { return v }
-            readonly property color textPrimary: "#e7efff"
-            readonly property color textSecondary: "#9db1cf"
-        }
         SignalSpy { id: movedSpy; signalName: "userMoved" }
 
         function test_card_parameter_row_and_slider() {
             const p = createTemporaryObject(component("cards/CardValueSlider.qml"), stage, {
-                app: fakeWindow, caption: "X", valueText: "3.0 mm", from: 0, to: 10, value: 3,
+                caption: "X", valueText: "3.0 mm", from: 0, to: 10, value: 3,
                 rowName: "someRow", sliderName: "someSlider", width: 300 })
             verify(p !== null)
             movedSpy.target = p
@@ -138,23 +134,18 @@ Item {
 
         // the open card and its guide
 
+        // What the cards tell the documents, the tree and the view, counted; the rich tip hidden
+        // through the window's help layer, which this stand-in takes the place of.
         QtObject {
             id: cardsWindow
-            property bool bypassNewFilePrompt: false
-            property bool operationBusy: false
             property int richTipsHidden: 0
             property int separatorsCancelled: 0
             property int zoomsReset: 0
             property int questionsAsked: 0
-            readonly property QtObject newFileConfirmDialog: QtObject {
-                function open() { cardsWindow.questionsAsked += 1 }
-            }
-            function tr(key) { return key }
-            function clearNewFilePromptBypass() { bypassNewFilePrompt = false }
-            function hideRichTip() { richTipsHidden += 1 }
-            function cancelPendingFeatureSeparator() { separatorsCancelled += 1 }
-            function resetViewerDefaultZoom() { zoomsReset += 1 }
-            function runBusyOperation(label, work) { work() }
+        }
+        Item {
+            id: tipLayer
+            function hideRichTip() { cardsWindow.richTipsHidden += 1 }
         }
 
         readonly property var sandAction: ({ id: "machining:sand", enabled: true, overlayCard: "sand" })
@@ -163,9 +154,16 @@ Item {
 
         function cardsLogic() {
             const e = editor()
+            const notice = createTemporaryObject(component("shell/NoticeBanner.qml"), stage)
+            const runner = createTemporaryObject(component("shell/BusyRunner.qml"), stage, { notice: notice })
             const c = createTemporaryObject(component("cards/CardsLogic.qml"), stage,
-                                            { app: cardsWindow, controller: appController, editor: e })
+                                            { controller: appController, editor: e, busyRunner: runner })
             verify(c !== null)
+            c.newStackQuestionNeeded.connect(function () { cardsWindow.questionsAsked += 1 })
+            c.promptBypassUsed.connect(function () { c.bypassNewFilePrompt = false })
+            c.cardClosed.connect(function () { cardsWindow.separatorsCancelled += 1 })
+            c.stackCreated.connect(function () { cardsWindow.zoomsReset += 1 })
+            Tips.enter(tipLayer)
             cardsWindow.richTipsHidden = 0
             cardsWindow.separatorsCancelled = 0
             cardsWindow.zoomsReset = 0
@@ -213,7 +211,7 @@ Item {
             verify(c.editor.lengthInputInvalid("stackWidthInput"))
             c.editor.syncStackInputsFromController()
             c.createStackFromInspector()
-            compare(appController.historyStepCount, 1)
+            tryCompare(appController, "historyStepCount", 1)
             compare(appController.stackMatrixJson.indexOf('"matrixCols":6') >= 0, true, appController.stackMatrixJson)
             verify(!c.editor.holdsUnsavedWork())
             compare(c.activeOverlayActionId, "")

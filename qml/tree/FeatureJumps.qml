@@ -7,10 +7,8 @@ import "feature_rows.mjs" as FeatureRows
 Item {
     id: jumps
 
-    // The window, for its busy runner and translations.
-    required property var app
     required property QtObject controller
-    required property bool busy
+    required property BusyRunner busyRunner
     // The tree's list, which marks the current step.
     property ListView list: null
     readonly property bool controllerReady: controller !== null
@@ -74,7 +72,7 @@ Item {
             const target = jumps.pendingFeatureJumpIndex
             if (target < 0)
                 return
-            if (jumps.busy) {
+            if (jumps.busyRunner.operationBusy) {
                 debounce.restart()
                 return
             }
@@ -82,7 +80,7 @@ Item {
             if (target === jumps.controller.historyCurrentIndex)
                 return
             const c = jumps.controller
-            jumps.app.runBusyOperation(Language.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
+            jumps.busyRunner.request(Language.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
         }
     }
 }

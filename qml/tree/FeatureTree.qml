@@ -29,7 +29,7 @@ Rectangle {
         jumps.featureExpandedRows = FeatureRows.withRowExpanded(jumps.featureExpandedRows, rowIndex, expandedValue === true)
     }
     // A tooltip showing closes the help card, as every tooltip of the window does.
-    function tipShown(hovered) { return jumps.app.tooltipVisible(hovered) }
+    function tipShown(hovered) { return Tips.tooltipVisible(hovered) }
     function toggleFeatureExpanded(rowIndex) { setFeatureExpanded(rowIndex, !isFeatureExpanded(rowIndex)) }
 
     // The current step in the middle of the view. The list builds its rows again after each history
@@ -63,9 +63,9 @@ Rectangle {
         delegate: FeatureTreeRow {
             width: ListView.view.width
             treePanel: tree
-            separatorTip: tree.jumps.app.tr("tip.tree.separator")
-            confirmTip: tree.jumps.app.tr("tip.tree.confirm")
-            cancelTip: tree.jumps.app.tr("tip.tree.cancel")
+            separatorTip: Language.tr("tip.tree.separator")
+            confirmTip: Language.tr("tip.tree.confirm")
+            cancelTip: Language.tr("tip.tree.cancel")
             currentStep: tree.controllerReady ? tree.controller.historyCurrentIndex : -1
             expanded: FeatureRows.isRowExpanded(tree.jumps.featureExpandedRows, rowIndex)
             armed: tree.jumps.pendingFeatureSeparatorIndex === rowIndex

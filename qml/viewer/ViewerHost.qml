@@ -8,16 +8,16 @@ import Brakmor
 Rectangle {
     id: host
 
-    required property var app
-    // The guide the open card shows, and the view's own switches.
+    // The guide the open card shows, whether an operation runs, and the view's own switches.
     required property CardsLogic cards
+    required property bool busy
     required property bool showAxes
     required property bool orthographic
     required property bool referencePlanes
     signal togglePlanesRequested()
     signal toggleProjectionRequested()
     readonly property alias viewerLoader: viewer3DLoader
-    readonly property bool viewerWanted: Qt.isQtObject(Controller) && (Controller.historyStepCount > 0 || app.operationBusy)
+    readonly property bool viewerWanted: Qt.isQtObject(Controller) && (Controller.historyStepCount > 0 || busy)
     readonly property bool viewerReady: viewer3DLoader.status === Loader.Ready && viewer3DLoader.item !== null
     property bool viewerBuilt: false
 
@@ -60,13 +60,13 @@ Rectangle {
     Binding { target: viewer3DLoader.item; property: "showReferencePlanes"; value: host.referencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
     Binding { target: viewer3DLoader.item; property: "showAxes"; value: host.showAxes; when: host.viewerReady; restoreMode: Binding.RestoreNone }
     Binding { target: viewer3DLoader.item; property: "orthographicView"; value: host.orthographic; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "showMatrixGuides"; value: host.cards.matrixGuideVisible && !host.app.operationBusy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideMode"; value: host.cards.matrixGuideMode; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideAxis"; value: host.cards.matrixGuideAxis; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideSandXMm"; value: host.cards.matrixGuideSandXMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideSandYMm"; value: host.cards.matrixGuideSandYMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideAMm"; value: host.cards.matrixGuideBevelSideAMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
-    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideBMm"; value: host.cards.matrixGuideBevelSideBMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "showMatrixGuides"; value: host.cards.guide.visible && !host.busy; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideMode"; value: host.cards.guide.mode; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideAxis"; value: host.cards.guide.axis; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideSandXMm"; value: host.cards.guide.sandXMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideSandYMm"; value: host.cards.guide.sandYMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideAMm"; value: host.cards.guide.bevelSideAMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
+    Binding { target: viewer3DLoader.item; property: "matrixGuideBevelSideBMm"; value: host.cards.guide.bevelSideBMm; when: host.viewerReady; restoreMode: Binding.RestoreNone }
 
     Connections {
         target: viewer3DLoader.item

@@ -11,8 +11,6 @@ import "worksheet_pdf.mjs" as WorksheetPdf
 Item {
     id: flow
 
-    // tr, the controller and failureReason of the window
-    required property var app
     // the current file's name and folder
     required property DocumentFlows documents
     // the matrix the report falls back on without a stored one
@@ -137,7 +135,7 @@ Item {
         if (written)
             showWorksheetNotice(Language.tr("worksheet.notice_saved", [Names.fileNameFromPath(url)]))
         else
-            notice.showFailure(Language.tr("notice.with_reason", [Language.tr("worksheet.notice_save_failed"), app.failureReason()]))
+            notice.showFailure(Language.tr("notice.with_reason", [Language.tr("worksheet.notice_save_failed"), notice.failureReason()]))
     }
 
     // The stack the report describes. The host keeps its stack configuration when a document is
@@ -208,7 +206,6 @@ Item {
     DocumentFileDialog {
         id: saveWorksheet
         objectName: "saveWorksheetDialog"
-        app: flow.app
         title: Language.tr("worksheet.save_pdf_title")
         saveMode: true
         defaultSuffix: "pdf"
@@ -222,7 +219,6 @@ Item {
         id: replaceWorksheet
         objectName: "replaceWorksheetDialog"
         property string target: ""
-        app: flow.app
         width: 420
         onReplaceChosen: {
             close()
