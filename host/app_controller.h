@@ -23,10 +23,10 @@
 
 struct StoredSettings;
 
-// The object QML sees as `appController`: the face of the parts it owns and wires together, each
-// with its own state. It forwards the interface's properties, calls and signals to them: the stack
-// configuration, the operation parameters, the GPU switch, the operation runner, the preview
-// publisher, the history lists, the document store, the settings, the language and the units.
+// The object QML sees as the singleton `Controller`: the face of the parts it owns and wires
+// together, each with its own state. It forwards the interface's properties, calls and signals to
+// them: the stack configuration, the operation parameters, the GPU switch, the operation runner, the
+// preview publisher, the history lists, the document store, the settings, the language and the units.
 class AppController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewPathChanged)

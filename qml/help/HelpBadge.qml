@@ -14,7 +14,7 @@ Item {
     function open() {
         if (topic === "")
             return
-        Tips.openHelp(topic)
+        Tips.openHelp(topic, badge)
     }
 
     width: size

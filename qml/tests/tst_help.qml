@@ -84,6 +84,37 @@ TestCase {
 
     // --- badges and the modal ---
 
+    // With a second window made over this one, a badge and a rich tip still act in the window they
+    // lie in; once that window is gone, this one's help takes every call again.
+    function test_a_second_window_keeps_the_help_of_each() {
+        const description = findBy(window.contentItem, function (i) { return i.tipKey === "tip.inspector.desc" })
+        verify(description !== null)
+        mouseMove(description, 10, description.height / 2)
+        tryVerify(function () { return window.richTip.visible }, 3000)
+        mouseMove(window.contentItem, 700, 500)
+        const other = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml").createObject(null)
+        verify(other !== null)
+        // this window back on top, where the pointer rests
+        window.raise()
+        window.requestActivate()
+        tryVerify(function () { return window.active }, 3000)
+        const b = badge("sand", 15)
+        mouseClick(b)
+        verify(window.helpModalVisible)
+        verify(!other.helpModalVisible)
+        window.helpModalVisible = false
+        mouseMove(description, 10, description.height / 2)
+        tryVerify(function () { return window.richTip.visible }, 3000)
+        verify(!other.richTip.visible)
+        mouseMove(window.contentItem, 700, 500)
+        other.bypassNewFilePrompt = true
+        other.destroy()
+        wait(0)
+        mouseClick(b)
+        verify(window.helpModalVisible)
+        compare(window.helpModalTitleKey, "help.sand.title")
+    }
+
     function test_badge_opens_the_modal_on_its_topic() {
         const b = badge("twist", 15)
         compare(b.width, 15)
