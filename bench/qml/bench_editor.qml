@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/pattern_grammar.mjs" as Grammar
+import "qrc:/qt/qml/Brakmor/qml/editor/pattern_grammar.mjs" as Grammar
 
 // Editor timings in the QML engine, large grids against small ones. Not part of CTest; run with the
 // interface test program under a virtual display: bench/run_qml_bench.sh bench/qml/bench_editor.qml

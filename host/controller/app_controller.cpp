@@ -111,6 +111,12 @@ QString AppController::resolutionLabel() const {
     return gridSizeLabel(resolutionToGrid(resolution_));
 }
 
+QVariantMap AppController::gridForResolution(double resolution) const {
+    const int r = resolutionOf(resolution);
+    return {{QStringLiteral("label"), gridSizeLabel(resolutionToGrid(r))},
+            {QStringLiteral("previewMaxDim"), previewMeshResolution(r)}};
+}
+
 void AppController::applyResolution(int value) {
     const int v = clampedTo(value, limits::resolution);
     if (resolution_ == v)

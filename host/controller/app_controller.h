@@ -118,6 +118,13 @@ class AppController : public QObject {
     QString stackMatrixJson() const { return stack_.stackMatrixJson(); }
     int resolution() const { return resolution_; }
     QString resolutionLabel() const;
+    // The grid a resolution gives and the preview's largest mesh side, as the stack card shows a
+    // resolution before the stack exists: {"label": "NXxNYxNZ", "previewMaxDim": n}.
+    Q_INVOKABLE QVariantMap gridForResolution(double resolution) const;
+    // The path or URL (trimmed) a project document given this one is saved under.
+    Q_INVOKABLE QString documentSavePath(const QString& path) const {
+        return DocumentStore::withDocumentSuffix(path.trimmed());
+    }
     bool gpuAvailable() const { return gpu_.gpuAvailable(); }
     QString gpuAdapter() const { return gpu_.gpuAdapter(); }
     bool gpuForVoxelsEnabled() const { return gpu_.gpuForVoxelsEnabled(); }
@@ -272,7 +279,7 @@ class AppController : public QObject {
     StackConfig stack_;
     QString tempFolder_;
     // The grid size of the next stack; fixed while one exists.
-    int resolution_ = 55;
+    int resolution_ = defaultResolution;
     PreviewPublisher preview_;
     OperationParameters parameters_;
     HistoryStepLists history_;

@@ -38,7 +38,7 @@ static QString documentPathOf(const QString& text) {
     return trimmed;
 }
 
-static QString withDocumentSuffix(const QString& path) {
+QString DocumentStore::withDocumentSuffix(const QString& path) {
     if (path.endsWith(QStringLiteral(".kelm"), Qt::CaseInsensitive) ||
         path.endsWith(QStringLiteral(".stack"), Qt::CaseInsensitive))
         return path;

@@ -44,6 +44,9 @@ class DocumentStore : public QObject {
     void takeStoredRecipePath(const QString& path) { defaultRecipePath_ = path; }
     const QString& saveWarningText() const { return saveWarningText_; }
 
+    // The name a project document is saved under: one ending in ".kelm" or ".stack" (any case) as it
+    // is, any other with ".kelm" appended.
+    static QString withDocumentSuffix(const QString& path);
     bool saveRecipeAsPath(const QString& path);
     bool loadRecipeFromPath(const QString& path);
     // Reads the stack, the step records and the render state of a document the engine has just

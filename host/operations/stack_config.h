@@ -9,12 +9,14 @@
 
 #include <brakmor_engine.h>
 
-// The saved defaults of a layered stack.
+// The saved defaults of a layered stack; a first start holds these.
 struct StackDefaults {
     double widthMm = 40.0;
     double lengthMm = 200.0;
     int layers = 12;
     double layerThicknessMm = 0.8;
+    // The first start's 12 layers of 0.8 mm as the decimal: their product carries one more bit.
+    static constexpr double firstHeightMm = 9.6;
 };
 
 // A matrix stack's configuration; 0 columns means no matrix.
@@ -79,10 +81,10 @@ class StackConfig : public QObject, public CreatedStacks, public StackMatrix {
     void stackMatrixJsonChanged();
 
   private:
-    double widthMm_ = 40.0;
-    double lengthMm_ = 200.0;
-    int layers_ = 12;
-    double layerThicknessMm_ = 0.8;
+    double widthMm_ = StackDefaults{}.widthMm;
+    double lengthMm_ = StackDefaults{}.lengthMm;
+    int layers_ = StackDefaults{}.layers;
+    double layerThicknessMm_ = StackDefaults{}.layerThicknessMm;
     StackDefaults defaults_;
     QList<double> layerThicknessesMm_;
     QList<qint32> layerMaterialIds_;

@@ -5,12 +5,24 @@
 #include <algorithm>
 #include <cmath>
 
-// Grid size of a voxel resolution 0..200: the host computes every grid it passes to the engine here.
+// Grid size of a voxel resolution 0..200: the host computes every grid it passes to the engine here,
+// and the grid the stack card shows for a resolution.
 struct GridSize {
     int nx = 0;
     int ny = 0;
     int nz = 0;
 };
+
+// The resolution a first start holds.
+inline constexpr int defaultResolution = 55;
+
+// A resolution as a slider or a field gives it: to the nearest whole (halves up), held to 0..200;
+// no number reads as 0.
+inline int resolutionOf(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::floor(value + 0.5), 0.0, 200.0));
+}
 
 inline double resolutionCurve(int resolution) {
     const double t = std::max(0.0, std::min(resolution / 200.0, 1.0));

@@ -3,6 +3,7 @@
 #include "document_preview.h"
 #include "parameter_limits.h"
 #include "preview_cache.h"
+#include "stack_config.h"
 #include "state_preview.h"
 
 #include <QObject>
@@ -86,10 +87,11 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
     QString lightMeshPath_;
     QString darkMeshPath_;
     QString materialMeshesJson_ = QStringLiteral("[]");
-    double currentWidthMm_ = 40.0;
-    double currentHeightMm_ = 9.6;
-    double currentLengthMm_ = 200.0;
-    double currentMaterialVolumeMm3_ = 76800.0;
+    // Before any stack: the first start's stack, every cell filled.
+    double currentWidthMm_ = StackDefaults{}.widthMm;
+    double currentHeightMm_ = StackDefaults::firstHeightMm;
+    double currentLengthMm_ = StackDefaults{}.lengthMm;
+    double currentMaterialVolumeMm3_ = currentWidthMm_ * currentHeightMm_ * currentLengthMm_;
     double currentMaterialFillRatio_ = 1.0;
     quint64 previewCounter_ = 0;
     PreviewCache previewCache_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid_size.h"
 #include "operation_parameters.h"
 #include "stack_config.h"
 
@@ -9,7 +10,7 @@
 struct StoredSettings {
     StackDefaults defaults;
     QString defaultRecipePath;
-    int resolution = 55;
+    int resolution = defaultResolution;
     bool useGpu = false;
     OperationParameters::Values parameters;
     MatrixConfig matrix;

@@ -247,6 +247,30 @@ class ControllerProperties : public QObject {
         QCOMPARE(previewMeshResolution(resolution), meshResolution);
     }
 
+    // The stack card hands slider and field values; they are read as the resolution the next stack takes.
+    void gridForAResolutionValue_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("previewMaxDim");
+        QTest::newRow("first start") << 55.0 << "142x178x570" << 303;
+        QTest::newRow("half goes up") << 54.5 << "142x178x570" << 303;
+        QTest::newRow("below half goes down") << 55.49 << "142x178x570" << 303;
+        QTest::newRow("below the range") << -3.0 << "64x80x256" << 96;
+        QTest::newRow("above the range") << 250.0 << "512x640x2048" << 1280;
+        QTest::newRow("no number") << std::numeric_limits<double>::quiet_NaN() << "64x80x256" << 96;
+        QTest::newRow("endless") << std::numeric_limits<double>::infinity() << "64x80x256" << 96;
+    }
+
+    void gridForAResolutionValue() {
+        QFETCH(double, value);
+        QFETCH(QString, label);
+        QFETCH(int, previewMaxDim);
+        AppController c;
+        const QVariantMap grid = c.gridForResolution(value);
+        QCOMPARE(grid.value(QStringLiteral("label")).toString(), label);
+        QCOMPARE(grid.value(QStringLiteral("previewMaxDim")).toInt(), previewMaxDim);
+    }
+
     void unitsAndLengths() {
         AppController c;
         QSignalSpy spy(&c, &AppController::unitsChanged);
@@ -260,6 +284,10 @@ class ControllerProperties : public QObject {
         QCOMPARE(c.formatLength(1.0), QStringLiteral("0.04 in"));
         QCOMPARE(c.formatLength(4.0, 2), QStringLiteral("0.157 in"));
         QCOMPARE(c.formatLength(25.4, 4), QStringLiteral("1.00000 in"));
+        QCOMPARE(c.formatLength(40.0), QStringLiteral("1.57 in"));
+        QCOMPARE(c.formatLength(9.6, 2), QStringLiteral("0.378 in"));
+        // 4 and 8 mm stay apart.
+        QCOMPARE(c.formatLength(4.0) + ' ' + c.formatLength(8.0), QStringLiteral("0.16 in 0.31 in"));
         QCOMPARE(QSettings().value(QStringLiteral("ui/units")).toString(), QStringLiteral("imperial"));
         c.setUnits(QStringLiteral("furlongs"));
         QCOMPARE(c.units(), QStringLiteral("metric"));

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
-import "../logic/status_texts.mjs" as StatusTexts
+import "status_texts.mjs" as StatusTexts
 
 // File state, measurements, version and compute mode; every text a binding.
 Rectangle {
@@ -23,7 +23,7 @@ Rectangle {
                 ? { widthMm: c.currentWidthMm, heightMm: c.currentHeightMm, lengthMm: c.currentLengthMm,
                     volumeMm3: c.currentMaterialVolumeMm3, fillRatio: c.currentMaterialFillRatio }
                 : null
-        return StatusTexts.stackSummary(stack, Units.system, labels)
+        return StatusTexts.stackSummary(stack, Units.system, labels, function (mm, d) { return Units.fmtLen(mm, d) })
     }
     // A summary cut by a narrow window is read whole in its tooltip.
     readonly property string summaryTip: summary.truncated ? summaryText + "\n" + Language.tr("tip.footer.dims")

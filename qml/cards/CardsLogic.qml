@@ -48,8 +48,9 @@ QtObject {
     property alias matrixGuideBevelSideAMm: guideState.bevelSideAMm
     property alias matrixGuideBevelSideBMm: guideState.bevelSideBMm
 
-    // The resolution the next created stack uses, and the stack card's detents.
-    property int pendingStackResolutionValue: 55
+    // The resolution the next created stack uses (the host's until the card moves it), and the stack
+    // card's detents.
+    property int pendingStackResolutionValue: controllerReady ? controller.resolution : 0
     readonly property var stackResolutionSteps: [100, 150, 200]
     readonly property var stackResolutionLabels: ["Media", "Alta", "Max"]
 
@@ -145,12 +146,18 @@ QtObject {
     }
 
     // resolution detents
-    function displayResolutionValue() { return controllerReady ? controller.resolution : 55 }
+    function displayResolutionValue() { return controllerReady ? controller.resolution : pendingStackResolutionValue }
     function resolutionStepIndexFromValue(value) { return ResolutionSteps.nearestStepIndex(value, stackResolutionSteps) }
     function resolutionStepValueFromIndex(index) { return ResolutionSteps.stepValue(index, stackResolutionSteps) }
     function resolutionStepLabelByIndex(index) { return ResolutionSteps.stepLabel(index, stackResolutionLabels) }
-    function resolutionLabelForValue(value) { return ResolutionSteps.gridText(value) }
-    function previewMaxDimForValue(value) { return ResolutionSteps.gridForValue(value).previewMaxDim }
+    // The grid the host builds for a resolution: {label, previewMaxDim}; null without a host.
+    function gridForValue(value) { return controllerReady ? controller.gridForResolution(value) : null }
+    function resolutionLabelForValue(value) { const g = gridForValue(value); return g ? g.label : "" }
+    function previewMaxDimForValue(value) { const g = gridForValue(value); return g ? g.previewMaxDim : -1 }
+    function resolutionReadoutText(value) {
+        const g = gridForValue(value)
+        return g ? ResolutionSteps.readoutText(g) : ""
+    }
 
     function applyPendingResolutionForNewStack() {
         if (controllerReady)
@@ -170,7 +177,7 @@ QtObject {
             editor.initStackMatrixCells()
             const ok = c.createStackFromMatrix(
                         editor.stackMatrixCols(), editor.stackMatrixRows(), editor.cellThicknessMm(),
-                        editor.stackMatrixPayloadJson(), editor.widthMm(40), editor.lengthMm(200))
+                        editor.stackMatrixPayloadJson(), editor.widthMm(c.stackWidthMm), editor.lengthMm(c.stackLengthMm))
             if (ok) {
                 editor.markWorkKept()
                 editorKeptOverHost = false

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brakmor
-import "resolution_steps.mjs" as ResolutionSteps
 import "../logic/numbers.mjs" as Numbers
 
 // The stack card: the bar's dimensions, the matrix size, the resolution of the next stack and the
@@ -212,7 +211,7 @@ ColumnLayout {
     Text {
         objectName: "resolutionReadout"
         Layout.fillWidth: true
-        text: ResolutionSteps.readoutText(card.cards.displayResolutionValue())
+        text: card.cards.resolutionReadoutText(card.cards.displayResolutionValue())
         color: Theme.textSecondary
         font.pixelSize: 11
         wrapMode: Text.WordWrap

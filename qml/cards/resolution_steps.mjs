@@ -1,13 +1,7 @@
-// The stack card's resolution detents and the grid the host builds for a resolution. The grid
-// formula is the host's own, so the readout states the grid the next stack gets.
+// The stack card's resolution detents and the readout of the grid the host builds for a resolution.
 
 function roundHalfUp(x) {
     return Math.floor(x + 0.5)
-}
-
-function clampResolution(value) {
-    const r = roundHalfUp(Number(value))
-    return isFinite(r) ? Math.max(0, Math.min(200, r)) : 0
 }
 
 function stepIndex(index, count) {
@@ -35,21 +29,7 @@ export function stepLabel(index, labels) {
     return labels[stepIndex(index, labels.length)]
 }
 
-export function gridForValue(value) {
-    const t = Math.pow(clampResolution(value) / 200, 1.35)
-    return {
-        nx: roundHalfUp(64 + 448 * t),
-        ny: roundHalfUp(80 + 560 * t),
-        nz: roundHalfUp(256 + 1792 * t),
-        previewMaxDim: roundHalfUp(96 + 1184 * t)
-    }
-}
-
-export function gridText(value) {
-    const g = gridForValue(value)
-    return g.nx + "x" + g.ny + "x" + g.nz
-}
-
-export function readoutText(value) {
-    return "Grid " + gridText(value) + " · preview máx " + gridForValue(value).previewMaxDim
+// The readout of the host's grid for a resolution ({label, previewMaxDim}).
+export function readoutText(grid) {
+    return "Grid " + grid.label + " · preview máx " + grid.previewMaxDim
 }

@@ -133,7 +133,7 @@ Item {
     // host's own naming rule, are applied before the name is shown, asked about or used.
     function savePathFor(url) {
         const typed = Names.withDefaultSuffix(url, Names.DOCUMENT_SUFFIX)
-        return hasStack() ? Names.projectDocumentPath(typed) : typed
+        return hasStack() ? Controller.documentSavePath(typed) : typed
     }
 
     // Asked from the name alone: a file too large or not readable still holds something to lose.

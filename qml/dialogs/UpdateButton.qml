@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Brakmor
-import "../logic/update_reply.mjs" as UpdateReply
+import "update_reply.mjs" as UpdateReply
 
 // The header's notice of a newer release: shown once the update check found one; a click opens its
 // download page. The version comes from the network, so it is shown as plain text only.

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Qt.labs.settings
 import Brakmor
-import "../logic/version_order.mjs" as VersionOrder
-import "../logic/update_reply.mjs" as UpdateReply
+import "version_order.mjs" as VersionOrder
+import "update_reply.mjs" as UpdateReply
 
 // The start-up update check and its message dialog. The endpoint's host is the application setting
 // "update/host"; without one nothing is asked. The host makes the request: it reads the reply only up

@@ -3,10 +3,10 @@ import "../logic/json_text.mjs" as JsonText
 import "../logic/limits.mjs" as Limits
 import "../logic/materials.mjs" as Materials
 import "../logic/matrix_file.mjs" as MatrixFile
-import "../logic/matrix_model.mjs" as Matrix
+import "matrix_model.mjs" as Matrix
 import "../logic/numbers.mjs" as Numbers
-import "../logic/paint_tools.mjs" as Tools
-import "../logic/pattern_grammar.mjs" as Grammar
+import "paint_tools.mjs" as Tools
+import "pattern_grammar.mjs" as Grammar
 
 // The stack editor's matrix: size fields, cells, tools, draft and its own undo. The arithmetic
 // lives in the logic modules; this object holds the editor's state and stores what they return.

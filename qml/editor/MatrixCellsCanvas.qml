@@ -1,6 +1,6 @@
 import QtQuick
 import Brakmor
-import "../logic/matrix_model.mjs" as Matrix
+import "matrix_model.mjs" as Matrix
 import "matrix_geometry.mjs" as Geometry
 
 // The editor matrix's cells drawn as the stack's cross-section in true proportion. Repaints follow

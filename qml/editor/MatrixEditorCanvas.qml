@@ -1,6 +1,6 @@
 import QtQuick
 import "matrix_geometry.mjs" as Geometry
-import "../logic/paint_tools.mjs" as Tools
+import "paint_tools.mjs" as Tools
 
 // The editor canvas: the cells, a cached layer of grid lines, an overlay with the drag preview, the
 // selection and its handles and the move or copy target, and the mouse gestures of the ten tools.

@@ -39,13 +39,3 @@ export function withDefaultSuffix(path, suffix) {
         return text
     return text + "." + suffix
 }
-
-// The host stores a project document under a name ending in ".kelm" or ".stack" (any case) and
-// appends ".kelm" to any other name.
-export function projectDocumentPath(path) {
-    const text = String(path).trim()
-    const lower = text.toLowerCase()
-    if (lower.endsWith(".kelm") || lower.endsWith(".stack"))
-        return text
-    return text + "." + DOCUMENT_SUFFIX
-}

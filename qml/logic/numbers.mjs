@@ -36,10 +36,6 @@ export function readoutDecimals(decimals, units) {
     return isImperialUnits(units) ? d + 1 : d
 }
 
-export function fmtLen(mm, decimals, units) {
-    return fixed(mmToLen(mm, units), readoutDecimals(decimals, units)) + " " + lenSuffix(units)
-}
-
 // A stack's width and length are kept to a hundredth of a millimetre (as the host keeps them);
 // whole millimetres stay whole, so files write them as before.
 export function hundredthMm(mm) {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/status_texts.mjs" as StatusTexts
+import "qrc:/qt/qml/Brakmor/qml/bands/status_texts.mjs" as StatusTexts
 
 // The header, the ribbon and the status bar of the real window: their texts in both languages and
 // both unit systems, the units switch rewriting the editor's fields, and the ribbon's states.
@@ -75,9 +75,10 @@ WindowTestCase {
 
     function test_summary_texts(data) {
         const labels = { stack: "Stack", material: "Material", fill: "Domain fill", none: "none" }
-        const line = StatusTexts.stackSummary(data.stack, "metric", labels)
+        const lengthText = function (mm, d) { return appController.formatLength(mm, d) }
+        const line = StatusTexts.stackSummary(data.stack, "metric", labels, lengthText)
         verify(line.endsWith(" · Domain fill " + data.fill), line)
-        compare(StatusTexts.stackSummary(null, "metric", labels), "none")
+        compare(StatusTexts.stackSummary(null, "metric", labels, lengthText), "none")
     }
 
     function test_compute_labels_data() {

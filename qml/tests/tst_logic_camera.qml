@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/camera.mjs" as Camera
-import "qrc:/qt/qml/Brakmor/qml/logic/mesh_list.mjs" as MeshList
+import "qrc:/qt/qml/Brakmor/qml/viewer/camera.mjs" as Camera
+import "qrc:/qt/qml/Brakmor/qml/viewer/mesh_list.mjs" as MeshList
 
 // The orbit camera's arithmetic and the mesh list, without a window.
 TestCase {

@@ -205,6 +205,6 @@ TestCase {
     function test_saved_paths(data) {
         const typed = Names.withDefaultSuffix(data.path, "kelm")
         compare(typed, data.typed)
-        compare(Names.projectDocumentPath(typed), data.document)
+        compare(appController.documentSavePath(typed), data.document)
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/matrix_model.mjs" as Matrix
+import "qrc:/qt/qml/Brakmor/qml/editor/matrix_model.mjs" as Matrix
 
 // The matrix model: refill, resize, enlarge, shrink, dominant ids, history lists, round-trip text.
 TestCase {

@@ -22,12 +22,6 @@ TestCase {
 
     function test_readouts_data() {
         return [
-            { tag: "40 mm", text: Numbers.fmtLen(40, 1, "metric"), expected: "40.0 mm" },
-            // An inch read-out carries one decimal more than the millimetres.
-            { tag: "40 mm in inches", text: Numbers.fmtLen(40, 1, "imperial"), expected: "1.57 in" },
-            { tag: "9.6 mm in inches, 2 decimals", text: Numbers.fmtLen(9.6, 2, "imperial"), expected: "0.378 in" },
-            { tag: "1 mm in inches", text: Numbers.fmtLen(1, 1, "imperial"), expected: "0.04 in" },
-            { tag: "4 mm and 8 mm apart", text: Numbers.fmtLen(4, 1, "imperial") + " " + Numbers.fmtLen(8, 1, "imperial"), expected: "0.16 in 0.31 in" },
             { tag: "range in mm", text: Numbers.lengthRangeTexts(0.1, 50, "metric").join(" to "), expected: "0.1 to 50 mm" },
             { tag: "range in inches", text: Numbers.lengthRangeTexts(1, 2000, "imperial").join(" to "), expected: "0.0394 to 78.7402 in" },
             { tag: "field with hundredths", text: Numbers.lengthEntry(40.25, 1, "metric").text, expected: "40.25" },

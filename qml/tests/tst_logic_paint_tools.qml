@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/paint_tools.mjs" as Tools
-import "qrc:/qt/qml/Brakmor/qml/logic/matrix_model.mjs" as Matrix
+import "qrc:/qt/qml/Brakmor/qml/editor/paint_tools.mjs" as Tools
+import "qrc:/qt/qml/Brakmor/qml/editor/matrix_model.mjs" as Matrix
 
 // The painting tools on plain lists: the cells each one paints, what it refuses, and that no tool
 // ever changes the number of cells.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/pattern_grammar.mjs" as Grammar
+import "qrc:/qt/qml/Brakmor/qml/editor/pattern_grammar.mjs" as Grammar
 
 // The row and column pattern grammar: every worked result, the limits and the errors.
 TestCase {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/version_order.mjs" as VersionOrder
-import "qrc:/qt/qml/Brakmor/qml/logic/update_reply.mjs" as UpdateReply
+import "qrc:/qt/qml/Brakmor/qml/dialogs/version_order.mjs" as VersionOrder
+import "qrc:/qt/qml/Brakmor/qml/dialogs/update_reply.mjs" as UpdateReply
 
 // The release order of version texts and how an update reply is read.
 TestCase {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/worksheet_pdf.mjs" as Pdf
-import "qrc:/qt/qml/Brakmor/qml/logic/worksheet_data.mjs" as Data
+import "qrc:/qt/qml/Brakmor/qml/worksheet/worksheet_pdf.mjs" as Pdf
+import "qrc:/qt/qml/Brakmor/qml/worksheet/worksheet_data.mjs" as Data
 
 // The worksheet's data, page layout and PDF file, without a window.
 TestCase {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/camera.mjs" as Camera
+import "qrc:/qt/qml/Brakmor/qml/viewer/camera.mjs" as Camera
 
 // The viewer in the real window: when it exists, what it is given, the stored projection, and what
 // a fresh stack looks like.

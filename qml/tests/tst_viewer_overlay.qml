@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/camera.mjs" as Camera
+import "qrc:/qt/qml/Brakmor/qml/viewer/camera.mjs" as Camera
 
 // The viewer overlay on its own, 800 x 600 px, in English: the badge, the gizmo's letters, the
 // buttons and what they ask of the window.
@@ -23,7 +23,7 @@ Item {
 
         function initTestCase() {
             appController.language = "en"
-            const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Viewer3D.qml")
+            const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/viewer/Viewer3D.qml")
             verify(component.status === Component.Ready, component.errorString())
             overlay = component.createObject(area, { width: 800, height: 600 })
             verify(overlay !== null)

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/Brakmor/qml/logic/camera.mjs" as Camera
+import "qrc:/qt/qml/Brakmor/qml/viewer/camera.mjs" as Camera
 
 // The 3D scene on its own, 800 x 600 px, with the real controller before any stack
 // (40 x 9.6 x 200 mm, no meshes). One scene for the whole file.
@@ -17,7 +17,7 @@ Item {
         property var scene: null
 
         function initTestCase() {
-            const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Viewer3DQuick3D.qml")
+            const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/viewer/Viewer3DQuick3D.qml")
             verify(component.status === Component.Ready, component.errorString())
             scene = component.createObject(area, { width: 800, height: 600 })
             verify(scene !== null)

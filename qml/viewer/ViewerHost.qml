@@ -54,7 +54,7 @@ Rectangle {
         active: host.viewerWanted || host.viewerBuilt
         visible: host.viewerWanted
         asynchronous: false
-        source: "../Viewer3D.qml"
+        source: "Viewer3D.qml"
     }
 
     Binding { target: viewer3DLoader.item; property: "showReferencePlanes"; value: host.referencePlanes; when: host.viewerReady; restoreMode: Binding.RestoreNone }

@@ -3,8 +3,8 @@ import Brakmor
 import "../logic/document_names.mjs" as Names
 import "../logic/json_text.mjs" as JsonText
 import "../logic/file_paths.mjs" as Paths
-import "../logic/worksheet_data.mjs" as WorksheetData
-import "../logic/worksheet_pdf.mjs" as WorksheetPdf
+import "worksheet_data.mjs" as WorksheetData
+import "worksheet_pdf.mjs" as WorksheetPdf
 
 // The worksheet action: the report of the current stack built as a PDF text, held until the user
 // names the file, stored through the host; the window's notice tells how it went.

@@ -2,9 +2,9 @@
 // the history lists, the current dimensions and volume, and the texts. Every number shown is already
 // formatted for the locale; the report writer only places texts.
 
-import { readDocumentStack } from "./document_stack.mjs"
-import { parseJsonText } from "./json_text.mjs"
-import * as Numbers from "./numbers.mjs"
+import { readDocumentStack } from "../logic/document_stack.mjs"
+import { parseJsonText } from "../logic/json_text.mjs"
+import * as Numbers from "../logic/numbers.mjs"
 import { materialColor, materialDensity, materialNameKey } from "./worksheet_materials.mjs"
 import { pageSizeForLocale } from "./worksheet_pdf.mjs"
 

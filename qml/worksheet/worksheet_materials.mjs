@@ -1,7 +1,7 @@
 // The six materials as the worksheet draws and weighs them: PDF fill colour, name key and density.
 // Any other id prints black with no name and weighs as steel.
 
-import { materialOf, pdfColor } from "./materials.mjs"
+import { materialOf, pdfColor } from "../logic/materials.mjs"
 
 const STEEL_DENSITY = 7.9
 

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brakmor
-import "logic/version.mjs" as Version
-import "logic/file_paths.mjs" as Paths
+import "../logic/version.mjs" as Version
+import "../logic/file_paths.mjs" as Paths
 
 // The help dialog: the HTML manual, the quick help topics and the About view. Every opening starts on
 // the choice between them; the host finds the documents, the dialog only opens what it returns.

@@ -2,7 +2,7 @@
 // top. Sizing, refilling, enlarging, shrinking and the undo history; every function returns new
 // values and changes none of its arguments.
 
-import { MATERIALS } from "./materials.mjs"
+import { MATERIALS } from "../logic/materials.mjs"
 
 export const MIN_SIDE = 2
 export const MAX_SIDE = 256

@@ -1,7 +1,7 @@
 pragma Singleton
 import QtQuick
 import Brakmor
-import "logic/numbers.mjs" as Numbers
+import "../logic/numbers.mjs" as Numbers
 
 // Lengths and volumes in the chosen units (millimetres or inches), shown and read back; numbers read
 // in the locale.
@@ -12,7 +12,14 @@ QtObject {
     function mmToLen(mm) { return Numbers.mmToLen(mm, system) }
     function lenToMm(v) { return Numbers.lenToMm(v, system) }
     function lenSuffix() { return Numbers.lenSuffix(system) }
-    function fmtLen(mm, d) { return Numbers.fmtLen(mm, d, system) }
+    // A length read-out as the host writes it (inches carry one decimal more); without a host, the
+    // millimetres. Reading `system` makes every binding that shows one follow a units switch.
+    function fmtLen(mm, d) {
+        const decimals = d === undefined ? 1 : d
+        if (system === "" || !Qt.isQtObject(Controller))
+            return Numbers.fixed(mm, decimals) + " mm"
+        return Controller.formatLength(Number(mm), decimals)
+    }
     // `unit` names other units than the chosen ones (the editor keeps a field in those it was typed in).
     function fmtLenInput(mm, metricDec, unit) {
         return Numbers.fmtLenInput(mm, metricDec, unit !== undefined && unit !== "" ? unit : system)

@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick3D
 import Brakmor 1.0
-import "logic/camera.mjs" as Camera
-import "logic/mesh_list.mjs" as MeshList
-import "logic/viewer_guides.mjs" as Guides
+import "camera.mjs" as Camera
+import "mesh_list.mjs" as MeshList
+import "../logic/viewer_guides.mjs" as Guides
 
 // The billet in 3D: one unlit model per material mesh under an orbit camera, in perspective or
 // orthographic projection, with the operation guides and the reference grids. Millimetres, the stack
@@ -27,13 +27,17 @@ Item {
     readonly property real sceneRadiusMm: Camera.sceneRadius(stackWidthMm, stackHeightMm, stackLengthMm, gridSpanMm)
     readonly property var orthoPlacement: Camera.orthographicPlacement(sceneRadiusMm)
 
-    // stack: at least 1 mm for framing; the guides take the dimensions down to 0.001 mm
-    readonly property real stackWidthMm: controller ? Math.max(1, controller.currentWidthMm) : 40
-    readonly property real stackHeightMm: controller ? Math.max(1, controller.currentHeightMm) : 9.6
-    readonly property real stackLengthMm: controller ? Math.max(1, controller.currentLengthMm) : 200
-    readonly property real guideWidthMm: controller ? Math.max(0.001, controller.currentWidthMm) : 40
-    readonly property real guideHeightMm: controller ? Math.max(0.001, controller.currentHeightMm) : 9.6
-    readonly property real guideLengthMm: controller ? Math.max(0.001, controller.currentLengthMm) : 200
+    // stack: the host's (before any stack, its first start's), at least 1 mm for framing; the guides
+    // take the dimensions down to 0.001 mm
+    readonly property real hostWidthMm: controller ? controller.currentWidthMm : 0
+    readonly property real hostHeightMm: controller ? controller.currentHeightMm : 0
+    readonly property real hostLengthMm: controller ? controller.currentLengthMm : 0
+    readonly property real stackWidthMm: Math.max(1, hostWidthMm)
+    readonly property real stackHeightMm: Math.max(1, hostHeightMm)
+    readonly property real stackLengthMm: Math.max(1, hostLengthMm)
+    readonly property real guideWidthMm: Math.max(0.001, hostWidthMm)
+    readonly property real guideHeightMm: Math.max(0.001, hostHeightMm)
+    readonly property real guideLengthMm: Math.max(0.001, hostLengthMm)
 
     // meshes
     property string lightMeshSource: ""

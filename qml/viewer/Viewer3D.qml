@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick3D
 import Brakmor
-import "logic/camera.mjs" as Camera
-import "logic/viewer_guides.mjs" as Guides
+import "camera.mjs" as Camera
+import "../logic/viewer_guides.mjs" as Guides
 
 // The viewer: the 3D scene beneath, and over it the zoom badge, the axes gizmo and the axis, planes
 // and projection buttons. The toggles only ask; the window flips its values and they come back down.

@@ -1,6 +1,6 @@
 // The host's mesh list turned into the models the 3D view draws, with the materials' palette.
 
-import { materialId, materialOf } from "./materials.mjs"
+import { materialId, materialOf } from "../logic/materials.mjs"
 
 const OTHER_COLOR = "#c8c8c8"
 

@@ -3,7 +3,7 @@
 // Positions are PDF points measured from the top edge; the writer turns them into PDF y.
 
 import { materialColor } from "./worksheet_materials.mjs"
-import { productName } from "./version.mjs"
+import { productName } from "../logic/version.mjs"
 
 export const A4 = { w: 595, h: 842 }
 export const LETTER = { w: 612, h: 792 }
