@@ -121,11 +121,13 @@ struct Bench {
         limit.start();
         bool nudged = false;
         while ((probe.workEnd < 0 || frames.nextSwap < 0) && limit.elapsed() < 60000) {
-            // A hair's turn of the camera, so that the next frame draws the same meshes again.
-            if (!nudged && frames.firstSwap >= 0 && scene != nullptr) {
-                const QQuaternion rot = scene->property("orbitRot").value<QQuaternion>();
-                scene->setProperty("orbitRot",
-                                   QVariant::fromValue(rot * QQuaternion::fromAxisAndAngle(0, 1, 0, 0.01f)));
+            // A hair's turn of the camera, so that the next frame draws the same meshes again. The
+            // untimed first session looks the scene up itself, or each request would wait out the limit.
+            QObject* turned = scene != nullptr ? scene : viewerSceneOf(window);
+            if (!nudged && frames.firstSwap >= 0 && turned != nullptr) {
+                const QQuaternion rot = turned->property("orbitRot").value<QQuaternion>();
+                turned->setProperty("orbitRot",
+                                    QVariant::fromValue(rot * QQuaternion::fromAxisAndAngle(0, 1, 0, 0.01f)));
                 frames.nudgedAt = probe.now();
                 nudged = true;
             }
