@@ -94,6 +94,30 @@ TEST_F(PreviewTest, MiddleSliceWithHighestRowOnTop) {
     }
 }
 
+TEST_F(PreviewTest, LargeImageIsDrawnWhole) {
+    // 1024 x 640 pixels, 2.5 MiB: large enough for the pixels to lie on mapped huge pages.
+    constexpr uint32_t nx = 512, ny = 320;
+    VoxelGrid g(nx, ny, 1, 40, 9.6, 1);
+    for (uint32_t y = 0; y < ny; ++y)
+        for (uint32_t x = 0; x < nx; ++x)
+            g.at(x, y, 0) = static_cast<uint8_t>((x + 3 * y) % 8);
+    install(std::move(g));
+    ASSERT_TRUE(engine_render_preview_png(engine_.get(), path("large.png").c_str()))
+        << last_error(engine_.get());
+    const Png png = read_png(path("large.png"));
+    ASSERT_EQ(png.width, 2 * nx);
+    ASSERT_EQ(png.height, 2 * ny);
+    size_t wrong = 0;
+    for (uint32_t py = 0; py < png.height; ++py)
+        for (uint32_t px = 0; px < png.width; ++px) {
+            const uint32_t x = px / 2, y = ny - 1 - py / 2;
+            const auto rgb = preview_colour(static_cast<uint8_t>((x + 3 * y) % 8));
+            if (png.at(px, py) != std::array<uint8_t, 4>{rgb[0], rgb[1], rgb[2], 255})
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(PreviewPalette, ColoursByMaterial) {
     const std::array<uint8_t, 3> grey{58, 58, 58};
     EXPECT_EQ(preview_colour(0), grey);
