@@ -95,7 +95,7 @@ TEST_F(PreviewTest, MiddleSliceWithHighestRowOnTop) {
 }
 
 TEST_F(PreviewTest, LargeImageIsDrawnWhole) {
-    // 1024 x 640 pixels, 2.5 MiB: large enough for the pixels to lie on mapped huge pages.
+    // 1024 x 640 pixels, 2.5 MiB: an image far larger than the small cases above.
     constexpr uint32_t nx = 512, ny = 320;
     VoxelGrid g(nx, ny, 1, 40, 9.6, 1);
     for (uint32_t y = 0; y < ny; ++y)
