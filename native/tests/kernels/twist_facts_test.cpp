@@ -70,11 +70,20 @@ TEST(TwistFacts, RandomTurnsAndGridsHandOverAScansFacts) {
     }
 }
 
-// A row wider than a column block, a grid that twists to nothing and one with nothing in it.
-TEST(TwistFacts, WideRowsAndEmptyResults) {
-    handed_facts(patterned_grid(4100, 3, 2, 40, 10, 30), 2.0, best_twist_build());
-    handed_facts(patterned_grid(9, 9, 4, 1e300, 5, 10), 1.0, best_twist_build());
-    const GridFacts none = handed_facts(VoxelGrid(30, 20, 10, 30, 20, 10), 2.0, best_twist_build());
-    EXPECT_FALSE(none.box.any);
-    EXPECT_EQ(none.filled, 0u);
+// A row wider than a column block, an empty first voxel whose slice is read from its very start (the
+// wide gather loads the bytes after it there), a grid that twists to nothing and one with nothing in it.
+TEST(TwistFacts, WideRowsSliceStartsAndEmptyResults) {
+    VoxelGrid hole_first = filled_grid(20, 6, 3, 20, 6, 3, 4);
+    hole_first.at(0, 0, 0) = 0;
+    for (const TwistBuild build : {TwistBuild::portable, TwistBuild::avx2, TwistBuild::avx512}) {
+        if (!twist_build_runs(build))
+            continue;
+        SCOPED_TRACE(static_cast<int>(build));
+        handed_facts(patterned_grid(4100, 3, 2, 40, 10, 30), 2.0, build);
+        EXPECT_EQ(handed_facts(hole_first, 0.0, build).filled, 20u * 6 * 3 - 1);
+        handed_facts(patterned_grid(9, 9, 4, 1e300, 5, 10), 1.0, build);
+        const GridFacts none = handed_facts(VoxelGrid(30, 20, 10, 30, 20, 10), 2.0, build);
+        EXPECT_FALSE(none.box.any);
+        EXPECT_EQ(none.filled, 0u);
+    }
 }
