@@ -28,7 +28,7 @@ const brakmor::GridFacts& Engine::current_facts() {
     const bool same =
         !facts_grid_.expired() && !facts_grid_.owner_before(grid) && !grid.owner_before(facts_grid_);
     if (!same) {
-        facts_ = brakmor::grid_facts(*grid);
+        facts_ = brakmor::known_or_scanned_facts(*grid);
         facts_grid_ = grid;
     }
     return facts_;

@@ -35,6 +35,7 @@ struct Engine {
 
     // Box and filled count of the current grid, kept for the snapshot they were found in: a preview
     // refresh asks for statistics, dimensions and meshes of one state, and each would scan it again.
+    // A snapshot whose writer handed them over is not scanned at all.
     const brakmor::GridFacts& current_facts();
 
     // The context an operation may use right now, or null.

@@ -54,20 +54,6 @@ static size_t last_filled(const uint8_t* row, size_t n) {
     return n;
 }
 
-static OccupiedBox merge(OccupiedBox a, const OccupiedBox& b) {
-    if (!b.any)
-        return a;
-    if (!a.any)
-        return b;
-    a.x0 = std::min(a.x0, b.x0);
-    a.x1 = std::max(a.x1, b.x1);
-    a.y0 = std::min(a.y0, b.y0);
-    a.y1 = std::max(a.y1, b.y1);
-    a.z0 = std::min(a.z0, b.z0);
-    a.z1 = std::max(a.z1, b.z1);
-    return a;
-}
-
 static OccupiedBox slice_box(const VoxelGrid& grid, uint32_t z) {
     OccupiedBox box;
     for (uint32_t y = 0; y < grid.ny; ++y) {
@@ -94,10 +80,10 @@ OccupiedBox occupied_box(const VoxelGrid& grid) {
         tbb::blocked_range<uint32_t>(0, grid.nz), OccupiedBox{},
         [&](const tbb::blocked_range<uint32_t>& r, OccupiedBox box) {
             for (uint32_t z = r.begin(); z != r.end(); ++z)
-                box = merge(box, slice_box(grid, z));
+                box = merge_boxes(box, slice_box(grid, z));
             return box;
         },
-        merge);
+        merge_boxes);
 }
 
 static bool is_whole(const VoxelGrid& g, const OccupiedBox& b) {
@@ -145,12 +131,6 @@ MaterialStats material_stats(const VoxelGrid& grid) {
     return stats_from_count(grid, count_filled(grid));
 }
 
-static GridFacts merge_facts(GridFacts a, const GridFacts& b) {
-    a.box = merge(a.box, b.box);
-    a.filled += b.filled;
-    return a;
-}
-
 GridFacts grid_facts(const VoxelGrid& grid) {
     if (grid.has_zero_count())
         return {};
@@ -168,6 +148,10 @@ GridFacts grid_facts(const VoxelGrid& grid) {
             return facts;
         },
         merge_facts);
+}
+
+GridFacts known_or_scanned_facts(const VoxelGrid& grid) {
+    return grid.known_facts() ? *grid.known_facts() : grid_facts(grid);
 }
 
 MaterialStats stats_from_count(const VoxelGrid& grid, size_t filled) {

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "core/grid_facts.h"
 #include "core/voxel_grid.h"
 
 #include <cstdint>
 
 namespace brakmor {
-
-// The smallest box that holds every non-empty voxel, inclusive bounds.
-struct OccupiedBox {
-    bool any = false;
-    uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
-
-    uint32_t count_x() const { return x1 - x0 + 1; }
-    uint32_t count_y() const { return y1 - y0 + 1; }
-    uint32_t count_z() const { return z1 - z0 + 1; }
-};
 
 // Found without copying the grid.
 OccupiedBox occupied_box(const VoxelGrid& grid);
@@ -30,12 +21,11 @@ Extents occupied_extents(const VoxelGrid& grid);
 
 size_t count_filled(const VoxelGrid& grid);
 
-// The occupied box and the count of non-empty voxels, found together in one pass over the grid.
-struct GridFacts {
-    OccupiedBox box;
-    size_t filled = 0;
-};
+// The occupied box and the count of non-empty voxels, found together in one pass over the grid (the
+// facts a writer handed over are not looked at).
 GridFacts grid_facts(const VoxelGrid& grid);
+// The facts the grid's writer handed over, else grid_facts.
+GridFacts known_or_scanned_facts(const VoxelGrid& grid);
 
 Extents box_extents(const VoxelGrid& grid, const OccupiedBox& box);
 

@@ -52,12 +52,14 @@ VoxelGrid VoxelGrid::clone(GridPool* pool) const {
         parallel_for_blocks(size_, [src = bytes_.data(), dst = copy.bytes_.data()](size_t begin, size_t end) {
             std::memcpy(dst + begin, src + begin, end - begin);
         });
+    copy.facts_ = facts_;
     return copy;
 }
 
 GridStorage VoxelGrid::take_storage() && noexcept {
     nx = ny = nz = 0;
     size_ = 0;
+    facts_.reset();
     return std::move(bytes_);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/engine_error.h"
+#include "core/grid_facts.h"
 #include "core/grid_storage.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace brakmor {
@@ -46,20 +48,42 @@ class VoxelGrid {
     size_t slice_size() const { return size_t{nx} * ny; }
     bool has_zero_count() const { return nx == 0 || ny == 0 || nz == 0; }
 
-    uint8_t* data() { return bytes_.data(); }
+    // Every mutable access drops the known facts: the bytes may change behind them.
+    uint8_t* data() {
+        forget_facts();
+        return bytes_.data();
+    }
     const uint8_t* data() const { return bytes_.data(); }
-    std::span<uint8_t> voxels() { return {bytes_.data(), size_}; }
+    std::span<uint8_t> voxels() {
+        forget_facts();
+        return {bytes_.data(), size_};
+    }
     std::span<const uint8_t> voxels() const { return {bytes_.data(), size_}; }
 
     uint8_t at(uint32_t x, uint32_t y, uint32_t z) const { return bytes_.data()[index(x, y, z)]; }
-    uint8_t& at(uint32_t x, uint32_t y, uint32_t z) { return bytes_.data()[index(x, y, z)]; }
+    uint8_t& at(uint32_t x, uint32_t y, uint32_t z) {
+        forget_facts();
+        return bytes_.data()[index(x, y, z)];
+    }
     size_t index(uint32_t x, uint32_t y, uint32_t z) const { return (size_t{z} * ny + y) * nx + x; }
+
+    // The occupied box and filled count as the writer of the bytes found them while writing, so that
+    // readers need not scan the grid for them; empty where nobody handed them over.
+    const std::optional<GridFacts>& known_facts() const { return facts_; }
+    // After the last write: the facts must be exactly those of the bytes.
+    void set_known_facts(const GridFacts& facts) { facts_ = facts; }
 
   private:
     void allocate(bool zeroed, GridPool* pool);
+    // Only written when set: kernels ask for data() from many threads at once.
+    void forget_facts() {
+        if (facts_)
+            facts_.reset();
+    }
 
     GridStorage bytes_;
     size_t size_ = 0;
+    std::optional<GridFacts> facts_;
 };
 
 // Thrown when a grid's byte count overflows the address space; its text is the caller's message.

@@ -1,10 +1,12 @@
 #include "core/float_math.h"
+#include "core/row_ops.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
 #include "kernels/twist_reach.h"
 #include "kernels/twist_rows.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/combinable.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -206,15 +208,16 @@ TwistPlan plan_rows(const TwistFrame& f, const std::vector<float>& xs) {
 }
 
 // Twists the row pieces of one chunk, keeping the current block's column centres and the current
-// slice's rotation.
+// slice's rotation, and adds what it writes to its thread's facts.
 class TwistWorker {
   public:
-    TwistWorker(const TwistFrame& f, const VoxelGrid& in, VoxelGrid& out, const TwistPlan& plan,
-                const TwistRows& rows, TwistBuild build, double turns)
-        : f_(f), in_(in.data()), out_(out.data()), plan_(plan), reach_(plan.reach), turns_(turns),
+    TwistWorker(const TwistFrame& f, const VoxelGrid& in, uint8_t* out, const TwistPlan& plan,
+                const TwistRows& rows, TwistBuild build, double turns, GridFacts& facts)
+        : f_(f), in_(in.data()), out_(out), plan_(plan), reach_(plan.reach), turns_(turns),
           length_mm_(in.length_mm), every_step_(rows.fn[1][1]),
           mid_(plan.mid_pulls ? rows.fn[1][0] : rows.fn[0][1]), core_(rows.fn[0][0]),
-          gather_(twist_gather(build, in.voxel_count() >= 4 && size_t{f.nx} * f.ny < (size_t{1} << 31))) {}
+          gather_(twist_gather(build, in.voxel_count() >= 4 && size_t{f.nx} * f.ny < (size_t{1} << 31))),
+          rows_facts_(best_row_ops().rows_facts), facts_(facts) {}
 
     void tile(const RowTile& t) {
         for_each_row(t, [this](const RowPiece& p) { row(p); });
@@ -260,6 +263,15 @@ class TwistWorker {
         run(mid_, row, p.x0, sg.core1, sg.mid1, y);
         run(every_step_, row, p.x0, sg.mid1, sg.end, y);
         std::memset(row + sg.end, 0, p.x1 - sg.end);
+        add_facts(p, row + sg.begin, sg.begin, sg.end);
+    }
+
+    // Columns [b, e) of the row piece p, just written and still in the cache; the rest of it is empty.
+    void add_facts(const RowPiece& p, const uint8_t* bytes, uint32_t b, uint32_t e) {
+        const RowsFacts r = rows_facts_(bytes, e - b, 1);
+        if (r.filled != 0)
+            facts_ = merge_facts(
+                facts_, GridFacts{OccupiedBox{true, b + r.x0, b + r.x1, p.y, p.y, p.z, p.z}, r.filled});
     }
 
     // Columns [b, e) of a row whose block starts at x0.
@@ -304,6 +316,8 @@ class TwistWorker {
     double turns_, length_mm_;
     TwistRowFn every_step_, mid_, core_;
     TwistGatherFn gather_;
+    RowsFacts (*rows_facts_)(const uint8_t*, uint32_t, uint32_t);
+    GridFacts& facts_;
     size_t readable_before_ = 0;
     uint32_t slice_z_ = UINT32_MAX, block_x0_ = UINT32_MAX;
     const uint8_t* source_ = nullptr;
@@ -317,7 +331,10 @@ VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, 
     // Every byte is written below: the kept voxels from the source, the rest 0.
     VoxelGrid out = VoxelGrid::for_overwrite(grid.nx, grid.ny, grid.nz, grid.width_mm, grid.height_mm,
                                              grid.length_mm, pool);
+    // Each thread's box and count of what it wrote; exact, so merged in any order they are the grid's.
+    tbb::combinable<GridFacts> facts;
     if (out.voxel_count() != 0) {
+        uint8_t* const bytes = out.data();
         const TwistFrame f = make_twist_frame(grid, turns);
         std::vector<float> xs(f.nx);
         for (uint32_t i = 0; i < f.nx; ++i)
@@ -326,7 +343,9 @@ VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, 
         // Without a plan nothing is known to be finite, and every step runs.
         const TwistRows rows = twist_rows(build, f.round_factor != 0.0f || plan.rows.empty(),
                                           f.compact_factor != 0.0f || plan.rows.empty());
-        const auto make_worker = [&] { return TwistWorker(f, grid, out, plan, rows, build, turns); };
+        const auto make_worker = [&] {
+            return TwistWorker(f, grid, bytes, plan, rows, build, turns, facts.local());
+        };
         // Whole slices per task where there are enough of them to go round the threads.
         if (f.nz >= whole_slice_tasks)
             tbb::parallel_for(tbb::blocked_range<uint32_t>(0, f.nz),
@@ -338,6 +357,7 @@ VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, 
         else
             parallel_for_row_tiles(f.nx, f.ny, f.nz, make_worker);
     }
+    out.set_known_facts(facts.combine(merge_facts));
     // Every CPU twist, replays included, logs its section here; a live twist logs it once more at the
     // entry point, whichever road ran (run_operation in api/engine_api_operations.cpp).
     log_twist_section(out, "applyTwist");

@@ -73,3 +73,27 @@ TEST(Crop, GridFactsAgreeWithTheBoxAndTheCount) {
             << g.nx;
     }
 }
+
+// Facts a writer handed over follow the bytes they describe: a clone keeps them, any mutable access
+// drops them, and the readers take them in place of a scan.
+TEST(Crop, HandedFactsLastAsLongAsTheBytes) {
+    const GridFacts facts{OccupiedBox{true, 1, 2, 0, 1, 0, 0}, 3};
+    const auto handed = [&facts] {
+        VoxelGrid g(4, 2, 1, 4, 2, 1);
+        g.at(1, 0, 0) = g.at(2, 0, 0) = g.at(1, 1, 0) = 5;
+        g.set_known_facts(facts);
+        return g;
+    };
+    const VoxelGrid kept = handed();
+    EXPECT_TRUE(kept.clone().known_facts().has_value());
+    EXPECT_EQ(known_or_scanned_facts(kept).filled, 3u);
+    for (const auto& touch :
+         {+[](VoxelGrid& g) { g.at(0, 0, 0) = 1; }, +[](VoxelGrid& g) { g.data()[0] = 1; },
+          +[](VoxelGrid& g) { g.voxels()[0] = 1; }}) {
+        VoxelGrid g = handed();
+        touch(g);
+        EXPECT_FALSE(g.known_facts().has_value());
+        EXPECT_EQ(known_or_scanned_facts(g).filled, 4u);
+        EXPECT_EQ(known_or_scanned_facts(g).box.x0, 0u);
+    }
+}
