@@ -1,44 +1,49 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
-#include <memory>
+#include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "http_reply_reader.h"
 
-// The one request of the start-up update check. The reply comes from the network, so it is read
-// only up to its bound and only for its time; past either, the transfer is aborted and the connection
-// closed (the interface's XMLHttpRequest kept reading an endless reply after its abort).
+class QTcpSocket;
+
+// The one request of the start-up update check, made over a socket of its own. The reply comes from
+// the network, so its headers and its body are each read only up to their bound and all of it only
+// for its time; past any of them, the connection is closed at once, whatever the server goes on
+// sending. Everything runs on the caller's thread, so closing never waits for a thread that is busy
+// reading.
 class UpdateRequest : public QObject {
     Q_OBJECT
 
   public:
     static constexpr int kTimeoutMs = 6000;
     static constexpr qint64 kMaxReplyBytes = 32 * 1024;
+    static constexpr qint64 kMaxHeaderBytes = 32 * 1024;
 
     explicit UpdateRequest(QObject* parent = nullptr);
     ~UpdateRequest() override;
 
-    // Asks url; an earlier request still running is abandoned without a word.
+    // Asks url (http or https); an earlier request still running is abandoned without a word.
     void start(const QString& url);
 
   signals:
-    // A whole reply within the bound: its HTTP status and its body as UTF-8 text. A failure, a
-    // time-out or a reply past the bound end the request without this signal.
+    // A whole reply with status 200 within the bounds: its body as UTF-8 text. A failure, another
+    // status, a time-out or a reply past a bound end the request without this signal.
     void finished(int status, const QString& body);
 
   private:
     void abandon();
+    void sendRequest();
     void readAvailable();
+    void serverClosed();
     void complete();
 
-    std::unique_ptr<QNetworkAccessManager> network_;
-    QPointer<QNetworkReply> reply_;
-    QByteArray body_;
+    QPointer<QTcpSocket> socket_;
+    QByteArray request_;
+    std::optional<HttpReplyReader> reader_;
     QTimer timeout_;
 };

@@ -72,7 +72,10 @@ ENGINE_API void engine_free(Engine* engine);
 /* Starts a new history from a stack of layer_count layers, bottom first (material id 0 is taken as 1).
  * Fails with "parámetros inválidos para crear stack custom" (null arrays, width or length not a finite
  * value above 0, fewer than 2 layers, a zero grid count), "espesor de capa inválido" (a thickness not
- * finite or not above 0), "altura total inválida" (the sum not finite or not above 0). */
+ * finite or not above 0), "altura total inválida" (the sum not finite or not above 0), then with the
+ * first value outside the document limits below, as engine_load_recipe names it without its prefix:
+ * width, length, the mean and each layer thickness, nx, ny, nz (e.g.
+ * "`nx` del stack fuera de los límites: 513 (de 1 a 512)"). */
 ENGINE_API bool engine_create_stack_layers(Engine* engine, double width_mm, double length_mm,
                                            uint32_t layer_count, const double* thicknesses_mm,
                                            const uint8_t* material_ids, uint32_t nx, uint32_t ny,
@@ -85,25 +88,32 @@ ENGINE_API uint8_t engine_layer_material_id(uint32_t layer_index);
 /* Starts a new history from a matrix of cols x rows cells, row-major, row 0 the top of the stack
  * (0 is taken as 1). Fails with "parámetros inválidos para crear stack matricial" (width or length not a
  * finite value above 0, cols or rows below 2, a zero grid count, a cell thickness not finite or not
- * above 0, null cells). */
+ * above 0, null cells), then with the first value outside the document limits below: width, length,
+ * cols, rows, cell thickness, nx, ny, nz (e.g.
+ * "`matrix_cols` del stack fuera de los límites: 257 (de 2 a 256)"). */
 ENGINE_API bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_mm, uint32_t cols,
                                            uint32_t rows, double cell_thickness_mm, const uint8_t* cells,
                                            uint32_t nx, uint32_t ny, uint32_t nz);
 
 /* The operations: resample the current grid to nx, ny, nz, apply the kernel (on the GPU when enabled,
  * else or after a GPU failure on the CPU), drop the redo steps and push the result.
- * All fail with "no hay stack cargado", then "resolución inválida" (a zero count). */
+ * All fail with "no hay stack cargado", then "resolución inválida" (a zero count), then with their own
+ * texts below, and last with the first value outside the document limits below, parameters first, then
+ * nx, ny, nz (e.g. "`turns` de la operación fuera de los límites: -1.0 (de 0.0 a 50.0)"). So every
+ * history the engine holds can be saved and opened again. */
 
-/* Twist of `turns` turns about the bar axis. Also fails with "twist inválido: vueltas no finitas". */
+/* Twist of `turns` turns (0 to ENGINE_DOC_TWIST_TURNS_MAX) about the bar axis. Also fails with
+ * "twist inválido: vueltas no finitas". */
 ENGINE_API bool engine_apply_twist(Engine* engine, double turns, uint32_t nx, uint32_t ny, uint32_t nz);
 
-/* Taper along X (axis 0) or Y (axis 1) from side A to side B. Also fails with
- * "bisel inválido: eje debe ser X(0) o Y(1)" and "bisel inválido: espesores fuera de rango". */
+/* Taper along X (axis 0) or Y (axis 1) from side A to side B, each 0 to ENGINE_DOC_SECTION_MM_MAX.
+ * Also fails with "bisel inválido: eje debe ser X(0) o Y(1)" and
+ * "bisel inválido: espesores fuera de rango" (a side not finite or below 0). */
 ENGINE_API bool engine_apply_bevel(Engine* engine, uint32_t axis, double side_a_mm, double side_b_mm,
                                    uint32_t nx, uint32_t ny, uint32_t nz);
 
-/* Keeps the centred box of half-extents core_x_mm, core_y_mm (0 or less: no limit on that axis).
- * Also fails with "sand core inválido: medidas no finitas". */
+/* Keeps the centred box of half-extents core_x_mm, core_y_mm (0: no limit on that axis), each 0 to
+ * ENGINE_DOC_SECTION_MM_MAX / 2. Also fails with "sand core inválido: medidas no finitas". */
 ENGINE_API bool engine_apply_sand_core(Engine* engine, double core_x_mm, double core_y_mm, uint32_t nx,
                                        uint32_t ny, uint32_t nz);
 
@@ -176,9 +186,10 @@ ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, c
 ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 
 /* The program's limits on a project document; the host holds its properties and settings to the same
- * ones. engine_load_recipe refuses a document with a value outside them before any work. The largest
- * grid is the one of the host's finest resolution; a section of a stack within these limits stays
- * well under ENGINE_DOC_SECTION_MM_MAX, which bounds sand-core half-extents and bevel sides. */
+ * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
+ * creates and the operations refuse the same values. The largest grid is the one of the host's finest
+ * resolution; a section of a stack within these limits stays well under ENGINE_DOC_SECTION_MM_MAX,
+ * which bounds sand-core half-extents and bevel sides. */
 #define ENGINE_DOC_WIDTH_MM_MIN 1.0
 #define ENGINE_DOC_WIDTH_MM_MAX 2000.0
 #define ENGINE_DOC_LENGTH_MM_MIN 1.0

@@ -49,8 +49,13 @@ class InterfaceTestSupport : public QObject {
     Q_INVOKABLE int startHttpServer();
     Q_INVOKABLE void setHttpReply(int status, const QString& body, bool answer = true,
                                   bool sendLength = true);
-    Q_INVOKABLE void setEndlessHttpReply(int chunkBytes, int intervalMs) {
-        httpServer_.setEndlessReply(chunkBytes, intervalMs);
+    // part: "body", "header lines" or "header line".
+    Q_INVOKABLE void setEndlessHttpReply(int chunkBytes, int intervalMs, const QString& part = QString()) {
+        using Part = LoopbackHttpServer::EndlessPart;
+        httpServer_.setEndlessReply(chunkBytes, intervalMs,
+                                    part == QLatin1String("header lines")  ? Part::HeaderLines
+                                    : part == QLatin1String("header line") ? Part::HeaderLine
+                                                                           : Part::Body);
     }
     Q_INVOKABLE int httpOpenConnections() const { return httpServer_.openConnections(); }
     Q_INVOKABLE double httpBytesSent() const { return double(httpServer_.bytesSent()); }

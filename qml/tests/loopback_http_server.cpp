@@ -40,17 +40,32 @@ void LoopbackHttpServer::setReply(int status, const QByteArray& body, bool answe
     lastPath_.clear();
 }
 
-void LoopbackHttpServer::setEndlessReply(int chunkBytes, int intervalMs) {
+void LoopbackHttpServer::setEndlessReply(int chunkBytes, int intervalMs, EndlessPart part) {
     setReply(200, {}, true, false);
     endlessChunkBytes_ = std::max(1, chunkBytes);
     endlessIntervalMs_ = std::max(1, intervalMs);
+    endlessPart_ = part;
 }
 
 void LoopbackHttpServer::sendEndlessly(QTcpSocket* socket) {
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+    QByteArray chunk;
+    switch (endlessPart_) {
+    case EndlessPart::Body:
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        chunk = QByteArray::number(endlessChunkBytes_, 16) + "\r\n" + QByteArray(endlessChunkBytes_, ' ') +
+                "\r\n";
+        break;
+    case EndlessPart::HeaderLines:
+        socket->write("HTTP/1.1 200 OK\r\n");
+        chunk = "X-Pad: " + QByteArray(endlessChunkBytes_, 'a') + "\r\n";
+        break;
+    case EndlessPart::HeaderLine:
+        socket->write("HTTP/1.1 200 OK\r\nX-Pad: ");
+        chunk = QByteArray(endlessChunkBytes_, 'a');
+        break;
+    }
     auto* timer = new QTimer(socket);
-    const QByteArray chunk =
-        QByteArray::number(endlessChunkBytes_, 16) + "\r\n" + QByteArray(endlessChunkBytes_, ' ') + "\r\n";
     connect(timer, &QTimer::timeout, socket, [this, socket, chunk] {
         // Only what the client takes: a client that stops reading fills the socket's buffers.
         if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 1 << 20)

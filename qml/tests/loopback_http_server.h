@@ -18,9 +18,12 @@ class LoopbackHttpServer : public QObject {
     // Starts listening on 127.0.0.1 on a free port when not yet listening; 0 when that fails.
     quint16 start();
     void setReply(int status, const QByteArray& body, bool answer, bool sendLength);
-    // A 200 reply that never ends: chunks of chunkBytes every intervalMs, without a length, for as
-    // long as the client keeps the connection.
-    void setEndlessReply(int chunkBytes, int intervalMs);
+    // Where a reply that never ends goes on: its body in chunks, its headers as "X-Pad: a..." lines,
+    // or one header line without an end.
+    enum class EndlessPart { Body, HeaderLines, HeaderLine };
+    // A 200 reply that never ends: chunkBytes every intervalMs, without a length, for as long as the
+    // client keeps the connection.
+    void setEndlessReply(int chunkBytes, int intervalMs, EndlessPart part = EndlessPart::Body);
     int requestCount() const { return requestCount_; }
     // Connections the client has not closed yet, and the body bytes sent over all of them.
     int openConnections() const { return openConnections_; }
@@ -39,6 +42,7 @@ class LoopbackHttpServer : public QObject {
     bool sendLength_ = true;
     int endlessChunkBytes_ = 0; // 0: the reply set by setReply
     int endlessIntervalMs_ = 0;
+    EndlessPart endlessPart_ = EndlessPart::Body;
     int requestCount_ = 0;
     int openConnections_ = 0;
     qint64 bytesSent_ = 0;

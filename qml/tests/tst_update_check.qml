@@ -112,16 +112,19 @@ WindowTestCase {
         compare(window.updateMessageDialog.visible, false)
     }
 
-    // A reply that never ends, with no length: read up to the cap or for 6 s, then the connection
-    // closes, whatever the server goes on sending.
+    // A reply that never ends, with no length, in its body or in its headers: read up to the cap or
+    // for 6 s, then the connection closes, whatever the server goes on sending.
     function test_endless_reply_is_cut_data() {
         return [
             { tag: "past the cap at once", chunk: 4096, every: 5, within: 3000, cap: true },
-            { tag: "a trickle until the time-out", chunk: 16, every: 100, within: 8000, cap: false }
+            { tag: "a trickle until the time-out", chunk: 16, every: 100, within: 8000, cap: false },
+            { tag: "header lines past their cap at once", part: "header lines", chunk: 8000, every: 1, within: 3000, cap: true },
+            { tag: "one header line past its cap at once", part: "header line", chunk: 8000, every: 1, within: 3000, cap: true },
+            { tag: "header lines trickling until the time-out", part: "header lines", chunk: 8, every: 100, within: 8000, cap: false }
         ]
     }
     function test_endless_reply_is_cut(row) {
-        testSupport.setEndlessHttpReply(row.chunk, row.every)
+        testSupport.setEndlessHttpReply(row.chunk, row.every, row.part === undefined ? "body" : row.part)
         const began = testSupport.nowMs()
         window = createWindow()
         tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 3000)

@@ -1,6 +1,7 @@
 // The three operations, undo and redo.
 #include "api/c_boundary.h"
 #include "core/number_text.h"
+#include "document/document_limits.h"
 #include "gpu/operation_road.h"
 #include "kernels/kernels.h"
 
@@ -20,7 +21,10 @@ void check_operation(const Engine& e, uint32_t nx, uint32_t ny, uint32_t nz) {
         throw EngineError("resolución inválida");
 }
 
+// The last of the checks: an operation within the document limits, so the history can be saved and
+// opened again.
 void run_operation(Engine& e, const RecipeOp& op) {
+    check_operation_limits(op, "de la operación");
     e.end_grid_preparation();
     const Stopwatch total;
     const Stopwatch op_clock;

@@ -1,6 +1,7 @@
 // engine_new, engine_free and the two stack creations.
 #include "api/c_boundary.h"
 #include "core/voxelize.h"
+#include "document/document_limits.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,8 +24,10 @@ static void init_gpu(Engine& engine) {
     engine.gpu_enabled = true;
 }
 
-// Voxelizes the recipe and makes it the base of a new history.
+// Voxelizes the recipe and makes it the base of a new history. The document limits are the last check,
+// so every base can be saved and opened again.
 static void create_from_recipe(Engine& engine, StackRecipe recipe) {
+    check_stack_limits(recipe, "del stack");
     engine.end_grid_preparation();
     const Stopwatch clock;
     Snapshot grid = make_snapshot(voxelize_stack(recipe, engine.grid_pool.get()), engine.grid_pool);

@@ -1,5 +1,7 @@
 #include "document/available_memory.h"
 
+#include "document/control_group_memory.h"
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -16,24 +18,6 @@ namespace brakmor {
 
 namespace {
 
-std::optional<std::string> first_line(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line))
-        return std::nullopt;
-    return line;
-}
-
-std::optional<uint64_t> number_in(const std::optional<std::string>& text) {
-    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    try {
-        return std::stoull(*text);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 #ifndef _WIN32
 // "MemAvailable:   123456 kB" of /proc/meminfo.
 std::optional<uint64_t> meminfo_available() {
@@ -47,26 +31,6 @@ std::optional<uint64_t> meminfo_available() {
             return kib * 1024;
     }
     return std::nullopt;
-}
-
-// The unified hierarchy's group of this process ("0::/path" of /proc/self/cgroup), else the
-// memory controller of version 1 as seen from inside the group.
-void read_group(MemoryReadings& out) {
-    std::ifstream groups("/proc/self/cgroup");
-    std::string line;
-    while (std::getline(groups, line)) {
-        if (line.rfind("0::", 0) != 0)
-            continue;
-        const std::string folder =
-            "/sys/fs/cgroup" + (line.size() > 3 && line[3] == '/' ? line.substr(3) : "");
-        const std::string base = folder.back() == '/' ? folder : folder + "/";
-        out.group_limit = number_in(first_line(base + "memory.max")); // "max" gives none
-        out.group_usage = number_in(first_line(base + "memory.current"));
-        if (out.group_limit && out.group_usage)
-            return;
-    }
-    out.group_limit = number_in(first_line("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
-    out.group_usage = number_in(first_line("/sys/fs/cgroup/memory/memory.usage_in_bytes"));
 }
 #endif
 
@@ -103,7 +67,9 @@ MemoryReadings read_memory_readings() {
         if (pages > 0 && page_size > 0)
             r.system_available = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
     }
-    read_group(r);
+    const GroupMemory group = read_group_memory("/");
+    r.group_limit = group.limit;
+    r.group_usage = group.usage;
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         r.address_limit = static_cast<uint64_t>(limit.rlim_cur);

@@ -8,8 +8,8 @@ namespace brakmor {
 // What the system says about the memory this process may still take; each reading may be missing.
 struct MemoryReadings {
     std::optional<uint64_t> system_available; // free and reclaimable memory of the machine
-    std::optional<uint64_t> group_limit;      // the control group's limit (cgroup memory.max)
-    std::optional<uint64_t> group_usage;      // what the control group holds now
+    std::optional<uint64_t> group_limit;      // the tightest limit of the control group or an ancestor
+    std::optional<uint64_t> group_usage;      // what that group holds now
     std::optional<uint64_t> address_limit;    // RLIMIT_AS
     std::optional<uint64_t> address_used;     // the process's address space now
 };
@@ -19,9 +19,9 @@ uint64_t memory_headroom(const MemoryReadings& readings);
 
 MemoryReadings read_memory_readings();
 
-// What the process can still allocate now: what the machine has available, within the control
-// group's limit and the process's address-space limit. What the process already holds (a history
-// kept while another is rebuilt) is no longer part of it.
+// What the process can still allocate now: what the machine has available, within the limits of its
+// control group and the group's ancestors and the process's address-space limit. What the process already
+// holds (a history kept while another is rebuilt) is no longer part of it.
 uint64_t available_memory_bytes();
 
 } // namespace brakmor

@@ -38,8 +38,9 @@ void check_grid(uint32_t nx, uint32_t ny, uint32_t nz, const std::string& where)
     check_count(nz, ENGINE_DOC_GRID_NZ_MAX, "nz");
 }
 
-void check_stack(const StackRecipe& s) {
-    const std::string where = "del stack";
+} // namespace
+
+void check_stack_limits(const StackRecipe& s, const std::string& where) {
     check_range(s.width_mm, ENGINE_DOC_WIDTH_MM_MIN, ENGINE_DOC_WIDTH_MM_MAX, "width_mm", where);
     check_range(s.length_mm, ENGINE_DOC_LENGTH_MM_MIN, ENGINE_DOC_LENGTH_MM_MAX, "length_mm", where);
     // The voxelization raises a thinner layer to 0.1 mm, so only the upper limit matters.
@@ -64,8 +65,7 @@ void check_stack(const StackRecipe& s) {
     check_grid(s.nx, s.ny, s.nz, where);
 }
 
-void check_op(const RecipeOp& op, size_t index) {
-    const std::string where = "de la operación " + std::to_string(index + 1);
+void check_operation_limits(const RecipeOp& op, const std::string& where) {
     if (const auto* t = std::get_if<TwistOp>(&op)) {
         check_range(t->turns, 0.0, ENGINE_DOC_TWIST_TURNS_MAX, "turns", where);
         check_grid(t->nx, t->ny, t->nz, where);
@@ -84,12 +84,10 @@ void check_op(const RecipeOp& op, size_t index) {
     }
 }
 
-} // namespace
-
 void check_document_limits(const ProjectRecipe& doc) {
-    check_stack(doc.stack);
+    check_stack_limits(doc.stack, "del stack");
     for (size_t i = 0; i < doc.ops.size(); ++i)
-        check_op(doc.ops[i], i);
+        check_operation_limits(doc.ops[i], "de la operación " + std::to_string(i + 1));
 }
 
 } // namespace brakmor

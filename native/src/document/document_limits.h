@@ -2,11 +2,18 @@
 
 #include "document/recipe_json.h"
 
+#include <string>
+
 namespace brakmor {
 
 // Throws EngineError naming the first field of the document outside the program's limits (the
 // ENGINE_DOC_* values of the public header): the stack's measures, thicknesses and grid, then each
 // operation's parameters and grid, in document order.
 void check_document_limits(const ProjectRecipe& doc);
+
+// The same limits on one stack or one operation, for the entry points that make them, so whatever the
+// engine holds it can write and read back; where names it in the message ("del stack").
+void check_stack_limits(const StackRecipe& stack, const std::string& where);
+void check_operation_limits(const RecipeOp& op, const std::string& where);
 
 } // namespace brakmor

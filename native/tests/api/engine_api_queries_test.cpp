@@ -1,4 +1,5 @@
 #include "api/engine_state.h"
+#include "core/voxelize.h"
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,15 @@ TEST(CInterface, NullOutputPointersAreTestedBeforeTheState) {
 
 TEST(CInterface, DimensionsAndOccupiedBox) {
     EnginePtr e(engine_new());
-    const uint8_t cells[4] = {1, 1, 1, 1};
-    ASSERT_TRUE(engine_create_stack_matrix(e.get(), 0.0004, 10, 2, 2, 1.0, cells, 4, 4, 4));
+    // The entry points refuse a stack this narrow, so the grid is made beside them.
+    brakmor::StackRecipe narrow;
+    narrow.width_mm = 0.0004;
+    narrow.length_mm = 10;
+    narrow.matrix_cols = narrow.matrix_rows = 2;
+    narrow.cell_thickness_mm = 1.0;
+    narrow.cells.assign(4, 1);
+    narrow.nx = narrow.ny = narrow.nz = 4;
+    e->history.set_base(brakmor::make_snapshot(brakmor::voxelize_stack(narrow), e->grid_pool));
     double w, h, l;
     ASSERT_TRUE(engine_current_dimensions_mm(e.get(), &w, &h, &l));
     EXPECT_EQ(w, 0.001);

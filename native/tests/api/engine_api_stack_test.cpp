@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace brakmor::test;
 
@@ -80,18 +88,40 @@ TEST(CInterface, CreateLayersRecordsTheMeanThicknessAndMetrics) {
     EXPECT_DOUBLE_EQ(vol, 50.0 * 6.0 * 30.0);
 }
 
-TEST(CInterface, GridTooLargeForMemoryIsRefused) {
+#ifndef _WIN32
+// The largest grid the limits allow, under an address-space limit too tight for it: a failed
+// allocation is a refusal like any other. Run in a child of its own, which takes the limit.
+void create_under_address_limit() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    if (!(statm >> pages))
+        std::exit(2);
+    const rlim_t bytes = pages * static_cast<uint64_t>(::sysconf(_SC_PAGE_SIZE)) + (256ull << 20);
+    rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        std::exit(2);
     EnginePtr e(engine_new());
-    ASSERT_FALSE(create_matrix(e.get(), 4000000000u, 4000000000u, 4000000000u));
-    EXPECT_NE(last_error(e.get()).find("memoria insuficiente"), std::string::npos);
-    ASSERT_TRUE(create_matrix(e.get()));
-    EXPECT_FALSE(engine_apply_twist(e.get(), 1.0, 1u << 20, 1u << 20, 1u << 20));
-    EXPECT_NE(last_error(e.get()).find("memoria insuficiente"), std::string::npos);
-    uint32_t cur, count;
-    ASSERT_TRUE(engine_history_cursor(e.get(), &cur, &count));
-    EXPECT_EQ(count, 1u);
-    EXPECT_EQ(metrics(e.get()).op_code, 1u);
+    const auto refused = [&](bool done) {
+        if (done || last_error(e.get()).find("memoria insuficiente") == std::string::npos) {
+            std::fprintf(stderr, "%s\n", last_error(e.get()).c_str());
+            std::exit(3);
+        }
+    };
+    refused(create_matrix(e.get(), 512, 640, 2048));
+    if (!create_matrix(e.get()))
+        std::exit(4);
+    refused(engine_apply_twist(e.get(), 1.0, 512, 640, 2048));
+    uint32_t cur = 0, count = 0;
+    if (!engine_history_cursor(e.get(), &cur, &count) || count != 1 || metrics(e.get()).op_code != 1u)
+        std::exit(5);
+    std::exit(0);
 }
+
+TEST(CInterfaceDeathTest, GridTooLargeForMemoryIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(create_under_address_limit(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 // The host lists a recipe's layers by this answer; it must be the rule the engine builds them by.
 TEST(CInterface, LayerMaterialsAreThoseOfARecipeByLayerCount) {
