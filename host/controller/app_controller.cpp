@@ -200,7 +200,7 @@ QVariantList AppController::operationKinds() const {
     for (const OperationKind& kind : operationKindRows())
         rows.append(QVariantMap{{QStringLiteral("kind"), QString(kind.recordKind)},
                                 {QStringLiteral("documentTag"), QString(kind.documentTag)},
-                                {QStringLiteral("labelKey"), QString(kind.labelKey)}});
+                                {QStringLiteral("labelKey"), QString(operationLabel(kind).labelKey)}});
     return rows;
 }
 

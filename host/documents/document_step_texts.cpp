@@ -17,7 +17,7 @@ QString DocumentStepTexts::trf(const QString& key, const QVariantList& args) con
 
 QString DocumentStepTexts::opLabel(const QString& type) const {
     if (const OperationKind* kind = operationKindOfDocumentTag(type))
-        return tr(kind->labelKey);
+        return tr(operationLabel(*kind).labelKey);
     return tr(QStringLiteral("hist.operation"));
 }
 
@@ -25,8 +25,9 @@ QString DocumentStepTexts::opDescription(const QJsonObject& op) const {
     if (const OperationKind* kind = operationKindOfDocumentTag(documentOpType(op))) {
         HistoryStepRecord record = operationRecord(*kind);
         kind->readDocumentOp(op, record);
-        return trf(kind->documentDescriptionKey,
-                   kind->descriptionArguments(record, kDocumentLengthDecimals, units_.lengthText()));
+        const StepLabel& label = operationLabel(*kind);
+        return trf(label.documentDescriptionKey,
+                   label.descriptionArguments(record, kDocumentLengthDecimals, units_.lengthText()));
     }
     return trf(QStringLiteral("desc.default"), {});
 }

@@ -4,7 +4,7 @@
 #include "history_walk.h"
 #include "interface_language.h"
 #include "length_units.h"
-#include "operation_kinds.h"
+#include "step_labels.h"
 
 HistoryStepLists::HistoryStepLists(const EngineHandle& engine, const InterfaceLanguage& language,
                                    const LengthUnits& units)
@@ -122,8 +122,8 @@ QString HistoryStepLists::recordLabel(const HistoryStepRecord& record) const {
         return tr(QStringLiteral("desc.seed"));
     if (record.kind == QLatin1String("stack"))
         return tr(QStringLiteral("hist.stack"));
-    if (const OperationKind* kind = operationKindOfRecord(record.kind))
-        return tr(kind->labelKey);
+    if (const StepLabel* label = stepLabelOf(record.kind))
+        return tr(label->labelKey);
     return {};
 }
 
@@ -137,9 +137,9 @@ QString HistoryStepLists::recordDescription(const HistoryStepRecord& record) con
         return trf(QStringLiteral("desc.stack_matrix_seed"),
                    {width, height, length, record.matrixCols, record.matrixRows});
     }
-    if (const OperationKind* kind = operationKindOfRecord(record.kind))
-        return trf(kind->stepDescriptionKey,
-                   kind->descriptionArguments(record, kStepLengthDecimals, units_.lengthText()));
+    if (const StepLabel* label = stepLabelOf(record.kind))
+        return trf(label->stepDescriptionKey,
+                   label->descriptionArguments(record, kStepLengthDecimals, units_.lengthText()));
     return {};
 }
 

@@ -4,16 +4,8 @@
 
 #include <array>
 
-QString bevelAxisLetter(int axis) {
-    return axis == 0 ? QStringLiteral("X") : QStringLiteral("Y");
-}
-
 static const std::array<OperationKind, 3> kOperationKinds{{
-    {QLatin1String("twist"), QLatin1String("twist"), QLatin1String("hist.twist"),
-     QLatin1String("hist.twist_turns"), QLatin1String("desc.twist"),
-     [](const HistoryStepRecord& r, int, const LengthText&) {
-         return QVariantList{QString::number(r.turns, 'f', 2)};
-     },
+    {QLatin1String("twist"), QLatin1String("twist"),
      [](const QJsonObject& op, HistoryStepRecord& r) {
          r.turns = op.value(QStringLiteral("turns")).toDouble();
      },
@@ -23,11 +15,7 @@ static const std::array<OperationKind, 3> kOperationKinds{{
          return engine_apply_twist(engine, r.turns, grid.nx, grid.ny, grid.nz);
      },
      QLatin1String("twist"), false, true},
-    {QLatin1String("sand"), QLatin1String("sandcore"), QLatin1String("hist.sand"),
-     QLatin1String("desc.sandcore"), QLatin1String("desc.sandcore"),
-     [](const HistoryStepRecord& r, int decimals, const LengthText& length) {
-         return QVariantList{length(r.coreX, decimals), length(r.coreY, decimals)};
-     },
+    {QLatin1String("sand"), QLatin1String("sandcore"),
      [](const QJsonObject& op, HistoryStepRecord& r) {
          r.coreX = op.value(QStringLiteral("core_x_mm")).toDouble();
          r.coreY = op.value(QStringLiteral("core_y_mm")).toDouble();
@@ -41,11 +29,7 @@ static const std::array<OperationKind, 3> kOperationKinds{{
          return engine_apply_sand_core(engine, r.coreX, r.coreY, grid.nx, grid.ny, grid.nz);
      },
      QLatin1String("sandCore"), true, false},
-    {QLatin1String("bevel"), QLatin1String("bevel"), QLatin1String("hist.bevel"), QLatin1String("desc.bevel"),
-     QLatin1String("desc.bevel"),
-     [](const HistoryStepRecord& r, int decimals, const LengthText& length) {
-         return QVariantList{bevelAxisLetter(r.axis), length(r.sideA, decimals), length(r.sideB, decimals)};
-     },
+    {QLatin1String("bevel"), QLatin1String("bevel"),
      [](const QJsonObject& op, HistoryStepRecord& r) {
          r.axis = op.value(QStringLiteral("axis")).toInt();
          r.sideA = op.value(QStringLiteral("side_a_thickness_mm")).toDouble();
@@ -98,6 +82,12 @@ const OperationKind& sandCoreOperation() {
 
 const OperationKind& bevelOperation() {
     return kOperationKinds[2];
+}
+
+const StepLabel& operationLabel(const OperationKind& kind) {
+    const StepLabel* label = stepLabelOf(kind.recordKind);
+    Q_ASSERT(label);
+    return *label;
 }
 
 HistoryStepRecord operationRecord(const OperationKind& kind) {

@@ -2,8 +2,8 @@
 
 #include "grid_size.h"
 #include "history_step_record.h"
-#include "length_units.h"
 #include "parameter_limits.h"
+#include "step_labels.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -16,20 +16,13 @@
 
 struct Engine;
 
-// One row per kind of operation, the one home of its names and of what sets it apart, read by the
-// operation runner, the history lists, the documents and the interface's table: the kind of its
-// history record, its tag in a document's "ops", its label and its descriptions, its name in the
-// log, how its values are limited and handed to the engine. A step made in this session is
-// described with its own key and lengths of 2 decimals; a step read from a document without saved
-// texts with the document key and lengths of 1 decimal.
+// One row per kind of operation, the one home of what sets it apart, read by the operation runner,
+// the documents and the interface's table: the kind of its history record, its tag in a document's
+// "ops", its name in the log, how its values are limited and handed to the engine. Its label and
+// descriptions are its step label's.
 struct OperationKind {
     QLatin1String recordKind;
     QLatin1String documentTag;
-    QLatin1String labelKey;
-    QLatin1String stepDescriptionKey;
-    QLatin1String documentDescriptionKey;
-    QVariantList (*descriptionArguments)(const HistoryStepRecord& record, int lengthDecimals,
-                                         const LengthText& length);
     // The operation's values of a document op, as a record.
     void (*readDocumentOp)(const QJsonObject& op, HistoryStepRecord& record);
     // The values as the engine takes them, held to the current cross-section.
@@ -45,12 +38,6 @@ struct OperationKind {
     bool logsPreviewTime;
 };
 
-inline constexpr int kStepLengthDecimals = 2;
-inline constexpr int kDocumentLengthDecimals = 1;
-
-// "X" for axis 0, else "Y".
-QString bevelAxisLetter(int axis);
-
 // Every row, in the interface's order.
 std::span<const OperationKind> operationKindRows();
 
@@ -62,6 +49,9 @@ const OperationKind* operationKindOfDocumentTag(const QString& documentTag);
 const OperationKind& twistOperation();
 const OperationKind& sandCoreOperation();
 const OperationKind& bevelOperation();
+
+// The kind's label and descriptions.
+const StepLabel& operationLabel(const OperationKind& kind);
 
 // A record of the kind, its kind field set.
 HistoryStepRecord operationRecord(const OperationKind& kind);

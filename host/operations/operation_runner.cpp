@@ -37,11 +37,11 @@ void OperationRunner::logOperationMetrics(const char* computeLine) const {
 
 QString OperationRunner::backendName(int execMode) const {
     switch (execMode) {
-    case 1:
+    case ENGINE_EXEC_CPU:
         return language_.tr(QStringLiteral("backend.cpu"));
-    case 2:
+    case ENGINE_EXEC_GPU:
         return language_.tr(QStringLiteral("backend.gpu"));
-    case 3:
+    case ENGINE_EXEC_GPU_FALLBACK_CPU:
         return language_.tr(QStringLiteral("backend.fallback"));
     default:
         return language_.tr(QStringLiteral("backend.unknown"));
@@ -67,7 +67,7 @@ bool OperationRunner::runOperation(const OperationKind& kind, HistoryStepRecord 
         if (kind.endLineOnRefusal)
             qWarning() << endLine.constData() << "ts" << logTimestamp() << "elapsedMs" << timer.elapsed()
                        << "ok" << false;
-        errors_.reportError(kind.labelKey);
+        errors_.reportError(operationLabel(kind).labelKey);
         return false;
     }
     logOperationMetrics(logLine(kind, "compute").constData());
