@@ -30,5 +30,17 @@ Item {
             stop.activated()
     }
 
-    FocusFrame { id: mark; shown: stop.activeFocus }
+    FocusFrame {
+        id: mark
+        shown: stop.activeFocus
+        // a dark line inside the mark, so it stands out on the light swatches too
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: parent.border.width
+            radius: Math.max(0, parent.radius - parent.border.width)
+            color: "transparent"
+            border.width: 1
+            border.color: "#0a1424"
+        }
+    }
 }

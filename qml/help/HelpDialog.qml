@@ -192,7 +192,7 @@ Dialog {
                     if (!event.isAutoRepeat && helpList.currentItem)
                         helpList.currentItem.expanded = !helpList.currentItem.expanded
                 }
-                ScrollBar.vertical: PanelScrollBar { needed: helpList.contentHeight > helpList.height + 0.5 }
+                ScrollBar.vertical: PanelScrollBar { id: helpBar; needed: helpList.contentHeight > helpList.height + 0.5 }
 
                 delegate: Rectangle {
                     id: helpItem
@@ -205,14 +205,18 @@ Dialog {
                     radius: 3
                     color: helpMouse.containsMouse ? "#132238" : "transparent"
 
-                    FocusFrame { shown: helpItem.ListView.isCurrentItem && helpList.activeFocus }
+                    // clear of the scroll bar, which lies over the rows' right edge
+                    FocusFrame {
+                        shown: helpItem.ListView.isCurrentItem && helpList.activeFocus
+                        anchors.rightMargin: helpBar.needed ? helpBar.gutter : 0
+                    }
 
                     Column {
                         id: helpItemCol
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.leftMargin: 8
-                        anchors.rightMargin: 8
+                        anchors.rightMargin: 8 + (helpBar.needed ? helpBar.gutter : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
