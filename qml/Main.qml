@@ -432,5 +432,11 @@ ApplicationWindow {
         featureJumps: featureJumps
         notice: notice
     }
-    Component.onCompleted: startup.run()
+    FieldEditEnder {}
+
+    // With no window manager nobody gives the window the keyboard: it asks for it when first shown.
+    Component.onCompleted: {
+        startup.run()
+        requestActivate()
+    }
 }

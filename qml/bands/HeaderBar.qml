@@ -146,6 +146,7 @@ Rectangle {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: header.switchUnits(parent.modelData)
                 }
+                KeyStop { objectName: "unitKeys:" + parent.modelData; radius: parent.radius; onActivated: header.switchUnits(parent.modelData) }
             }
         }
     }
@@ -190,6 +191,7 @@ Rectangle {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: header.switchLanguage(parent.modelData)
                 }
+                KeyStop { objectName: "languageKeys:" + parent.modelData; radius: parent.radius; onActivated: header.switchLanguage(parent.modelData) }
             }
         }
     }

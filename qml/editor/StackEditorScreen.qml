@@ -114,6 +114,11 @@ Rectangle {
                                 color: parent.key === "A" || parent.key === "N" ? "#1b1f24" : "#f1f5fb"
                             }
                             TapHandler { onTapped: screen.editor.stackMatrixActiveMaterial = parent.materialId }
+                            KeyStop {
+                                objectName: "swatchKeys_" + parent.key
+                                radius: parent.radius
+                                onActivated: screen.editor.stackMatrixActiveMaterial = parent.materialId
+                            }
                         }
                     }
                 }

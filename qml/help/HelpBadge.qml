@@ -45,4 +45,11 @@ Item {
         gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: badge.open()
     }
+    // a ring just outside the badge's own, which is as thin and nearly as light
+    KeyStop {
+        objectName: "badgeKeys:" + badge.topic
+        radius: badge.size / 2 + 2
+        markItem.anchors.margins: -2
+        onActivated: badge.open()
+    }
 }

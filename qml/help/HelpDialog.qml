@@ -45,6 +45,15 @@ Dialog {
         return url
     }
 
+    // The view that goes takes the focused control with it: the content holds the focus again, so
+    // that the next Tab starts on the new view.
+    function refocusContent() {
+        if (visible)
+            content.forceActiveFocus()
+    }
+    onShowTextHelpChanged: refocusContent()
+    onShowAboutChanged: refocusContent()
+
     onAboutToShow: {
         showTextHelp = false
         showAbout = false
@@ -83,13 +92,15 @@ Dialog {
         id: content
         objectName: "helpContent"
         focus: true
-        // Qt's focus chain would leave the content for the footer: the first Tab takes the first way in.
+        // Qt's focus chain would leave the content for the footer, and the content keeps the focus
+        // when the view it lay in goes: the first Tab takes the first control of the view shown.
         Keys.onTabPressed: function (event) {
-            if (dialog.showTextHelp || dialog.showAbout || Window.activeFocusItem !== content) {
+            if (Window.activeFocusItem !== content) {
                 event.accepted = false
                 return
             }
-            htmlCard.forceActiveFocus(Qt.TabFocusReason)
+            const first = dialog.showAbout ? aboutBackButton : (dialog.showTextHelp ? topicsBackButton : htmlCard)
+            first.forceActiveFocus(Qt.TabFocusReason)
         }
         ColumnLayout {
             objectName: "helpChoiceView"
@@ -171,11 +182,22 @@ Dialog {
                 clip: true
                 spacing: 4
                 model: dialog.topics
-                ScrollBar.vertical: PanelScrollBar { needed: helpList.contentHeight > helpList.height + 0.5 }
+                // A Tab stop: the arrows move between the topics, Space and Return open or close one.
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                Keys.onPressed: function (event) {
+                    if (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                        return
+                    event.accepted = true
+                    if (!event.isAutoRepeat && helpList.currentItem)
+                        helpList.currentItem.expanded = !helpList.currentItem.expanded
+                }
+                ScrollBar.vertical: PanelScrollBar { id: helpBar; needed: helpList.contentHeight > helpList.height + 0.5 }
 
                 delegate: Rectangle {
                     id: helpItem
                     required property string modelData
+                    required property int index
                     property bool expanded: false
                     objectName: "helpItem:" + modelData
                     width: ListView.view.width
@@ -183,12 +205,18 @@ Dialog {
                     radius: 3
                     color: helpMouse.containsMouse ? "#132238" : "transparent"
 
+                    // clear of the scroll bar, which lies over the rows' right edge
+                    FocusFrame {
+                        shown: helpItem.ListView.isCurrentItem && helpList.activeFocus
+                        anchors.rightMargin: helpBar.needed ? helpBar.gutter : 0
+                    }
+
                     Column {
                         id: helpItemCol
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.leftMargin: 8
-                        anchors.rightMargin: 8
+                        anchors.rightMargin: 8 + (helpBar.needed ? helpBar.gutter : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
@@ -213,7 +241,10 @@ Dialog {
                         objectName: "helpMouse"
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: helpItem.expanded = !helpItem.expanded
+                        onClicked: {
+                            helpList.currentIndex = helpItem.index
+                            helpItem.expanded = !helpItem.expanded
+                        }
                     }
                 }
             }

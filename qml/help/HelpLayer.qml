@@ -194,7 +194,7 @@ Item {
         // the window goes first at teardown
         Connections {
             target: helpDialogLoader.item
-            function onDocumentNotOpened(noticeKey, path) { layer.notice.showFailureOverDialogs(Language.tr(noticeKey, [path])) }
+            function onDocumentNotOpened(noticeKey, path) { layer.notice.showFailureOverDialogs(Language.tr(noticeKey, [path]), helpDialogLoader.item) }
         }
         onLoaded: {
             item.softwareVersion = Qt.binding(function () { return layer.displayVersion })

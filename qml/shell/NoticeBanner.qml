@@ -21,9 +21,27 @@ Item {
     // Set for a notice about a dialog's own action (the manual that could not be opened): drawn in
     // the window's overlay, above every dialog and its veil, until the next notice.
     property bool overDialogs: false
+    // the dialog such a notice is about, which it keeps clear of: above it, else below it where
+    // there is room, else at the window's top
+    property var avoided: null
+    readonly property int dialogGap: 4
+
+    function overDialogY(bannerHeight, windowHeight) {
+        const a = avoided
+        if (!a || !a.visible)
+            return Math.round(centerY - bannerHeight / 2)
+        const above = a.y
+        const below = windowHeight - a.y - a.height
+        if (above >= bannerHeight + 2 * dialogGap)
+            return Math.round((above - bannerHeight) / 2)
+        if (below >= bannerHeight + 2 * dialogGap)
+            return Math.round(a.y + a.height + (below - bannerHeight) / 2)
+        return dialogGap
+    }
 
     function show(message, durationMs) {
         overDialogs = false
+        avoided = null
         worksheetNotice = message
         worksheetNoticeVisible = true
         noticeSerial += 1
@@ -41,9 +59,10 @@ Item {
         return text !== "" ? text : Language.tr("error.unknown")
     }
 
-    function showFailureOverDialogs(message) {
+    function showFailureOverDialogs(message, dialog) {
         show(message, failureMs)
         overDialogs = true
+        avoided = dialog === undefined ? null : dialog
     }
 
     z: 300
@@ -61,8 +80,9 @@ Item {
         z: 1000
         visible: notice.worksheetNoticeVisible && notice.worksheetNotice !== ""
         x: Math.round(((parent ? parent.width : notice.width) - width) / 2)
-        y: Math.round(notice.centerY - height / 2)
-        width: Math.min(notice.width - 60, 520)
+        y: notice.overDialogs ? notice.overDialogY(height, parent ? parent.height : notice.height) : Math.round(notice.centerY - height / 2)
+        // beside a dialog the band is low: the notice takes the width instead
+        width: notice.overDialogs ? Math.min(notice.width - 40, 960) : Math.min(notice.width - 60, 520)
         height: noticeText.height + 16
         color: "#14304f"
         border.color: "#3b82f6"

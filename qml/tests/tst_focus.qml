@@ -159,10 +159,10 @@ WindowTestCase {
         compare(appController.twistTurns, 2.5)
     }
 
-    // Tab walks the ribbon, then the left panel, then the viewport, each from top to bottom and
-    // left to right.
+    // Tab walks the header, the ribbon, then the left panel, then the viewport, each from top to
+    // bottom and left to right.
     function test_tab_follows_reading_order() {
-        const areas = [named("ribbonActionsPanel"), window.inspectorOverlayLoader, window.stackMatrixEditorScreen]
+        const areas = [named("headerBar"), named("ribbonActionsPanel"), window.inspectorOverlayLoader, window.stackMatrixEditorScreen]
         function areaOf(item) {
             for (let a = 0; a < areas.length; ++a)
                 for (let p = item; p; p = p.parent)
@@ -179,7 +179,7 @@ WindowTestCase {
             verify(area >= 0, "Tab stop outside the areas: " + item)
             const at = item.mapToItem(window.contentItem, 0, 0)
             const stop = { area: area, x: at.x, y: at.y, name: item.objectName }
-            if (last !== null && !(stop.area === 0 && last.area === 2)) {
+            if (last !== null && !(stop.area === 0 && last.area === areas.length - 1)) {
                 const forward = stop.area > last.area
                         || (stop.area === last.area && (stop.y > last.y + 1 || (Math.abs(stop.y - last.y) <= 1 && stop.x > last.x)))
                 verify(forward, "Tab went back from " + last.name + " to " + stop.name)
@@ -212,5 +212,170 @@ WindowTestCase {
         verify(findChild(dialog.contentItem, "helpChoiceView").visible)
         dialog.close()
         tryVerify(function () { return !dialog.visible }, 2000)
+    }
+
+    // The mark of a stop drawn without a Quick Controls button: its frame, at the middle of its
+    // left edge (an antialiased ring blends a little).
+    function stopMarkDrawn(stop) {
+        waitForRendering(window.contentItem)
+        const image = grabImage(window.contentItem)
+        const m = stop.markItem
+        const p = m.mapToItem(window.contentItem, 0, m.height / 2)
+        // the first whole pixel inside the frame's 2 px, wherever the control's edge falls
+        const c = image.pixel(Math.ceil(p.x), Math.round(p.y))
+        return Math.abs(c.r - focusMark.r) < 0.15 && Math.abs(c.g - focusMark.g) < 0.15 && Math.abs(c.b - focusMark.b) < 0.15
+    }
+
+    function withViewer() {
+        verify(appController.createStackFromMatrix(4, 4, 1.0, JSON.stringify(new Array(16).fill(2)), 40, 100))
+        window.closeRibbonOverlay()
+        tryVerify(function () { return findChild(window.contentItem, "projectionToggle") !== null }, 10000)
+        waitForRendering(window.contentItem)
+    }
+
+    // The window shows itself with nobody to give it the keyboard: it asks for it, so the first Tab
+    // and the first shortcut act, with no click before them.
+    function test_window_takes_the_keyboard_when_shown() {
+        dropWindow()
+        const own = testCase.Window.window
+        own.requestActivate()
+        tryVerify(function () { return own.active }, 3000)
+        const component = Qt.createComponent("qrc:/qt/qml/Brakmor/qml/Main.qml")
+        window = component.createObject(null, {})
+        verify(window !== null)
+        testSupport.setEscapeTarget(window)
+        tryVerify(function () { return window.active }, 3000)
+        keyClick(Qt.Key_Tab)
+        compare(window.activeFocusItem.objectName, "unitKeys:metric")
+        keyClick(Qt.Key_Escape)
+        tryCompare(window, "activeOverlayActionId", "")
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        tryCompare(window, "activeOverlayActionId", "files:new")
+    }
+
+    // Drawn controls of the header, the editor, the cards and the viewer: Tab reaches each with the
+    // mark; Space and Return press it, and Return does not create the stack instead.
+    function test_drawn_controls_are_tab_stops_data() {
+        const en = function () { return appController.language === "en" }
+        return [
+            { tag: "inch", name: "unitKeys:imperial", reset: function () { appController.units = "metric" },
+              pressed: function () { return appController.units === "imperial" } },
+            { tag: "English flag", name: "languageKeys:en", reset: function () { appController.language = "es" }, pressed: en },
+            { tag: "Spanish flag", name: "languageKeys:es", reset: function () { appController.language = "en" },
+              pressed: function () { return appController.language === "es" } },
+            { tag: "nickel swatch", name: "swatchKeys_N", reset: function () { window.stackMatrixActiveMaterial = 1 },
+              pressed: function () { return window.stackMatrixActiveMaterial === 3 } },
+            { tag: "copper swatch", name: "swatchKeys_C", reset: function () { window.stackMatrixActiveMaterial = 1 },
+              pressed: function () { return window.stackMatrixActiveMaterial === 5 } },
+            { tag: "width badge", name: "badgeKeys:param.width", reset: function () { window.helpModalVisible = false },
+              pressed: function () { return window.helpModalVisible && window.helpModalTitleKey === "help.param.width.title" } },
+            { tag: "tools badge", name: "badgeKeys:matrix_tools", reset: function () { window.helpModalVisible = false },
+              pressed: function () { return window.helpModalVisible && window.helpModalTitleKey === "help.matrix_tools.title" } },
+            { tag: "snap -Y", name: "-YKeys", viewer: true, reset: function () { window.viewerLoader.item.alignToAxis(0) },
+              pressed: function () { const d = window.viewerLoader.item.axesLabels.yLabelPos; return Math.abs(d.x - 43) < 1 && Math.abs(d.y - 43) < 1 } },
+            { tag: "planes", name: "planesToggleKeys", viewer: true, reset: function () { window.showReferencePlanes = false },
+              pressed: function () { return window.showReferencePlanes } },
+            { tag: "projection", name: "projectionToggleKeys", viewer: true, reset: function () { window.viewerOrthographic = false },
+              pressed: function () { return window.viewerOrthographic } }
+        ]
+    }
+    function test_drawn_controls_are_tab_stops(data) {
+        if (data.viewer)
+            withViewer()
+        const steps = appController.historyStepCount
+        const stop = tabTo(data.name)
+        verify(stop !== null, "Tab never reaches " + data.name)
+        screenshot("focus-" + data.tag.replace(/ /g, "-"))
+        verify(stopMarkDrawn(stop), "no mark on " + data.name)
+        for (const key of [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter]) {
+            data.reset()
+            wait(0)
+            verify(!data.pressed())
+            compare(window.activeFocusItem, stop)
+            keyClick(key)
+            tryVerify(data.pressed, 2000, data.name + " not pressed by key " + key)
+        }
+        wait(50)
+        compare(window.operationBusy, false)
+        compare(appController.historyStepCount, steps)
+        window.helpModalVisible = false
+    }
+
+    // A press outside the field being edited ends the edit as Tab does: the text is taken (and
+    // shown as the field writes it), the field lets the keyboard go and Return creates the stack.
+    function test_press_outside_a_field_ends_its_edit_data() {
+        return [
+            { tag: "its label", target: function () { return findChild(named("stackWidthRow"), "fieldLabel") } },
+            { tag: "the panel title", target: function () { return named("leftPanelTitle") } },
+            { tag: "the editor's heading", target: function () { return named("matrixToolColumn") }, x: 4, y: 4 },
+            { tag: "the ribbon's empty end", target: function () { return named("ribbonActionsPanel") }, x: 1100, y: 44 }
+        ]
+    }
+    function test_press_outside_a_field_ends_its_edit(data) {
+        const field = named("stackWidthRow").field
+        function type(keys) {
+            mouseClick(field)
+            verify(field.activeFocus)
+            // the field selects its text once the press is handled
+            wait(20)
+            for (const k of keys)
+                keyClick(k)
+        }
+        // the text Tab leaves
+        type([Qt.Key_6, Qt.Key_2])
+        keyClick(Qt.Key_Tab)
+        const byTab = window.stackWidthInput
+        type([Qt.Key_4])
+        keyClick(Qt.Key_Tab)
+
+        type([Qt.Key_6, Qt.Key_2])
+        const target = data.target()
+        if (data.x === undefined)
+            mouseClick(target)
+        else
+            mouseClick(target, data.x, data.y)
+        verify(!field.activeFocus)
+        compare(window.stackWidthInput, byTab)
+        compare(field.text, byTab)
+        verify(window.canUseViewerHotkeys())
+        keyClick(Qt.Key_Return)
+        tryCompare(window, "operationBusy", false, 20000)
+        compare(appController.historyStepCount, 1)
+        fuzzyCompare(appController.stackWidthMm, 62, 1e-9)
+    }
+
+    // A press inside the field being edited leaves it editing.
+    function test_press_inside_the_field_keeps_its_edit() {
+        const field = named("stackWidthRow").field
+        mouseClick(field)
+        wait(20)
+        keyClick(Qt.Key_7)
+        mouseClick(field, 4, field.height / 2)
+        verify(field.activeFocus)
+        compare(field.text, "7")
+    }
+
+    // A tip that names what a click does names what it does now, in both states and languages.
+    function test_toggle_tips_name_the_click_data() {
+        return [
+            { tag: "to perspective en", language: "en", ortho: false, before: "Switch to perspective projection.", text: "Switch to orthographic projection." },
+            { tag: "to orthographic en", language: "en", ortho: true, before: "Switch to orthographic projection.", text: "Switch to perspective projection." },
+            { tag: "to perspective es", language: "es", ortho: false, before: "Cambia a proyección en perspectiva.", text: "Cambia a proyección ortográfica." },
+            { tag: "to orthographic es", language: "es", ortho: true, before: "Cambia a proyección ortográfica.", text: "Cambia a proyección en perspectiva." }
+        ]
+    }
+    function test_toggle_tips_name_the_click(data) {
+        appController.language = data.language
+        withViewer()
+        window.viewerOrthographic = !data.ortho
+        const toggle = findChild(window.contentItem, "projectionToggle")
+        mouseMove(toggle)
+        tryVerify(function () { return shownText(data.before) !== null }, 3000, "no tip " + data.before)
+        mouseClick(toggle)
+        compare(window.viewerOrthographic, data.ortho)
+        tryVerify(function () { return shownText(data.text) !== null }, 3000, "no tip " + data.text)
+        verify(shownText(data.before) === null)
+        screenshot("tip-projection-" + data.tag.replace(" ", "-"))
+        mouseMove(window.contentItem, 5, 5)
     }
 }

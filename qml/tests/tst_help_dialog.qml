@@ -272,4 +272,70 @@ WindowTestCase {
         verify(dialog.visible)
         screenshot("help-dialog-nothing-opens-" + data.tag.replace(" ", "-"))
     }
+
+    // The quick topics by keyboard: Tab reaches the list after Back, the focused topic shows the
+    // mark, the arrows move it, and Space or Return opens and closes the topic.
+    function test_topics_by_keyboard_data() {
+        return [ { tag: "Space", key: Qt.Key_Space }, { tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter } ]
+    }
+    function test_topics_by_keyboard(data) {
+        openDialog()
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        compare(window.activeFocusItem.objectName, "textHelpCard")
+        keyClick(data.key)
+        verify(part("helpTopicsView").visible)
+        keyClick(Qt.Key_Tab)
+        compare(window.activeFocusItem.objectName, "topicsBackButton")
+        keyClick(Qt.Key_Tab)
+        const list = part("helpList")
+        verify(list.activeFocus)
+        compare(list.currentIndex, 0)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 2)
+        keyClick(Qt.Key_Up)
+        compare(list.currentIndex, 1)
+        const item = list.currentItem
+        compare(item.objectName, "helpItem:inspector")
+        waitForRendering(window.contentItem)
+        const p = item.mapToItem(window.contentItem, 1, item.height / 2)
+        verify(Qt.colorEqual(grabImage(window.contentItem).pixel(Math.round(p.x), Math.round(p.y)), "#a8d4ff"), "no mark on the topic")
+        keyClick(data.key)
+        verify(item.expanded)
+        verify(findChild(item, "helpItemBody").visible)
+        verify(!list.itemAtIndex(0).expanded)
+        screenshot("help-topics-keyboard")
+        keyClick(data.key)
+        verify(!item.expanded)
+        verify(dialog.visible)
+        // the dialog's Close follows the list
+        keyClick(Qt.Key_Tab)
+        compare(window.activeFocusItem, dialog.standardButton(Dialog.Close))
+    }
+
+    // The notice about a document that nothing opened keeps clear of the dialog it is about.
+    function test_notice_leaves_the_dialog_clear_data() {
+        return [ { tag: "1366 x 768", width: 1366, height: 768 },
+                 { tag: "1920 x 1080", width: 1920, height: 1080 },
+                 { tag: "1024 x 700", width: 1024, height: 700 } ]
+    }
+    function test_notice_leaves_the_dialog_clear(data) {
+        dropWindow()
+        appController.language = "en"
+        window = createWindow({ width: data.width, height: data.height })
+        dialog = window.helpDialog
+        tryCompare(window.contentItem, "height", data.height)
+        testSupport.setDesktopOpensFiles(false)
+        openDialog()
+        mouseClick(part("htmlCard"))
+        const banner = findChild(window.contentItem.parent, "worksheetNoticeBanner")
+        tryVerify(function () { return banner.visible }, 2000)
+        const b = banner.mapToItem(window.contentItem, 0, 0)
+        const d = dialog.background.mapToItem(window.contentItem, 0, 0)
+        const apart = b.y + banner.height <= d.y || b.y >= d.y + dialog.background.height
+        verify(apart, "the notice " + b.y + ".." + (b.y + banner.height) + " lies over the dialog " + d.y + ".." + (d.y + dialog.background.height))
+        verify(b.y >= 0 && b.y + banner.height <= window.contentItem.height)
+        screenshot("help-notice-" + data.width + "x" + data.height)
+    }
 }

@@ -353,4 +353,63 @@ WindowTestCase {
         tryCompare(appController, "historyCurrentIndex", 0, 5000)
         appController.language = "es"
     }
+
+    // Tab until the item has the focus; false when a whole round never reaches it.
+    function tabOnto(item) {
+        for (let i = 0; i < 80; ++i) {
+            keyClick(Qt.Key_Tab)
+            if (window.activeFocusItem === item)
+                return true
+        }
+        return false
+    }
+    // The mark's colour at a point of the item, by default the middle of its top edge.
+    function markAt(item, x, y) {
+        waitForRendering(window.contentItem)
+        const p = item.mapToItem(window.contentItem, x === undefined ? item.width / 2 : x, y === undefined ? 1 : y)
+        return Qt.colorEqual(grabImage(window.contentItem).pixel(Math.floor(p.x), Math.floor(p.y)), "#a8d4ff")
+    }
+
+    // The tree by keyboard, as the mouse gesture: a focused row header and separator show the mark;
+    // the key arms the separator (the mark moves to its green half), Escape cancels, and the key
+    // on the armed separator jumps, leaving the keyboard on the row it jumped from.
+    function test_keyboard_arms_and_jumps_data() {
+        return [ { tag: "Space", key: Qt.Key_Space }, { tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter } ]
+    }
+    function test_keyboard_arms_and_jumps(data) {
+        buildHistory(2)
+        const header = child("headerButton", row(0))
+        verify(tabOnto(header))
+        verify(header.visualFocus)
+        verify(markAt(header.background), "no mark on the row")
+        keyClick(data.key)
+        verify(window.isFeatureExpanded(0))
+        keyClick(data.key)
+        verify(!window.isFeatureExpanded(0))
+
+        keyClick(Qt.Key_Tab)
+        const keys = child("separatorKeys", row(0))
+        compare(window.activeFocusItem, keys)
+        verify(markAt(keys, 1, keys.height / 2), "no mark on the separator")
+        keyClick(data.key)
+        compare(window.pendingFeatureSeparatorIndex, 0)
+        verify(child("separatorConfirmBar", row(0)).visible)
+        verify(markAt(keys, keys.width / 2 + 1, keys.height / 2), "no mark on the green half")
+        verify(!markAt(keys, 1, keys.height / 2), "the red half marked")
+        saveShot("tree-keyboard-armed")
+        keyClick(Qt.Key_Escape)
+        compare(window.pendingFeatureSeparatorIndex, -1)
+        compare(window.activeFocusItem, keys)
+        compare(appController.historyCurrentIndex, 2)
+
+        keyClick(data.key)
+        compare(window.pendingFeatureSeparatorIndex, 0)
+        keyClick(data.key)
+        compare(window.pendingFeatureSeparatorIndex, -1)
+        tryCompare(appController, "historyCurrentIndex", 0, 5000)
+        waitIdle()
+        tryCompare(window, "activeFocusItem", child("separatorKeys", row(0)))
+        verify(markAt(window.activeFocusItem, 1, window.activeFocusItem.height / 2))
+        compare(appController.historyStepCount, 3)
+    }
 }

@@ -73,20 +73,44 @@ Rectangle {
             details: expanded ? tree.featureStepDetails(rowIndex) : []
             onToggleRequested: function (r) { tree.toggleFeatureExpanded(r) }
             onArmRequested: function (r) {
+                tree.armedByKeys = false
                 featureTreeList.forceActiveFocus()
                 tree.jumps.pendingFeatureSeparatorIndex = r
             }
+            onKeyArmRequested: function (r) {
+                tree.armedByKeys = true
+                tree.jumps.pendingFeatureSeparatorIndex = r
+            }
             onDisarmRequested: tree.jumps.pendingFeatureSeparatorIndex = -1
-            onJumpRequested: function (r) { tree.jumps.jumpToFeatureIndex(r) }
+            onActiveFocusChanged: {
+                if (activeFocus && rowIndex === tree.keyboardRow) {
+                    tree.keyboardRow = -1
+                    focusSeparator()
+                }
+            }
+            onJumpRequested: function (r) {
+                if (tree.armedByKeys)
+                    tree.keyboardRow = r
+                tree.jumps.jumpToFeatureIndex(r)
+            }
         }
     }
 
-    // The list holds the keyboard focus only while a separator is armed.
+    // The separator was armed from the keyboard, which stays on it when it is disarmed.
+    property bool armedByKeys: false
+    // the row whose separator the keyboard jumped from, -1 none: the rows are built again after
+    // the jump, and the list hands the focus to the new current row, which passes it on
+    property int keyboardRow: -1
+
+    // The list holds the keyboard focus only while a separator is armed by the mouse.
     Connections {
         target: tree.jumps
         function onPendingFeatureSeparatorIndexChanged() {
-            if (tree.jumps.pendingFeatureSeparatorIndex < 0 && featureTreeList.activeFocus)
+            if (tree.jumps.pendingFeatureSeparatorIndex >= 0)
+                return
+            if (featureTreeList.activeFocus && !tree.armedByKeys)
                 featureTreeList.focus = false
+            tree.armedByKeys = false
         }
     }
 }

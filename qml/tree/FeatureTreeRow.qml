@@ -33,6 +33,8 @@ Item {
 
     signal toggleRequested(int rowIndex)
     signal armRequested(int rowIndex)
+    // the separator armed from the keyboard, which keeps the focus on it
+    signal keyArmRequested(int rowIndex)
     signal disarmRequested()
     signal jumpRequested(int rowIndex)
 
@@ -41,6 +43,20 @@ Item {
     readonly property int engineStepIndex: FeatureRows.historyIndex(rowIndex)
     readonly property bool isCurrent: currentStep >= 0 && engineStepIndex === currentStep
     readonly property bool isApplied: currentStep >= 0 && engineStepIndex <= currentStep
+
+    function focusSeparator() { separatorKeys.forceActiveFocus(Qt.TabFocusReason) }
+
+    // As the mouse gesture: the first press arms, the next takes the green half.
+    function separatorKeyPressed() {
+        if (!canAct)
+            return
+        if (!armed) {
+            keyArmRequested(rowIndex)
+            return
+        }
+        jumpRequested(rowIndex)
+        disarmRequested()
+    }
 
     height: headerButton.height + detailsHost.height + separatorSlot.height + 3
     opacity: isApplied ? 1.0 : 0.42
@@ -60,6 +76,7 @@ Item {
         background: Rectangle {
             color: headerButton.hovered ? "#14243a" : "transparent"
             border.width: 0
+            FocusFrame { shown: headerButton.visualFocus }
         }
         contentItem: RowLayout {
             spacing: 6
@@ -178,6 +195,14 @@ Item {
                     row.jumpRequested(row.rowIndex)
                 }
             }
+        }
+
+        // Armed, the mark stands on the green half, which Space and Return take; Escape cancels.
+        KeyStop {
+            id: separatorKeys
+            objectName: "separatorKeys"
+            markItem.anchors.leftMargin: row.armed ? width / 2 : 0
+            onActivated: row.separatorKeyPressed()
         }
     }
 }

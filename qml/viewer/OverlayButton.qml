@@ -1,4 +1,5 @@
 import QtQuick
+import Brakmor
 
 // A small outlined button of the viewer overlay: it shows its state only by its label, and the
 // pointer over it lights its border and label.
@@ -40,4 +41,5 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
+    KeyStop { objectName: (button.objectName !== "" ? button.objectName : button.text) + "Keys"; onActivated: button.clicked() }
 }
