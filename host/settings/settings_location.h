@@ -1,5 +1,6 @@
 #pragma once
 
-// Creates the per-user application configuration folder and makes it the home of INI settings, which
-// the application's default settings store then uses.
+// Makes the plain INI format the home of the settings: the application's default settings store in
+// the per-user application configuration folder (created here), and the native settings in the file
+// Qt's native format keeps where that is an INI file.
 void configureSettingsLocation();

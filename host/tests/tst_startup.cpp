@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -107,25 +108,55 @@ class Startup : public QObject {
         QVERIFY(!QString::fromUtf8(program.readAllStandardError()).contains("[Native] app version"));
     }
 
-    // Also with a native settings file that once stopped every start (a list nested 30,000 deep in
-    // Qt's "@Variant" form): it is moved aside and the window comes up.
+    // Also with settings no start may fail on: crafted texts in Qt's "@" forms (once a list nested
+    // 30,000 deep stopped every start) are read as plain text and stay as they are; a fifo is moved
+    // aside unopened; settings below a file cannot be saved, and the program says so.
     void showsItsWindowAndClosesCleanly_data() {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("nativeSettings");
-        QTest::newRow("fresh settings") << QByteArray();
-        QByteArray nested;
+        QTest::addColumn<QByteArray>("told");
+        QByteArray nested = "@Variant(";
         for (int i = 0; i < 30000; ++i)
             nested += "\\0\\0\\0\\t\\0\\0\\0\\0\\x1";
-        QTest::newRow("nested variant") << "[compute]\nresolution=0\n[x]\ny=@Variant(" + nested + ")\n";
+        nested += ")";
+        QTest::newRow("fresh settings") << "text" << QByteArray() << QByteArray();
+        QTest::newRow("nested variant") << "text"
+                                        << "[compute]\nresolution=0\n[x]\ny=" + nested + "\n"
+                                        << QByteArray();
+        QTest::newRow("crafted lines") << "text"
+                                       << "[compute]\nresolution=0\n[x]\na=1\rb=" + nested + "\nc=\\\n" +
+                                              nested + "\n\"d=e\"=" + nested + "\nf\\=g=" + nested +
+                                              "\n#h=" + nested + "\ni=@ByteArray(x)\nj=@Point(1 2)\n"
+                                       << QByteArray();
+        QTest::newRow("CR line ends") << "text"
+                                      << "[compute]\rresolution=0\r[x]\ry=" + nested + "\r" << QByteArray();
+        QTest::newRow("fifo") << "fifo" << QByteArray() << QByteArray("[Native] settings: moved aside");
+        QTest::newRow("below a file")
+            << "below a file" << QByteArray() << QByteArray("[Native] settings: cannot be saved in");
     }
     void showsItsWindowAndClosesCleanly() {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, nativeSettings);
-        const QString nativeFile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Brakmor/Native.conf";
-        QFile::remove(nativeFile);
+        QFETCH(QByteArray, told);
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        const QString nativeFile = config + "/Brakmor/Native.conf";
+        QDir().mkpath(config + "/Brakmor");
+        for (const QString& old :
+             QDir(config + "/Brakmor").entryList({"Native.conf*"}, QDir::Files | QDir::System))
+            QFile::remove(config + "/Brakmor/" + old);
         if (!nativeSettings.isEmpty()) {
-            QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Brakmor");
             QFile file(nativeFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(nativeSettings);
+        }
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(nativeFile).constData(), 0600), 0);
+        QProcessEnvironment env = programEnvironment();
+        const QString blocked = config + "-file";
+        if (kind == "below a file") {
+            QFile file(blocked);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocked);
         }
         // The server resets once its last client has gone (the previous row's); it takes a moment.
         xcb_connection_t* connection = nullptr;
@@ -142,7 +173,7 @@ class Startup : public QObject {
         const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(connection, &xcb_disconnect);
 
         QProcess program;
-        program.setProcessEnvironment(programEnvironment());
+        program.setProcessEnvironment(env);
         program.start(QStringLiteral(BRAKMOR_EXECUTABLE), {});
         QVERIFY(program.waitForStarted(10000));
 
@@ -165,13 +196,17 @@ class Startup : public QObject {
         log += program.readAllStandardError();
         QVERIFY2(log.contains("[Native] app version \"1.20\""), log.constData());
         QVERIFY2(!log.contains("qrc:/qt/qml/Brakmor/qml/Main.qml:"), log.constData());
+        QVERIFY2(told.isEmpty() ? !log.contains("[Native] settings:") : log.contains(told), log.constData());
+        // A crafted text is neither moved nor rewritten.
         if (!nativeSettings.isEmpty()) {
-            QVERIFY2(log.contains("[Native] settings: moved aside"), log.constData());
-            const QStringList aside = QDir(QFileInfo(nativeFile).absolutePath())
-                                          .entryList({"Native.conf.set-aside-*"}, QDir::Files);
-            QCOMPARE(aside.size(), 1);
-            QFile::remove(QFileInfo(nativeFile).absolutePath() + "/" + aside.first());
+            QFile file(nativeFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), nativeSettings);
         }
+        if (kind == "fifo")
+            QCOMPARE(QDir(config + "/Brakmor").entryList({"Native.conf.set-aside-*"}, QDir::System).size(),
+                     1);
+        QFile::remove(blocked);
     }
 };
 
