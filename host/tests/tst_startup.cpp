@@ -113,44 +113,57 @@ class Startup : public QObject {
     // aside unopened; settings below a file cannot be saved, and the program says so.
     void showsItsWindowAndClosesCleanly_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QByteArray>("nativeSettings");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("told");
         QByteArray nested = "@Variant(";
         for (int i = 0; i < 30000; ++i)
             nested += "\\0\\0\\0\\t\\0\\0\\0\\0\\x1";
         nested += ")";
-        QTest::newRow("fresh settings") << "text" << QByteArray() << QByteArray();
-        QTest::newRow("nested variant") << "text"
-                                        << "[compute]\nresolution=0\n[x]\ny=" + nested + "\n"
-                                        << QByteArray();
-        QTest::newRow("crafted lines") << "text"
+        const QString native = QStringLiteral("Brakmor/Native.conf");
+        // The interface's own settings are read from this file too.
+        const QString application = QStringLiteral("Brakmor/Tarsquell/Brakmor/Tarsquell.ini");
+        QTest::newRow("fresh settings") << "text" << native << QByteArray() << QByteArray();
+        QTest::newRow("nested variant")
+            << "text" << native << "[compute]\nresolution=0\n[x]\ny=" + nested + "\n"
+            << QByteArray();
+        QTest::newRow("application, nested variant")
+            << "text" << application
+            << "[ui]\nlanguage=en\n[viewer]\northographic=" + nested + "\ndismissedUpdateVersion=" + nested +
+                   "\n[documents]\ndocumentFolder=" + nested + "\n"
+            << QByteArray();
+        QTest::newRow("crafted lines") << "text" << native
                                        << "[compute]\nresolution=0\n[x]\na=1\rb=" + nested + "\nc=\\\n" +
                                               nested + "\n\"d=e\"=" + nested + "\nf\\=g=" + nested +
                                               "\n#h=" + nested + "\ni=@ByteArray(x)\nj=@Point(1 2)\n"
                                        << QByteArray();
-        QTest::newRow("CR line ends") << "text"
-                                      << "[compute]\rresolution=0\r[x]\ry=" + nested + "\r" << QByteArray();
-        QTest::newRow("fifo") << "fifo" << QByteArray() << QByteArray("[Native] settings: moved aside");
-        QTest::newRow("below a file")
-            << "below a file" << QByteArray() << QByteArray("[Native] settings: cannot be saved in");
+        QTest::newRow("CR line ends")
+            << "text" << native << "[compute]\rresolution=0\r[x]\ry=" + nested + "\r" << QByteArray();
+        QTest::newRow("fifo") << "fifo" << native << QByteArray()
+                              << QByteArray("[Native] settings: moved aside");
+        QTest::newRow("application fifo")
+            << "fifo" << application << QByteArray() << QByteArray("[Native] settings: moved aside");
+        QTest::newRow("below a file") << "below a file" << native << QByteArray()
+                                      << QByteArray("[Native] settings: cannot be saved in");
     }
     void showsItsWindowAndClosesCleanly() {
         QFETCH(QString, kind);
-        QFETCH(QByteArray, nativeSettings);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, settings);
         QFETCH(QByteArray, told);
+        const QString native = QStringLiteral("Brakmor/Native.conf");
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-        const QString nativeFile = config + "/Brakmor/Native.conf";
-        QDir().mkpath(config + "/Brakmor");
-        for (const QString& old :
-             QDir(config + "/Brakmor").entryList({"Native.conf*"}, QDir::Files | QDir::System))
-            QFile::remove(config + "/Brakmor/" + old);
-        if (!nativeSettings.isEmpty()) {
-            QFile file(nativeFile);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(nativeSettings);
+        QDir(config).removeRecursively();
+        const QString settingsFile = config + "/" + file;
+        const QString folder = QFileInfo(settingsFile).absolutePath();
+        QDir().mkpath(folder);
+        if (!settings.isEmpty()) {
+            QFile written(settingsFile);
+            QVERIFY(written.open(QIODevice::WriteOnly));
+            written.write(settings);
         }
         if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(nativeFile).constData(), 0600), 0);
+            QCOMPARE(::mkfifo(QFile::encodeName(settingsFile).constData(), 0600), 0);
         QProcessEnvironment env = programEnvironment();
         const QString blocked = config + "-file";
         if (kind == "below a file") {
@@ -197,15 +210,21 @@ class Startup : public QObject {
         QVERIFY2(log.contains("[Native] app version \"1.20\""), log.constData());
         QVERIFY2(!log.contains("qrc:/qt/qml/Brakmor/qml/Main.qml:"), log.constData());
         QVERIFY2(told.isEmpty() ? !log.contains("[Native] settings:") : log.contains(told), log.constData());
-        // A crafted text is neither moved nor rewritten.
-        if (!nativeSettings.isEmpty()) {
-            QFile file(nativeFile);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), nativeSettings);
+        // A crafted text is not moved. The native settings are not written unless something changes;
+        // the interface writes its values back, the crafted ones as their defaults.
+        if (!settings.isEmpty()) {
+            QFile written(settingsFile);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QByteArray text = written.readAll();
+            if (file == native)
+                QCOMPARE(text, settings);
+            else
+                QVERIFY2(text.contains("language=en\n") && !text.contains('@'), text.constData());
         }
         if (kind == "fifo")
-            QCOMPARE(QDir(config + "/Brakmor").entryList({"Native.conf.set-aside-*"}, QDir::System).size(),
-                     1);
+            QCOMPARE(
+                QDir(folder).entryList({QFileInfo(file).fileName() + ".set-aside-*"}, QDir::System).size(),
+                1);
         QFile::remove(blocked);
     }
 };
