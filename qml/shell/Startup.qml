@@ -54,8 +54,8 @@ QtObject {
         for (let j = 0; j < unread.length; ++j)
             lines.push(Language.tr("notice.settings_unread", [unread[j]]))
         const unsaved = Controller.unsavedSettingsFolders
-        for (let k = 0; k < unsaved.length; ++k)
-            lines.push(Language.tr("notice.settings_unsaved", [unsaved[k]]))
+        if (unsaved.length > 0)
+            lines.push(Language.tr("notice.settings_unsaved", [unsaved.join(", ")]))
         if (lines.length > 0)
             notice.show(lines.join("\n"), 20000)
     }
