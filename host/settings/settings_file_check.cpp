@@ -1,6 +1,7 @@
 #include "settings_file_check.h"
 
 #include "plain_ini_format.h"
+#include "settings_location.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,12 +49,6 @@ bool canBeWritten(const QString& file) {
     return folder.isDir() && folder.isWritable();
 }
 
-QString folderOfApplicationSettings() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                            : folder;
-}
-
 // The files QSettings reads for organisation and application in folder: the application's, which it
 // writes, then the organisation's.
 QStringList storeFiles(const QString& folder, const QString& application, const QString& extension) {
@@ -66,7 +61,7 @@ QStringList storeFiles(const QString& folder, const QString& application, const 
 
 QList<SettingsFileCheck::Store> SettingsFileCheck::stores() {
     QList<Store> stores{{PlainIniFormat::application(),
-                         storeFiles(folderOfApplicationSettings(), QCoreApplication::applicationName(),
+                         storeFiles(applicationSettingsFolder(), QCoreApplication::applicationName(),
                                     QStringLiteral(".ini"))}};
 #if !defined(Q_OS_WIN) && !defined(Q_OS_DARWIN)
     stores.append({PlainIniFormat::native(),

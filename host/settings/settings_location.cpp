@@ -13,11 +13,13 @@ void configureSettingsLocation() {
     QSettings::setPath(PlainIniFormat::native(), QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 #endif
-    // An empty location leaves Qt's own INI folder, the generic configuration folder.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    else
-        QDir().mkpath(folder);
+    const QString folder = applicationSettingsFolder();
+    QDir().mkpath(folder);
     QSettings::setPath(application, QSettings::UserScope, folder);
+}
+
+QString applicationSettingsFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                            : folder;
 }
