@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -182,7 +183,6 @@ void chopBlanks(QString& text, qsizetype limit) {
 std::optional<QString> unescapedValue(QByteArrayView value) {
     const qsizetype size = value.size();
     QString result;
-    QStringDecoder utf8(QStringDecoder::Utf8);
     bool quoted = false;
     bool wasQuoted = false;
     qsizetype i = 0;
@@ -237,7 +237,12 @@ std::optional<QString> unescapedValue(QByteArrayView value) {
             qsizetype end = i + 1;
             while (end < size && value[end] != '\\' && value[end] != '"' && value[end] != ',')
                 ++end;
-            result += QString(utf8(value.sliced(i, end - i)));
+            const QByteArrayView run = value.sliced(i, end - i);
+            // Runs end at ASCII bytes only, so each run of a UTF-8 text is whole UTF-8 itself.
+            if (std::all_of(run.begin(), run.end(), [](char b) { return uchar(b) < 0x80; }))
+                result += QLatin1StringView(run);
+            else
+                result += QString::fromUtf8(run);
             i = end;
         }
     }
@@ -302,6 +307,8 @@ void appendEscapedValue(QStringView text, QByteArray& out) {
         } else if (c <= 0x1F) {
             out += "\\x" + QByteArray::number(c, 16);
             escapeHexDigit = true;
+        } else if (c < 0x80) {
+            out += char(c);
         } else {
             out += QByteArray(utf8(QStringView(&qc, 1)));
         }
