@@ -74,31 +74,38 @@ QList<SettingsFileCheck::Store> SettingsFileCheck::stores() {
 SettingsFileCheck::Outcome SettingsFileCheck::check(const QList<Store>& stores) {
     Outcome outcome;
     for (const Store& store : stores) {
-        QString neverOpen;
-        for (const QString& file : store.files) {
+        const QString written = store.files.first();
+        // QSettings also opens the lock file beside the file it writes, and waits on it.
+        const QString lock = written + QStringLiteral(".lock");
+        bool neverOpen = false;
+        for (const QString& file : store.files + QStringList{lock}) {
             const QFileInfo info(file);
-            const QString why = unreadableBecause(info);
+            const QString why = file != lock                      ? unreadableBecause(info)
+                                : info.exists() && !info.isFile() ? QStringLiteral("no regular file")
+                                                                  : QString();
             if (why.isEmpty())
                 continue;
             const QString target = datedName(file);
             if (QFile::rename(file, target)) {
                 qWarning() << "[Native] settings: moved aside" << file << "to" << target << why;
-                outcome.setAside.append({file, target});
+                // A lock holds no settings: the settings read as ever, nothing to tell.
+                if (file != lock)
+                    outcome.setAside.append({file, target});
                 continue;
             }
             qWarning() << "[Native] settings: could not move aside" << file << why;
             outcome.unread.append(file);
-            // The plain reader refuses what is no text, and Qt opens no folder; a fifo or a device
-            // must never be opened.
-            if (!info.isFile() && !info.isDir() && neverOpen.isEmpty())
-                neverOpen = file;
+            // The plain reader refuses what is no text, and Qt refuses to open a folder as a file;
+            // a fifo or a device, or a lock of either kind, must never be opened.
+            if (file == lock || (!info.isFile() && !info.isDir()))
+                neverOpen = true;
         }
-        // Below a path that is no folder nothing can be opened or made: this run keeps the store's
-        // settings in memory only.
-        if (!neverOpen.isEmpty())
-            QSettings::setPath(store.format, QSettings::UserScope, neverOpen);
-        const QString written = store.files.first();
-        if (!neverOpen.isEmpty() || !canBeWritten(written)) {
+#ifndef Q_OS_WIN
+        // Below a device nothing can be opened or made: this run keeps the store in memory only.
+        if (neverOpen)
+            QSettings::setPath(store.format, QSettings::UserScope, QStringLiteral("/dev/null"));
+#endif
+        if (neverOpen || !canBeWritten(written)) {
             const QString folder = QFileInfo(written).absolutePath();
             qWarning() << "[Native] settings: cannot be saved in" << folder;
             if (!outcome.unsaved.contains(folder))

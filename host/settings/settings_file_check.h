@@ -8,8 +8,9 @@
 // Looks at this user's settings files before anything opens them. The plain INI reader takes any
 // text, so only what is no text at all is moved aside under a dated name: a file larger than the
 // bound, not UTF-8 or holding NUL bytes, and anything that is no regular file (a fifo would hold the
-// start in its open, a device could be read without end). Also tells where the settings cannot be
-// written, so that the interface can say once that changes will not be kept.
+// start in its open, a device could be read without end), also as the lock file QSettings takes
+// beside the file it writes. Also tells where the settings cannot be written, so that the interface
+// can say once that changes will not be kept.
 class SettingsFileCheck {
   public:
     struct SetAside {
@@ -32,7 +33,7 @@ class SettingsFileCheck {
 
     // The application settings and, where the native settings are an INI file, the native settings.
     static QList<Store> stores();
-    // Sets aside what cannot be read, in every file of the stores; a store whose file is no regular
-    // file and cannot be moved is pointed where nothing is read or written, for this run.
+    // Sets aside what cannot be read, in every file of the stores; a store whose file or lock is no
+    // regular file and cannot be moved is pointed where nothing is read or written, for this run.
     static Outcome check(const QList<Store>& stores);
 };

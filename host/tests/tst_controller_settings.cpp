@@ -307,6 +307,44 @@ class ControllerSettings : public QObject {
         QCOMPARE(setAsideBeside(file).size(), 1);
     }
 
+    // The lock file QSettings takes beside the file it writes is opened at every save: one that is
+    // no regular file is moved aside too, untold, and the settings are read and saved as ever.
+    void aLockThatIsNoFileIsMovedAside_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("kind");
+        for (int which : {0, 1})
+            for (const char* kind : {"fifo", "folder"})
+                QTest::addRow("%s, %s", which == 0 ? "application" : "native", kind)
+                    << which << QString(kind);
+    }
+    void aLockThatIsNoFileIsMovedAside() {
+        QFETCH(int, which);
+        QFETCH(QString, kind);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        writeFile(file, which == 0 ? "[ui]\nunits=imperial\n" : "[deform]\ntwistTurns=7.5\n");
+        const QString lock = file + ".lock";
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(lock));
+        const auto removeAside = qScopeGuard([&] {
+            for (const QString& old : setAsideBeside(lock)) {
+                const QString path = QFileInfo(lock).absolutePath() + "/" + old;
+                QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+            }
+        });
+        AppController c;
+        QCOMPARE(c.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(setAsideBeside(lock).size(), 1);
+        QCOMPARE(c.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
+        QCOMPARE(c.twistTurns(), which == 0 ? 2.0 : 7.5);
+        c.setTwistTurns(4.5);
+        c.setUnits(QStringLiteral("imperial"));
+        AppController next;
+        QCOMPARE(next.twistTurns(), 4.5);
+        QCOMPARE(next.units(), QStringLiteral("imperial"));
+    }
+
     // Where the settings cannot be written, the program says so and runs with what it could read. A
     // folder of mode 555 binds no root user, a path below a file binds everyone.
     void settingsThatCannotBeWritten_data() {
@@ -314,6 +352,7 @@ class ControllerSettings : public QObject {
         QTest::newRow("below a file") << "below a file";
         QTest::newRow("folders of mode 555") << "mode 555";
         QTest::newRow("fifo in a folder of mode 555") << "fifo, mode 555";
+        QTest::newRow("fifo lock in a folder of mode 555") << "fifo lock, mode 555";
     }
     void settingsThatCannotBeWritten() {
         QFETCH(QString, kind);
@@ -336,12 +375,15 @@ class ControllerSettings : public QObject {
             QFile::remove(native);
             QCOMPARE(::mkfifo(QFile::encodeName(native).constData(), 0600), 0);
         }
+        if (kind == "fifo lock, mode 555")
+            QCOMPARE(::mkfifo(QFile::encodeName(native + ".lock").constData(), 0600), 0);
         const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         const auto restore = qScopeGuard([&] {
             for (const QString& folder : {nativeFolder, applicationFolder})
                 QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
             QFile::remove(native);
+            QFile::remove(native + ".lock");
             qputenv("XDG_CONFIG_HOME", config);
             QFile::remove(blocked);
             configureSettingsLocation();
@@ -355,6 +397,11 @@ class ControllerSettings : public QObject {
             QCOMPARE(c.unsavedSettingsFolders(), (QStringList{applicationFolder, nativeFolder}));
             QCOMPARE(c.units(), QStringLiteral("imperial"));
             QCOMPARE(c.twistTurns(), 7.5);
+        }
+        if (kind == "fifo lock, mode 555") {
+            QCOMPARE(c.unreadSettingsFiles(), QStringList{native + ".lock"});
+            QCOMPARE(c.units(), QStringLiteral("imperial"));
+            QCOMPARE(c.twistTurns(), 2.0);
         }
         if (kind == "fifo, mode 555") {
             QCOMPARE(c.unreadSettingsFiles(), QStringList{native});
