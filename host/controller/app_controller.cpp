@@ -40,11 +40,13 @@ AppController::AppController(QObject* parent)
           engine_, errors_, language_, units_, preview_, history_, stack_, gpu_,
           [this] { return resolution_; }, [this] { saveSettings(); }) {
     forwardSignals();
-    // Before Qt parses either settings file: one that could stop the start is moved aside first.
-    for (const SettingsFileCheck::SetAside& moved :
-         SettingsFileCheck::setAsideUnsafeFiles(SettingsFileCheck::settingsFiles()))
+    // Before any settings file is opened: one that is no text, or no file, is moved aside first.
+    const SettingsFileCheck::Outcome checked = SettingsFileCheck::check(SettingsFileCheck::stores());
+    for (const SettingsFileCheck::SetAside& moved : checked.setAside)
         setAsideSettingsFiles_.append(
             QVariantMap{{QStringLiteral("file"), moved.file}, {QStringLiteral("movedTo"), moved.movedTo}});
+    unreadSettingsFiles_ = checked.unread;
+    unsavedSettingsFolders_ = checked.unsaved;
     language_.loadStored();
     units_.loadStored();
     gpu_.readGpuInfo();

@@ -82,8 +82,13 @@ class AppController : public QObject {
     // Set when a save wrote the document but not its history labels or previews; empty when a save
     // starts.
     Q_PROPERTY(QString saveWarningText READ saveWarningText NOTIFY saveWarningTextChanged)
-    // The settings files found unsafe at start and moved aside: {"file": path, "movedTo": path}.
+    // The settings files that were no settings text at start and were moved aside:
+    // {"file": path, "movedTo": path}.
     Q_PROPERTY(QVariantList setAsideSettingsFiles READ setAsideSettingsFiles CONSTANT)
+    // The settings files that could be neither read nor moved aside at start.
+    Q_PROPERTY(QStringList unreadSettingsFiles READ unreadSettingsFiles CONSTANT)
+    // The folders where the settings cannot be saved: changes made in this run are not kept.
+    Q_PROPERTY(QStringList unsavedSettingsFolders READ unsavedSettingsFolders CONSTANT)
     // The ranges the stack and its operations are held to, by name: {"min": low, "max": high}.
     Q_PROPERTY(QVariantMap limits READ limits CONSTANT)
     // One row per operation: its "kind" (the history record's and the interface's name), its
@@ -146,6 +151,8 @@ class AppController : public QObject {
     QString saveWarningText() const { return documents_.saveWarningText(); }
     QVariantMap limits() const;
     QVariantList setAsideSettingsFiles() const { return setAsideSettingsFiles_; }
+    QStringList unreadSettingsFiles() const { return unreadSettingsFiles_; }
+    QStringList unsavedSettingsFolders() const { return unsavedSettingsFolders_; }
     QVariantList operationKinds() const;
     QVariantList sandCoreLimitsMm() const;
     QVariantList bevelLimitsMm() const;
@@ -288,5 +295,7 @@ class AppController : public QObject {
     OperationRunner operations_;
     StackCreation stacks_;
     QVariantList setAsideSettingsFiles_;
+    QStringList unreadSettingsFiles_;
+    QStringList unsavedSettingsFolders_;
     UpdateRequest update_;
 };

@@ -2,6 +2,7 @@
 
 #include "engine_handle.h"
 #include "interface_language.h"
+#include "log_quote.h"
 
 #include <QDebug>
 
@@ -23,7 +24,8 @@ void ErrorReport::reportError(const QString& operationKey) {
         reason = known ? QString::fromUtf8(text) : language_.tr(QStringLiteral("error.suffix_unknown"));
         why = known ? reason : language_.tr(QStringLiteral("error.unknown"));
     }
-    qInfo() << "[TQ] error" << operation << reason;
+    // The engine's text may quote a document's field names and values.
+    qInfo() << "[TQ] error" << operation << logQuote(reason);
     setLastErrorText(why);
 }
 

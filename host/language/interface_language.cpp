@@ -1,5 +1,7 @@
 #include "interface_language.h"
 
+#include "log_quote.h"
+
 #include <QDebug>
 #include <QSettings>
 
@@ -16,7 +18,7 @@ void InterfaceLanguage::loadStored() {
     loadTranslations(language_);
     // A code without a dictionary would show raw keys everywhere.
     if (translations_.isEmpty() && language_ != QLatin1String("es")) {
-        qWarning() << "[Native] idioma sin diccionario:" << language_;
+        qWarning() << "[Native] idioma sin diccionario:" << logQuote(language_);
         language_ = QStringLiteral("es");
         loadTranslations(language_);
     }
@@ -31,7 +33,7 @@ bool InterfaceLanguage::setLanguage(const QString& value) {
         return false;
     TranslationTable table = TranslationTable::load(code);
     if (table.isEmpty()) {
-        qWarning() << "[Native] idioma sin diccionario:" << code;
+        qWarning() << "[Native] idioma sin diccionario:" << logQuote(code);
         return false;
     }
     language_ = code;

@@ -1,27 +1,17 @@
 #include "controller_settings.h"
 
 #include "json_numbers.h"
+#include "native_settings.h"
 #include "parameter_limits.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
-
-#include <brakmor_version.h>
 
 #include <algorithm>
 #include <cmath>
 
 static constexpr QLatin1String kEditorDraftKey("stack/editorDraft");
-
-namespace {
-// The second store keeps Qt's native format for the platform, whatever the INI default says.
-class NativeSettings : public QSettings {
-  public:
-    NativeSettings() : QSettings(QStringLiteral(BRAKMOR_ORGANIZATION_NAME), QStringLiteral("Native")) {}
-};
-} // namespace
 
 static double nonNegative(double value) {
     return std::isnan(value) || value < 0.0 ? 0.0 : value;

@@ -16,8 +16,8 @@ struct StoredSettings {
     MatrixConfig matrix;
 };
 
-// The native settings store ("Brakmor"/"Native" in the platform's own format): read once at start,
-// rewritten whole after every change, and the stack editor's draft beside it.
+// The native settings store ("Brakmor"/"Native", see NativeSettings): read once at start, rewritten
+// whole after every change, and the stack editor's draft beside it.
 class ControllerSettings {
   public:
     // The stored values, each held to its rule; a missing key keeps the value given in current. The

@@ -1,31 +1,39 @@
 #pragma once
 
 #include <QList>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
-// The settings files are read by Qt before anything can check a value: a crafted one (a "@Variant"
-// value nested thousands deep) overflows the stack in QSettings and stops every start. Each file is
-// looked at first as text and, when it cannot be one the program wrote, moved aside under a dated name,
-// so the program starts with the defaults.
+// Looks at this user's settings files before anything opens them. The plain INI reader takes any
+// text, so only what is no text at all is moved aside under a dated name: a file larger than the
+// bound, not UTF-8 or holding NUL bytes, and anything that is no regular file (a fifo would hold the
+// start in its open, a device could be read without end), also as the lock file QSettings takes
+// beside the file it writes. Also tells where the settings cannot be written, so that the interface
+// can say once that changes will not be kept.
 class SettingsFileCheck {
   public:
     struct SetAside {
         QString file;
         QString movedTo;
     };
+    struct Outcome {
+        QList<SetAside> setAside;
+        // Files that could be neither read nor moved aside: their store starts with its defaults.
+        QStringList unread;
+        // Folders of stores whose file cannot be written.
+        QStringList unsaved;
+    };
+    // One settings store: its format and the files QSettings reads for it in this user's folders, the
+    // one it writes first.
+    struct Store {
+        QSettings::Format format;
+        QStringList files;
+    };
 
-    // Larger than any file the program writes (a full 256 x 256 matrix and its draft take about 600 KB).
-    static constexpr qint64 kMaxBytes = 4ll * 1024 * 1024;
-    // Brackets nested in one value; the program's own texts (the matrix and the draft) nest two deep.
-    static constexpr int kMaxNesting = 32;
-
-    // The two INI files of this user: the application settings and, where the platform's native
-    // format is an INI file too, the native settings.
-    static QStringList settingsFiles();
-    // Why the text cannot be read safely, as a short diagnostic; empty when it can. The program writes
-    // plain values only, so any "@" type (after Qt's escapes) is refused.
-    static QString refusalOf(const QByteArray& text);
-    // Moves each refused file aside; what was moved, and where to.
-    static QList<SetAside> setAsideUnsafeFiles(const QStringList& files);
+    // The application settings and, where the native settings are an INI file, the native settings.
+    static QList<Store> stores();
+    // Sets aside what cannot be read, in every file of the stores; a store whose file or lock is no
+    // regular file and cannot be moved is pointed where nothing is read or written, for this run.
+    static Outcome check(const QList<Store>& stores);
 };

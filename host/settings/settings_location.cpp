@@ -1,14 +1,25 @@
 #include "settings_location.h"
 
+#include "plain_ini_format.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
 void configureSettingsLocation() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty())
-        return;
+    const QSettings::Format application = PlainIniFormat::application();
+    QSettings::setDefaultFormat(application);
+#if !defined(Q_OS_WIN) && !defined(Q_OS_DARWIN)
+    QSettings::setPath(PlainIniFormat::native(), QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+#endif
+    const QString folder = applicationSettingsFolder();
     QDir().mkpath(folder);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    QSettings::setPath(application, QSettings::UserScope, folder);
+}
+
+QString applicationSettingsFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                            : folder;
 }

@@ -16,7 +16,7 @@
 // the smallest grid.
 inline void startAtResolutionZero() {
     clearStores();
-    QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/resolution", 0);
+    NativeSettings().setValue("compute/resolution", 0);
 }
 
 // A 2 x 2 matrix of two materials at resolution 0: the smallest grid the host makes.

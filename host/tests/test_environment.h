@@ -1,5 +1,6 @@
 #pragma once
 
+#include "native_settings.h"
 #include "settings_location.h"
 #include "test_run_folders.h"
 
@@ -25,5 +26,5 @@ inline void prepareTestEnvironment() {
 // Empties both settings stores between cases.
 inline void clearStores() {
     QSettings().clear();
-    QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).clear();
+    NativeSettings().clear();
 }

@@ -14,9 +14,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double storedNative(const char* key) {
-    return QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native"))
-        .value(QLatin1String(key))
-        .toDouble();
+    return NativeSettings().value(QLatin1String(key)).toDouble();
 }
 } // namespace
 
@@ -296,7 +294,7 @@ class ControllerProperties : public QObject {
     }
 
     void gpuStaysOffWithoutAGpu() {
-        QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).setValue("compute/useGpu", true);
+        NativeSettings().setValue("compute/useGpu", true);
         AppController c;
         QVERIFY(!c.gpuAvailable());
         QVERIFY(!c.gpuForVoxelsEnabled());

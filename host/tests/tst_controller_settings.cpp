@@ -1,32 +1,41 @@
 #include "app_controller.h"
 #include "controller_fixture.h"
-#include "settings_file_check.h"
+#include "crafted_settings.h"
+#include "plain_ini_format.h"
 #include "test_environment.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
-class NativeStore : public QSettings {
-  public:
-    NativeStore() : QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")) {}
-};
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
-// A list nested `depth` deep in QDataStream's form, as Qt's INI writer escapes it: the value that
-// overflowed the stack in QSettings at 30,000 levels.
-QByteArray nestedVariant(int depth) {
-    QByteArray bytes;
-    for (int i = 0; i < depth; ++i)
-        bytes += QByteArray::fromHex("000000090000000001"); // a list of one, not null
-    bytes += QByteArray::fromHex("000000020000000007");     // the int 7
-    QByteArray escaped;
-    for (char c : bytes)
-        escaped += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16);
-    return "@Variant(" + escaped + ")";
+namespace {
+using NativeStore = NativeSettings;
+
+// A Unix socket bound at path, left there as a file of its own kind. Bound from its folder, as a
+// socket's address takes only about a hundred bytes.
+bool bindSocket(const QString& path) {
+    const QString folder = QDir::currentPath();
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || name.size() >= qsizetype(sizeof(address.sun_path)) ||
+        !QDir::setCurrent(QFileInfo(path).absolutePath()))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    QDir::setCurrent(folder);
+    return bound;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -38,7 +47,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 QStringList setAsideBeside(const QString& file) {
     return QDir(QFileInfo(file).absolutePath())
-        .entryList({QFileInfo(file).fileName() + ".set-aside-*"}, QDir::Files);
+        .entryList({QFileInfo(file).fileName() + ".set-aside-*"},
+                   QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
 }
 } // namespace
 
@@ -207,75 +217,200 @@ class ControllerSettings : public QObject {
         QCOMPARE(NativeStore().value(QStringLiteral("stack/defaultWidthMm")).toDouble(), 10.0);
     }
 
-    // Values the program never writes, or past what it writes: the file is refused as text.
-    void unsafeSettingsTexts_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("plain values") << QByteArray("[ui]\nlanguage=en\nunits=imperial\n") << false;
-        QTest::newRow("a string that begins with @") << QByteArray("[viewer]\nnote=@@Variant(x)\n") << false;
-        QTest::newRow("the program's matrix") << QByteArray("[stack]\ncellsJson=\"[1,2,2,1]\"\n") << false;
-        QTest::newRow("nested variant") << "[ui]\nlanguage=" + nestedVariant(30000) + "\n" << true;
-        QTest::newRow("variant under an unknown key") << "[other]\nx=" + nestedVariant(2) + "\n" << true;
-        QTest::newRow("quoted variant")
-            << QByteArray("[a]\nb=\"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x1)\"\n") << true;
-        QTest::newRow("hex-escaped @") << QByteArray("[a]\nb=\\x40Variant(\\0)\n") << true;
-        QTest::newRow("octal-escaped @") << QByteArray("[a]\nb=\\100Variant(\\0)\n") << true;
-        QTest::newRow("variant in a list") << QByteArray("[a]\nb=1, @Variant(\\0)\n") << true;
-        QTest::newRow("byte array form") << QByteArray("[a]\nb=@ByteArray(x)\n") << true;
-        QTest::newRow("deep brackets") << "[stack]\neditorDraft=" + QByteArray(30000, '[') + "\n" << true;
-        QTest::newRow("too large") << "[a]\nb=" + QByteArray(SettingsFileCheck::kMaxBytes, 'x') + "\n"
-                                   << true;
+    // A crafted text in either file is read as plain text: its "@" forms take their defaults, its
+    // plain values are read, and the file stays where it is, as it was.
+    void hostileTextIsReadPlainly_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<QByteArray>("hidden");
+        const QByteArray nested = nestedVariant(30000);
+        for (int which : {0, 1}) {
+            const char* store = which == 0 ? "application" : "native";
+            QTest::addRow("%s, nested variant", store) << which << QByteArray("\n") << "x=" + nested;
+            QTest::addRow("%s, CR line ends", store) << which << QByteArray("\r") << "x=" + nested;
+            QTest::addRow("%s, lone CR", store) << which << QByteArray("\n") << "y=1\rx=" + nested;
+            QTest::addRow("%s, continuation", store) << which << QByteArray("\n") << "x=\\\n" + nested;
+            QTest::addRow("%s, quoted key", store) << which << QByteArray("\n") << "\"a=b\"=" + nested;
+            QTest::addRow("%s, escaped =", store) << which << QByteArray("\n") << "a\\=b=" + nested;
+            QTest::addRow("%s, # key", store) << which << QByteArray("\n") << "#x=" + nested;
+            QTest::addRow("%s, byte array", store)
+                << which << QByteArray("\n") << QByteArray("x=@ByteArray(x)");
+            QTest::addRow("%s, point", store) << which << QByteArray("\n") << QByteArray("x=@Point(1 2)");
+        }
     }
-    void unsafeSettingsTexts() {
-        QFETCH(QByteArray, text);
-        QFETCH(bool, refused);
-        QCOMPARE(!SettingsFileCheck::refusalOf(text).isEmpty(), refused);
+    void hostileTextIsReadPlainly() {
+        QFETCH(int, which);
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(QByteArray, hidden);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QByteArray text = "[ui]" + lineEnd + "language=en" + lineEnd + "units=imperial" + lineEnd +
+                                "[deform]" + lineEnd + "twistTurns=7.5" + lineEnd + "[viewer]" + lineEnd +
+                                hidden + lineEnd + "orthographic=" + nestedVariant(3) + lineEnd;
+        writeFile(file, text);
+        AppController c;
+        QCOMPARE(c.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(c.unreadSettingsFiles(), QStringList());
+        QCOMPARE(c.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
+        QCOMPARE(c.twistTurns(), which == 0 ? 2.0 : 7.5);
+        QVERIFY(!QSettings().contains(QStringLiteral("viewer/orthographic")));
+        QCOMPARE(fileBytes(file), text);
+        QVERIFY(setAsideBeside(file).isEmpty());
     }
 
-    // Either file, refused, is moved aside under a dated name before Qt reads it; the program starts
-    // with the defaults and says where the old file went. A sound file stays.
-    void anUnsafeSettingsFileIsMovedAside_data() {
+    // What is no settings text, or no regular file, is moved aside under a dated name before anything
+    // opens it; the program starts with the defaults and says where the old file went, once.
+    void noTextIsMovedAside_data() {
         QTest::addColumn<int>("which");
-        QTest::newRow("application settings") << 0;
-        QTest::newRow("native settings") << 1;
+        QTest::addColumn<QString>("kind");
+        for (int which : {0, 1})
+            for (const char* kind : {"NUL bytes", "not UTF-8", "too large", "fifo", "socket", "folder"})
+                QTest::addRow("%s, %s", which == 0 ? "application" : "native", kind)
+                    << which << QString(kind);
     }
-    void anUnsafeSettingsFileIsMovedAside() {
+    void noTextIsMovedAside() {
         QFETCH(int, which);
-        const QStringList files = SettingsFileCheck::settingsFiles();
-        QCOMPARE(files.size(), 2);
-        QCOMPARE(files.at(0), QSettings().fileName());
-        QCOMPARE(files.at(1), NativeStore().fileName());
-        for (const QString& file : files)
-            for (const QString& old : setAsideBeside(file))
-                QFile::remove(QFileInfo(file).absolutePath() + "/" + old);
-        QSettings().setValue("ui/units", "imperial");
-        NativeStore().setValue("deform/twistTurns", 7.5);
-        QSettings().sync();
-        NativeStore().sync();
-        const QString bad = files.at(which);
-        const QByteArray text = "[ui]\nlanguage=en\nunits=imperial\n[deform]\ntwistTurns=7.5\n[viewer]\n"
-                                "orthographic=" +
-                                nestedVariant(30000) + "\n";
-        writeFile(bad, text);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings: moved aside"));
+        QFETCH(QString, kind);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        for (const QString& old : setAsideBeside(file)) {
+            const QString path = QFileInfo(file).absolutePath() + "/" + old;
+            QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+        }
+        QFile::remove(file);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        const QByteArray plain = "[ui]\nunits=imperial\n[deform]\ntwistTurns=7.5\n";
+        if (kind == "NUL bytes")
+            writeFile(file, plain + QByteArray(8, '\0'));
+        else if (kind == "not UTF-8")
+            writeFile(file, plain + "x=\xff\xfe\n");
+        else if (kind == "too large")
+            writeFile(file, plain + "x=" + QByteArray(PlainIniFormat::kMaxBytes, 'x') + "\n");
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == "socket")
+            QVERIFY(bindSocket(file));
+        else
+            QVERIFY(QDir().mkpath(file));
         AppController c;
-        QVERIFY(!QFileInfo::exists(bad));
-        const QStringList moved = setAsideBeside(bad);
+        QVERIFY(!QFileInfo::exists(file));
+        const QStringList moved = setAsideBeside(file);
         QCOMPARE(moved.size(), 1);
-        const QString movedTo = QFileInfo(bad).absolutePath() + "/" + moved.first();
-        QCOMPARE(fileBytes(movedTo), text);
-        QCOMPARE(c.setAsideSettingsFiles(), (QVariantList{QVariantMap{{"file", bad}, {"movedTo", movedTo}}}));
-        if (which == 0) {
-            QCOMPARE(c.units(), QStringLiteral("metric"));
+        const QString movedTo = QFileInfo(file).absolutePath() + "/" + moved.first();
+        QCOMPARE(c.setAsideSettingsFiles(),
+                 (QVariantList{QVariantMap{{"file", file}, {"movedTo", movedTo}}}));
+        QCOMPARE(c.units(), QStringLiteral("metric"));
+        QCOMPARE(c.twistTurns(), 2.0);
+        // Told once: the next start finds a sound file or none.
+        c.setTwistTurns(4.5);
+        AppController next;
+        QCOMPARE(next.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(next.twistTurns(), 4.5);
+        QCOMPARE(setAsideBeside(file).size(), 1);
+    }
+
+    // The lock file QSettings takes beside the file it writes is opened at every save: one that is
+    // no regular file is moved aside too, untold, and the settings are read and saved as ever.
+    void aLockThatIsNoFileIsMovedAside_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("kind");
+        for (int which : {0, 1})
+            for (const char* kind : {"fifo", "folder"})
+                QTest::addRow("%s, %s", which == 0 ? "application" : "native", kind)
+                    << which << QString(kind);
+    }
+    void aLockThatIsNoFileIsMovedAside() {
+        QFETCH(int, which);
+        QFETCH(QString, kind);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        writeFile(file, which == 0 ? "[ui]\nunits=imperial\n" : "[deform]\ntwistTurns=7.5\n");
+        const QString lock = file + ".lock";
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(lock));
+        const auto removeAside = qScopeGuard([&] {
+            for (const QString& old : setAsideBeside(lock)) {
+                const QString path = QFileInfo(lock).absolutePath() + "/" + old;
+                QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+            }
+        });
+        AppController c;
+        QCOMPARE(c.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(setAsideBeside(lock).size(), 1);
+        QCOMPARE(c.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
+        QCOMPARE(c.twistTurns(), which == 0 ? 2.0 : 7.5);
+        c.setTwistTurns(4.5);
+        c.setUnits(QStringLiteral("imperial"));
+        AppController next;
+        QCOMPARE(next.twistTurns(), 4.5);
+        QCOMPARE(next.units(), QStringLiteral("imperial"));
+    }
+
+    // Where the settings cannot be written, the program says so and runs with what it could read. A
+    // folder of mode 555 binds no root user, a path below a file binds everyone.
+    void settingsThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("below a file") << "below a file";
+        QTest::newRow("folders of mode 555") << "mode 555";
+        QTest::newRow("fifo in a folder of mode 555") << "fifo, mode 555";
+        QTest::newRow("fifo lock in a folder of mode 555") << "fifo lock, mode 555";
+    }
+    void settingsThatCannotBeWritten() {
+        QFETCH(QString, kind);
+        if (kind != "below a file" && ::geteuid() == 0)
+            QSKIP("the permission bits do not bind root");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        const QString native = NativeStore().fileName();
+        const QString application = QSettings().fileName();
+        writeFile(native, "[deform]\ntwistTurns=7.5\n");
+        writeFile(application, "[ui]\nunits=imperial\n");
+        const QString nativeFolder = QFileInfo(native).absolutePath();
+        const QString applicationFolder = QFileInfo(application).absolutePath();
+        const QString blocked = QString::fromLocal8Bit(config) + "-file";
+        if (kind == "below a file") {
+            writeFile(blocked, "a file, no folder");
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked));
+            configureSettingsLocation();
+        }
+        if (kind == "fifo, mode 555") {
+            QFile::remove(native);
+            QCOMPARE(::mkfifo(QFile::encodeName(native).constData(), 0600), 0);
+        }
+        if (kind == "fifo lock, mode 555")
+            QCOMPARE(::mkfifo(QFile::encodeName(native + ".lock").constData(), 0600), 0);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const auto restore = qScopeGuard([&] {
+            for (const QString& folder : {nativeFolder, applicationFolder})
+                QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
+            QFile::remove(native);
+            QFile::remove(native + ".lock");
+            qputenv("XDG_CONFIG_HOME", config);
+            QFile::remove(blocked);
+            configureSettingsLocation();
+        });
+        if (kind != "below a file")
+            for (const QString& folder : {nativeFolder, applicationFolder})
+                QVERIFY(QFile::setPermissions(folder, readOnly));
+        AppController c;
+        QCOMPARE(c.unsavedSettingsFolders().size(), 2);
+        if (kind == "mode 555") {
+            QCOMPARE(c.unsavedSettingsFolders(), (QStringList{applicationFolder, nativeFolder}));
+            QCOMPARE(c.units(), QStringLiteral("imperial"));
             QCOMPARE(c.twistTurns(), 7.5);
-        } else {
+        }
+        if (kind == "fifo lock, mode 555") {
+            QCOMPARE(c.unreadSettingsFiles(), QStringList{native + ".lock"});
             QCOMPARE(c.units(), QStringLiteral("imperial"));
             QCOMPARE(c.twistTurns(), 2.0);
         }
-        // Told once: the next start finds a sound file or none.
-        AppController next;
-        QCOMPARE(next.setAsideSettingsFiles(), QVariantList());
-        QCOMPARE(setAsideBeside(bad).size(), 1);
+        if (kind == "fifo, mode 555") {
+            QCOMPARE(c.unreadSettingsFiles(), QStringList{native});
+            QCOMPARE(c.units(), QStringLiteral("imperial"));
+            QCOMPARE(c.twistTurns(), 2.0);
+        }
+        c.setTwistTurns(4.5);
+        c.setUnits(QStringLiteral("metric"));
+        QCOMPARE(c.twistTurns(), 4.5);
     }
 
     void editorDraft() {

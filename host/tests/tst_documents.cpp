@@ -3,6 +3,7 @@
 #include "document_stack.h"
 #include "document_step_texts.h"
 #include "log_capture.h"
+#include "log_quote.h"
 #include "render_state_folder.h"
 #include "test_environment.h"
 
@@ -657,6 +658,23 @@ class Documents : public QObject {
         // The window names the file and what failed; the host gives the reason alone.
         QCOMPARE(c.lastErrorText(), reason);
         QCOMPARE(c.historyStepCount(), 1);
+    }
+
+    // The engine's reason quotes the document (here a 5 MB operation name); the log line holds its
+    // first characters only.
+    void aRefusalQuotesTheDocumentInPart() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.kelm");
+        writeText(path, R"({"version": 1, "stack": {"width_mm": 40, "length_mm": 100, "layers": 2,
+                           "layer_thickness_mm": 1, "nx": 4, "ny": 4, "nz": 4}, "ops": [{"type": ")" +
+                            QByteArray(5 * 1024 * 1024, 't') + R"("}]})");
+        AppController c;
+        LogCapture log;
+        QVERIFY(!c.loadRecipeFromPath(path));
+        const QStringList lines = log.linesStartingWith("[TQ] error");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().size() < 2 * kLogQuoteChars + 100, qPrintable(lines.first().left(300)));
+        QVERIFY(lines.first().contains(" caracteres)"));
     }
 
     void aRefusedOpenChangesNothing() {

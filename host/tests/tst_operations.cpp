@@ -240,10 +240,7 @@ class Operations : public QObject {
                                 "{\"index\":1,\"materialId\":2,\"thicknessMm\":20},"
                                 "{\"index\":2,\"materialId\":255,\"thicknessMm\":0.1}]"));
         QCOMPARE(c.historyStepDescriptions(), QStringList{"Paquete 30.0 mm x 21.1 mm x 80.0 mm · 3 capas"});
-        QCOMPARE(QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native"))
-                     .value("stack/defaultLayers")
-                     .toInt(),
-                 3);
+        QCOMPARE(NativeSettings().value("stack/defaultLayers").toInt(), 3);
     }
 
     // Each failed open, save, rebuild or operation says why in lastErrorText, in the interface's

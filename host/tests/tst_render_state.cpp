@@ -1,6 +1,7 @@
 #include "app_controller.h"
 #include "controller_fixture.h"
 #include "log_capture.h"
+#include "log_quote.h"
 #include "render_state_folder.h"
 #include "render_state_store.h"
 #include "test_environment.h"
@@ -175,6 +176,30 @@ class RenderState : public QObject {
         PreviewCache cache;
         loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, smallSteps(1), cache);
         QCOMPARE(cache.size(), loaded);
+    }
+
+    // A description's texts reach the log cut to their first characters: a crafted 5 MB value is
+    // not written whole.
+    void longTextsAreQuotedInPart_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("document") << "document";
+        QTest::newRow("appVersion") << "appVersion";
+        QTest::newRow("cacheDir") << "cacheDir";
+    }
+    void longTextsAreQuotedInPart() {
+        QFETCH(QString, field);
+        QTemporaryDir dir;
+        writeFile(folderWithPreview(dir) + "/m.bk3d", wholeMesh());
+        QJsonObject renderState = renderStateOf({storedEntry({QJsonObject{{"file", "m.bk3d"}}})});
+        renderState.insert(field, QString(5 * 1024 * 1024, QLatin1Char('d')));
+        PreviewCache cache;
+        LogCapture log;
+        loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderState}}, smallSteps(1), cache);
+        QCOMPARE(cache.size(), 0);
+        const QStringList lines = log.linesStartingWith("[Native] renderState ignorado");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().size() < 2 * kLogQuoteChars, qPrintable(lines.first().left(300)));
+        QVERIFY(lines.first().contains(QStringLiteral("%1 caracteres").arg(5 * 1024 * 1024)));
     }
 
     void storedEntriesReadBackWithTheirValues() {

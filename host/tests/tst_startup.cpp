@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -107,25 +108,68 @@ class Startup : public QObject {
         QVERIFY(!QString::fromUtf8(program.readAllStandardError()).contains("[Native] app version"));
     }
 
-    // Also with a native settings file that once stopped every start (a list nested 30,000 deep in
-    // Qt's "@Variant" form): it is moved aside and the window comes up.
+    // Also with settings no start may fail on: crafted texts in Qt's "@" forms (once a list nested
+    // 30,000 deep stopped every start) are read as plain text and stay as they are; a fifo is moved
+    // aside unopened; settings below a file cannot be saved, and the program says so.
     void showsItsWindowAndClosesCleanly_data() {
-        QTest::addColumn<QByteArray>("nativeSettings");
-        QTest::newRow("fresh settings") << QByteArray();
-        QByteArray nested;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QByteArray>("told");
+        QByteArray nested = "@Variant(";
         for (int i = 0; i < 30000; ++i)
             nested += "\\0\\0\\0\\t\\0\\0\\0\\0\\x1";
-        QTest::newRow("nested variant") << "[compute]\nresolution=0\n[x]\ny=@Variant(" + nested + ")\n";
+        nested += ")";
+        const QString native = QStringLiteral("Brakmor/Native.conf");
+        // The interface's own settings are read from this file too.
+        const QString application = QStringLiteral("Brakmor/Tarsquell/Brakmor/Tarsquell.ini");
+        QTest::newRow("fresh settings") << "text" << native << QByteArray() << QByteArray();
+        QTest::newRow("nested variant")
+            << "text" << native << "[compute]\nresolution=0\n[x]\ny=" + nested + "\n"
+            << QByteArray();
+        QTest::newRow("application, nested variant")
+            << "text" << application
+            << "[ui]\nlanguage=en\n[viewer]\northographic=" + nested + "\ndismissedUpdateVersion=" + nested +
+                   "\n[documents]\ndocumentFolder=" + nested + "\n"
+            << QByteArray();
+        QTest::newRow("crafted lines") << "text" << native
+                                       << "[compute]\nresolution=0\n[x]\na=1\rb=" + nested + "\nc=\\\n" +
+                                              nested + "\n\"d=e\"=" + nested + "\nf\\=g=" + nested +
+                                              "\n#h=" + nested + "\ni=@ByteArray(x)\nj=@Point(1 2)\n"
+                                       << QByteArray();
+        QTest::newRow("CR line ends")
+            << "text" << native << "[compute]\rresolution=0\r[x]\ry=" + nested + "\r" << QByteArray();
+        QTest::newRow("fifo") << "fifo" << native << QByteArray()
+                              << QByteArray("[Native] settings: moved aside");
+        QTest::newRow("application fifo")
+            << "fifo" << application << QByteArray() << QByteArray("[Native] settings: moved aside");
+        QTest::newRow("below a file") << "below a file" << native << QByteArray()
+                                      << QByteArray("[Native] settings: cannot be saved in");
     }
     void showsItsWindowAndClosesCleanly() {
-        QFETCH(QByteArray, nativeSettings);
-        const QString nativeFile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Brakmor/Native.conf";
-        QFile::remove(nativeFile);
-        if (!nativeSettings.isEmpty()) {
-            QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Brakmor");
-            QFile file(nativeFile);
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, told);
+        const QString native = QStringLiteral("Brakmor/Native.conf");
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QDir(config).removeRecursively();
+        const QString settingsFile = config + "/" + file;
+        const QString folder = QFileInfo(settingsFile).absolutePath();
+        QDir().mkpath(folder);
+        if (!settings.isEmpty()) {
+            QFile written(settingsFile);
+            QVERIFY(written.open(QIODevice::WriteOnly));
+            written.write(settings);
+        }
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(settingsFile).constData(), 0600), 0);
+        QProcessEnvironment env = programEnvironment();
+        const QString blocked = config + "-file";
+        if (kind == "below a file") {
+            QFile file(blocked);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(nativeSettings);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocked);
         }
         // The server resets once its last client has gone (the previous row's); it takes a moment.
         xcb_connection_t* connection = nullptr;
@@ -142,7 +186,7 @@ class Startup : public QObject {
         const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(connection, &xcb_disconnect);
 
         QProcess program;
-        program.setProcessEnvironment(programEnvironment());
+        program.setProcessEnvironment(env);
         program.start(QStringLiteral(BRAKMOR_EXECUTABLE), {});
         QVERIFY(program.waitForStarted(10000));
 
@@ -165,13 +209,23 @@ class Startup : public QObject {
         log += program.readAllStandardError();
         QVERIFY2(log.contains("[Native] app version \"1.20\""), log.constData());
         QVERIFY2(!log.contains("qrc:/qt/qml/Brakmor/qml/Main.qml:"), log.constData());
-        if (!nativeSettings.isEmpty()) {
-            QVERIFY2(log.contains("[Native] settings: moved aside"), log.constData());
-            const QStringList aside = QDir(QFileInfo(nativeFile).absolutePath())
-                                          .entryList({"Native.conf.set-aside-*"}, QDir::Files);
-            QCOMPARE(aside.size(), 1);
-            QFile::remove(QFileInfo(nativeFile).absolutePath() + "/" + aside.first());
+        QVERIFY2(told.isEmpty() ? !log.contains("[Native] settings:") : log.contains(told), log.constData());
+        // A crafted text is not moved. The native settings are not written unless something changes;
+        // the interface writes its values back, the crafted ones as their defaults.
+        if (!settings.isEmpty()) {
+            QFile written(settingsFile);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QByteArray text = written.readAll();
+            if (file == native)
+                QCOMPARE(text, settings);
+            else
+                QVERIFY2(text.contains("language=en\n") && !text.contains('@'), text.constData());
         }
+        if (kind == "fifo")
+            QCOMPARE(
+                QDir(folder).entryList({QFileInfo(file).fileName() + ".set-aside-*"}, QDir::System).size(),
+                1);
+        QFile::remove(blocked);
     }
 };
 

@@ -76,21 +76,25 @@ class Translations : public QObject {
         QTest::addColumn<QString>("code");
         QTest::newRow("zz") << "zz";
         QTest::newRow("fr") << "FR";
+        // Quoted in part by the log line, as any text from a file.
+        QTest::newRow("3 MB of letters") << QString(3 * 1024 * 1024, QLatin1Char('z'));
     }
     void codeWithoutDictionaryFallsBackToTheDefault() {
         QFETCH(QString, code);
+        const QRegularExpression unknownLanguageLine(QStringLiteral(
+            "^\\[Native\\] idioma sin diccionario: \"[a-z]{1,200}(… \\(\\d+ caracteres\\))?\"$"));
         {
             AppController c;
             c.setLanguage(QStringLiteral("en"));
             QSignalSpy spy(&c, &AppController::languageChanged);
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("idioma sin diccionario"));
+            QTest::ignoreMessage(QtWarningMsg, unknownLanguageLine);
             c.setLanguage(code);
             QCOMPARE(c.language(), QStringLiteral("en"));
             QCOMPARE(spy.count(), 0);
             QCOMPARE(c.tr(QStringLiteral("desc.seed")), QStringLiteral("Seed"));
         }
         QSettings().setValue(QStringLiteral("ui/language"), code);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("idioma sin diccionario"));
+        QTest::ignoreMessage(QtWarningMsg, unknownLanguageLine);
         AppController next;
         QCOMPARE(next.language(), QStringLiteral("es"));
         QCOMPARE(next.tr(QStringLiteral("desc.seed")), QStringLiteral("Semilla"));

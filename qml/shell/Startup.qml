@@ -13,7 +13,7 @@ QtObject {
     required property UpdateCheck updateCheck
     // the feature tree's list and its row for a history step
     required property FeatureJumps featureJumps
-    // where the settings files moved aside at start are told
+    // where what the settings check found at start is told
     required property NoticeBanner notice
 
     function run() {
@@ -38,15 +38,24 @@ QtObject {
         if (Qt.isQtObject(Controller))
             editor.restoreStackEditorDraftIfAny()
         updateCheck.checkForUpdate()
-        tellSetAsideSettings()
+        tellSettingsCheck()
     }
 
-    // Told once: the file is gone from its place, so the next start finds nothing to move.
-    function tellSetAsideSettings() {
-        const moved = Qt.isQtObject(Controller) ? Controller.setAsideSettingsFiles : []
+    // Told once a start: a file moved aside is gone from its place, so the next start finds nothing
+    // to move; a folder that cannot be written is told again at every start while it stays so.
+    function tellSettingsCheck() {
+        if (!Qt.isQtObject(Controller))
+            return
         const lines = []
+        const moved = Controller.setAsideSettingsFiles
         for (let i = 0; i < moved.length; ++i)
             lines.push(Language.tr("notice.settings_set_aside", [moved[i].file, moved[i].movedTo]))
+        const unread = Controller.unreadSettingsFiles
+        for (let j = 0; j < unread.length; ++j)
+            lines.push(Language.tr("notice.settings_unread", [unread[j]]))
+        const unsaved = Controller.unsavedSettingsFolders
+        if (unsaved.length > 0)
+            lines.push(Language.tr("notice.settings_unsaved", [unsaved.join(", ")]))
         if (lines.length > 0)
             notice.show(lines.join("\n"), 20000)
     }

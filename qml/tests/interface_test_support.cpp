@@ -1,6 +1,7 @@
 #include "interface_test_support.h"
 
 #include "escape_event_filter.h"
+#include "native_settings.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -81,7 +82,7 @@ bool InterfaceTestSupport::removeFile(const QString& pathOrUrl) const {
 
 void InterfaceTestSupport::clearSettings() const {
     QSettings().clear();
-    QSettings(QStringLiteral("Brakmor"), QStringLiteral("Native")).clear();
+    NativeSettings().clear();
 }
 
 void InterfaceTestSupport::setAppSetting(const QString& key, const QVariant& value) const {

@@ -4,6 +4,7 @@
 #include "file_url.h"
 #include "grid_size.h"
 #include "json_numbers.h"
+#include "log_quote.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -198,8 +199,8 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
     }
     const QString appVersion = renderState.value(QStringLiteral("appVersion")).toString().trimmed();
     if (!appVersion.isEmpty() && appVersion != kAppVersion) {
-        qInfo() << "[Native] renderState ignorado: appVersion" << appVersion << "(actual" << kAppVersion
-                << ")";
+        qInfo() << "[Native] renderState ignorado: appVersion" << logQuote(appVersion) << "(actual"
+                << kAppVersion << ")";
         return;
     }
     // Only the document's own folder is read, whatever the description names.
@@ -207,7 +208,7 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
     const QString cacheDir = renderState.value(QStringLiteral("cacheDir")).toString();
     if (!cacheDir.trimmed().isEmpty() &&
         resolvePath(QFileInfo(documentPath).absolutePath(), cacheDir) != folder) {
-        qInfo() << "[Native] renderState ignorado: carpeta ajena" << cacheDir;
+        qInfo() << "[Native] renderState ignorado: carpeta ajena" << logQuote(cacheDir);
         return;
     }
     if (!isPlainFolder(folder))
@@ -217,7 +218,7 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
     const QString documentName = QFileInfo(documentPath).fileName();
     const QJsonValue owner = renderState.value(QStringLiteral("document"));
     if (!owner.isUndefined() && owner.toString() != documentName) {
-        qInfo() << "[Native] renderState ignorado: de otro documento" << owner.toString();
+        qInfo() << "[Native] renderState ignorado: de otro documento" << logQuote(owner.toString());
         return;
     }
     const QString tag = owner.isUndefined() ? QString() : renderStateDocumentTag(documentName);

@@ -1,0 +1,14 @@
+#include "native_settings.h"
+
+#include "plain_ini_format.h"
+
+#include <brakmor_version.h>
+
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+NativeSettings::NativeSettings()
+    : QSettings(QStringLiteral(BRAKMOR_ORGANIZATION_NAME), QStringLiteral("Native")) {}
+#else
+NativeSettings::NativeSettings()
+    : QSettings(PlainIniFormat::native(), QSettings::UserScope, QStringLiteral(BRAKMOR_ORGANIZATION_NAME),
+                QStringLiteral("Native")) {}
+#endif

@@ -1,0 +1,186 @@
+#include "crafted_settings.h"
+#include "plain_ini_format.h"
+#include "test_environment.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// The map as "key=value" lines, in key order.
+QStringList linesOf(const QSettings::SettingsMap& map) {
+    QStringList lines;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        lines << it.key() + "=" + it.value().toString();
+    return lines;
+}
+
+// Plain values of every kind the program and its interface store, with what needs escaping.
+QVariantMap plainValues() {
+    return {{"ui/language", "en"},
+            {"ui/units", "imperial"},
+            {"viewer/orthographic", "true"},
+            {"viewer/dismissedUpdateVersion", "1.21"},
+            {"documents/documentFolder", "file:///home/a b/ñandú, €/x=y;z"},
+            {"stack/cellsJson", "[1,2,2,1]"},
+            {"stack/editorDraft", "{\"cells\":[1,2],\"note\":\"a \\\"quoted\\\" \\\\ text\"}"},
+            {"deform/twistTurns", "2.5"},
+            {"padded", "  blanks around  "},
+            {"controls", QString("line\nbreak\ttab\r\x01"
+                                 "a\x1f"
+                                 "9")},
+            {"at/one", "@Variant(not a variant)"},
+            {"at/two", "@@two"},
+            {"General/key", "in a group named general"},
+            {"a b/c%d", "key escapes"},
+            {"deep/er/key", "slashes in the key"},
+            {"empty", ""},
+            {"wide", QString::fromUtf8("\xf0\x9f\x94\xa8 martillo")}};
+}
+} // namespace
+
+class PlainIniFormatTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareTestEnvironment(); }
+
+    // What the reader makes of crafted texts: plain values only, never an "@" form, whatever Qt's
+    // line rules (CR ends, "\" continuations, quoted keys, ";" comments) make of the lines.
+    void craftedTexts_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray nested = nestedVariant(30000);
+        QTest::newRow("plain values") << QByteArray("[ui]\nlanguage=en\nunits=imperial\n")
+                                      << QStringList{"ui/language=en", "ui/units=imperial"};
+        QTest::newRow("nested variant") << "[ui]\nlanguage=en\northographic=" + nested + "\n"
+                                        << QStringList{"ui/language=en"};
+        QTest::newRow("CR line ends") << "[ui]\rlanguage=en\rx=" + nested + "\r[viewer]\rorthographic=true\r"
+                                      << QStringList{"ui/language=en", "viewer/orthographic=true"};
+        QTest::newRow("CR LF line ends") << "[ui]\r\nlanguage=en\r\nx=" + nested + "\r\n"
+                                         << QStringList{"ui/language=en"};
+        QTest::newRow("lone CR inside a line") << "[ui]\nlanguage=en\rx=" + nested + "\n"
+                                               << QStringList{"ui/language=en"};
+        QTest::newRow("continuation into an @ form") << "[ui]\nlanguage=e\\\nn\nx=\\\n" + nested + "\n"
+                                                     << QStringList{"ui/language=en"};
+        QTest::newRow("CR continuation")
+            << "[ui]\rx=\\\r\n" + nested + "\rlanguage=en\r" << QStringList{"ui/language=en"};
+        QTest::newRow("quoted key with =") << "[a]\n\"a=b\"=" + nested + "\n\"c=d\"=1\n"
+                                           << QStringList{"a/\"c=d\"=1"};
+        QTest::newRow("escaped = in key") << "[a]\na\\=b=" + nested + "\nc\\=d=2\n"
+                                          << QStringList{"a/c/=d=2"};
+        QTest::newRow("# is no comment") << "[a]\n#x=" + nested + "\n#y=3\n" << QStringList{"a/#y=3"};
+        QTest::newRow("; comments") << QByteArray("; note\n[a]\nx=1;two\n ;y=2\nz=\"4;5\"\n")
+                                    << QStringList{"a/x=1", "a/z=4;5"};
+        QTest::newRow("quoted variant")
+            << QByteArray("[a]\nb=\"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x1)\"\n") << QStringList{};
+        QTest::newRow("hex-escaped @")
+            << QByteArray("[a]\nb=\\x40Variant(\\0)\nc=\\x40@d\n") << QStringList{"a/c=@d"};
+        QTest::newRow("octal-escaped @") << QByteArray("[a]\nb=\\100Variant(\\0)\n") << QStringList{};
+        QTest::newRow("lists") << "[a]\nb=1, " + nested + "\nc=x, y\nd=\"x, y\"\n" << QStringList{"a/d=x, y"};
+        QTest::newRow("byte array") << QByteArray("[a]\nb=@ByteArray(x)\n") << QStringList{};
+        QTest::newRow("point, size, rect")
+            << QByteArray("[a]\np=@Point(1 2)\ns=@Size(3 4)\nr=@Rect(1 2 3 4)\n") << QStringList{};
+        QTest::newRow("other @ forms")
+            << QByteArray("[a]\ns=@String(x)\ni=@Invalid()\nd=@DateTime(x)\nq=@x\n") << QStringList{};
+        QTest::newRow("@@ escape") << QByteArray("[viewer]\nnote=@@Variant(x)\n")
+                                   << QStringList{"viewer/note=@Variant(x)"};
+        QTest::newRow("later key wins") << "[a]\nb=1\nb=" + nested + "\nc=" + nested + "\nc=2\n"
+                                        << QStringList{"a/c=2"};
+        QTest::newRow("general sections") << QByteArray("top=1\n[General]\nroot=2\n[%General]\nin=3\n")
+                                          << QStringList{"General/in=3", "root=2", "top=1"};
+        QTest::newRow("key escapes") << QByteArray("[a%20b]\nc%25d=1\ne\\f=2\n%U00F1=3\n%zz=4\n")
+                                     << QStringList{"a b/%zz=4", "a b/c%d=1", "a b/e/f=2",
+                                                    QString::fromUtf8("a b/ñ=3")};
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xef\xbb\xbf[ui]\nlanguage=en\n") << QStringList{"ui/language=en"};
+        QTest::newRow("section without ]")
+            << QByteArray("[ui\nlanguage=en\n") << QStringList{"ui/language=en"};
+        QTest::newRow("no = or no key") << QByteArray("[a]\njunk\n=1\n  =2\nb=3\n") << QStringList{"a/b=3"};
+        QTest::newRow("brackets nested deep") << "[stack]\neditorDraft=" + QByteArray(30000, '[') + "\n"
+                                              << QStringList{"stack/editorDraft=" + QString(30000, '[')};
+        QTest::newRow("value escapes")
+            << QByteArray("[a]\nb=  x\\ty \\\"q\\\"  \nc=\"  kept  \"\nd=e\\=f\\\nx=\\x41\\101\n")
+            << QStringList{"a/b=x\ty \"q\"", "a/c=  kept  ", "a/d=efx=AA"};
+    }
+    void craftedTexts() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(linesOf(PlainIniFormat::parse(text)), expected);
+    }
+
+    // Bytes that are no settings text give no keys, and the reader tells QSettings so.
+    void bytesThatAreNoText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("plain") << QByteArray("[ui]\nlanguage=en\n") << true;
+        QTest::newRow("largest") << "[a]\nb=" + QByteArray(PlainIniFormat::kMaxBytes - 7, 'x') + "\n" << true;
+        QTest::newRow("too large") << "[a]\nb=" + QByteArray(PlainIniFormat::kMaxBytes, 'x') + "\n" << false;
+        QTest::newRow("NUL byte") << QByteArray("[ui]\nlanguage=e\0n\n", 18) << false;
+        QTest::newRow("not UTF-8") << QByteArray("[ui]\nlanguage=\xe9\n") << false;
+    }
+    void bytesThatAreNoText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, text);
+        QCOMPARE(PlainIniFormat::isText(bytes), text);
+        QBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QSettings::SettingsMap map{{"kept", "no"}};
+        QCOMPARE(PlainIniFormat::read(device, map), text);
+        QCOMPARE(map.isEmpty(), false);
+        QCOMPARE(map.contains("kept"), !text);
+    }
+
+    // A file Qt's INI format wrote reads the same here, and what is written here reads the same in
+    // Qt's INI format: the files of earlier versions and of this one are one text.
+    void textIsQtsIniText() {
+        QTemporaryDir folder;
+        const QVariantMap values = plainValues();
+        const QString qtFile = folder.filePath("qt.ini");
+        {
+            QSettings qt(qtFile, QSettings::IniFormat);
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                qt.setValue(it.key(), it.value());
+        }
+        QFile written(qtFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray qtText = written.readAll();
+        const QSettings::SettingsMap read = PlainIniFormat::parse(qtText);
+        QCOMPARE(read.keys(), values.keys());
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            QCOMPARE(read.value(it.key()).toString(), it.value().toString());
+
+        const QByteArray ours = PlainIniFormat::compose(values);
+        const QString oursFile = folder.filePath("ours.ini");
+        QFile out(oursFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ours);
+        out.close();
+        QSettings qt(oursFile, QSettings::IniFormat);
+        QCOMPARE(qt.allKeys().size(), values.size());
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            QCOMPARE(qt.value(it.key()).toString(), it.value().toString());
+        QCOMPARE(linesOf(PlainIniFormat::parse(ours)), linesOf(read));
+    }
+
+    // Numbers and flags are written as Qt writes them; lists and invalid values are not written.
+    void writtenValues_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("double") << QVariant(40.0) << QByteArray("[a]\nb=40\n");
+        QTest::newRow("fraction") << QVariant(0.8) << QByteArray("[a]\nb=0.8\n");
+        QTest::newRow("int") << QVariant(-5) << QByteArray("[a]\nb=-5\n");
+        QTest::newRow("bool") << QVariant(true) << QByteArray("[a]\nb=true\n");
+        QTest::newRow("leading @") << QVariant("@x") << QByteArray("[a]\nb=@@x\n");
+        QTest::newRow("list") << QVariant(QStringList{"x", "y"}) << QByteArray();
+        QTest::newRow("invalid") << QVariant() << QByteArray();
+    }
+    void writtenValues() {
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, text);
+        QCOMPARE(PlainIniFormat::compose({{"a/b", value}}), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlainIniFormatTest)
+#include "tst_plain_ini_format.moc"
