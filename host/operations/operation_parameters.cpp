@@ -39,7 +39,6 @@ void OperationParameters::setBevelAxis(int value) {
         return;
     values_.bevelAxis = v;
     emit bevelAxisChanged();
-    applyBevelRule(values_.bevelSideAThicknessMm, values_.bevelSideBThicknessMm);
     saveSettings_();
 }
 
@@ -60,7 +59,8 @@ void OperationParameters::setBevelSides(double sideA, double sideB) {
         saveSettings_();
 }
 
-// Both sides limited to the thickness across the bevel axis; side A is always the smaller.
+// A side the smith sets: both sides limited to the thickness across the bevel axis now, side A
+// always the smaller.
 void OperationParameters::applyBevelRule(double sideA, double sideB) {
     const CrossSection section = crossSection_();
     const BevelSides sides =
@@ -91,11 +91,6 @@ void OperationParameters::followCrossSection() {
            &OperationParameters::sandCoreXChanged);
     follow(values_.sandCoreY, sandCoreWithin(values_.sandCoreY, section.heightMm),
            &OperationParameters::sandCoreYChanged);
-    const BevelSides sides =
-        bevelSidesWithin(values_.bevelSideAThicknessMm, values_.bevelSideBThicknessMm,
-                         bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
-    follow(values_.bevelSideAThicknessMm, sides.a, &OperationParameters::bevelSideAThicknessMmChanged);
-    follow(values_.bevelSideBThicknessMm, sides.b, &OperationParameters::bevelSideBThicknessMmChanged);
     if (written)
         saveSettings_();
 }
