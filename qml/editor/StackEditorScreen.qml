@@ -149,9 +149,11 @@ Rectangle {
                     }
                 }
 
-                RowLayout {
+                GridLayout {
                     Layout.fillWidth: true
-                    spacing: 6
+                    columns: screen.toolColumns
+                    rowSpacing: 6
+                    columnSpacing: 6
                     Repeater {
                         model: screen.lineTools
                         delegate: EditorToolButton {

@@ -185,7 +185,9 @@ Item {
             c.toggleRibbonOverlay(bevelAction)
             compare(c.matrixGuideMode, "bevel")
             compare(c.matrixGuideAxis, appController.bevelAxis)
-            compare(c.matrixGuideBevelSideBMm, Math.max(0.1, appController.bevelSideBThicknessMm))
+            // the side the next bevel applies: as set, bounded by the current state
+            const limit = appController.bevelLimitsMm[appController.bevelAxis === 1 ? 1 : 0]
+            compare(c.matrixGuideBevelSideBMm, Math.max(0.1, Math.min(appController.bevelSideBThicknessMm, limit)))
             // The open card's own action closes it, with its guide, tip and armed separator.
             c.toggleRibbonOverlay(bevelAction)
             compare(c.activeOverlayActionId, "")
