@@ -2,6 +2,8 @@
 
 #include "parameter_limits.h"
 
+#include <algorithm>
+
 OperationParameters::OperationParameters(std::function<CrossSection()> crossSection,
                                          std::function<void()> saveSettings)
     : crossSection_(std::move(crossSection)), saveSettings_(std::move(saveSettings)) {}
@@ -42,12 +44,19 @@ void OperationParameters::setBevelAxis(int value) {
     saveSettings_();
 }
 
+// The side set is held to the thickness across the bevel axis now; the other side stays as it was
+// set, which a thinner state only bounds when a bevel is applied.
+double OperationParameters::sideWithinState(double value) const {
+    const CrossSection section = crossSection_();
+    return clampedTo(value, 0.0, bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
+}
+
 void OperationParameters::setBevelSideAThicknessMm(double value) {
-    setBevelSides(value, values_.bevelSideBThicknessMm);
+    setBevelSides(sideWithinState(value), values_.bevelSideBThicknessMm);
 }
 
 void OperationParameters::setBevelSideBThicknessMm(double value) {
-    setBevelSides(values_.bevelSideAThicknessMm, value);
+    setBevelSides(values_.bevelSideAThicknessMm, sideWithinState(value));
 }
 
 // Saved only when a side changed.
@@ -59,12 +68,9 @@ void OperationParameters::setBevelSides(double sideA, double sideB) {
         saveSettings_();
 }
 
-// A side the smith sets: both sides limited to the thickness across the bevel axis now, side A
-// always the smaller.
+// Side A is always the smaller.
 void OperationParameters::applyBevelRule(double sideA, double sideB) {
-    const CrossSection section = crossSection_();
-    const BevelSides sides =
-        bevelSidesWithin(sideA, sideB, bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
+    const BevelSides sides{std::min(sideA, sideB), std::max(sideA, sideB)};
     const bool aChanges = !fuzzyEqualShifted(values_.bevelSideAThicknessMm, sides.a);
     const bool bChanges = !fuzzyEqualShifted(values_.bevelSideBThicknessMm, sides.b);
     if (aChanges)

@@ -50,6 +50,7 @@ class OperationParameters : public QObject, public ParameterReaches {
 
   private:
     void setSandCore(double& member, double value, double extentMm, void (OperationParameters::*changed)());
+    double sideWithinState(double value) const;
     void setBevelSides(double sideA, double sideB);
     void applyBevelRule(double sideA, double sideB);
 

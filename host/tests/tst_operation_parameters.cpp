@@ -94,8 +94,8 @@ class OperationParametersTest : public QObject {
         QCOMPARE(p.saves, changes > 0 ? 1 : 0);
     }
 
-    // Thinner states and an axis switch keep the sides the smith set; the next side set is bounded
-    // by the state of that moment and sorted.
+    // Thinner states and an axis switch keep the sides the smith set; a side set is bounded by the
+    // state of that moment, the other stays as it was, and the two are sorted.
     void bevelSidesChangeOnlyWhenSet_data() {
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
@@ -104,9 +104,9 @@ class OperationParametersTest : public QObject {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("sideA");
         QTest::addColumn<double>("sideB");
-        QTest::newRow("side A within a thin state") << 40.0 << 6.0 << 0 << true << 5.0 << 5.0 << 6.0;
+        QTest::newRow("side A within a thin state") << 40.0 << 6.0 << 0 << true << 5.0 << 5.0 << 8.0;
         QTest::newRow("side B past a thin state") << 40.0 << 6.0 << 0 << false << 7.0 << 4.0 << 6.0;
-        QTest::newRow("side B below side A across Y") << 3.0 << 20.0 << 1 << false << 2.0 << 2.0 << 3.0;
+        QTest::newRow("side B below side A across Y") << 3.0 << 20.0 << 1 << false << 2.0 << 2.0 << 4.0;
     }
     void bevelSidesChangeOnlyWhenSet() {
         QFETCH(double, width);
