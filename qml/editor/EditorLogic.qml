@@ -418,7 +418,9 @@ QtObject {
             stackMatrixRowsInput = input
         stackMatrixCells = cols === base.cols && rows === base.rows
                 ? base.cells : Matrix.resize(base.cells, base.cols, base.rows, cols, rows)
-        stackEditorDirty = true
+        // a refused text takes nothing, so it leaves no unsaved work of its own
+        if (note === null || !note.refused)
+            stackEditorDirty = true
     }
 
     function setCountNote(isColumns, note) {
