@@ -628,7 +628,7 @@ WindowTestCase {
         compare(b.value, 10)
         compare(window.matrixGuideBevelSideAMm, 8)
         compare(window.matrixGuideBevelSideBMm, 10)
-        compare(rowValue("bevelSideARow"), "8.0 mm")
+        compare(rowValue("bevelSideARow"), "8.00 mm")
 
         child("bevelAxisX").clicked()
         compare(appController.bevelAxis, 0)
@@ -667,7 +667,7 @@ WindowTestCase {
         compare(appController.bevelSideBThicknessMm, 8)
 
         open("machining:bevel")
-        compare(rowValue("bevelSideBRow"), window.fmtLen(h, 1))
+        compare(rowValue("bevelSideBRow"), window.fmtLen(h, 2))
         fuzzyCompare(child("bevelSideBSlider").value, h, 1e-9)
         fuzzyCompare(window.matrixGuideBevelSideBMm, h, 1e-9)
         mouseClick(child("bevelApplyButton"))
@@ -679,24 +679,26 @@ WindowTestCase {
 
         verify(appController.jumpToHistoryIndex(0))
         open("machining:bevel")
-        compare(rowValue("bevelSideBRow"), "8.0 mm")
+        compare(rowValue("bevelSideBRow"), "8.00 mm")
         child("bevelSideBSlider").forceActiveFocus()
         keyClick(Qt.Key_Right)
         compare(appController.bevelSideBThicknessMm, 8.5)
-        compare(rowValue("bevelSideBRow"), "8.5 mm")
+        compare(rowValue("bevelSideBRow"), "8.50 mm")
     }
 
-    // In inches a card's read-out is the value applied with the decimals the history prints.
-    function test_card_readouts_in_inches_match_the_history_data() {
+    // A card's read-out is the value applied with the decimals the history prints.
+    function test_card_readouts_match_the_history_data() {
         return [
-            { tag: "sand X 5 mm", card: "machining:sand", row: "sandXRow", shown: "0.197 in", step: "0.197 in" },
-            { tag: "bevel A 4 mm", card: "machining:bevel", row: "bevelSideARow", shown: "0.157 in", step: "0.157 in" },
-            { tag: "bevel B 8 mm", card: "machining:bevel", row: "bevelSideBRow", shown: "0.315 in", step: "0.315 in" }
+            { tag: "sand X 5 mm in inches", units: "imperial", card: "machining:sand", row: "sandXRow", shown: "0.197 in" },
+            { tag: "bevel A 4 mm in inches", units: "imperial", card: "machining:bevel", row: "bevelSideARow", shown: "0.157 in" },
+            { tag: "bevel B 8 mm in inches", units: "imperial", card: "machining:bevel", row: "bevelSideBRow", shown: "0.315 in" },
+            { tag: "sand X 5 mm", units: "metric", card: "machining:sand", row: "sandXRow", shown: "5.00 mm" },
+            { tag: "bevel B 8 mm", units: "metric", card: "machining:bevel", row: "bevelSideBRow", shown: "8.00 mm" }
         ]
     }
-    function test_card_readouts_in_inches_match_the_history(data) {
+    function test_card_readouts_match_the_history(data) {
         createStack()
-        appController.units = "imperial"
+        appController.units = data.units
         appController.sandCoreX = 5
         appController.sandCoreY = 0
         appController.bevelAxis = 0
@@ -706,7 +708,7 @@ WindowTestCase {
         compare(rowValue(data.row), data.shown)
         mouseClick(child(data.card === "machining:sand" ? "sandApplyButton" : "bevelApplyButton"))
         waitIdle()
-        verify(appController.historyStepDescriptions[1].indexOf(data.step) >= 0, appController.historyStepDescriptions[1])
+        verify(appController.historyStepDescriptions[1].indexOf(data.shown) >= 0, appController.historyStepDescriptions[1])
     }
 
     function test_bevel_card_apply_hides_the_guide_first() {
@@ -750,7 +752,7 @@ WindowTestCase {
         moveSlider(y, 3.26)
         compare(appController.sandCoreY, 3.3)
         compare(window.matrixGuideSandYMm, 3.3)
-        compare(rowValue("sandYRow"), "3.3 mm")
+        compare(rowValue("sandYRow"), "3.30 mm")
         appController.units = "imperial"
         compare(rowValue("sandYRow"), "0.130 in")
         verify(child("sandYRow").children[0].text.indexOf("(in)") > 0)
