@@ -254,7 +254,8 @@ Item {
             compare(e.stackMatrixCells.length, data.count * 40)
             e.stackMatrixEditCount(false, data.text)
             compare(e.stackMatrixRows(), data.text === "999" ? data.count : data.text === "12" ? 12 : 40)
-            verify(e.stackEditorDirty)
+            // a text that is no whole number is refused and leaves no unsaved work
+            compare(e.stackEditorDirty, data.text !== "x")
         }
 
         function test_editor_brush_reports_the_document_and_undoes() {
