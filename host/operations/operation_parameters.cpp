@@ -2,6 +2,8 @@
 
 #include "parameter_limits.h"
 
+#include <algorithm>
+
 OperationParameters::OperationParameters(std::function<CrossSection()> crossSection,
                                          std::function<void()> saveSettings)
     : crossSection_(std::move(crossSection)), saveSettings_(std::move(saveSettings)) {}
@@ -39,16 +41,22 @@ void OperationParameters::setBevelAxis(int value) {
         return;
     values_.bevelAxis = v;
     emit bevelAxisChanged();
-    applyBevelRule(values_.bevelSideAThicknessMm, values_.bevelSideBThicknessMm);
     saveSettings_();
 }
 
+// The side set is held to the thickness across the bevel axis now; the other side stays as it was
+// set, which a thinner state only bounds when a bevel is applied.
+double OperationParameters::sideWithinState(double value) const {
+    const CrossSection section = crossSection_();
+    return clampedTo(value, 0.0, bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
+}
+
 void OperationParameters::setBevelSideAThicknessMm(double value) {
-    setBevelSides(value, values_.bevelSideBThicknessMm);
+    setBevelSides(sideWithinState(value), values_.bevelSideBThicknessMm);
 }
 
 void OperationParameters::setBevelSideBThicknessMm(double value) {
-    setBevelSides(values_.bevelSideAThicknessMm, value);
+    setBevelSides(values_.bevelSideAThicknessMm, sideWithinState(value));
 }
 
 // Saved only when a side changed.
@@ -60,11 +68,9 @@ void OperationParameters::setBevelSides(double sideA, double sideB) {
         saveSettings_();
 }
 
-// Both sides limited to the thickness across the bevel axis; side A is always the smaller.
+// Side A is always the smaller.
 void OperationParameters::applyBevelRule(double sideA, double sideB) {
-    const CrossSection section = crossSection_();
-    const BevelSides sides =
-        bevelSidesWithin(sideA, sideB, bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
+    const BevelSides sides{std::min(sideA, sideB), std::max(sideA, sideB)};
     const bool aChanges = !fuzzyEqualShifted(values_.bevelSideAThicknessMm, sides.a);
     const bool bChanges = !fuzzyEqualShifted(values_.bevelSideBThicknessMm, sides.b);
     if (aChanges)
@@ -91,11 +97,6 @@ void OperationParameters::followCrossSection() {
            &OperationParameters::sandCoreXChanged);
     follow(values_.sandCoreY, sandCoreWithin(values_.sandCoreY, section.heightMm),
            &OperationParameters::sandCoreYChanged);
-    const BevelSides sides =
-        bevelSidesWithin(values_.bevelSideAThicknessMm, values_.bevelSideBThicknessMm,
-                         bevelLimitMm(values_.bevelAxis, section.widthMm, section.heightMm));
-    follow(values_.bevelSideAThicknessMm, sides.a, &OperationParameters::bevelSideAThicknessMmChanged);
-    follow(values_.bevelSideBThicknessMm, sides.b, &OperationParameters::bevelSideBThicknessMmChanged);
     if (written)
         saveSettings_();
 }

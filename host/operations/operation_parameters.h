@@ -7,8 +7,9 @@
 
 #include <functional>
 
-// The values the next twist, sand core and bevel take. Every change is saved; the sand core and the
-// bevel sides follow the current cross-section.
+// The values the next twist, sand core and bevel take. Every change is saved; the sand core follows
+// the current cross-section. The bevel sides stay as the smith set them: a thinner state bounds what
+// a bevel applies, not what is kept.
 class OperationParameters : public QObject, public ParameterReaches {
     Q_OBJECT
 
@@ -34,7 +35,7 @@ class OperationParameters : public QObject, public ParameterReaches {
 
     // The stored values, without signals; their upper limits follow the next cross-section.
     void takeStored(const Values& values) { values_ = values; }
-    // New dimensions: the sand core and the bevel sides are limited anew, and saved when that wrote.
+    // New dimensions: the sand core is limited anew, and saved when that wrote.
     void followCrossSection();
     // The sand core and bevel sides as they were before a document that could not be shown.
     void restoreReaches(const Values& saved) override;
@@ -49,6 +50,7 @@ class OperationParameters : public QObject, public ParameterReaches {
 
   private:
     void setSandCore(double& member, double value, double extentMm, void (OperationParameters::*changed)());
+    double sideWithinState(double value) const;
     void setBevelSides(double sideA, double sideB);
     void applyBevelRule(double sideA, double sideB);
 

@@ -187,10 +187,12 @@ class ControllerProperties : public QObject {
         QCOMPARE(b.count(), 1);
         QCOMPARE(storedNative("machining/bevelSideBThicknessMm"), 9.6);
 
+        // An axis switch keeps the sides as set; the new axis bounds only what is applied.
         c.setBevelAxis(1);
         QCOMPARE(axis.count(), 1);
         QCOMPARE(a.count(), 1);
         QCOMPARE(b.count(), 1);
+        QCOMPARE(c.bevelSideBThicknessMm(), 9.6);
         QCOMPARE(storedNative("machining/bevelAxis"), 1.0);
 
         c.setBevelSideBThicknessMm(100.0);

@@ -40,6 +40,7 @@ class OperationParametersTest : public QObject {
     void initTestCase() { prepareTestEnvironment(); }
 
     // Starting from core 6 x 2 and sides 4 / 8: what new dimensions leave, and whether that is saved.
+    // The bevel sides stay as set: the state bounds what a bevel applies.
     void newDimensionsLimitTheReaches_data() {
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
@@ -47,10 +48,10 @@ class OperationParametersTest : public QObject {
         QTest::addColumn<Reach>("reach");
         QTest::addColumn<int>("changes");
         QTest::newRow("all within") << 40.0 << 9.6 << 0 << Reach{6, 2, 4, 8} << 0;
-        QTest::newRow("thin bar") << 40.0 << 3.0 << 0 << Reach{6, 1.5, 3, 3} << 3;
+        QTest::newRow("thin bar") << 40.0 << 3.0 << 0 << Reach{6, 1.5, 4, 8} << 1;
         QTest::newRow("narrow bar across Y") << 10.0 << 9.6 << 1 << Reach{5, 2, 4, 8} << 1;
-        QTest::newRow("narrower than side B") << 6.0 << 20.0 << 1 << Reach{3, 2, 4, 6} << 2;
-        QTest::newRow("no stack") << 0.0 << 0.0 << 0 << Reach{0, 0, 0, 0} << 4;
+        QTest::newRow("narrower than side B") << 6.0 << 20.0 << 1 << Reach{3, 2, 4, 8} << 1;
+        QTest::newRow("no stack") << 0.0 << 0.0 << 0 << Reach{0, 0, 4, 8} << 2;
     }
     void newDimensionsLimitTheReaches() {
         QFETCH(double, width);
@@ -91,6 +92,42 @@ class OperationParametersTest : public QObject {
         QCOMPARE(restored.sideB, before.sideB);
         QCOMPARE(notified, 2 * changes);
         QCOMPARE(p.saves, changes > 0 ? 1 : 0);
+    }
+
+    // Thinner states and an axis switch keep the sides the smith set; a side set is bounded by the
+    // state of that moment, the other stays as it was, and the two are sorted.
+    void bevelSidesChangeOnlyWhenSet_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<bool>("setSideA");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("sideA");
+        QTest::addColumn<double>("sideB");
+        QTest::newRow("side A within a thin state") << 40.0 << 6.0 << 0 << true << 5.0 << 5.0 << 8.0;
+        QTest::newRow("side B past a thin state") << 40.0 << 6.0 << 0 << false << 7.0 << 4.0 << 6.0;
+        QTest::newRow("side B below side A across Y") << 3.0 << 20.0 << 1 << false << 2.0 << 2.0 << 4.0;
+    }
+    void bevelSidesChangeOnlyWhenSet() {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(int, axis);
+        QFETCH(bool, setSideA);
+        QFETCH(double, value);
+        QFETCH(double, sideA);
+        QFETCH(double, sideB);
+        Parameters p;
+        p.section = {width, height};
+        p.values.followCrossSection();
+        p.values.setBevelAxis(axis);
+        QCOMPARE(p.values.bevelSideAThicknessMm(), 4.0);
+        QCOMPARE(p.values.bevelSideBThicknessMm(), 8.0);
+        if (setSideA)
+            p.values.setBevelSideAThicknessMm(value);
+        else
+            p.values.setBevelSideBThicknessMm(value);
+        QCOMPARE(p.values.bevelSideAThicknessMm(), sideA);
+        QCOMPARE(p.values.bevelSideBThicknessMm(), sideB);
     }
 };
 

@@ -36,6 +36,16 @@ Rectangle {
         return StatusTexts.computeLabel(gpu, Language.tr("footer.gpu_none"))
     }
 
+    // the room between a cell's text and the dividers beside it
+    readonly property int cellGap: 8
+    // Widths: the file and version cells give up to half of what the summary lacks each, down to
+    // their least widths, so a narrow window cuts the statistics last.
+    readonly property real versionDesignWidth: width >= 1600 ? Theme.featurePanelWidth + 220
+                                                             : Math.max(200, Math.round(width / 4))
+    readonly property real summaryNeed: Math.ceil(summary.implicitWidth) + 2 * cellGap + 2
+    readonly property real shortfall: Math.max(0, Theme.featurePanelWidth + versionDesignWidth + summaryNeed
+                                                  - (width - 22))
+
     objectName: "statusBar"
     color: "#0d1725"
     border.color: Theme.panelStroke
@@ -46,9 +56,11 @@ Rectangle {
         anchors.rightMargin: 10
         spacing: 0
 
+        // Each cell keeps a gap to the dividers so no two texts touch.
         Item {
             objectName: "statusFileZone"
-            Layout.preferredWidth: Theme.featurePanelWidth
+            Layout.preferredWidth: Math.max(120, Theme.featurePanelWidth - status.shortfall / 2)
+            Layout.minimumWidth: 120
             Layout.fillHeight: true
 
             HoverHandler { id: fileHover }
@@ -58,6 +70,7 @@ Rectangle {
 
             RowLayout {
                 anchors.fill: parent
+                anchors.rightMargin: status.cellGap
                 spacing: 8
                 Rectangle {
                     objectName: "statusSavedDot"
@@ -89,6 +102,7 @@ Rectangle {
             objectName: "statusSummaryZone"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.preferredWidth: status.summaryNeed
 
             HoverHandler { id: summaryHover }
             ToolTip.visible: Tips.tooltipVisible(summaryHover.hovered)
@@ -99,6 +113,8 @@ Rectangle {
                 id: summary
                 objectName: "statusSummary"
                 anchors.fill: parent
+                anchors.leftMargin: status.cellGap
+                anchors.rightMargin: status.cellGap
                 text: status.summaryText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -114,15 +130,15 @@ Rectangle {
         // Below the design width the version and compute cell gives its room to the summary.
         Item {
             objectName: "statusVersionZone"
-            Layout.preferredWidth: status.width >= 1600 ? Theme.featurePanelWidth + 220
-                                                        : Math.max(200, Math.round(status.width / 4))
-            Layout.minimumWidth: 200
+            Layout.preferredWidth: Math.max(150, status.versionDesignWidth - status.shortfall / 2)
+            Layout.minimumWidth: 150
             Layout.maximumWidth: Theme.featurePanelWidth + 320
             Layout.fillHeight: true
             clip: true
 
             RowLayout {
                 anchors.fill: parent
+                anchors.leftMargin: status.cellGap
                 spacing: 8
 
                 Text {

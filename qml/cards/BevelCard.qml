@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Brakmor
 
 // The bevel card: the axis and the thickness kept at each end of it. The controller keeps side A
-// no larger than side B, so both sliders follow its sorted values.
+// no larger than side B, so both sliders follow its sorted values. The current state bounds what a
+// bevel applies; the sliders and read-outs show that, while the sides stay as the smith set them.
 ColumnLayout {
     id: bevelContent
 
@@ -15,6 +16,8 @@ ColumnLayout {
     readonly property real sideA: controller ? controller.bevelSideAThicknessMm : 4
     readonly property real sideB: controller ? controller.bevelSideBThicknessMm : 8
     readonly property real bevelMaxThickness: controller ? controller.bevelLimitsMm[axis === 1 ? 1 : 0] : 40
+    readonly property real appliedA: Math.min(sideA, bevelMaxThickness)
+    readonly property real appliedB: Math.min(sideB, bevelMaxThickness)
 
     spacing: 8
 
@@ -74,10 +77,10 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: bevelContent.spacing
         caption: Language.tr("panel.bevel_side_a", [Units.lenSuffix()])
-        valueText: bevelContent.controller ? Units.fmtLen(bevelContent.sideA, 1) : "0"
+        valueText: bevelContent.controller ? Units.fmtApplied(bevelContent.appliedA) : "0"
         from: 0
         to: bevelContent.bevelMaxThickness
-        value: bevelContent.sideA
+        value: bevelContent.appliedA
         tipText: Language.tr("tip.panel.bevel_side_a")
         onUserMoved: function (value) { bevelContent.writeSide("bevelSideAThicknessMm", value) }
     }
@@ -87,10 +90,10 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: bevelContent.spacing
         caption: Language.tr("panel.bevel_side_b", [Units.lenSuffix()])
-        valueText: bevelContent.controller ? Units.fmtLen(bevelContent.sideB, 1) : "0"
+        valueText: bevelContent.controller ? Units.fmtApplied(bevelContent.appliedB) : "0"
         from: 0
         to: bevelContent.bevelMaxThickness
-        value: bevelContent.sideB
+        value: bevelContent.appliedB
         tipText: Language.tr("tip.panel.bevel_side_b")
         onUserMoved: function (value) { bevelContent.writeSide("bevelSideBThicknessMm", value) }
     }

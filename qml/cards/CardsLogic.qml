@@ -137,8 +137,10 @@ QtObject {
         } else if (card === "bevel") {
             matrixGuideMode = "bevel"
             matrixGuideAxis = c.bevelAxis
-            matrixGuideBevelSideAMm = Math.max(0.1, c.bevelSideAThicknessMm)
-            matrixGuideBevelSideBMm = Math.max(0.1, c.bevelSideBThicknessMm)
+            // what the bevel would apply: the sides as set, bounded by the current state
+            const limit = c.bevelLimitsMm[c.bevelAxis === 1 ? 1 : 0]
+            matrixGuideBevelSideAMm = Math.max(0.1, Math.min(c.bevelSideAThicknessMm, limit))
+            matrixGuideBevelSideBMm = Math.max(0.1, Math.min(c.bevelSideBThicknessMm, limit))
             matrixGuideVisible = true
         } else {
             clearMatrixGuide()

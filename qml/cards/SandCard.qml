@@ -33,7 +33,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: card.spacing
         caption: Language.tr("panel.sand_x", [Units.lenSuffix()])
-        valueText: Units.fmtLen(card.coreX, 1)
+        valueText: Units.fmtApplied(card.coreX)
         from: 0
         to: card.controller ? card.controller.sandCoreLimitsMm[0] : 20
         value: card.coreX
@@ -46,7 +46,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: card.spacing
         caption: Language.tr("panel.sand_y", [Units.lenSuffix()])
-        valueText: Units.fmtLen(card.coreY, 1)
+        valueText: Units.fmtApplied(card.coreY)
         from: 0
         to: card.controller ? card.controller.sandCoreLimitsMm[1] : 20
         value: card.coreY

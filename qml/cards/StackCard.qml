@@ -25,7 +25,7 @@ ColumnLayout {
 
     // Width, length and cell thickness keep the text as typed; the editor redraws its proportions.
     function editDimensionInput(name, text) {
-        editor.markLengthInput(name, false)
+        editor.lengthEdited(name)
         editor[name] = text
         editor.stackMatrixEditTick += 1
         editor.stackEditorDirty = true
@@ -38,23 +38,56 @@ ColumnLayout {
         const r = editor.limit(editor.lengthFields[name].limit)
         return Language.tr("inspector.length_not_number", Numbers.lengthRangeTexts(r.min, r.max, Units.system))
     }
+    // The word under a length field whose number was limited: the limit in the current unit.
+    function lengthNote(name) {
+        const mm = editor.lengthLimitedMm(name)
+        if (!isFinite(mm))
+            return ""
+        return Language.tr("inspector.limited_to", [Numbers.limitText(mm, Units.system) + " " + Units.lenSuffix()])
+    }
+    // The columns or rows field: a text that is no whole number is refused with the limits; a count
+    // past them says what it was limited to.
+    function countProblem(isColumns) {
+        if (!editor.countRefused(isColumns))
+            return ""
+        return Language.tr("inspector.count_not_whole", [String(side.min), String(side.max)])
+    }
+    function countLimitNote(isColumns) {
+        const note = editor.countNote(isColumns)
+        if (note === null || note.limitedTo === undefined)
+            return ""
+        return Language.tr("inspector.limited_to", [String(note.limitedTo)])
+    }
 
     Connections {
         target: card.editor
+        // A count the program writes over a refused text shows again.
+        function onStackCountNotesChanged() {
+            if (!colsRow.field.activeFocus && !card.editor.countRefused(true))
+                colsRow.showText(card.editor.stackMatrixColsInput)
+            if (!rowsRow.field.activeFocus && !card.editor.countRefused(false))
+                rowsRow.showText(card.editor.stackMatrixRowsInput)
+        }
         function onInputsSettled() {
-            colsRow.showText(card.editor.stackMatrixColsInput)
-            rowsRow.showText(card.editor.stackMatrixRowsInput)
+            if (!card.editor.countRefused(true))
+                colsRow.showText(card.editor.stackMatrixColsInput)
+            if (!card.editor.countRefused(false))
+                rowsRow.showText(card.editor.stackMatrixRowsInput)
         }
     }
 
     // The columns or rows field: every keystroke resizes from the matrix as it was when the edit
     // began, so passing through "5" on the way to "50" loses nothing; the end of the edit records one
-    // undo entry and shows the count that took effect.
-    function editMatrixCount(isColumns, text) {
+    // undo entry and shows the count that took effect; a text that is no whole number stays, marked.
+    function editMatrixCount(isColumns, text, row) {
         editor.stackMatrixEditCount(isColumns, text)
+        if (editor.countRefused(isColumns))
+            row.keepText(text)
     }
     function finishMatrixCount(isColumns, row) {
-        row.showText(editor.finishCountEdit(isColumns))
+        const shown = editor.finishCountEdit(isColumns)
+        if (!editor.countRefused(isColumns))
+            row.showText(shown)
     }
 
     // The slider writes only on the user's own moves, so a stored resolution between detents stays.
@@ -98,6 +131,7 @@ ColumnLayout {
         topic: "param.width"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         problem: card.lengthProblem("stackWidthInput")
+        note: card.lengthNote("stackWidthInput")
         onEdited: function (text) { card.editDimensionInput("stackWidthInput", text) }
         onEditingDone: card.editor.settleLengthInput("stackWidthInput")
     }
@@ -109,6 +143,7 @@ ColumnLayout {
         topic: "param.length"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         problem: card.lengthProblem("stackLengthInput")
+        note: card.lengthNote("stackLengthInput")
         onEdited: function (text) { card.editDimensionInput("stackLengthInput", text) }
         onEditingDone: card.editor.settleLengthInput("stackLengthInput")
     }
@@ -120,6 +155,7 @@ ColumnLayout {
         topic: "param.thickness"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         problem: card.lengthProblem("stackMatrixCellThicknessInput")
+        note: card.lengthNote("stackMatrixCellThicknessInput")
         onEdited: function (text) { card.editDimensionInput("stackMatrixCellThicknessInput", text) }
         onEditingDone: card.editor.settleLengthInput("stackMatrixCellThicknessInput")
     }
@@ -131,8 +167,9 @@ ColumnLayout {
         text: card.editor.stackMatrixColsInput
         topic: "param.cols"
         inputMethodHints: Qt.ImhDigitsOnly
-        validator: IntValidator { bottom: card.side.min; top: card.side.max }
-        onEdited: function (text) { card.editMatrixCount(true, text) }
+        problem: card.countProblem(true)
+        note: card.countLimitNote(true)
+        onEdited: function (text) { card.editMatrixCount(true, text, colsRow) }
         onEditingDone: card.finishMatrixCount(true, colsRow)
     }
     StackFieldRow {
@@ -143,8 +180,9 @@ ColumnLayout {
         text: card.editor.stackMatrixRowsInput
         topic: "param.rows"
         inputMethodHints: Qt.ImhDigitsOnly
-        validator: IntValidator { bottom: card.side.min; top: card.side.max }
-        onEdited: function (text) { card.editMatrixCount(false, text) }
+        problem: card.countProblem(false)
+        note: card.countLimitNote(false)
+        onEdited: function (text) { card.editMatrixCount(false, text, rowsRow) }
         onEditingDone: card.finishMatrixCount(false, rowsRow)
     }
 

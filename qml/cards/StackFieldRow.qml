@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Brakmor
 
 // One input of the stack card: its label, the field showing the window's text, and the help badge;
-// under them, the reason why the text is refused, while there is one.
+// under them, the reason why the text is refused, or what was made of it.
 ColumnLayout {
     id: row
 
@@ -12,7 +12,8 @@ ColumnLayout {
     property string topic: ""
     // Why the field's text is refused; the field is marked while it is not empty.
     property string problem: ""
-    property alias validator: field.validator
+    // A word on what was taken from the text (a limit applied), shown while there is no problem.
+    property string note: ""
     property alias inputMethodHints: field.inputMethodHints
     property alias field: field
     signal edited(string text)
@@ -25,13 +26,10 @@ ColumnLayout {
         field.text = Qt.binding(function () { return row.text })
     }
 
-    function endIntermediate(event) {
-        if (!field.acceptableInput) {
-            editingDone()
-            event.accepted = true
-        } else {
-            event.accepted = false
-        }
+    // Goes on showing what was typed while the window's text is another (a refused count).
+    function keepText(value) {
+        if (field.text !== value)
+            field.text = value
     }
 
     spacing: 2
@@ -56,18 +54,10 @@ ColumnLayout {
             enabled: Qt.isQtObject(Controller)
             onTextEdited: row.edited(text)
             onEditingFinished: row.editingDone()
-            // A validator holding the text as intermediate ("0", empty) sends no editingFinished; the
-            // edit still ends on Return, Tab and focus loss.
             // Return ends this field's edit; it must not reach the window's Return shortcut first.
             Keys.onShortcutOverride: function (event) {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                     event.accepted = true
-            }
-            Keys.onReturnPressed: function (event) { row.endIntermediate(event) }
-            Keys.onEnterPressed: function (event) { row.endIntermediate(event) }
-            onActiveFocusChanged: {
-                if (!activeFocus && !acceptableInput)
-                    row.editingDone()
             }
 
             Rectangle {
@@ -92,6 +82,15 @@ ColumnLayout {
         visible: row.problem.length > 0
         text: row.problem
         color: "#f09a9a"
+        font.pixelSize: 11
+        wrapMode: Text.WordWrap
+    }
+    Text {
+        objectName: "fieldNote"
+        Layout.fillWidth: true
+        visible: row.problem.length === 0 && row.note.length > 0
+        text: row.note
+        color: "#e8c15a"
         font.pixelSize: 11
         wrapMode: Text.WordWrap
     }

@@ -34,6 +34,11 @@ QtObject {
     // The length fields whose text is no number, by input name: the card marks them and nothing is
     // created from them.
     property var stackLengthInvalid: ({})
+    // The length fields whose number was limited, by input name: the millimetres it was limited to.
+    property var stackLengthLimitedMm: ({})
+    // The columns and rows fields' word on the last text typed ("cols", "rows"): { refused: true } for
+    // a text that is no whole number, { limitedTo: n } for a count that was limited.
+    property var stackCountNotes: ({})
 
     property var stackMatrixCells: []
     // Repaint token of the canvases; a brush stroke names the cells it touched for that tick.
@@ -133,10 +138,14 @@ QtObject {
     onStackMatrixColsInputChanged: {
         noteSize()
         noteEdit()
+        if (countEdit === null)
+            setCountNote(true, null)
     }
     onStackMatrixRowsInputChanged: {
         noteSize()
         noteEdit()
+        if (countEdit === null)
+            setCountNote(false, null)
     }
 
     function syncStackInputsFromController() {
@@ -160,7 +169,31 @@ QtObject {
         exact[name] = entry
         stackLengthExactMm = exact
         markLengthInput(name, false)
+        // A units switch writes the same length again: its limit still holds and is said in the new unit.
+        if (stackLengthLimitedMm[name] !== undefined && stackLengthLimitedMm[name] !== Number(mm))
+            setLengthLimited(name, undefined)
         editor[name] = entry.text
+    }
+
+    // The user typed into a length field: its text is judged again when the edit ends.
+    function lengthEdited(name) {
+        markLengthInput(name, false)
+        setLengthLimited(name, undefined)
+    }
+    function setLengthLimited(name, mm) {
+        if (stackLengthLimitedMm[name] === mm)
+            return
+        const marks = Object.assign({}, stackLengthLimitedMm)
+        if (mm === undefined)
+            delete marks[name]
+        else
+            marks[name] = mm
+        stackLengthLimitedMm = marks
+    }
+    // The millimetres a length field's number was limited to, or NaN.
+    function lengthLimitedMm(name) {
+        const mm = stackLengthLimitedMm[name]
+        return mm === undefined ? NaN : mm
     }
 
     function markLengthInput(name, invalid) {
@@ -189,21 +222,25 @@ QtObject {
         if (written && written.text === editor[name] && written.units === units && written.mm >= r.min
                 && written.mm <= r.max)
             return true
-        let mm = lengthInputMm(name, NaN, r.min, r.max)
-        if (!isFinite(mm)) {
+        const typed = lengthInputMm(name, NaN, -Infinity, Infinity)
+        if (!isFinite(typed)) {
             markLengthInput(name, true)
             return false
         }
+        let mm = Math.min(Math.max(typed, r.min), r.max)
         if (field.hundredths)
             mm = Math.min(Math.max(Numbers.hundredthMm(mm), r.min), r.max)
         setLengthInput(name, mm, field.decimals)
+        if (typed < r.min || typed > r.max)
+            setLengthLimited(name, mm)
         return true
     }
 
-    // Every field at the value in effect; false when a length field holds no number.
+    // Every field at the value in effect; false when a length field holds no number or a count
+    // field no whole number.
     function settleInputs() {
         finishCountEdit()
-        let ok = true
+        let ok = !countRefused(true) && !countRefused(false)
         for (const name in lengthFields)
             ok = settleLengthInput(name) && ok
         inputsSettled()
@@ -356,16 +393,23 @@ QtObject {
         }
         const base = countEdit
         const old = isColumns ? base.cols : base.rows
-        let n = Math.round(Number(String(text).trim() === "" ? NaN : Numbers.parseLocaleNumber(text, Qt.locale())))
+        const typed = String(text).trim()
+        const whole = /^[+-]?[0-9]+$/.test(typed)
+        let n = whole ? Number(typed) : NaN
         let input = String(text)
+        let note = null
         const side = limit("matrixSide")
+        if (typed !== "" && !whole)
+            note = { refused: true }
         if (!isFinite(n) || n < side.min) {
             n = old
             input = String(old)
         } else if (n > side.max) {
             n = side.max
             input = String(side.max)
+            note = { limitedTo: side.max }
         }
+        setCountNote(isColumns, note)
         const cols = isColumns ? n : base.cols
         const rows = isColumns ? base.rows : n
         if (isColumns)
@@ -374,7 +418,25 @@ QtObject {
             stackMatrixRowsInput = input
         stackMatrixCells = cols === base.cols && rows === base.rows
                 ? base.cells : Matrix.resize(base.cells, base.cols, base.rows, cols, rows)
-        stackEditorDirty = true
+        // a refused text takes nothing, so it leaves no unsaved work of its own
+        if (note === null || !note.refused)
+            stackEditorDirty = true
+    }
+
+    function setCountNote(isColumns, note) {
+        const key = isColumns ? "cols" : "rows"
+        const known = stackCountNotes[key] || null
+        if (known === note)
+            return
+        const notes = Object.assign({}, stackCountNotes)
+        notes[key] = note
+        stackCountNotes = notes
+    }
+    function countNote(isColumns) { return stackCountNotes[isColumns ? "cols" : "rows"] || null }
+    // The field shows a text that is no whole number, which nothing was taken from.
+    function countRefused(isColumns) {
+        const note = countNote(isColumns)
+        return note !== null && note.refused === true
     }
 
     // Ends a field edit: one undo entry when the size really changed, and the fields show the

@@ -19,6 +19,14 @@ Rectangle {
     readonly property int rows: editor.stackMatrixRows(editor.stackMatrixRowsInput)
     readonly property int maxSide: editor.limit("matrixSide").max
 
+    // The canvas's least room to paint in; the tool column narrows down to its own least width first.
+    readonly property int canvasMinimumSide: 240
+    readonly property int narrowToolWidth: 168
+    // a narrowed column gives each material and tool name a line of its own
+    readonly property int toolColumns: toolScroller.width < 250 ? 1 : 2
+    // the margins and the spacing of the row that holds the tools and the canvas
+    readonly property int fixedRoom: 3 * 14
+
     objectName: "stackMatrixEditorScreen"
     color: "#0b1422"
 
@@ -53,12 +61,14 @@ Rectangle {
         anchors.margins: 14
         spacing: 14
 
-        // The tools scroll where the window is too short for them (1366 x 768 and below).
+        // The tools scroll where the window is too short for them (1366 x 768 and below) and narrow
+        // where it is too narrow, so the canvas keeps room to paint in.
         Flickable {
             id: toolScroller
             objectName: "matrixToolScroller"
-            Layout.minimumWidth: Theme.featurePanelWidth
-            Layout.preferredWidth: Theme.featurePanelWidth
+            Layout.minimumWidth: screen.narrowToolWidth
+            Layout.preferredWidth: Math.max(screen.narrowToolWidth,
+                                            Math.min(Theme.featurePanelWidth, screen.width - screen.fixedRoom - screen.canvasMinimumSide))
             Layout.maximumWidth: Theme.featurePanelWidth * 1.05
             Layout.fillHeight: true
             clip: true
@@ -88,7 +98,7 @@ Rectangle {
 
                 GridLayout {
                     Layout.fillWidth: true
-                    columns: 2
+                    columns: screen.toolColumns
                     rowSpacing: 6
                     columnSpacing: 6
                     Repeater {
@@ -128,7 +138,7 @@ Rectangle {
 
                 GridLayout {
                     Layout.fillWidth: true
-                    columns: 2
+                    columns: screen.toolColumns
                     rowSpacing: 6
                     columnSpacing: 6
                     Repeater {
@@ -144,9 +154,11 @@ Rectangle {
                     }
                 }
 
-                RowLayout {
+                GridLayout {
                     Layout.fillWidth: true
-                    spacing: 6
+                    columns: screen.toolColumns
+                    rowSpacing: 6
+                    columnSpacing: 6
                     Repeater {
                         model: screen.lineTools
                         delegate: EditorToolButton {
@@ -302,6 +314,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 240
+                Layout.minimumWidth: screen.canvasMinimumSide
                 color: "#0f1a2a"
                 border.color: Theme.panelStroke
 

@@ -1,5 +1,5 @@
 // Where the matrix lies on a canvas: the stack's width across and rows x cell thickness down, in one
-// scale, centred. Also the cell under a point, the selection's drawn handles and the cell runs a
+// scale, centred. Also the cell under a point, the selection's handles and the cell runs a
 // paint fills. Plain numbers in and out; the drawing context is passed in.
 
 export const HANDLE_SIZE = 8
@@ -56,10 +56,28 @@ export function handles(g, sel, tool) {
             { x: b.left, y: b.bottom - s }, { x: b.right - s, y: b.bottom - s }]
 }
 
-// The handle under the point, tested where it is drawn (with a little slack), or null.
+// The handle a press acts on, or null. Handles are cells: for "mirror" any cell of the matrix rows
+// through the selection's top and bottom edges (dir 1, tested first), else of the columns through its
+// left and right edges (dir 0); for the other tools the selection's four corner cells. Where a cell is
+// smaller than a drawn square, the square (with a little slack) is a target as well.
 export function handleAt(g, sel, tool, px, py) {
     if (!g)
         return null
+    const c = cellAt(g, px, py)
+    if (c >= 0) {
+        const cx = c % g.cols
+        const cy = Math.floor(c / g.cols)
+        const onEdgeCol = cx === sel[0] || cx === sel[2]
+        const onEdgeRow = cy === sel[1] || cy === sel[3]
+        if (tool === "mirror") {
+            if (onEdgeRow)
+                return { dir: 1 }
+            if (onEdgeCol)
+                return { dir: 0 }
+        } else if (onEdgeCol && onEdgeRow) {
+            return { corner: true }
+        }
+    }
     const list = handles(g, sel, tool)
     for (let i = 0; i < list.length; ++i) {
         const hd = list[i]

@@ -20,6 +20,9 @@ QtObject {
             return Numbers.fixed(mm, decimals) + " mm"
         return Controller.formatLength(Number(mm), decimals)
     }
+    // A card's read-out of a length an operation applies, with the decimals the history and the
+    // worksheet print, so the three agree.
+    function fmtApplied(mm) { return fmtLen(mm, 2) }
     // `unit` names other units than the chosen ones (the editor keeps a field in those it was typed in).
     function fmtLenInput(mm, metricDec, unit) {
         return Numbers.fmtLenInput(mm, metricDec, unit !== undefined && unit !== "" ? unit : system)

@@ -315,6 +315,77 @@ WindowTestCase {
         compare(appController.historyStepCount, 0)
     }
 
+    // A count field refuses a text that is no whole number (marked, with the limits) and changes
+    // nothing; a count or a length past its limits is limited and the field says so, in the current
+    // unit and language. The next edit takes the word away.
+    function test_fields_say_what_they_refused_or_limited_data() {
+        return [
+            { tag: "2.75 columns", row: "stackColsRow", typed: "2.75", end: "return", shown: "2.75", cols: 40,
+              problem: "No es un número entero. Escribe de 2 a 256.", note: "" },
+            { tag: "abc columns, English", language: "en", row: "stackColsRow", typed: "abc", end: "tab", shown: "abc", cols: 40,
+              problem: "Not a whole number. Enter 2 to 256.", note: "" },
+            { tag: "1e2 rows", row: "stackRowsRow", typed: "1e2", end: "return", shown: "1e2", cols: 40,
+              problem: "No es un número entero. Escribe de 2 a 256.", note: "" },
+            { tag: "275 columns", row: "stackColsRow", typed: "275", end: "return", shown: "256", cols: 256,
+              problem: "", note: "Limitado a 256." },
+            { tag: "100 in of width, English", language: "en", units: "imperial", row: "stackWidthRow", typed: "100",
+              end: "return", shown: "78.7402", cols: 40, problem: "", note: "Limited to 78.7402 in." },
+            { tag: "5000 mm of width, then inches", row: "stackWidthRow", typed: "5000", end: "tab", shown: "2000.0",
+              cols: 40, problem: "", note: "Limitado a 2000 mm.", switchTo: "imperial", switchedNote: "Limitado a 78.7402 in." },
+            { tag: "0 mm of length", row: "stackLengthRow", typed: "0", end: "focus", shown: "1.0", cols: 40,
+              problem: "", note: "Limitado a 1 mm." },
+            { tag: "0.05 mm of thickness", row: "stackThicknessRow", typed: "0.05", end: "return", shown: "0.10",
+              cols: 40, problem: "", note: "Limitado a 0.1 mm." }
+        ]
+    }
+    function test_fields_say_what_they_refused_or_limited(data) {
+        if (data.language)
+            appController.language = data.language
+        if (data.units)
+            appController.units = data.units
+        window.stackMatrixColsInput = "40"
+        window.stackMatrixRowsInput = "40"
+        window.initStackMatrixCells()
+        const row = child(data.row)
+        typeInto(row.field, data.typed)
+        endEdit(data.end, data.row === "stackWidthRow" ? "stackLengthRow" : "stackWidthRow")
+        compare(row.field.text, data.shown)
+        compare(window.stackMatrixCells.length, data.cols * 40)
+        compare(window.stackMatrixRowsInput, "40")
+        compare(findChild(row, "fieldProblemMark").visible, data.problem !== "")
+        compare(findChild(row, "fieldProblem").visible, data.problem !== "")
+        if (data.problem !== "")
+            compare(findChild(row, "fieldProblem").text, data.problem)
+        compare(findChild(row, "fieldNote").visible, data.note !== "")
+        if (data.note !== "")
+            compare(findChild(row, "fieldNote").text, data.note)
+        if (data.switchTo) {
+            appController.units = data.switchTo
+            compare(findChild(row, "fieldNote").text, data.switchedNote)
+        }
+        saveShot("field-word-" + data.row)
+        typeInto(row.field, "7")
+        compare(findChild(row, "fieldProblem").visible, false)
+        compare(findChild(row, "fieldNote").visible, false)
+        compare(appController.historyStepCount, 0)
+    }
+
+    // A count that is no whole number creates nothing; the field keeps it, marked, until a count comes.
+    function test_create_refuses_a_count_that_is_no_whole_number() {
+        typeInto(child("stackColsRow").field, "2.75")
+        mouseClick(child("stackCreateButton"))
+        compare(window.operationBusy, false)
+        compare(appController.historyStepCount, 0)
+        compare(child("stackColsRow").field.text, "2.75")
+        verify(findChild(child("stackColsRow"), "fieldProblem").visible)
+
+        typeInto(child("stackColsRow").field, "12")
+        mouseClick(child("stackCreateButton"))
+        waitIdle()
+        compare(appController.historyStepCount, 1)
+        compare(JSON.parse(appController.stackMatrixJson).matrixCols, 12)
+    }
+
     // A length that is no number creates nothing: the field stays marked until a number comes.
     function test_create_refuses_a_length_that_is_no_number() {
         typeInto(child("stackWidthRow").field, "abc")
@@ -557,7 +628,7 @@ WindowTestCase {
         compare(b.value, 10)
         compare(window.matrixGuideBevelSideAMm, 8)
         compare(window.matrixGuideBevelSideBMm, 10)
-        compare(rowValue("bevelSideARow"), "8.0 mm")
+        compare(rowValue("bevelSideARow"), "8.00 mm")
 
         child("bevelAxisX").clicked()
         compare(appController.bevelAxis, 0)
@@ -575,8 +646,69 @@ WindowTestCase {
         compare(window.matrixGuideBevelSideAMm, 0.1)
 
         appController.units = "imperial"
-        compare(rowValue("bevelSideBRow"), "0.39 in")
+        compare(rowValue("bevelSideBRow"), "0.394 in")
         verify(findChild(child("bevelSideBRow"), "valueText") !== null)
+    }
+
+    // A thinner state bounds what the bevel applies and shows; the side set stays for the next
+    // state, and changes only when the smith moves its slider.
+    function test_bevel_side_outlasts_a_thinner_state() {
+        createStack()
+        appController.bevelAxis = 0
+        appController.bevelSideAThicknessMm = 4
+        appController.bevelSideBThicknessMm = 8
+        appController.sandCoreX = 0
+        appController.sandCoreY = 3
+        open("machining:sand")
+        mouseClick(child("sandApplyButton"))
+        waitIdle()
+        const h = appController.currentHeightMm
+        verify(h < 8, h)
+        compare(appController.bevelSideBThicknessMm, 8)
+
+        open("machining:bevel")
+        compare(rowValue("bevelSideBRow"), window.fmtLen(h, 2))
+        fuzzyCompare(child("bevelSideBSlider").value, h, 1e-9)
+        fuzzyCompare(window.matrixGuideBevelSideBMm, h, 1e-9)
+        mouseClick(child("bevelApplyButton"))
+        waitIdle()
+        compare(appController.historyStepCount, 3)
+        verify(appController.historyStepDescriptions[2].indexOf(window.fmtLen(h, 2)) >= 0,
+               appController.historyStepDescriptions[2])
+        compare(appController.bevelSideBThicknessMm, 8)
+
+        verify(appController.jumpToHistoryIndex(0))
+        open("machining:bevel")
+        compare(rowValue("bevelSideBRow"), "8.00 mm")
+        child("bevelSideBSlider").forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(appController.bevelSideBThicknessMm, 8.5)
+        compare(rowValue("bevelSideBRow"), "8.50 mm")
+    }
+
+    // A card's read-out is the value applied with the decimals the history prints.
+    function test_card_readouts_match_the_history_data() {
+        return [
+            { tag: "sand X 5 mm in inches", units: "imperial", card: "machining:sand", row: "sandXRow", shown: "0.197 in" },
+            { tag: "bevel A 4 mm in inches", units: "imperial", card: "machining:bevel", row: "bevelSideARow", shown: "0.157 in" },
+            { tag: "bevel B 8 mm in inches", units: "imperial", card: "machining:bevel", row: "bevelSideBRow", shown: "0.315 in" },
+            { tag: "sand X 5 mm", units: "metric", card: "machining:sand", row: "sandXRow", shown: "5.00 mm" },
+            { tag: "bevel B 8 mm", units: "metric", card: "machining:bevel", row: "bevelSideBRow", shown: "8.00 mm" }
+        ]
+    }
+    function test_card_readouts_match_the_history(data) {
+        createStack()
+        appController.units = data.units
+        appController.sandCoreX = 5
+        appController.sandCoreY = 0
+        appController.bevelAxis = 0
+        appController.bevelSideAThicknessMm = 4
+        appController.bevelSideBThicknessMm = 8
+        open(data.card)
+        compare(rowValue(data.row), data.shown)
+        mouseClick(child(data.card === "machining:sand" ? "sandApplyButton" : "bevelApplyButton"))
+        waitIdle()
+        verify(appController.historyStepDescriptions[1].indexOf(data.shown) >= 0, appController.historyStepDescriptions[1])
     }
 
     function test_bevel_card_apply_hides_the_guide_first() {
@@ -620,9 +752,9 @@ WindowTestCase {
         moveSlider(y, 3.26)
         compare(appController.sandCoreY, 3.3)
         compare(window.matrixGuideSandYMm, 3.3)
-        compare(rowValue("sandYRow"), "3.3 mm")
+        compare(rowValue("sandYRow"), "3.30 mm")
         appController.units = "imperial"
-        compare(rowValue("sandYRow"), "0.13 in")
+        compare(rowValue("sandYRow"), "0.130 in")
         verify(child("sandYRow").children[0].text.indexOf("(in)") > 0)
 
         child("sandApplyButton").clicked()

@@ -225,24 +225,54 @@ WindowTestCase {
         compare(window.stackMatrixUndoStack.length, 1)
     }
 
-    function test_mirror_handles_are_hit_where_drawn() {
+    // Handles are cells: a press anywhere in a corner cell copies or turns, anywhere in the matrix rows
+    // through the top and bottom edges (first) or the columns through the side edges mirrors; any other
+    // cell starts a new selection. (fx, fy) is where in the cell the press lands, away from the squares.
+    function test_handles_are_cells_data() {
+        return [
+            { tag: "mirror, top row far right", tool: "mirror", at: [10, 3], fx: 0.5, fy: 0.5, want: "rows" },
+            { tag: "mirror, right column far below", tool: "mirror", at: [5, 10], fx: 0.5, fy: 0.5, want: "cols" },
+            { tag: "mirror, corner cell turns rows", tool: "mirror", at: [2, 3], fx: 0.8, fy: 0.8, want: "rows" },
+            { tag: "mirror, bottom row inside", tool: "mirror", at: [3, 6], fx: 0.2, fy: 0.2, want: "rows" },
+            { tag: "mirror, off the edges", tool: "mirror", at: [8, 8], fx: 0.5, fy: 0.5, want: "select" },
+            { tag: "mirror, inside", tool: "mirror", at: [3, 4], fx: 0.5, fy: 0.5, want: "select" },
+            { tag: "rotate, corner cell beside the square", tool: "rotate", at: [5, 6], fx: 0.15, fy: 0.15, want: "turn" },
+            { tag: "rotate, top-left corner", tool: "rotate", at: [2, 3], fx: 0.85, fy: 0.85, want: "turn" },
+            { tag: "rotate, edge cell", tool: "rotate", at: [3, 3], fx: 0.5, fy: 0.5, want: "select" },
+            { tag: "copy, corner cell beside the square", tool: "copy", at: [5, 3], fx: 0.15, fy: 0.85, want: "grab" },
+            { tag: "copy, edge cell", tool: "copy", at: [4, 6], fx: 0.5, fy: 0.5, want: "select" }
+        ]
+    }
+    function test_handles_are_cells(row) {
         setMatrix(12, 12)
         const before = window.stackMatrixCells.slice()
         window.stackMatrixMoveArea = [2, 3, 5, 6]
-        window.stackMatrixTool = "mirror"
+        window.stackMatrixTool = row.tool
         const g = canvas.currentGeometry()
-        const b = { left: g.ox + 2 * g.cellW, top: g.oy + 3 * g.cellH, right: g.ox + 6 * g.cellW, bottom: g.oy + 7 * g.cellH }
-        // The same row as the top edge but far from the handle: a new selection, not a mirror.
-        press(10, 3); release(10, 3)
-        compare(window.stackMatrixCells, before)
-        compare(window.stackMatrixMoveArea, [10, 3, 10, 3])
-        window.stackMatrixMoveArea = [2, 3, 5, 6]
-        mouseClick(canvas, (b.left + b.right) / 2, b.top + 4)
-        compare(cell(2, 3), before[6 * 12 + 2])
+        verify(g.cellW > 12 && g.cellH > 12)
+        const x = g.ox + (row.at[0] + row.fx) * g.cellW
+        const y = g.oy + (row.at[1] + row.fy) * g.cellH
+        mousePress(canvas, x, y)
+        const at = row.at[1] * 12 + row.at[0]
+        if (row.want === "grab") {
+            compare(window.stackMatrixMoveDragStart, at)
+            mouseRelease(canvas, x, y)
+            return
+        }
+        mouseRelease(canvas, x, y)
+        if (row.want === "select") {
+            compare(window.stackMatrixCells, before)
+            compare(window.stackMatrixMoveArea, [row.at[0], row.at[1], row.at[0], row.at[1]])
+            return
+        }
+        compare(window.stackMatrixMoveArea, [2, 3, 5, 6])
         compare(window.stackMatrixUndoStack.length, 1)
-        mouseClick(canvas, b.right - 4, (b.top + b.bottom) / 2)
-        compare(cell(5, 3), before[6 * 12 + 2])
-        compare(window.stackMatrixUndoStack.length, 2)
+        if (row.want === "rows")
+            compare(cell(2, 3), before[6 * 12 + 2])
+        else if (row.want === "cols")
+            compare(cell(2, 3), before[3 * 12 + 5])
+        else
+            compare(cell(5, 3), before[3 * 12 + 2])
     }
 
     // A one-column selection mirrored left-right changes no cell: an edit all the same (dirty, a

@@ -302,6 +302,38 @@ TestCase {
         compare(data.volumeMm3, row.volumeText)
     }
 
+    // Every number on a sheet takes one decimal separator: the dimensions, the volume, the weight and
+    // the operations' values, which the history writes with a point.
+    function test_one_decimal_separator_per_sheet_data() {
+        return [
+            { tag: "es_AR", locale: "es_AR", point: "," },
+            { tag: "de_DE", locale: "de_DE", point: "," },
+            { tag: "en_US", locale: "en_US", point: "." },
+            { tag: "no locale", locale: "", point: "." }
+        ]
+    }
+    function test_one_decimal_separator_per_sheet(row) {
+        const ops = {
+            labels: ["Semilla", "Torsión", "Mecanizado", "Bisel"],
+            descriptions: ["Paquete 40.00 mm x 40.00 mm x 200.00 mm · matriz 40x40", "Torsión · 2.00 vueltas",
+                           "Mecanizado · X 6.00 mm · Y 0.00 mm", "Bisel · eje X · A 4.00 mm · B 8.00 mm"],
+            currentIndex: 3
+        }
+        const data = Data.collectWorksheetData(input({ locale: row.locale ? Qt.locale(row.locale) : null, history: ops,
+                                                       current: { widthMm: 40, lengthMm: 200, heightMm: 38.5, volumeMm3: 95300 } }))
+        const texts = [data.widthMm, data.lengthMm, data.initialHeightMm, data.matrix.cellLabel, data.finalWidthMm,
+                       data.finalLengthMm, data.finalHeightMm, data.volumeMm3, data.estimatedWeight]
+        for (let i = 0; i < data.ops.length; ++i)
+            texts.push(data.ops[i].detail)
+        const other = row.point === "," ? "." : ","
+        const mixed = new RegExp("[0-9]\\" + other + "[0-9]")
+        for (let i = 0; i < texts.length; ++i)
+            verify(!mixed.test(texts[i]), texts[i])
+        compare(data.ops[0].detail, "2" + row.point + "00 vueltas")
+        compare(data.ops[1].detail, "Mecanizado · X 6" + row.point + "00 mm · Y 0" + row.point + "00 mm")
+        compare(data.volumeMm3, "95" + row.point + "3 cm³")
+    }
+
     // A matrix stack's height is its rows times the row thickness, whatever the host's layer list says.
     function test_matrix_stack_height() {
         const json = JSON.stringify({ matrixCols: 40, matrixRows: 40, cellThicknessMm: 1, cells: cells(1600, 2) })

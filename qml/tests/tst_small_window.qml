@@ -202,6 +202,56 @@ WindowTestCase {
         mouseMove(window.contentItem, 5, 5)
     }
 
+    // At every size down to the minimum the editor's canvas keeps room to paint in (a real stroke
+    // paints), and no two status cells' texts touch; from 1024 px on the statistics read whole.
+    function test_canvas_and_status_cells_keep_their_room_data() {
+        return [ { tag: "800 x 600, es", w: 800, h: 600, language: "es", units: "metric" },
+                 { tag: "800 x 600, en, in", w: 800, h: 600, language: "en", units: "imperial" },
+                 { tag: "1024 x 768, es", w: 1024, h: 768, language: "es", units: "metric" },
+                 { tag: "1024 x 768, en, in", w: 1024, h: 768, language: "en", units: "imperial" },
+                 { tag: "1920 x 1080, es", w: 1920, h: 1080, language: "es", units: "metric" } ]
+    }
+    function test_canvas_and_status_cells_keep_their_room(data) {
+        appController.language = data.language
+        appController.units = data.units
+        showAt(data.w, data.h)
+        compare(window.activeOverlayActionId, "files:new")
+        const canvas = window.matrixEditorCanvas
+        const screen = named("stackMatrixEditorScreen")
+        const canvasRight = canvas.mapToItem(screen, canvas.width, 0).x
+        verify(canvasRight <= screen.width, "the canvas ends at " + canvasRight + " of " + screen.width)
+        verify(canvas.width >= 200 && canvas.height >= 200, canvas.width + " x " + canvas.height)
+        const before = window.stackMatrixCells.filter(function (c) { return c === 1 }).length
+        window.stackMatrixActiveMaterial = 1
+        mousePress(canvas, canvas.width / 2 - 20, canvas.height / 2)
+        mouseMove(canvas, canvas.width / 2, canvas.height / 2)
+        mouseMove(canvas, canvas.width / 2 + 20, canvas.height / 2)
+        mouseRelease(canvas, canvas.width / 2 + 20, canvas.height / 2)
+        verify(window.stackMatrixCells.filter(function (c) { return c === 1 }).length > before)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/editor-" + data.w + "-" + data.language + ".png")
+
+        window.closeRibbonOverlay()
+        verify(appController.createStackFromMatrix(40, 40, 1.0, JSON.stringify(new Array(1600).fill(2)), 40, 200))
+        waitForRendering(window.contentItem)
+        const zone = named("statusSummaryZone")
+        const summary = named("statusSummary")
+        if (data.w >= 1024)
+            compare(summary.truncated, false)
+        const painted = Math.min(summary.contentWidth, summary.width)
+        const textLeft = summary.mapToItem(window.contentItem, (summary.width - painted) / 2, 0).x
+        const zoneLeft = zone.mapToItem(window.contentItem, 0, 0).x
+        const zoneRight = zoneLeft + zone.width
+        const version = named("statusVersion")
+        const versionLeft = version.mapToItem(window.contentItem, 0, 0).x
+        const fileName = named("statusFileName")
+        const fileRight = fileName.mapToItem(window.contentItem, fileName.width, 0).x
+        verify(textLeft - zoneLeft >= 6, "summary at " + textLeft + ", its cell at " + zoneLeft)
+        verify(zoneRight - (textLeft + painted) >= 6, "summary ends at " + (textLeft + painted) + ", its cell at " + zoneRight)
+        verify(versionLeft - zoneRight >= 6, "version at " + versionLeft + ", summary cell ends at " + zoneRight)
+        verify(zoneLeft - fileRight >= 6, "file name ends at " + fileRight + ", summary cell at " + zoneLeft)
+        grabImage(window.contentItem).save(testSupport.scratchFolder() + "/status-cells-" + data.w + "-" + data.language + ".png")
+    }
+
     function test_help_topics_show_every_title_data() {
         return [ { tag: "1366 x 768", w: 1366, h: 768 },
                  { tag: "800 x 600", w: 800, h: 600 } ]

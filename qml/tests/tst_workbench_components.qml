@@ -185,7 +185,9 @@ Item {
             c.toggleRibbonOverlay(bevelAction)
             compare(c.matrixGuideMode, "bevel")
             compare(c.matrixGuideAxis, appController.bevelAxis)
-            compare(c.matrixGuideBevelSideBMm, Math.max(0.1, appController.bevelSideBThicknessMm))
+            // the side the next bevel applies: as set, bounded by the current state
+            const limit = appController.bevelLimitsMm[appController.bevelAxis === 1 ? 1 : 0]
+            compare(c.matrixGuideBevelSideBMm, Math.max(0.1, Math.min(appController.bevelSideBThicknessMm, limit)))
             // The open card's own action closes it, with its guide, tip and armed separator.
             c.toggleRibbonOverlay(bevelAction)
             compare(c.activeOverlayActionId, "")
@@ -252,7 +254,8 @@ Item {
             compare(e.stackMatrixCells.length, data.count * 40)
             e.stackMatrixEditCount(false, data.text)
             compare(e.stackMatrixRows(), data.text === "999" ? data.count : data.text === "12" ? 12 : 40)
-            verify(e.stackEditorDirty)
+            // a text that is no whole number is refused and leaves no unsaved work
+            compare(e.stackEditorDirty, data.text !== "x")
         }
 
         function test_editor_brush_reports_the_document_and_undoes() {

@@ -183,7 +183,16 @@ function fallbackSource(input) {
     return matrixSource(editor.cols, editor.rows, editor.cellThicknessMm, editor.cells, input.stackWidthMm, input.stackLengthMm)
 }
 
-function operationRow(label, description, tr) {
+// The history writes its numbers with a point; on the sheet they take the locale's separator, as
+// every other number there does.
+function withLocaleDecimals(text, locale) {
+    const point = locale && typeof locale.decimalPoint === "string" ? locale.decimalPoint : "."
+    if (point === "." || point.length === 0)
+        return text
+    return text.replace(/([0-9])\.([0-9])/g, function (match, before, after) { return before + point + after })
+}
+
+function operationRow(label, description, tr, locale) {
     const lower = label.toLowerCase()
     let title = label
     let detail = description.length > 0 ? description : label
@@ -195,11 +204,11 @@ function operationRow(label, description, tr) {
     } else if (lower.indexOf("bisel") >= 0 || lower.indexOf("bevel") >= 0) {
         title = tr("hist.bevel")
     }
-    return { title: title, detail: detail }
+    return { title: title, detail: withLocaleDecimals(detail, locale) }
 }
 
 // The operations that led to the current step: an undone step is not part of the piece described.
-function operationRows(history, tr) {
+function operationRows(history, tr, locale) {
     const labels = history && Array.isArray(history.labels) ? history.labels : []
     const descriptions = history && Array.isArray(history.descriptions) ? history.descriptions : []
     let last = labels.length - 1
@@ -210,7 +219,7 @@ function operationRows(history, tr) {
     for (let i = 1; i <= last; ++i) {
         const label = labels[i] === undefined || labels[i] === null ? "" : String(labels[i])
         const description = descriptions[i] === undefined || descriptions[i] === null ? "" : String(descriptions[i])
-        rows.push(operationRow(label, description, tr))
+        rows.push(operationRow(label, description, tr, locale))
     }
     return rows
 }
@@ -325,7 +334,7 @@ export function collectWorksheetData(input) {
         finalHeightMm: len(current.heightMm),
         volumeMm3: formatVolume(current.volumeMm3, imperial, locale),
         estimatedWeight: formatWeight(grams, imperial, locale),
-        ops: operationRows(input.history, tr),
+        ops: operationRows(input.history, tr, locale),
         lenSuffix: Numbers.lenSuffix(units),
         texts: pageTexts(tr),
         page: pageSizeForLocale(input.localeName)
