@@ -233,7 +233,9 @@ QString AppController::readTextFile(const QString& path) {
     const QString text = readUtf8File(local, &result);
     if (result != TextRead::Read) {
         diagLog(QStringLiteral("readTextFile open_fail at=%1ms").arg(openMs));
-        if (result == TextRead::NotARegularFile)
+        if (isLinkLoop(local))
+            errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
+        else if (result == TextRead::NotARegularFile)
             errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
         else if (result == TextRead::TooLarge)
             errors_.setLastErrorText(
@@ -256,7 +258,8 @@ QString AppController::pathKind(const QString& path) const {
     const QFileInfo info(localPathFromText(path));
     if (info.isDir())
         return QStringLiteral("folder");
-    if (info.exists())
+    // A link names something even when it leads nowhere: writing there would replace the link.
+    if (info.exists() || info.isSymLink())
         return QStringLiteral("file");
     return {};
 }
@@ -287,7 +290,12 @@ int AppController::undecodableNameCount(const QString& folder) const {
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {
     errors_.clearLastError();
-    if (!writeUtf8FileAtomically(localPathFromText(path), content))
+    const QString local = localPathFromText(path);
+    if (isLinkLoop(local)) {
+        errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
+        return false;
+    }
+    if (!writeUtf8FileAtomically(local, content))
         return errors_.failWith(QStringLiteral("error.file_write"));
     return true;
 }

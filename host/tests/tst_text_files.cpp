@@ -118,6 +118,44 @@ class TextFiles : public QObject {
         QCOMPARE(c.pathKind(QString()), QString());
     }
 
+    // A link is a name in use even when it leads nowhere, so a save asks before it replaces it; a loop
+    // of links can be neither read nor written, and says so, and stays a loop.
+    void linksAreNamesEvenWhenTheyLeadNowhere_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("leadsTo");
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("dangling") << "gone.kelm"
+                                  << "nowhere/missing.kelm" << false;
+        QTest::newRow("loop of two") << "loop1.kelm"
+                                     << "loop2.kelm" << true;
+        QTest::newRow("loop of one") << "self.kelm"
+                                     << "self.kelm" << true;
+    }
+    void linksAreNamesEvenWhenTheyLeadNowhere() {
+        QFETCH(QString, name);
+        QFETCH(QString, leadsTo);
+        QFETCH(bool, loop);
+        AppController c;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::link(leadsTo, path));
+        if (leadsTo == "loop2.kelm")
+            QVERIFY(QFile::link(name, dir.filePath(leadsTo)));
+        QCOMPARE(c.pathKind(path), QStringLiteral("file"));
+        QCOMPARE(c.pathKind(QUrl::fromLocalFile(path).toString()), QStringLiteral("file"));
+        QVERIFY(!c.writeTextFile(path, QStringLiteral("{}")));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(dir.filePath(leadsTo)).absoluteFilePath());
+        const QString loopText = c.trf(QStringLiteral("error.link_loop"), {path});
+        QCOMPARE(c.lastErrorText() == loopText, loop);
+        QCOMPARE(c.readTextFile(path), QString());
+        QCOMPARE(c.lastErrorText() == loopText, loop);
+        QVERIFY(createSmallStack(c));
+        QVERIFY(!c.saveRecipeAsPath(path));
+        QCOMPARE(c.lastErrorText() == loopText, loop);
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+
     void writesReplaceWholeFilesOrNothing() {
         AppController c;
         QTemporaryDir dir;

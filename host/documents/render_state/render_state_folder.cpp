@@ -52,7 +52,8 @@ QString renderStateCopyStem(const QString& cacheKey, const QString& documentFile
 
 static const QRegularExpression& copyNamePattern() {
     static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{16}(?:_([0-9a-f]{8}))?_(preview|light|dark|mesh_[0-9]+)\\.[^./\\\\]+$"));
+        QStringLiteral("^[0-9a-f]{16}(?:_([0-9a-f]{8})(?:_[0-9a-f]{8})?)?_(preview|light|dark|mesh_[0-9]+)"
+                       "\\.[^./\\\\]+$"));
     return pattern;
 }
 
@@ -101,6 +102,36 @@ QString copyIntoDir(const QString& sourceFile, const QString& folder, const QStr
         return target;
     QFile::remove(target);
     return QFile::copy(source, target) ? target : QString();
+}
+
+QString renderStateContentTag(const QString& file) {
+    QFile source(file);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!source.open(QIODevice::ReadOnly) || !hash.addData(&source))
+        return {};
+    return QString::fromLatin1(hash.result().toHex().left(8));
+}
+
+QString copyUnderContentName(const QString& sourceFile, const QString& folder, const QString& nameStem,
+                             const QString& kind, QStringList* made) {
+    const QFileInfo source(sourceFile.trimmed());
+    if (!source.isFile())
+        return {};
+    const QString tag = renderStateContentTag(source.absoluteFilePath());
+    if (tag.isEmpty())
+        return {};
+    const QString stem = nameStem + QLatin1Char('_') + tag + QLatin1Char('_') + kind;
+    const QFileInfo target(
+        QDir(folder).absoluteFilePath(stem + QLatin1Char('.') + copySuffix(source.filePath())));
+    if (target.absoluteFilePath() == source.absoluteFilePath())
+        return target.absoluteFilePath();
+    if (!target.isSymLink() && target.isFile() && target.size() == source.size() &&
+        renderStateContentTag(target.absoluteFilePath()) == tag)
+        return target.absoluteFilePath();
+    const QString copy = copyIntoDir(source.absoluteFilePath(), folder, stem);
+    if (!copy.isEmpty() && made != nullptr)
+        made->append(copy);
+    return copy;
 }
 
 bool isPlainFolder(const QString& folder) {
