@@ -20,16 +20,11 @@
 #include <dirent.h>
 #endif
 
-// Each process keeps its previews in a folder of its own; those of processes that ended go first.
-static QString startSessionPreviews(const QString& privateFolder) {
-    removeEndedSessionPreviews(privateFolder);
-    return sessionPreviewFolder(privateFolder);
-}
-
 AppController::AppController(QObject* parent)
     : QObject(parent), errors_(engine_, language_), gpu_(engine_, errors_), tempFolder_(privateTempFolder()),
+      sessionPreviews_(tempFolder_),
       preview_(
-          engine_, errors_, startSessionPreviews(tempFolder_), [this] { return resolution_; },
+          engine_, errors_, sessionPreviews_.path(), [this] { return resolution_; },
           [this] { parameters_.followCrossSection(); }),
       parameters_([this] { return preview_.crossSection(); }, [this] { saveSettings(); }),
       history_(engine_, language_, units_), stepTexts_(language_, units_),

@@ -11,6 +11,7 @@
 #include "operation_parameters.h"
 #include "operation_runner.h"
 #include "preview_publisher.h"
+#include "session_preview_folder.h"
 #include "stack_config.h"
 #include "stack_creation.h"
 #include "update_request.h"
@@ -233,6 +234,7 @@ class AppController : public QObject {
     DocumentStore& documents() { return documents_; }
     // Per-user folder inside the system temporary folder for the log, previews and mesh sets.
     QString tempFolder() const { return tempFolder_; }
+    const SessionPreviewFolder& sessionPreviews() const { return sessionPreviews_; }
     QString diagLogPath() const;
 
   signals:
@@ -278,6 +280,8 @@ class AppController : public QObject {
     GpuSwitch gpu_;
     StackConfig stack_;
     QString tempFolder_;
+    // Each process keeps its previews in a folder of its own, live while it runs.
+    SessionPreviewFolder sessionPreviews_;
     // The grid size of the next stack; fixed while one exists.
     int resolution_ = defaultResolution;
     PreviewPublisher preview_;

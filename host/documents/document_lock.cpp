@@ -1,5 +1,6 @@
 #include "document_lock.h"
 
+#include "file_lock.h"
 #include "file_names.h"
 
 #include <QDir>
@@ -9,10 +10,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -60,24 +58,6 @@ DocumentLock::~DocumentLock() {
 
 #else
 
-// flock, not fcntl: the lock belongs to this descriptor, so a read of the file elsewhere in this
-// process cannot drop it. False only when another descriptor holds it.
-static bool lockExclusively(int fd) {
-    int result = 0;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    return result == 0 || errno != EWOULDBLOCK;
-}
-
-// The descriptor still names the file at path: its holder had not removed it before we locked it.
-static bool stillAt(int fd, const QByteArray& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
 constexpr int kNotOpened = -1;
 constexpr int kBusy = -2;
 
@@ -109,7 +89,7 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
         }
         if (fd == kNotOpened)
             break;
-        if (stillAt(fd, lockPath))
+        if (descriptorStillNames(fd, lockPath))
             lockFd_ = fd;
         else
             ::close(fd);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,8 +225,8 @@ class TextFiles : public QObject {
         AppController c;
         QVERIFY(createSmallStack(c));
         const QString preview = QUrl(c.previewPath()).toLocalFile();
-        QCOMPARE(QFileInfo(preview).absolutePath(),
-                 folder + QStringLiteral("/previews-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFileInfo(preview).absolutePath().startsWith(
+            folder + QStringLiteral("/previews-%1-").arg(QCoreApplication::applicationPid())));
         for (const QString& mesh : meshFilesOf(c.materialMeshesJson()))
             QCOMPARE(QFileInfo(mesh).absolutePath(), QFileInfo(preview).absolutePath());
         QVERIFY(!QFileInfo::exists(endedFolder));
@@ -239,6 +241,52 @@ class TextFiles : public QObject {
         QVERIFY(QDir(QFileInfo(preview).absolutePath()).removeRecursively());
         QVERIFY(c.operations().applyTwistWith(1.0));
         QVERIFY(QFileInfo::exists(QUrl(c.previewPath()).toLocalFile()));
+    }
+
+    // A previews folder is live while its process holds the lock inside it, whatever its process id
+    // says here (a process of another pid namespace); without its lock file, the id decides.
+    void previewFoldersGoOnlyWhenNoProcessHoldsThem_data() {
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<bool>("lockFile");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("kept");
+        const QString ended = QStringLiteral("999999999");
+        const QString running = QString::number(::getppid());
+        QTest::newRow("held, id unknown here") << ended << true << true << true;
+        QTest::newRow("held, id running") << running << true << true << true;
+        QTest::newRow("let go, id running") << running << true << false << false;
+        QTest::newRow("let go, id unknown here") << ended << true << false << false;
+        QTest::newRow("no lock file, id running") << running << false << false << true;
+        QTest::newRow("no lock file, id ended") << ended << false << false << false;
+    }
+    void previewFoldersGoOnlyWhenNoProcessHoldsThem() {
+        QFETCH(QString, pid);
+        QFETCH(bool, lockFile);
+        QFETCH(bool, held);
+        QFETCH(bool, kept);
+        startAtResolutionZero();
+        const QString other = privateTempFolder() + "/previews-" + pid + "-Ab3dE9";
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile(other + "/tarsquell_xy_1_1.png").open(QIODevice::WriteOnly));
+        int lock = -1;
+        if (lockFile) {
+            lock = ::open(QFile::encodeName(other + "/live.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                          0600);
+            QVERIFY(lock >= 0);
+            if (held)
+                QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        {
+            AppController c;
+            QCOMPARE(QFileInfo::exists(other), kept);
+            // This process's own folder is held as long as it runs.
+            QVERIFY(!c.sessionPreviews().path().isEmpty());
+            AppController second;
+            QVERIFY(QFileInfo::exists(c.sessionPreviews().path() + "/live.lock"));
+        }
+        if (lock >= 0)
+            ::close(lock);
+        QDir(other).removeRecursively();
     }
 
     void foreignOrLinkedFolderIsNotUsed() {
