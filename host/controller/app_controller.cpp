@@ -1,6 +1,7 @@
 #include "app_controller.h"
 
 #include "controller_settings.h"
+#include "file_stamp.h"
 #include "grid_size.h"
 #include "help_documents.h"
 #include "operation_kinds.h"
@@ -257,6 +258,21 @@ QString AppController::pathKind(const QString& path) const {
     if (info.exists() || info.isSymLink())
         return QStringLiteral("file");
     return {};
+}
+
+QString AppController::fileStamp(const QString& path) const {
+    const std::optional<FileStamp> stamp = fileStampOf(localPathFromText(path));
+    return stamp ? stamp->toText() : QString();
+}
+
+bool AppController::fileChangedSince(const QString& path, const QString& stamp) const {
+    const std::optional<FileStamp> then = FileStamp::fromText(stamp);
+    const QString local = localPathFromText(path);
+    if (!then || linkTargetOf(local) != then->path)
+        return false;
+    const std::optional<FileStamp> now = fileStampOf(local);
+    // Something that cannot be read any longer has changed as well.
+    return QFileInfo(linkTargetOf(local)).exists() && (!now || *now != *then);
 }
 
 bool AppController::folderListable(const QString& path) const {

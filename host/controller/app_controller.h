@@ -180,6 +180,11 @@ class AppController : public QObject {
     Q_INVOKABLE QString readTextFile(const QString& path);
     // "folder", "file", or "" when nothing is there; a path or a file:// URL, as the file dialogs give.
     Q_INVOKABLE QString pathKind(const QString& path) const;
+    // What the file holds now (its stamp, as text), or "" when it is no readable regular file.
+    Q_INVOKABLE QString fileStamp(const QString& path) const;
+    // Whether the file a stamp was taken of is there and holds something else now. False for another
+    // file, a file that is gone, or no stamp.
+    Q_INVOKABLE bool fileChangedSince(const QString& path, const QString& stamp) const;
     // Whether the folder's names can be listed (false for a folder without read or search rights).
     Q_INVOKABLE bool folderListable(const QString& path) const;
     // Entries of the folder whose names are not UTF-8: Qt cannot name them, so no list shows them.

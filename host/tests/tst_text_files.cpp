@@ -158,6 +158,59 @@ class TextFiles : public QObject {
         QVERIFY(QFileInfo(path).isSymLink());
     }
 
+    // A file changed since its stamp is told by its size, its time or, when both stay, its bytes; a
+    // stamp says nothing about another file, or one that is gone.
+    void aChangedFileIsToldFromItsStamp_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("same bytes written again, same time") << "rewrite" << false;
+        QTest::newRow("other bytes, same size and time") << "bytes" << true;
+        QTest::newRow("longer") << "size" << true;
+        QTest::newRow("touched") << "time" << true;
+        QTest::newRow("another file") << "other" << false;
+        QTest::newRow("through a link") << "link" << false;
+        QTest::newRow("gone") << "gone" << false;
+        QTest::newRow("no stamp") << "none" << false;
+    }
+    void aChangedFileIsToldFromItsStamp() {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        AppController c;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        const auto write = [](const QString& file, const QByteArray& bytes) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(path, "{\"cols\": 2}"));
+        const QDateTime time = QFileInfo(path).lastModified();
+        const QString stamp =
+            change == "none" ? QString() : c.fileStamp(QUrl::fromLocalFile(path).toString());
+        QString asked = path;
+        if (change == "rewrite" || change == "bytes" || change == "size")
+            QVERIFY(write(path, change == "rewrite" ? "{\"cols\": 2}"
+                                : change == "bytes" ? "{\"cols\": 3}"
+                                                    : "{\"cols\": 22}"));
+        // Written within the same second as the stamp, as a fast second instance would.
+        QFile file(path);
+        if (change != "size" && change != "gone")
+            QVERIFY(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(change == "time" ? time.addSecs(5) : time,
+                                     QFileDevice::FileModificationTime));
+        file.close();
+        if (change == "other") {
+            asked = dir.filePath("other.kelm");
+            QVERIFY(write(asked, "{\"cols\": 3}"));
+        } else if (change == "link") {
+            asked = dir.filePath("alias.kelm");
+            QVERIFY(QFile::link(path, asked));
+        } else if (change == "gone") {
+            QVERIFY(QFile::remove(path));
+        }
+        QCOMPARE(c.fileChangedSince(asked, stamp), changed);
+    }
+
     void writesReplaceWholeFilesOrNothing() {
         AppController c;
         QTemporaryDir dir;
