@@ -296,8 +296,8 @@ DocumentsTestCase {
     // operations go with a matrix saved over it. Cancel leaves the project; Replace writes the matrix.
     function test_a_matrix_over_a_project_says_its_operations_go_data() {
         return [
-            { tag: "Spanish", language: "es", words: "se pierden sus operaciones" },
-            { tag: "English", language: "en", words: "operations and history will be lost" }
+            { tag: "Spanish", language: "es", words: "se pierden junto con su historial" },
+            { tag: "English", language: "en", words: "loses them and their history" }
         ]
     }
     function test_a_matrix_over_a_project_says_its_operations_go(data) {
