@@ -21,7 +21,7 @@ ConfirmDialog {
         if (changedElsewhere)
             losses.push(Language.tr("dialog.replace_changed_note", [fileName]))
         if (operationCount > 0)
-            losses.push(Language.tr("dialog.replace_operations_note", [fileName, String(operationCount)]))
+            losses.push(Language.tr("dialog.replace_operations_note", [fileName]))
         return losses.length === 0 ? Language.tr("dialog.replace_file_text", [fileName])
                                    : losses.join(" ") + " " + Language.tr("dialog.replace_question")
     }
