@@ -355,7 +355,7 @@ class DocumentFiles : public QObject {
         const QString folder = dir.filePath("bar.renderstate");
         // A folder where the second step's preview copy would go: that copy fails.
         const QString stem = renderStateCopyStem(previewCacheKey(2, c.resolution()), "bar.kelm") + "_" +
-                             renderStateContentTag(QUrl(c.previewPath()).toLocalFile());
+                             renderStateSourceTag(QFileInfo(QUrl(c.previewPath()).toLocalFile()));
         QVERIFY(QDir().mkpath(folder + "/" + stem + "_preview.png"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState: no se pudo actualizar"));
         QVERIFY(c.saveRecipeAsPath(path));

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -273,7 +274,7 @@ class RenderState : public QObject {
             QVERIFY(c.saveRecipeAsPath(path));
         }
         const QString folder = renderStatePath(path);
-        // Each copy is named for the key, the document and its own content.
+        // Each copy is named for the key, the document and the file it was copied from.
         const QString stem = renderStateCopyStem("1|0", "bar.kelm");
         const auto copyEndingIn = [&](const QString& end) {
             const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -286,7 +287,8 @@ class RenderState : public QObject {
         const QString preview = copyEndingIn("_preview.png");
         for (const auto& [name, kind] :
              {std::pair{mesh0, "mesh_0.bk3d"}, {mesh1, "mesh_1.bk3d"}, {preview, "preview.png"}})
-            QCOMPARE(name, stem + "_" + renderStateContentTag(folder + "/" + name) + "_" + kind);
+            QVERIFY2(QRegularExpression("^" + stem + "_[0-9a-f]{8}_" + kind).match(name).hasMatch(),
+                     qPrintable(name));
         QStringList before{mesh0, mesh1, preview};
         before.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files), before);
@@ -302,10 +304,11 @@ class RenderState : public QObject {
         QVERIFY(c.loadRecipeFromPath(path));
         QCOMPARE(c.preview().previewCounter(), quint64(0));
         QVERIFY(c.saveRecipeAsPath(path));
-        QStringList after = before + QStringList{"notes.txt"};
+        const QString renumbered = copyEndingIn("_mesh_1.bk3d");
+        QStringList after{mesh0, renumbered, preview, "notes.txt"};
         after.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files), after);
-        QCOMPARE(fileBytes(folder + "/" + mesh1), second);
+        QCOMPARE(fileBytes(folder + "/" + renumbered), second);
     }
 
     // bar.kelm and bar.stack share bar.renderstate: saving one leaves the other's copies as they were,

@@ -3,6 +3,7 @@
 #include "file_names.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,29 +105,27 @@ QString copyIntoDir(const QString& sourceFile, const QString& folder, const QStr
     return QFile::copy(source, target) ? target : QString();
 }
 
-QString renderStateContentTag(const QString& file) {
-    QFile source(file);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!source.open(QIODevice::ReadOnly) || !hash.addData(&source))
-        return {};
-    return QString::fromLatin1(hash.result().toHex().left(8));
+QString renderStateSourceTag(const QFileInfo& file) {
+    const QByteArray identity = file.absoluteFilePath().toUtf8() + '|' + QByteArray::number(file.size()) +
+                                '|' + QByteArray::number(file.lastModified().toMSecsSinceEpoch());
+    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(8));
 }
 
-QString copyUnderContentName(const QString& sourceFile, const QString& folder, const QString& nameStem,
-                             const QString& kind, QStringList* made) {
+QString copyUnderSourceName(const QString& sourceFile, const QString& folder, const QString& nameStem,
+                            const QString& kind, QStringList* made) {
     const QFileInfo source(sourceFile.trimmed());
     if (!source.isFile())
         return {};
-    const QString tag = renderStateContentTag(source.absoluteFilePath());
-    if (tag.isEmpty())
-        return {};
-    const QString stem = nameStem + QLatin1Char('_') + tag + QLatin1Char('_') + kind;
-    const QFileInfo target(
-        QDir(folder).absoluteFilePath(stem + QLatin1Char('.') + copySuffix(source.filePath())));
-    if (target.absoluteFilePath() == source.absoluteFilePath())
-        return target.absoluteFilePath();
-    if (!target.isSymLink() && target.isFile() && target.size() == source.size() &&
-        renderStateContentTag(target.absoluteFilePath()) == tag)
+    const QString suffix = QLatin1Char('.') + copySuffix(source.filePath());
+    // Reopened, the cache holds the copies themselves: each stays the file it is.
+    const QString documentTag = nameStem.section(QLatin1Char('_'), 1, 1);
+    if (!source.isSymLink() && QDir::cleanPath(source.absolutePath()) == QDir::cleanPath(folder) &&
+        renderStateFileTag(source.fileName()) == documentTag &&
+        source.fileName().endsWith(QLatin1Char('_') + kind + suffix))
+        return source.absoluteFilePath();
+    const QString stem = nameStem + QLatin1Char('_') + renderStateSourceTag(source) + QLatin1Char('_') + kind;
+    const QFileInfo target(QDir(folder).absoluteFilePath(stem + suffix));
+    if (!target.isSymLink() && target.isFile() && target.size() == source.size())
         return target.absoluteFilePath();
     const QString copy = copyIntoDir(source.absoluteFilePath(), folder, stem);
     if (!copy.isEmpty() && made != nullptr)

@@ -92,7 +92,7 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
             continue;
         const QString stem = renderStateCopyStem(documentKey, documentName);
         const QString previewCopy =
-            copyUnderContentName(preview, folder, stem, QStringLiteral("preview"), madeCopies);
+            copyUnderSourceName(preview, folder, stem, QStringLiteral("preview"), madeCopies);
         if (previewCopy.isEmpty()) {
             allCopied = false;
             continue;
@@ -101,10 +101,10 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         QString darkCopy;
         const QString light = QUrl(entry.lightMeshPath).toLocalFile();
         if (!light.isEmpty() && QFileInfo::exists(light))
-            lightCopy = copyUnderContentName(light, folder, stem, QStringLiteral("light"), madeCopies);
+            lightCopy = copyUnderSourceName(light, folder, stem, QStringLiteral("light"), madeCopies);
         const QString dark = QUrl(entry.darkMeshPath).toLocalFile();
         if (!dark.isEmpty() && QFileInfo::exists(dark))
-            darkCopy = copyUnderContentName(dark, folder, stem, QStringLiteral("dark"), madeCopies);
+            darkCopy = copyUnderSourceName(dark, folder, stem, QStringLiteral("dark"), madeCopies);
 
         QJsonArray meshes;
         int index = 0;
@@ -116,7 +116,7 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
             if (file.isEmpty() || !QFileInfo::exists(file))
                 continue;
             const QString copy =
-                copyUnderContentName(file, folder, stem, QStringLiteral("mesh_%1").arg(index), madeCopies);
+                copyUnderSourceName(file, folder, stem, QStringLiteral("mesh_%1").arg(index), madeCopies);
             ++index;
             allCopied = allCopied && !copy.isEmpty();
             if (!copy.isEmpty())
