@@ -13,7 +13,7 @@
 
 // Copies the cached previews of the steps (stepKeys: per step, the cache key whose preview showed it)
 // into the folder and describes them in ui; false when a copy failed or the folder cannot be written.
-// Copies go under names of their content, beside what the saved document names (madeCopies: the files
+// Copies go under names of their own, beside what the saved document names (madeCopies: the files
 // this call added), so nothing the document on disk needs changes until it is replaced.
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
                      const PreviewCache& cache, QStringList* madeCopies);
