@@ -316,6 +316,16 @@ class DocumentFiles : public QObject {
         QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
     }
 
+    // The lock file a killed save left is no one's: the next save takes it and removes it.
+    void aLockFileNoOneHoldsIsTakenOver() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        QVERIFY(QFile(DocumentLock::lockFilePath(path)).open(QIODevice::WriteOnly));
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
+
     // Saved through a link of another name, the previews go beside the link's final target, named for
     // it, and opening either name shows them.
     void previewsOfALinkedDocumentGoBesideItsTarget() {
