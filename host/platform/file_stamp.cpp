@@ -37,8 +37,8 @@ std::optional<FileStamp> FileStamp::fromText(const QString& text) {
 std::optional<FileStamp> fileStampOf(const QString& path) {
     const QString target = linkTargetOf(path);
     const QFileInfo info(target);
-    // Only a regular file: a pipe would block the read.
-    if (!info.isFile())
+    // Only a regular file (a pipe would block the read) of a size the interface reads.
+    if (!info.isFile() || info.size() > kMaxTextFileBytes)
         return std::nullopt;
     QFile file(target);
     QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -20,6 +20,6 @@ struct FileStamp {
     static std::optional<FileStamp> fromText(const QString& text);
 };
 
-// The stamp of a regular file (or one a link leads to); nothing for anything else or a file that
-// cannot be read.
+// The stamp of a regular file (or one a link leads to) of at most the size of a text file the
+// interface reads; nothing for anything else or a file that cannot be read.
 std::optional<FileStamp> fileStampOf(const QString& path);

@@ -172,6 +172,7 @@ class TextFiles : public QObject {
         QTest::newRow("through a link") << "link" << false;
         QTest::newRow("gone") << "gone" << false;
         QTest::newRow("no stamp") << "none" << false;
+        QTest::newRow("grown past what is read") << "huge" << true;
     }
     void aChangedFileIsToldFromItsStamp() {
         QFETCH(QString, change);
@@ -188,13 +189,15 @@ class TextFiles : public QObject {
         const QString stamp =
             change == "none" ? QString() : c.fileStamp(QUrl::fromLocalFile(path).toString());
         QString asked = path;
+        if (change == "huge")
+            QVERIFY(QFile::resize(path, kMaxTextFileBytes + 1));
         if (change == "rewrite" || change == "bytes" || change == "size")
             QVERIFY(write(path, change == "rewrite" ? "{\"cols\": 2}"
                                 : change == "bytes" ? "{\"cols\": 3}"
                                                     : "{\"cols\": 22}"));
         // Written within the same second as the stamp, as a fast second instance would.
         QFile file(path);
-        if (change != "size" && change != "gone")
+        if (change != "size" && change != "gone" && change != "huge")
             QVERIFY(file.open(QIODevice::ReadWrite) &&
                     file.setFileTime(change == "time" ? time.addSecs(5) : time,
                                      QFileDevice::FileModificationTime));
