@@ -1,6 +1,7 @@
 #include "app_controller.h"
 
 #include "controller_settings.h"
+#include "file_stamp.h"
 #include "grid_size.h"
 #include "help_documents.h"
 #include "operation_kinds.h"
@@ -20,16 +21,11 @@
 #include <dirent.h>
 #endif
 
-// Each process keeps its previews in a folder of its own; those of processes that ended go first.
-static QString startSessionPreviews(const QString& privateFolder) {
-    removeEndedSessionPreviews(privateFolder);
-    return sessionPreviewFolder(privateFolder);
-}
-
 AppController::AppController(QObject* parent)
     : QObject(parent), errors_(engine_, language_), gpu_(engine_, errors_), tempFolder_(privateTempFolder()),
+      sessionPreviews_(tempFolder_),
       preview_(
-          engine_, errors_, startSessionPreviews(tempFolder_), [this] { return resolution_; },
+          engine_, errors_, sessionPreviews_.path(), [this] { return resolution_; },
           [this] { parameters_.followCrossSection(); }),
       parameters_([this] { return preview_.crossSection(); }, [this] { saveSettings(); }),
       history_(engine_, language_, units_), stepTexts_(language_, units_),
@@ -235,7 +231,9 @@ QString AppController::readTextFile(const QString& path) {
     const QString text = readUtf8File(local, &result);
     if (result != TextRead::Read) {
         diagLog(QStringLiteral("readTextFile open_fail at=%1ms").arg(openMs));
-        if (result == TextRead::NotARegularFile)
+        if (isLinkLoop(local))
+            errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
+        else if (result == TextRead::NotARegularFile)
             errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
         else if (result == TextRead::TooLarge)
             errors_.setLastErrorText(
@@ -258,9 +256,25 @@ QString AppController::pathKind(const QString& path) const {
     const QFileInfo info(localPathFromText(path));
     if (info.isDir())
         return QStringLiteral("folder");
-    if (info.exists())
+    // A link names something even when it leads nowhere: writing there would replace the link.
+    if (info.exists() || info.isSymLink())
         return QStringLiteral("file");
     return {};
+}
+
+QString AppController::fileStamp(const QString& path) const {
+    const std::optional<FileStamp> stamp = fileStampOf(localPathFromText(path));
+    return stamp ? stamp->toText() : QString();
+}
+
+bool AppController::fileChangedSince(const QString& path, const QString& stamp) const {
+    const std::optional<FileStamp> then = FileStamp::fromText(stamp);
+    const QString local = localPathFromText(path);
+    if (!then || linkTargetOf(local) != then->path)
+        return false;
+    const std::optional<FileStamp> now = fileStampOf(local);
+    // Something that cannot be read any longer has changed as well.
+    return QFileInfo(linkTargetOf(local)).exists() && (!now || *now != *then);
 }
 
 bool AppController::folderListable(const QString& path) const {
@@ -289,7 +303,12 @@ int AppController::undecodableNameCount(const QString& folder) const {
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {
     errors_.clearLastError();
-    if (!writeUtf8FileAtomically(localPathFromText(path), content))
+    const QString local = localPathFromText(path);
+    if (isLinkLoop(local)) {
+        errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
+        return false;
+    }
+    if (!writeUtf8FileAtomically(local, content))
         return errors_.failWith(QStringLiteral("error.file_write"));
     return true;
 }

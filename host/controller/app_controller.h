@@ -11,6 +11,7 @@
 #include "operation_parameters.h"
 #include "operation_runner.h"
 #include "preview_publisher.h"
+#include "session_preview_folder.h"
 #include "stack_config.h"
 #include "stack_creation.h"
 #include "update_request.h"
@@ -186,6 +187,11 @@ class AppController : public QObject {
     Q_INVOKABLE QString readTextFile(const QString& path);
     // "folder", "file", or "" when nothing is there; a path or a file:// URL, as the file dialogs give.
     Q_INVOKABLE QString pathKind(const QString& path) const;
+    // What the file holds now (its stamp, as text), or "" when it is no readable regular file.
+    Q_INVOKABLE QString fileStamp(const QString& path) const;
+    // Whether the file a stamp was taken of is there and holds something else now. False for another
+    // file, a file that is gone, or no stamp.
+    Q_INVOKABLE bool fileChangedSince(const QString& path, const QString& stamp) const;
     // Whether the folder's names can be listed (false for a folder without read or search rights).
     Q_INVOKABLE bool folderListable(const QString& path) const;
     // Entries of the folder whose names are not UTF-8: Qt cannot name them, so no list shows them.
@@ -240,6 +246,7 @@ class AppController : public QObject {
     DocumentStore& documents() { return documents_; }
     // Per-user folder inside the system temporary folder for the log, previews and mesh sets.
     QString tempFolder() const { return tempFolder_; }
+    const SessionPreviewFolder& sessionPreviews() const { return sessionPreviews_; }
     QString diagLogPath() const;
 
   signals:
@@ -285,6 +292,8 @@ class AppController : public QObject {
     GpuSwitch gpu_;
     StackConfig stack_;
     QString tempFolder_;
+    // Each process keeps its previews in a folder of its own, live while it runs.
+    SessionPreviewFolder sessionPreviews_;
     // The grid size of the next stack; fixed while one exists.
     int resolution_ = defaultResolution;
     PreviewPublisher preview_;

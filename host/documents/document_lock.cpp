@@ -1,23 +1,42 @@
 #include "document_lock.h"
 
+#include "file_lock.h"
+#include "file_names.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #endif
 
+QString DocumentLock::lockFilePath(const QString& documentPath) {
+    const QFileInfo document(documentPath);
+    // ".", the name and ".lock" within one file name.
+    const QString name = QLatin1Char('.') + nameWithin(document.fileName(), 6) + QStringLiteral(".lock");
+    return QDir(document.absolutePath()).filePath(name);
+}
+
 #ifdef Q_OS_WIN
 
-DocumentLock::DocumentLock(const QString& documentPath) {
-    const std::wstring path = documentPath.toStdWString();
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath(documentPath)) {
+    // Shared with no one and gone when closed: a second open is the other instance's refusal.
+    HANDLE lock = CreateFileW(lockPath_.toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) {
+        held_ = GetLastError() != ERROR_SHARING_VIOLATION;
+        if (!held_)
+            return;
+    } else {
+        lockHandle_ = lock;
+    }
+    HANDLE file = CreateFileW(documentPath.toStdWString().c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     OVERLAPPED whole{};
@@ -27,41 +46,66 @@ DocumentLock::DocumentLock(const QString& documentPath) {
         held_ = false;
         return;
     }
-    handle_ = file;
+    documentHandle_ = file;
 }
 
 DocumentLock::~DocumentLock() {
-    if (handle_ != nullptr)
-        CloseHandle(static_cast<HANDLE>(handle_));
+    if (documentHandle_ != nullptr)
+        CloseHandle(static_cast<HANDLE>(documentHandle_));
+    if (lockHandle_ != nullptr)
+        CloseHandle(static_cast<HANDLE>(lockHandle_));
 }
 
 #else
 
-DocumentLock::DocumentLock(const QString& documentPath) {
-    const QByteArray path = QFile::encodeName(documentPath);
-    // A document that may be written but not read still takes the lock.
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+constexpr int kNotOpened = -1;
+constexpr int kBusy = -2;
+
+// Opens path with the first flags, else the second (a file of another user, one that may only be
+// written), and locks it: the descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
+static int openLocked(const QByteArray& path, int first, int second) {
+    constexpr int always = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(path.constData(), first | always, 0644);
     if (fd < 0)
-        fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        fd = ::open(path.constData(), second | always);
     if (fd < 0)
-        return;
-    // flock, not fcntl: the lock belongs to this descriptor, so a read of the document elsewhere in
-    // this process cannot drop it.
-    int result = 0;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        held_ = errno != EWOULDBLOCK;
+        return kNotOpened;
+    if (!lockExclusively(fd)) {
         ::close(fd);
-        return;
+        return kBusy;
     }
-    fd_ = fd;
+    return fd;
+}
+
+DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath(documentPath)) {
+    const QByteArray lockPath = QFile::encodeName(lockPath_);
+    // A holder removes the file before it lets go; one locked after that removal is locked again. A
+    // folder that takes no file takes no document either: the save fails there with its reason.
+    for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
+        const int fd = openLocked(lockPath, O_RDWR | O_CREAT, O_RDONLY);
+        if (fd == kBusy) {
+            held_ = false;
+            return;
+        }
+        if (fd == kNotOpened)
+            break;
+        if (descriptorStillNames(fd, lockPath))
+            lockFd_ = fd;
+        else
+            ::close(fd);
+    }
+    // Earlier versions lock the document itself.
+    documentFd_ = openLocked(QFile::encodeName(documentPath), O_RDONLY, O_WRONLY);
+    held_ = documentFd_ != kBusy;
 }
 
 DocumentLock::~DocumentLock() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (documentFd_ >= 0)
+        ::close(documentFd_);
+    if (lockFd_ >= 0) {
+        ::unlink(QFile::encodeName(lockPath_).constData());
+        ::close(lockFd_);
+    }
 }
 
 #endif

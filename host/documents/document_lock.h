@@ -3,8 +3,9 @@
 #include <QString>
 
 // An advisory lock on a document while it is saved, so that two instances never write one document
-// and its render-state folder at once. Only an existing document can be locked; a new one has nothing
-// another instance could be writing yet. The lock goes with the object.
+// and its render-state folder at once, a new document's first save included. The lock is a hidden
+// file beside the document (".<name>.lock"), held open and locked, and removed by its holder when the
+// save ends; the document itself is locked too while it exists. The lock goes with the object.
 class DocumentLock {
   public:
     explicit DocumentLock(const QString& documentPath);
@@ -15,11 +16,17 @@ class DocumentLock {
     // False when another process holds the document's lock.
     bool held() const { return held_; }
 
+    // The lock file of a document.
+    static QString lockFilePath(const QString& documentPath);
+
   private:
     bool held_ = true;
+    QString lockPath_;
 #ifdef Q_OS_WIN
-    void* handle_ = nullptr;
+    void* lockHandle_ = nullptr;
+    void* documentHandle_ = nullptr;
 #else
-    int fd_ = -1;
+    int lockFd_ = -1;
+    int documentFd_ = -1;
 #endif
 };

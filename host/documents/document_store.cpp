@@ -116,7 +116,7 @@ void DocumentStore::setSaveWarningText(const QString& text) {
 
 std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, const QByteArray& engineForm,
                                                         const QStringList& stepKeys, QJsonObject* savedUi,
-                                                        bool* previewsSaved) {
+                                                        bool* previewsSaved, QStringList* madeCopies) {
     const QJsonDocument parsed = QJsonDocument::fromJson(engineForm);
     if (!parsed.isObject()) {
         qWarning() << "[Native] recipe ui metadata: json invalido" << path;
@@ -147,7 +147,8 @@ std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, con
         std::max(0, std::min(history_.historyCurrentIndex(), static_cast<int>(labels.size()) - 1)));
     ui.insert(QStringLiteral("featureTree"), featureTree);
     // Only the saved steps (the engine saves up to the cursor) take their previews along.
-    *previewsSaved = saveRenderState(path, ui, stepKeys.mid(0, labels.size()), preview_.previewCache());
+    *previewsSaved =
+        saveRenderState(path, ui, stepKeys.mid(0, labels.size()), preview_.previewCache(), madeCopies);
     if (!*previewsSaved)
         qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
@@ -178,11 +179,17 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         return errors.failWith(QStringLiteral("error.no_path"));
     setSaveWarningText(QString());
     local = withDocumentSuffix(local);
+    if (isLinkLoop(local)) {
+        errors.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
+        return false;
+    }
+    // Through a link, the document and its render-state folder are the final target's.
+    const QString document = linkTargetOf(local);
     // Another instance saving the same document would mix its previews with these.
-    const DocumentLock lock(linkTargetOf(local));
+    const DocumentLock lock(document);
     if (!lock.held())
         return errors.failWith(QStringLiteral("error.document_busy"));
-    if (!canReplaceFile(local))
+    if (!canReplaceFile(document))
         return errors.failWith(QStringLiteral("error.file_write"));
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
     const std::optional<StepPreviewWalk::Walked> walked =
@@ -207,18 +214,24 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
     // and previews.
     QJsonObject ui;
     bool previewsSaved = false;
+    QStringList madeCopies;
     const std::optional<QByteArray> hostForm =
-        documentWithUi(local, *engineForm, stepKeys, &ui, &previewsSaved);
-    if (hostForm && replaceFileContents(local, *hostForm)) {
+        documentWithUi(document, *engineForm, stepKeys, &ui, &previewsSaved, &madeCopies);
+    if (hostForm && writer_->replace(document, *hostForm)) {
         // Only once the new description is on disk may the files the old one named go.
-        pruneRenderState(local, ui);
+        pruneRenderState(document, ui);
         if (!previewsSaved)
             setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews")));
     } else {
         if (hostForm)
-            qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << local;
-        if (!replaceFileContents(local, *engineForm))
+            qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << document;
+        if (!writer_->replace(document, *engineForm)) {
+            // The old document stays, and with it everything its description names.
+            dropUnusedCopies(document, madeCopies);
             return errors.failWith(QStringLiteral("error.file_write"));
+        }
+        // The engine's form names no previews.
+        pruneRenderState(document, QJsonObject());
         setSaveWarningText(tr(QStringLiteral("notice.saved_without_ui")));
     }
     setDefaultRecipePath(local);
@@ -328,7 +341,8 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
     qInfo() << "[Native] load stack dims"
             << "path" << local << "grid" << gx << gy << gz << "dimsMm" << w << h << l;
     preview_.previewCache().clear();
-    const auto [labels, descriptions] = loadRecipeUiMetadata(local);
+    // Through a link, the render-state folder is the one beside the final target.
+    const auto [labels, descriptions] = loadRecipeUiMetadata(linkTargetOf(local));
     if (!preview_.renderPreview()) {
         engine.swap(other);
         rollBackOpen(saved);

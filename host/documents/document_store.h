@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document_file_writer.h"
 #include "document_preview.h"
 #include "history_step_record.h"
 #include "parameter_reaches.h"
@@ -56,6 +57,8 @@ class DocumentStore : public QObject {
     // What the previews of one document may take, in the temporary folder and again beside it.
     static constexpr qint64 kPreviewBudgetBytes = 1024ll * 1024 * 1024;
     void setPreviewBudgetBytes(qint64 bytes) { previewBudgetBytes_ = bytes; }
+    // What replaces the document's file; the file system's own unless another is handed in.
+    void setFileWriter(DocumentFileWriter& writer) { writer_ = &writer; }
 
   signals:
     void defaultRecipePathChanged();
@@ -63,10 +66,11 @@ class DocumentStore : public QObject {
 
   private:
     // The engine's form with the host's "ui" object (savedUi), as the saved file's bytes; the previews
-    // are copied into the render-state folder on the way (previewsSaved: all of them).
+    // are copied into the render-state folder on the way (previewsSaved: all of them; madeCopies: the
+    // files that were added).
     std::optional<QByteArray> documentWithUi(const QString& path, const QByteArray& engineForm,
                                              const QStringList& stepKeys, QJsonObject* savedUi,
-                                             bool* previewsSaved);
+                                             bool* previewsSaved, QStringList* madeCopies);
     // What opening a document changes before it knows whether the document can be shown.
     struct OpenRollback {
         PreviewCache previewCache;
@@ -95,4 +99,6 @@ class DocumentStore : public QObject {
     QString defaultRecipePath_;
     QString saveWarningText_;
     qint64 previewBudgetBytes_ = kPreviewBudgetBytes;
+    AtomicFileWriter atomicWriter_;
+    DocumentFileWriter* writer_ = &atomicWriter_;
 };

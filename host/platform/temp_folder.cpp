@@ -1,11 +1,7 @@
 #include "temp_folder.h"
 
-#include "process_state.h"
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -46,35 +42,4 @@ QString privateTempFolder() {
     // The per-user temporary folder of Windows is already private.
     return QDir::tempPath();
 #endif
-}
-
-static const QLatin1String kSessionPrefix("previews-");
-
-QString sessionPreviewFolder(const QString& privateFolder) {
-    if (privateFolder.isEmpty())
-        return {};
-    const QString folder = privateFolder + QLatin1Char('/') + kSessionPrefix +
-                           QString::number(QCoreApplication::applicationPid());
-    QDir().mkpath(folder);
-    return folder;
-}
-
-void removeEndedSessionPreviews(const QString& privateFolder) {
-    if (privateFolder.isEmpty())
-        return;
-    static const QRegularExpression session(QStringLiteral("^previews-([0-9]{1,10})$"));
-    static const QRegularExpression loose(
-        QStringLiteral("^tarsquell_(xy_[0-9]+_[0-9]+\\.png|mat_[0-9]+_[0-9]+_mat[0-9]{3}\\.bk3d)$"));
-    const QDir folder(privateFolder);
-    for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (entry.isSymLink())
-            continue;
-        const QRegularExpressionMatch match = session.match(entry.fileName());
-        if (match.hasMatch() && entry.isDir()) {
-            if (processHasEnded(match.captured(1).toLongLong()))
-                QDir(entry.absoluteFilePath()).removeRecursively();
-        } else if (entry.isFile() && loose.match(entry.fileName()).hasMatch()) {
-            QFile::remove(entry.absoluteFilePath());
-        }
-    }
 }

@@ -78,6 +78,16 @@ QString linkTargetOf(const QString& path) {
     return current;
 }
 
+bool isLinkLoop(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ELOOP;
+#endif
+}
+
 namespace {
 constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2; // ".saving-", a process id, "-", an attempt
 constexpr QLatin1String kTempMarker(".saving-");
@@ -131,6 +141,9 @@ bool syncToDisk(QFile& file) {
 } // namespace
 
 bool replaceFileContents(const QString& path, const QByteArray& bytes) {
+    // The walk gives up inside a loop; renaming there would put a file in a link's place.
+    if (isLinkLoop(path))
+        return false;
     const QFileInfo target(linkTargetOf(path));
     constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (target.isFile() && (target.permissions() & writable) == 0)
@@ -171,6 +184,8 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
 }
 
 bool canReplaceFile(const QString& path) {
+    if (isLinkLoop(path))
+        return false;
     const QFileInfo target(linkTargetOf(path));
     if (!QFileInfo(target.absolutePath()).isDir())
         return false;

@@ -19,6 +19,10 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kM
 // the path itself, absolute.
 QString linkTargetOf(const QString& path);
 
+// The name is a symbolic link whose links lead round in a loop (or too deep for the system): no file
+// can ever be read or written through it.
+bool isLinkLoop(const QString& path);
+
 // Replaces the file's content through a temporary file beside it, renamed over it in one step, so a
 // failed write never leaves a truncated file. A symbolic link stays and its target is replaced. The
 // file keeps its mode and group (a new one gets the umask's mode). The temporary file is named as the

@@ -1,6 +1,9 @@
 // What a document save leaves on disk: the file at the document's name, its mode, links and locks.
 #include "app_controller.h"
 #include "controller_fixture.h"
+#include "document_file_writer.h"
+#include "document_lock.h"
+#include "document_store.h"
 #include "preview_cache.h"
 #include "render_state_folder.h"
 #include "test_environment.h"
@@ -71,6 +74,32 @@ class FolderEvents {
   private:
     int fd_ = -1;
     QList<std::pair<QString, uint32_t>> events_;
+};
+// A saved document of the small stack, and the controller left on it.
+bool saveSmallStack(AppController& c, const QString& path) {
+    return createSmallStack(c) && c.saveRecipeAsPath(path);
+}
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> filesOf(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, fileBytes(folder + "/" + name));
+    return files;
+}
+
+// A disk that is full for some writes: each replacement takes the next outcome (once they run out,
+// it fails), and those that pass are really written.
+class FullDisk final : public DocumentFileWriter {
+  public:
+    explicit FullDisk(QList<bool> outcomes) : outcomes_(std::move(outcomes)) {}
+    bool replace(const QString& path, const QByteArray& bytes) override {
+        return !outcomes_.isEmpty() && outcomes_.takeFirst() && real_.replace(path, bytes);
+    }
+
+  private:
+    QList<bool> outcomes_;
+    AtomicFileWriter real_;
 };
 } // namespace
 
@@ -203,6 +232,128 @@ class DocumentFiles : public QObject {
         QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
     }
 
+    // A save that cannot replace the document leaves it and every file its description names as they
+    // were, and reopening shows the old billet from its own previews.
+    void aFailedSaveLeavesTheOldDocumentAndItsPreviews() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        const QString folder = renderStatePath(path);
+        QByteArray oldPreview;
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            QVERIFY(c.applyTwist());
+            QVERIFY(c.saveRecipeAsPath(path));
+            oldPreview = fileBytes(QUrl(c.previewPath()).toLocalFile());
+        }
+        const QByteArray before = fileBytes(path);
+        const QMap<QString, QByteArray> previews = filesOf(folder);
+        AppController c;
+        // Another billet with as many steps: its copies would take the same names.
+        QVERIFY(c.createStackFromMatrix(2, 2, 2.0, QStringLiteral("[2,1,1,2]"), 40, 100));
+        QVERIFY(c.applyTwist());
+        QVERIFY(fileBytes(QUrl(c.previewPath()).toLocalFile()) != oldPreview);
+        FullDisk full({});
+        c.documents().setFileWriter(full);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("recipe ui metadata: no se pudo escribir"));
+        QVERIFY(!c.saveRecipeAsPath(path));
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.file_write")));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(filesOf(folder), previews);
+
+        AppController reopened;
+        QVERIFY(reopened.loadRecipeFromPath(path));
+        QCOMPARE(reopened.preview().previewCounter(), quint64(0));
+        QCOMPARE(fileBytes(QUrl(reopened.previewPath()).toLocalFile()), oldPreview);
+    }
+
+    // A document saved without its "ui" names no previews, so its old copies go once it is on disk.
+    void aDocumentSavedWithoutUiKeepsNoCopies() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        QVERIFY(c.applyTwist());
+        // The host's form does not fit; the engine's, smaller, does.
+        FullDisk nearlyFull({false, true});
+        c.documents().setFileWriter(nearlyFull);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("recipe ui metadata: no se pudo escribir"));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_ui")));
+        QVERIFY(!documentAt(path).contains("ui"));
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+        QVERIFY(!QFileInfo::exists(renderStatePath(path)));
+    }
+
+    // While another instance saves a document, new or not, this one is refused with the reason and
+    // writes nothing there; once it is done, the save goes through and the lock file is gone.
+    void aDocumentAnotherInstanceSavesIsRefused_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new document") << false;
+        QTest::newRow("saved document") << true;
+    }
+    void aDocumentAnotherInstanceSavesIsRefused() {
+        QFETCH(bool, existing);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        if (existing)
+            QVERIFY(c.saveRecipeAsPath(path));
+        const QMap<QString, QByteArray> before = filesOf(dir.path());
+        QVERIFY(c.applyTwist());
+        {
+            const DocumentLock other(path);
+            QVERIFY(other.held());
+            QVERIFY(!c.saveRecipeAsPath(path));
+            QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.document_busy")));
+            QVERIFY(!DocumentLock(path).held());
+        }
+        QCOMPARE(filesOf(dir.path()), before);
+        QCOMPARE(QFileInfo::exists(renderStatePath(path)), existing);
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+        QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
+
+    // The lock file a killed save left is no one's: the next save takes it and removes it.
+    void aLockFileNoOneHoldsIsTakenOver() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        QVERIFY(QFile(DocumentLock::lockFilePath(path)).open(QIODevice::WriteOnly));
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
+
+    // Saved through a link of another name, the previews go beside the link's final target, named for
+    // it, and opening either name shows them.
+    void previewsOfALinkedDocumentGoBesideItsTarget() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        const QString target = dir.filePath("real/bar.kelm");
+        const QString link = dir.filePath("alias.kelm");
+        QVERIFY(QFile::link("real/bar.kelm", link));
+        QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            QVERIFY(c.applyTwist());
+            QVERIFY(c.saveRecipeAsPath(link));
+            QCOMPARE(c.defaultRecipePath(), link);
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(dir.filePath("real/bar.renderstate")).isDir());
+        QVERIFY(!QFileInfo::exists(dir.filePath("alias.renderstate")));
+        QCOMPARE(documentAt(target).value("ui").toObject().value("renderState").toObject().value("cacheDir"),
+                 QJsonValue("bar.renderstate"));
+        for (const QString& name : {target, link}) {
+            AppController c;
+            QVERIFY(c.loadRecipeFromPath(name));
+            QCOMPARE(c.preview().previewCounter(), quint64(0));
+        }
+    }
+
     // Previews that cannot be copied into the render-state folder leave the document saved and say
     // so, as a folder that cannot be made does.
     void previewsThatCannotBeCopiedAreTold() {
@@ -213,7 +364,8 @@ class DocumentFiles : public QObject {
         QVERIFY(c.applyTwist());
         const QString folder = dir.filePath("bar.renderstate");
         // A folder where the second step's preview copy would go: that copy fails.
-        const QString stem = renderStateCopyStem(previewCacheKey(2, c.resolution()), "bar.kelm");
+        const QString stem = renderStateCopyStem(previewCacheKey(2, c.resolution()), "bar.kelm") + "_" +
+                             renderStateSourceTag(QFileInfo(QUrl(c.previewPath()).toLocalFile()));
         QVERIFY(QDir().mkpath(folder + "/" + stem + "_preview.png"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState: no se pudo actualizar"));
         QVERIFY(c.saveRecipeAsPath(path));

@@ -8,8 +8,11 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -296,13 +299,29 @@ class RenderState : public QObject {
             QVERIFY(c.saveRecipeAsPath(path));
         }
         const QString folder = renderStatePath(path);
+        // Each copy is named for the key, the document and the file it was copied from.
         const QString stem = renderStateCopyStem("1|0", "bar.kelm");
-        QCOMPARE(QDir(folder).entryList(QDir::Files),
-                 (QStringList{stem + "_mesh_0.bk3d", stem + "_mesh_1.bk3d", stem + "_preview.png"}));
-        const QByteArray second = fileBytes(folder + "/" + stem + "_mesh_1.bk3d");
-        QVERIFY(QFile::rename(folder + "/" + stem + "_mesh_1.bk3d", folder + "/" + stem + "_mesh_2.bk3d"));
+        const auto copyEndingIn = [&](const QString& end) {
+            const QStringList files = QDir(folder).entryList(QDir::Files);
+            const auto found =
+                std::find_if(files.begin(), files.end(), [&](const QString& f) { return f.endsWith(end); });
+            return found == files.end() ? QString() : *found;
+        };
+        const QString mesh0 = copyEndingIn("_mesh_0.bk3d");
+        const QString mesh1 = copyEndingIn("_mesh_1.bk3d");
+        const QString preview = copyEndingIn("_preview.png");
+        for (const auto& [name, kind] :
+             {std::pair{mesh0, "mesh_0.bk3d"}, {mesh1, "mesh_1.bk3d"}, {preview, "preview.png"}})
+            QVERIFY2(QRegularExpression("^" + stem + "_[0-9a-f]{8}_" + kind).match(name).hasMatch(),
+                     qPrintable(name));
+        QStringList before{mesh0, mesh1, preview};
+        before.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        const QByteArray second = fileBytes(folder + "/" + mesh1);
+        const QString moved = QString(mesh1).replace("_mesh_1.", "_mesh_2.");
+        QVERIFY(QFile::rename(folder + "/" + mesh1, folder + "/" + moved));
         QByteArray text = fileBytes(path);
-        text.replace(stem.toUtf8() + "_mesh_1", stem.toUtf8() + "_mesh_2");
+        text.replace(mesh1.toUtf8(), moved.toUtf8());
         writeDocument(path, QJsonDocument::fromJson(text).object());
         writeFile(folder + "/notes.txt");
 
@@ -310,10 +329,11 @@ class RenderState : public QObject {
         QVERIFY(c.loadRecipeFromPath(path));
         QCOMPARE(c.preview().previewCounter(), quint64(0));
         QVERIFY(c.saveRecipeAsPath(path));
-        QCOMPARE(
-            QDir(folder).entryList(QDir::Files),
-            (QStringList{stem + "_mesh_0.bk3d", stem + "_mesh_1.bk3d", stem + "_preview.png", "notes.txt"}));
-        QCOMPARE(fileBytes(folder + "/" + stem + "_mesh_1.bk3d"), second);
+        const QString renumbered = copyEndingIn("_mesh_1.bk3d");
+        QStringList after{mesh0, renumbered, preview, "notes.txt"};
+        after.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), after);
+        QCOMPARE(fileBytes(folder + "/" + renumbered), second);
     }
 
     // bar.kelm and bar.stack share bar.renderstate: saving one leaves the other's copies as they were,

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +120,100 @@ class TextFiles : public QObject {
         QCOMPARE(c.pathKind(QString()), QString());
     }
 
+    // A link is a name in use even when it leads nowhere, so a save asks before it replaces it; a loop
+    // of links can be neither read nor written, and says so, and stays a loop.
+    void linksAreNamesEvenWhenTheyLeadNowhere_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("leadsTo");
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("dangling") << "gone.kelm"
+                                  << "nowhere/missing.kelm" << false;
+        QTest::newRow("loop of two") << "loop1.kelm"
+                                     << "loop2.kelm" << true;
+        QTest::newRow("loop of one") << "self.kelm"
+                                     << "self.kelm" << true;
+    }
+    void linksAreNamesEvenWhenTheyLeadNowhere() {
+        QFETCH(QString, name);
+        QFETCH(QString, leadsTo);
+        QFETCH(bool, loop);
+        AppController c;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::link(leadsTo, path));
+        if (leadsTo == "loop2.kelm")
+            QVERIFY(QFile::link(name, dir.filePath(leadsTo)));
+        QCOMPARE(c.pathKind(path), QStringLiteral("file"));
+        QCOMPARE(c.pathKind(QUrl::fromLocalFile(path).toString()), QStringLiteral("file"));
+        QVERIFY(!c.writeTextFile(path, QStringLiteral("{}")));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(dir.filePath(leadsTo)).absoluteFilePath());
+        const QString loopText = c.trf(QStringLiteral("error.link_loop"), {path});
+        QCOMPARE(c.lastErrorText() == loopText, loop);
+        QCOMPARE(c.readTextFile(path), QString());
+        QCOMPARE(c.lastErrorText() == loopText, loop);
+        QVERIFY(createSmallStack(c));
+        QVERIFY(!c.saveRecipeAsPath(path));
+        QCOMPARE(c.lastErrorText() == loopText, loop);
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+
+    // A file changed since its stamp is told by its size, its time or, when both stay, its bytes; a
+    // stamp says nothing about another file, or one that is gone.
+    void aChangedFileIsToldFromItsStamp_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("same bytes written again, same time") << "rewrite" << false;
+        QTest::newRow("other bytes, same size and time") << "bytes" << true;
+        QTest::newRow("longer") << "size" << true;
+        QTest::newRow("touched") << "time" << true;
+        QTest::newRow("another file") << "other" << false;
+        QTest::newRow("through a link") << "link" << false;
+        QTest::newRow("gone") << "gone" << false;
+        QTest::newRow("no stamp") << "none" << false;
+        QTest::newRow("grown past what is read") << "huge" << true;
+    }
+    void aChangedFileIsToldFromItsStamp() {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        AppController c;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        const auto write = [](const QString& file, const QByteArray& bytes) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(path, "{\"cols\": 2}"));
+        const QDateTime time = QFileInfo(path).lastModified();
+        const QString stamp =
+            change == "none" ? QString() : c.fileStamp(QUrl::fromLocalFile(path).toString());
+        QString asked = path;
+        if (change == "huge")
+            QVERIFY(QFile::resize(path, kMaxTextFileBytes + 1));
+        if (change == "rewrite" || change == "bytes" || change == "size")
+            QVERIFY(write(path, change == "rewrite" ? "{\"cols\": 2}"
+                                : change == "bytes" ? "{\"cols\": 3}"
+                                                    : "{\"cols\": 22}"));
+        // Written within the same second as the stamp, as a fast second instance would.
+        QFile file(path);
+        if (change != "size" && change != "gone" && change != "huge")
+            QVERIFY(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(change == "time" ? time.addSecs(5) : time,
+                                     QFileDevice::FileModificationTime));
+        file.close();
+        if (change == "other") {
+            asked = dir.filePath("other.kelm");
+            QVERIFY(write(asked, "{\"cols\": 3}"));
+        } else if (change == "link") {
+            asked = dir.filePath("alias.kelm");
+            QVERIFY(QFile::link(path, asked));
+        } else if (change == "gone") {
+            QVERIFY(QFile::remove(path));
+        }
+        QCOMPARE(c.fileChangedSince(asked, stamp), changed);
+    }
+
     void writesReplaceWholeFilesOrNothing() {
         AppController c;
         QTemporaryDir dir;
@@ -185,8 +281,8 @@ class TextFiles : public QObject {
         AppController c;
         QVERIFY(createSmallStack(c));
         const QString preview = QUrl(c.previewPath()).toLocalFile();
-        QCOMPARE(QFileInfo(preview).absolutePath(),
-                 folder + QStringLiteral("/previews-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFileInfo(preview).absolutePath().startsWith(
+            folder + QStringLiteral("/previews-%1-").arg(QCoreApplication::applicationPid())));
         for (const QString& mesh : meshFilesOf(c.materialMeshesJson()))
             QCOMPARE(QFileInfo(mesh).absolutePath(), QFileInfo(preview).absolutePath());
         QVERIFY(!QFileInfo::exists(endedFolder));
@@ -201,6 +297,52 @@ class TextFiles : public QObject {
         QVERIFY(QDir(QFileInfo(preview).absolutePath()).removeRecursively());
         QVERIFY(c.operations().applyTwistWith(1.0));
         QVERIFY(QFileInfo::exists(QUrl(c.previewPath()).toLocalFile()));
+    }
+
+    // A previews folder is live while its process holds the lock inside it, whatever its process id
+    // says here (a process of another pid namespace); without its lock file, the id decides.
+    void previewFoldersGoOnlyWhenNoProcessHoldsThem_data() {
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<bool>("lockFile");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("kept");
+        const QString ended = QStringLiteral("999999999");
+        const QString running = QString::number(::getppid());
+        QTest::newRow("held, id unknown here") << ended << true << true << true;
+        QTest::newRow("held, id running") << running << true << true << true;
+        QTest::newRow("let go, id running") << running << true << false << false;
+        QTest::newRow("let go, id unknown here") << ended << true << false << false;
+        QTest::newRow("no lock file, id running") << running << false << false << true;
+        QTest::newRow("no lock file, id ended") << ended << false << false << false;
+    }
+    void previewFoldersGoOnlyWhenNoProcessHoldsThem() {
+        QFETCH(QString, pid);
+        QFETCH(bool, lockFile);
+        QFETCH(bool, held);
+        QFETCH(bool, kept);
+        startAtResolutionZero();
+        const QString other = privateTempFolder() + "/previews-" + pid + "-Ab3dE9";
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile(other + "/tarsquell_xy_1_1.png").open(QIODevice::WriteOnly));
+        int lock = -1;
+        if (lockFile) {
+            lock = ::open(QFile::encodeName(other + "/live.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                          0600);
+            QVERIFY(lock >= 0);
+            if (held)
+                QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        {
+            AppController c;
+            QCOMPARE(QFileInfo::exists(other), kept);
+            // This process's own folder is held as long as it runs.
+            QVERIFY(!c.sessionPreviews().path().isEmpty());
+            AppController second;
+            QVERIFY(QFileInfo::exists(c.sessionPreviews().path() + "/live.lock"));
+        }
+        if (lock >= 0)
+            ::close(lock);
+        QDir(other).removeRecursively();
     }
 
     void foreignOrLinkedFolderIsNotUsed() {

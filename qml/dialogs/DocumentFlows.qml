@@ -26,6 +26,9 @@ Item {
     // What the editor held when the file was last saved or opened: a change handler that finds the
     // same work (the fields rewritten in other units, the same matrix loaded again) keeps the mark.
     property string savedWork: ""
+    // What the current file held on disk when it was last saved or opened here (the host's stamp): a
+    // save over it that finds it changed says so before it replaces it.
+    property string savedStamp: ""
     // One-shot: the next new-stack or close request goes ahead without asking.
     property bool bypassNewFilePrompt: false
     // What a save asked for by a question does once the file is written.
@@ -38,6 +41,7 @@ Item {
     // A project document with operations, waiting for the rebuild question's answer.
     property string pendingRebuildPath: ""
     property var pendingRebuildStack: null
+    property string pendingRebuildStamp: ""
 
     readonly property alias newFileConfirmDialog: newFileConfirm
     readonly property alias exitAppConfirmDialog: exitAppConfirm
@@ -71,6 +75,7 @@ Item {
     function resetCurrentFileState() {
         currentMatrixFileName = Names.UNTITLED
         currentMatrixFileSaved = false
+        savedStamp = ""
     }
 
     function markUnsaved() {
@@ -87,9 +92,11 @@ Item {
         return _openDialogRequestedMs
     }
 
-    function markOpened(path) {
+    // stamp: what the file held when it was read; a saved file is stamped as it is now.
+    function markOpened(path, stamp) {
         currentMatrixFileName = Names.fileNameFromPath(path)
         currentMatrixFileSaved = true
+        savedStamp = stamp !== undefined ? stamp : (Qt.isQtObject(Controller) ? Controller.fileStamp(path) : "")
         savedWork = editor.workSignature()
         // reopening the stack card must not put the host's last matrix over the file's
         cards.keepEditorOverHostMatrix()
@@ -151,10 +158,18 @@ Item {
         if (fileExistsAt(target)) {
             saveAwaitingReplace = target
             replaceFileConfirm.fileName = Names.fileNameFromPath(target)
+            replaceFileConfirm.changedElsewhere = Controller.fileChangedSince(target, savedStamp)
+            replaceFileConfirm.operationCount = hasStack() ? 0 : operationsAt(target)
             replaceFileConfirm.open()
             return
         }
         writeSave(target)
+    }
+
+    // The operations of the project document at path, which a matrix written there would drop.
+    function operationsAt(path) {
+        const opened = MatrixFile.classifyOpenedText(Controller.readTextFile(path))
+        return opened.kind === "document" ? opened.opCount : 0
     }
 
     function writeSave(target) {
@@ -201,6 +216,8 @@ Item {
         const c = Controller
         const started = Date.now()
         c.diagLog("onAccepted start")
+        // Stamped before it is read: a change in between makes the next save ask, never the reverse.
+        const stamp = c.fileStamp(url)
         const text = c.readTextFile(url)
         if (text.length === 0) {
             console.warn("[Open] Archivo vacio o ilegible")
@@ -237,11 +254,12 @@ Item {
         if (opened.kind === "document" && opened.hasOps) {
             pendingRebuildPath = url
             pendingRebuildStack = opened.stack
+            pendingRebuildStamp = stamp
             rebuild.open()
             return
         }
         fillEditor(opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix)
-        markOpened(url)
+        markOpened(url, stamp)
         const done = Date.now()
         console.log("[Open] parse=" + (parsed - started) + "ms state=" + (done - parsed) + "ms total=" + (done - started) + "ms")
         c.diagLog("onAccepted end elapsed=" + (done - started) + "ms")
@@ -261,9 +279,10 @@ Item {
     }
 
     function takePendingRebuild() {
-        const pending = { url: pendingRebuildPath, stack: pendingRebuildStack }
+        const pending = { url: pendingRebuildPath, stack: pendingRebuildStack, stamp: pendingRebuildStamp }
         pendingRebuildPath = ""
         pendingRebuildStack = null
+        pendingRebuildStamp = ""
         rebuild.close()
         return pending
     }
@@ -271,7 +290,7 @@ Item {
     function editPendingOnly() {
         const pending = takePendingRebuild()
         loadMatrixFromStackObject(pending.stack)
-        markOpened(pending.url)
+        markOpened(pending.url, pending.stamp)
         editor.markWorkKept()
     }
 
@@ -293,7 +312,7 @@ Item {
             // what the user agreed to drop; loaded before the file is marked, as every load changes
             // the cells.
             editor.recordReplacement(editor.loadControllerMatrix)
-            markOpened(pending.url)
+            markOpened(pending.url, pending.stamp)
             editor.markWorkKept()
             cards.closeRibbonOverlay()
             Qt.callLater(flows.viewReset)

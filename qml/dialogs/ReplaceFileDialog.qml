@@ -6,13 +6,25 @@ ConfirmDialog {
     id: replace
 
     property string fileName: ""
+    // The file is the one last saved or opened here, and it changed on disk since.
+    property bool changedElsewhere: false
+    // A project document's operations, which the matrix saved over it drops.
+    property int operationCount: 0
     signal replaceChosen()
     signal cancelChosen()
 
     safeDefault: cancel
 
     title: Language.tr("dialog.replace_file_title")
-    message: Language.tr("dialog.replace_file_text", [fileName])
+    message: {
+        const losses = []
+        if (changedElsewhere)
+            losses.push(Language.tr("dialog.replace_changed_note", [fileName]))
+        if (operationCount > 0)
+            losses.push(Language.tr("dialog.replace_operations_note", [fileName]))
+        return losses.length === 0 ? Language.tr("dialog.replace_file_text", [fileName])
+                                   : losses.join(" ") + " " + Language.tr("dialog.replace_question")
+    }
 
     ChoiceButton {
         objectName: "replaceConfirm"

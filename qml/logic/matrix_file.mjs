@@ -137,7 +137,8 @@ export function classifyOpenedText(text) {
         return { kind: "json", error: parsed.error, tooLarge: parsed.tooLarge }
     const value = parsed.value
     if (isObject(value) && isObject(value.stack))
-        return { kind: "document", stack: value.stack, hasOps: Array.isArray(value.ops) && value.ops.length > 0 }
+        return { kind: "document", stack: value.stack, hasOps: Array.isArray(value.ops) && value.ops.length > 0,
+                 opCount: Array.isArray(value.ops) ? value.ops.length : 0 }
     const read = readMatrixValue(value)
     return read.ok ? { kind: "matrix", matrix: read.matrix } : { kind: "invalid" }
 }

@@ -246,6 +246,86 @@ DocumentsTestCase {
         testSupport.removeFile(path)
     }
 
+    function questionText(dialog) { return findChild(dialog.contentItem, "questionText").text }
+
+    // The document saved here was saved again elsewhere (another window of the program): the save
+    // over it says so, in the window's language; Escape leaves the other save's work, Replace puts
+    // this one's there. A file saved here and not changed since gets the plain question.
+    function test_replacing_a_file_changed_elsewhere_says_so_data() {
+        return [
+            { tag: "changed, Spanish", language: "es", changed: true, words: "cambió en el disco" },
+            { tag: "changed, English", language: "en", changed: true, words: "changed on disk" },
+            { tag: "unchanged", language: "en", changed: false, words: "already exists" }
+        ]
+    }
+    function test_replacing_a_file_changed_elsewhere_says_so(data) {
+        appController.language = data.language
+        const doc = fresh("shared.kelm")
+        makeStack()
+        window.openSaveMatrixDialog()
+        saveAs(doc)
+        compare(window.currentMatrixFileSaved, true)
+        const elsewhere = "{\"ops\": [], \"stack\": {\"width_mm\": 30}, \"version\": 1}"
+        if (data.changed)
+            verify(testSupport.writeFile(doc, elsewhere))
+        const onDisk = testSupport.readFile(doc)
+
+        window.openSaveMatrixDialog()
+        saveAs(doc)
+        const question = window.replaceFileConfirmDialog
+        verify(question.visible)
+        compare(question.changedElsewhere, data.changed)
+        verify(questionText(question).indexOf(data.words) >= 0, questionText(question))
+        keyClick(Qt.Key_Escape)
+        tryCompare(question, "visible", false)
+        compare(testSupport.readFile(doc), onDisk)
+
+        window.openSaveMatrixDialog()
+        saveAs(doc)
+        mouseClick(button(question, "replaceConfirm"))
+        tryCompare(question, "visible", false)
+        verify(testSupport.readFile(doc).indexOf("\"ui\"") >= 0)
+        // Saved here now: the next save over it is the plain question again.
+        window.openSaveMatrixDialog()
+        saveAs(doc)
+        compare(question.changedElsewhere, false)
+        answer(question, "replaceCancel")
+    }
+
+    // After "Edit only" the card's save proposes the project's own name: the question says its
+    // operations go with a matrix saved over it. Cancel leaves the project; Replace writes the matrix.
+    function test_a_matrix_over_a_project_says_its_operations_go_data() {
+        return [
+            { tag: "Spanish", language: "es", words: "se pierden junto con su historial" },
+            { tag: "English", language: "en", words: "loses them and their history" }
+        ]
+    }
+    function test_a_matrix_over_a_project_says_its_operations_go(data) {
+        appController.language = data.language
+        const doc = writeDocumentWithOps("project.kelm")
+        const project = testSupport.readFile(doc)
+        openFile(doc)
+        answer(window.rebuildDialog, "editOnlyButton")
+        compare(window.hasActiveStackState(), false)
+        window.openSaveMatrixDialog()
+        compare(window.saveMatrixDialog.fileNameField.text, "project.kelm")
+        mouseClick(findChild(window.saveMatrixDialog.contentItem, "fileDialogAccept"))
+        const question = window.replaceFileConfirmDialog
+        tryCompare(question, "visible", true)
+        compare(question.operationCount, 1)
+        verify(questionText(question).indexOf(data.words) >= 0, questionText(question))
+        mouseClick(button(question, "replaceCancel"))
+        tryCompare(question, "visible", false)
+        compare(testSupport.readFile(doc), project)
+
+        window.openSaveMatrixDialog()
+        mouseClick(findChild(window.saveMatrixDialog.contentItem, "fileDialogAccept"))
+        tryCompare(question, "visible", true)
+        mouseClick(button(question, "replaceConfirm"))
+        tryCompare(question, "visible", false)
+        compare(JSON.parse(testSupport.readFile(doc)).cols, 3)
+    }
+
     // Only the file the host writes counts: "free.json" exists, "free.json.kelm" does not.
     function test_no_question_about_another_file() {
         makeStack()

@@ -3,6 +3,7 @@
 #include "file_names.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +53,8 @@ QString renderStateCopyStem(const QString& cacheKey, const QString& documentFile
 
 static const QRegularExpression& copyNamePattern() {
     static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{16}(?:_([0-9a-f]{8}))?_(preview|light|dark|mesh_[0-9]+)\\.[^./\\\\]+$"));
+        QStringLiteral("^[0-9a-f]{16}(?:_([0-9a-f]{8})(?:_[0-9a-f]{8})?)?_(preview|light|dark|mesh_[0-9]+)"
+                       "\\.[^./\\\\]+$"));
     return pattern;
 }
 
@@ -101,6 +103,34 @@ QString copyIntoDir(const QString& sourceFile, const QString& folder, const QStr
         return target;
     QFile::remove(target);
     return QFile::copy(source, target) ? target : QString();
+}
+
+QString renderStateSourceTag(const QFileInfo& file) {
+    const QByteArray identity = file.absoluteFilePath().toUtf8() + '|' + QByteArray::number(file.size()) +
+                                '|' + QByteArray::number(file.lastModified().toMSecsSinceEpoch());
+    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(8));
+}
+
+QString copyUnderSourceName(const QString& sourceFile, const QString& folder, const QString& nameStem,
+                            const QString& kind, QStringList* made) {
+    const QFileInfo source(sourceFile.trimmed());
+    if (!source.isFile())
+        return {};
+    const QString suffix = QLatin1Char('.') + copySuffix(source.filePath());
+    // Reopened, the cache holds the copies themselves: each stays the file it is.
+    const QString documentTag = nameStem.section(QLatin1Char('_'), 1, 1);
+    if (!source.isSymLink() && QDir::cleanPath(source.absolutePath()) == QDir::cleanPath(folder) &&
+        renderStateFileTag(source.fileName()) == documentTag &&
+        source.fileName().endsWith(QLatin1Char('_') + kind + suffix))
+        return source.absoluteFilePath();
+    const QString stem = nameStem + QLatin1Char('_') + renderStateSourceTag(source) + QLatin1Char('_') + kind;
+    const QFileInfo target(QDir(folder).absoluteFilePath(stem + suffix));
+    if (!target.isSymLink() && target.isFile() && target.size() == source.size())
+        return target.absoluteFilePath();
+    const QString copy = copyIntoDir(source.absoluteFilePath(), folder, stem);
+    if (!copy.isEmpty() && made != nullptr)
+        made->append(copy);
+    return copy;
 }
 
 bool isPlainFolder(const QString& folder) {

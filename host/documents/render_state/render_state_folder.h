@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -47,5 +48,17 @@ bool isPlainFolder(const QString& folder);
 // folder, or empty. Absolute paths, URLs and names that climb out of the folder are refused.
 QString storedFileInFolder(const QString& folder, const QString& name);
 
-// Names this program gives its copies: "<16 hex>[_<8 hex>]_preview|_light|_dark|_mesh_<n>.<ext>".
+// First 8 lower-case hex digits of the SHA-1 of a file's identity: its absolute path, size and
+// modification time. The preview files a render writes are never written again, so another tag means
+// other content; reading the bytes of every mesh on every save would cost as much as the save.
+QString renderStateSourceTag(const QFileInfo& file);
+
+// Copies a preview file into folder under a name of its own source: "<nameStem>_<source tag>_<kind>.<ext>",
+// so a copy of another render never takes the name of a copy a saved document names. A copy of the same
+// source already there is kept, as is a source that already is this document's copy of that kind in
+// the folder; a new copy is added to made. Returns the copy's path, or empty.
+QString copyUnderSourceName(const QString& sourceFile, const QString& folder, const QString& nameStem,
+                            const QString& kind, QStringList* made);
+
+// Names this program gives its copies: "<16 hex>[_<8 hex>[_<8 hex>]]_preview|_light|_dark|_mesh_<n>.<ext>".
 bool isRenderStateFileName(const QString& fileName);

@@ -49,8 +49,14 @@ static QSet<QString> namedFiles(const QString& folder, const QJsonObject& render
     return kept;
 }
 
+static void removeFolderWhenEmpty(const QString& folder) {
+    if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+        !QDir().rmdir(folder))
+        qWarning() << "[Native] renderState prune: no se pudo limpiar carpeta" << folder;
+}
+
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const PreviewCache& cache) {
+                     const PreviewCache& cache, QStringList* madeCopies) {
     ui.remove(QStringLiteral("renderState"));
     // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
     // with state id k + 1, whatever id it had in this run.
@@ -86,7 +92,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         if (!meshList.isArray())
             continue;
         const QString stem = renderStateCopyStem(documentKey, documentName);
-        const QString previewCopy = copyIntoDir(preview, folder, stem + QStringLiteral("_preview"));
+        const QString previewCopy =
+            copyUnderSourceName(preview, folder, stem, QStringLiteral("preview"), madeCopies);
         if (previewCopy.isEmpty()) {
             allCopied = false;
             continue;
@@ -95,10 +102,10 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         QString darkCopy;
         const QString light = QUrl(entry.lightMeshPath).toLocalFile();
         if (!light.isEmpty() && QFileInfo::exists(light))
-            lightCopy = copyIntoDir(light, folder, stem + QStringLiteral("_light"));
+            lightCopy = copyUnderSourceName(light, folder, stem, QStringLiteral("light"), madeCopies);
         const QString dark = QUrl(entry.darkMeshPath).toLocalFile();
         if (!dark.isEmpty() && QFileInfo::exists(dark))
-            darkCopy = copyIntoDir(dark, folder, stem + QStringLiteral("_dark"));
+            darkCopy = copyUnderSourceName(dark, folder, stem, QStringLiteral("dark"), madeCopies);
 
         QJsonArray meshes;
         int index = 0;
@@ -109,7 +116,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
             const QString file = QUrl(mesh.value(QStringLiteral("meshPath")).toString()).toLocalFile();
             if (file.isEmpty() || !QFileInfo::exists(file))
                 continue;
-            const QString copy = copyIntoDir(file, folder, QStringLiteral("%1_mesh_%2").arg(stem).arg(index));
+            const QString copy =
+                copyUnderSourceName(file, folder, stem, QStringLiteral("mesh_%1").arg(index), madeCopies);
             ++index;
             allCopied = allCopied && !copy.isEmpty();
             if (!copy.isEmpty())
@@ -178,9 +186,17 @@ void pruneRenderState(const QString& documentPath, const QJsonObject& ui) {
         if (!QFile::remove(path))
             qWarning() << "[Native] renderState prune: no se pudo borrar" << path;
     }
-    if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
-        !QDir().rmdir(folder))
-        qWarning() << "[Native] renderState prune: no se pudo limpiar carpeta" << folder;
+    removeFolderWhenEmpty(folder);
+}
+
+void dropUnusedCopies(const QString& documentPath, const QStringList& madeCopies) {
+    const QString folder = renderStatePath(documentPath);
+    if (!isPlainFolder(folder))
+        return;
+    for (const QString& copy : madeCopies)
+        if (QDir::cleanPath(QFileInfo(copy).absolutePath()) == folder && !QFile::remove(copy))
+            qWarning() << "[Native] renderState prune: no se pudo borrar" << copy;
+    removeFolderWhenEmpty(folder);
 }
 
 void loadRenderState(const QString& documentPath, const QJsonObject& ui, const QList<StepGrid>& stepGrids,

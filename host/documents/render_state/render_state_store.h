@@ -13,8 +13,13 @@
 
 // Copies the cached previews of the steps (stepKeys: per step, the cache key whose preview showed it)
 // into the folder and describes them in ui; false when a copy failed or the folder cannot be written.
+// Copies go under names of their own, beside what the saved document names (madeCopies: the files
+// this call added), so nothing the document on disk needs changes until it is replaced.
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const PreviewCache& cache);
+                     const PreviewCache& cache, QStringList* madeCopies);
+// Removes the copies a save made for a document it did not replace, and the folder when that leaves
+// it empty.
+void dropUnusedCopies(const QString& documentPath, const QStringList& madeCopies);
 // Deletes the copies of this document that ui does not name.
 void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
 // Puts the stored previews that still fit the opened document into the cache, under the keys the

@@ -1,0 +1,7 @@
+#include "document_file_writer.h"
+
+#include "text_files.h"
+
+bool AtomicFileWriter::replace(const QString& path, const QByteArray& bytes) {
+    return replaceFileContents(path, bytes);
+}

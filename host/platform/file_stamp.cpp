@@ -1,0 +1,48 @@
+#include "file_stamp.h"
+
+#include "text_files.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QString FileStamp::toText() const {
+    const QJsonObject object{{QStringLiteral("path"), path},
+                             {QStringLiteral("size"), QString::number(size)},
+                             {QStringLiteral("modifiedMs"), QString::number(modifiedMs)},
+                             {QStringLiteral("sha256"), QString::fromLatin1(sha256.toHex())}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+std::optional<FileStamp> FileStamp::fromText(const QString& text) {
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    FileStamp stamp;
+    bool sizeOk = false;
+    bool modifiedOk = false;
+    stamp.path = object.value(QStringLiteral("path")).toString();
+    stamp.size = object.value(QStringLiteral("size")).toString().toLongLong(&sizeOk);
+    stamp.modifiedMs = object.value(QStringLiteral("modifiedMs")).toString().toLongLong(&modifiedOk);
+    stamp.sha256 = QByteArray::fromHex(object.value(QStringLiteral("sha256")).toString().toLatin1());
+    if (stamp.path.isEmpty() || !sizeOk || !modifiedOk || stamp.sha256.size() != 32)
+        return std::nullopt;
+    return stamp;
+}
+
+std::optional<FileStamp> fileStampOf(const QString& path) {
+    const QString target = linkTargetOf(path);
+    const QFileInfo info(target);
+    // Only a regular file (a pipe would block the read) of a size the interface reads.
+    if (!info.isFile() || info.size() > kMaxTextFileBytes)
+        return std::nullopt;
+    QFile file(target);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || !hash.addData(&file))
+        return std::nullopt;
+    return FileStamp{target, info.size(), info.lastModified().toMSecsSinceEpoch(), hash.result()};
+}
