@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 
 MeshCache& MeshCache::shared() {
     static MeshCache cache;
@@ -16,6 +17,13 @@ MeshCache::~MeshCache() {
 }
 
 void MeshCache::readAhead(const QStringList& paths) {
+    {
+        // Reads that ended for files nobody asked for (a refresh that failed after its export).
+        const std::lock_guard lock(mutex_);
+        reading_.removeIf([](const auto& read) {
+            return read.value().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+    }
     for (const QString& path : paths) {
         const QString key = QFileInfo(path).absoluteFilePath();
         const std::lock_guard lock(mutex_);
