@@ -2,8 +2,8 @@
 // (engine call, preview image, mesh export, measurements, history) and as the bare engine calls it
 // makes (the operation, then the preview image, the mesh export and the statistics queries), at
 // resolutions 55 and 200: create, twist, sand core, bevel, undo and redo; then saving and opening a
-// 5-step document at both resolutions. Each figure is the best of several rounds, the two sides
-// taking turns.
+// 5-step document at both resolutions. The operations' figures are the median and range of rounds
+// in which the two sides take turns step by step; the documents' are the best of several rounds.
 #include "app_controller.h"
 #include "grid_size.h"
 #include "host_billet.h"
@@ -20,9 +20,11 @@
 #include <brakmor_version.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 static double millisecondsOf(const std::function<bool()>& call, bool* ok = nullptr) {
@@ -34,7 +36,8 @@ static double millisecondsOf(const std::function<bool()>& call, bool* ok = nullp
     return timer.nsecsElapsed() / 1e6;
 }
 
-static constexpr int kRounds = 3;
+static constexpr int kRounds = 7;
+static constexpr int kDocumentRounds = 3;
 
 // What the host asks of the engine to show a state: the preview image, the mesh export under new
 // file names as the host gives them, and the statistics queries (occupied size, material volume,
@@ -60,93 +63,139 @@ static double engineShowMs(Engine* engine, const QString& folder, int meshDim, i
     });
 }
 
-static void report(const char* step, double hostMs, double engineOpMs, double engineShowMsValue) {
-    const double engineMs = engineOpMs + engineShowMsValue;
-    std::printf(
-        "  %-7s host %10.3f ms | engine op %10.3f ms + png/mesh %9.1f ms = %10.3f ms | host/engine %.2f\n",
-        step, hostMs, engineOpMs, engineShowMsValue, engineMs, engineMs > 0 ? hostMs / engineMs : 0.0);
-}
-
-// Milliseconds of each step; a step's show is the engine's work to show the state after it.
+// The steps of a session; a step's show is the engine's work to show the state after it.
 enum Step { Create, Twist, Sand, Bevel, Undo, Redo, StepCount };
 static const char* const kStepNames[StepCount] = {"create", "twist", "sand", "bevel", "undo", "redo"};
 
-struct StepTimes {
-    double op[StepCount] = {}, show[StepCount] = {};
-    // Keeps the best time of each step.
-    void keepBest(const StepTimes& o) {
-        for (int k = 0; k < StepCount; ++k) {
-            op[k] = std::min(op[k], o.op[k]);
-            show[k] = std::min(show[k], o.show[k]);
+// The bare engine calls of a session, one step at a time.
+class EngineSession {
+  public:
+    EngineSession(const GridSize& grid, int meshDim, const QString& scratch, int round)
+        : grid_(grid), meshDim_(meshDim), scratch_(scratch), round_(round), engine_(engine_new()) {}
+    ~EngineSession() { engine_free(engine_); }
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+
+    // The operation and, but for undo and redo (which show cached states), the show after it.
+    double step(Step k) {
+        const double op = millisecondsOf([&] { return operation(k); });
+        return k == Undo || k == Redo ? op : op + engineShowMs(engine_, scratch_, meshDim_, round_, k);
+    }
+
+  private:
+    bool operation(Step k) {
+        const GridSize& g = grid_;
+        switch (k) {
+        case Create:
+            return engine_create_stack_matrix(engine_, kWidthMm, kLengthMm, kCols, kRows, kCellMm,
+                                              cells_.data(), g.nx, g.ny, g.nz);
+        case Twist:
+            return engine_apply_twist(engine_, 2.0, g.nx, g.ny, g.nz);
+        case Sand:
+            return engine_apply_sand_core(engine_, 15.0, 4.0, g.nx, g.ny, g.nz);
+        case Bevel:
+            return engine_apply_bevel(engine_, 0, 2.0, 4.0, g.nx, g.ny, g.nz);
+        case Undo:
+            return engine_undo(engine_);
+        case Redo:
+        case StepCount:
+            break;
         }
+        return engine_redo(engine_);
     }
-    static StepTimes worst() {
-        StepTimes t;
-        std::fill(std::begin(t.op), std::end(t.op), std::numeric_limits<double>::infinity());
-        std::fill(std::begin(t.show), std::end(t.show), std::numeric_limits<double>::infinity());
-        return t;
-    }
+
+    GridSize grid_;
+    int meshDim_, round_;
+    QString scratch_;
+    std::vector<uint8_t> cells_ = matrixCells();
+    Engine* engine_;
 };
 
-static StepTimes engineRound(const GridSize& grid, int meshDim, const QString& scratch, int round) {
-    const std::vector<uint8_t> cells = matrixCells();
-    StepTimes t;
-    Engine* engine = engine_new();
-    t.op[Create] = millisecondsOf([&] {
-        return engine_create_stack_matrix(engine, kWidthMm, kLengthMm, kCols, kRows, kCellMm, cells.data(),
-                                          grid.nx, grid.ny, grid.nz);
-    });
-    t.show[Create] = engineShowMs(engine, scratch, meshDim, round, Create);
-    t.op[Twist] = millisecondsOf([&] { return engine_apply_twist(engine, 2.0, grid.nx, grid.ny, grid.nz); });
-    t.show[Twist] = engineShowMs(engine, scratch, meshDim, round, Twist);
-    t.op[Sand] =
-        millisecondsOf([&] { return engine_apply_sand_core(engine, 15.0, 4.0, grid.nx, grid.ny, grid.nz); });
-    t.show[Sand] = engineShowMs(engine, scratch, meshDim, round, Sand);
-    t.op[Bevel] =
-        millisecondsOf([&] { return engine_apply_bevel(engine, 0, 2.0, 4.0, grid.nx, grid.ny, grid.nz); });
-    t.show[Bevel] = engineShowMs(engine, scratch, meshDim, round, Bevel);
-    // Undo and redo show cached states: the engine has nothing to render.
-    t.op[Undo] = millisecondsOf([&] { return engine_undo(engine); });
-    t.op[Redo] = millisecondsOf([&] { return engine_redo(engine); });
-    engine_free(engine);
-    return t;
+// The same steps as whole AppController methods.
+class HostSession {
+  public:
+    explicit HostSession(int resolution) { controller_.setResolution(resolution); }
+
+    double step(Step k) {
+        return millisecondsOf([&] {
+            switch (k) {
+            case Create:
+                return controller_.createStackFromMatrix(kCols, kRows, kCellMm, cellsJson(), kWidthMm,
+                                                         kLengthMm);
+            case Twist:
+                return controller_.operations().applyTwistWith(2.0);
+            case Sand:
+                return controller_.operations().applySandCoreWith(15.0, 4.0);
+            case Bevel:
+                return controller_.operations().applyBevelWith(0, 2.0, 4.0);
+            case Undo:
+                return controller_.undo();
+            case Redo:
+            case StepCount:
+                break;
+            }
+            return controller_.redo();
+        });
+    }
+
+  private:
+    AppController controller_;
+};
+
+struct Spread {
+    double median, low, high;
+};
+
+static Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
-static StepTimes hostRound(int resolution) {
-    StepTimes t;
-    AppController c;
-    c.setResolution(resolution);
-    const QString json = cellsJson();
-    t.op[Create] = millisecondsOf(
-        [&] { return c.createStackFromMatrix(kCols, kRows, kCellMm, json, kWidthMm, kLengthMm); });
-    t.op[Twist] = millisecondsOf([&] { return c.operations().applyTwistWith(2.0); });
-    t.op[Sand] = millisecondsOf([&] { return c.operations().applySandCoreWith(15.0, 4.0); });
-    t.op[Bevel] = millisecondsOf([&] { return c.operations().applyBevelWith(0, 2.0, 4.0); });
-    t.op[Undo] = millisecondsOf([&] { return c.undo(); });
-    t.op[Redo] = millisecondsOf([&] { return c.redo(); });
-    return t;
+// A look at the state after a step, as the user takes one: both engines make the storage of their
+// next grid ready meanwhile, which a step that came right after its last one would still wait for.
+static void look(const GridSize& grid) {
+    const double megabytes = double(grid.nx) * grid.ny * grid.nz / 1e6;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(50, static_cast<int>(megabytes * 1.5))));
 }
 
-// The two sides take turns, engine first in even rounds and host first in odd ones, so that neither
-// always meets the memory the other has just given back; each step keeps its best round.
+// Both sessions run side by side, step by step: each step of the host is timed right beside the same
+// step of the bare engine, the one or the other first by turns, so that both meet the machine in the
+// same state; each round gives a ratio per step, and the figures are the rounds' median and range.
 static void benchResolution(int resolution, const QString& scratch, int rounds, bool print = true) {
     const GridSize grid = resolutionToGrid(resolution);
     const int meshDim = previewMeshResolution(resolution);
-    if (print)
-        std::printf("resolution %d: grid %dx%dx%d, mesh %d (best of %d rounds each)\n", resolution, grid.nx,
-                    grid.ny, grid.nz, meshDim, rounds);
-    StepTimes engine = StepTimes::worst(), host = StepTimes::worst();
+    std::vector<double> host[StepCount], engine[StepCount], ratio[StepCount];
     for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0)
-            engine.keepBest(engineRound(grid, meshDim, scratch, round));
-        host.keepBest(hostRound(resolution));
-        if (round % 2 == 1)
-            engine.keepBest(engineRound(grid, meshDim, scratch, round));
+        EngineSession bare(grid, meshDim, scratch, round);
+        HostSession whole(resolution);
+        for (int k = 0; k < StepCount; ++k) {
+            const auto step = static_cast<Step>(k);
+            double h = 0, e = 0;
+            if ((round + k) % 2 == 0) {
+                e = bare.step(step);
+                look(grid);
+                h = whole.step(step);
+            } else {
+                h = whole.step(step);
+                look(grid);
+                e = bare.step(step);
+            }
+            look(grid);
+            host[k].push_back(h);
+            engine[k].push_back(e);
+            ratio[k].push_back(e > 0 ? h / e : 0.0);
+        }
     }
     if (!print)
         return;
-    for (int k = 0; k < StepCount; ++k)
-        report(kStepNames[k], host.op[k], engine.op[k], k == Undo || k == Redo ? 0.0 : engine.show[k]);
+    std::printf("resolution %d: grid %dx%dx%d, mesh %d (median and range of %d interleaved rounds)\n",
+                resolution, grid.nx, grid.ny, grid.nz, meshDim, rounds);
+    for (int k = 0; k < StepCount; ++k) {
+        const Spread r = spreadOf(ratio[k]);
+        std::printf("  %-7s host %10.3f ms | engine op + png/mesh %10.3f ms | host/engine %.2f (%.2f-%.2f)\n",
+                    kStepNames[k], spreadOf(host[k]).median, spreadOf(engine[k]).median, r.median, r.low,
+                    r.high);
+    }
 }
 
 struct DocumentTimes {
@@ -236,6 +285,6 @@ int main(int argc, char** argv) {
     for (int resolution : {55, 200})
         benchResolution(resolution, scratch.filePath(QStringLiteral("engine")), kRounds);
     for (int resolution : {55, 200})
-        benchDocument(resolution, scratch.path(), kRounds);
+        benchDocument(resolution, scratch.path(), kDocumentRounds);
     return 0;
 }

@@ -5,13 +5,14 @@
 //   before    the request to the start of the work (the badge's frame and the runner's 1 ms timer)
 //   engine    the engine's own call (its metrics' total), the operation alone
 //   png       the preview image (the engine's own figure)
-//   meshes    the mesh files: from the new image on show to the new mesh list (export and manifest)
+//   meshes    the mesh files: the export and its manifest (the host's own figure)
 //   geometry  the mesh list's handlers: reading the meshes into the view's geometry
 //   host      the rest of the work (limits, logging, settings, history, statistics)
 //   wait      the end of the work to the start of the frame that carries the new meshes
 //   upload    that frame's synchronising and rendering, less the next frame's (the meshes' first use)
 //   frame     the next frame, which draws the same meshes after a hair's turn of the camera
-// and compared with the engine's operation plus its mesh export: road / (engine + meshes). Medians of
+// and compared with the engine's operation plus its mesh export: road / (engine + meshes), and the
+// program's own stages after the operation, png + geometry + host, as a share of the same. Medians of
 // the rounds. A plain program; run it under a display (xvfb-run -a ./road_bench).
 #include "host_billet.h"
 #include "interface_bench_setup.h"
@@ -25,6 +26,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuaternion>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,6 +37,15 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+// The mesh export's milliseconds of the last refresh, as the host logs them.
+static std::atomic<double> lastMeshMs{-1};
+
+static void recordMeshMs(QtMsgType, const QMessageLogContext&, const QString& message) {
+    static const QRegularExpression meshMs(QStringLiteral("previewProfile.*meshMs (\\d+)"));
+    if (const QRegularExpressionMatch m = meshMs.match(message); m.hasMatch())
+        lastMeshMs = m.captured(1).toDouble();
+}
 
 static double median(std::vector<double> values) {
     if (values.empty())
@@ -99,11 +110,10 @@ struct Bench {
     RoadProbe& probe;
     FrameMarks& frames;
     QObject* scene = nullptr;
-    double previewShownAt = -1;
 
     // One request through the busy runner; the road's stages, or nullopt when it never showed.
     std::optional<Road> run(const QString& label, const QString& call, int minVisibleMs) {
-        previewShownAt = -1;
+        lastMeshMs = -1;
         probe.workStart = probe.workEnd = probe.meshesListedAt = probe.meshesShownAt = -1;
         frames.firstSync = frames.firstSwap = frames.nextSync = frames.nextSwap = -1;
         frames.after = frames.nudgedAt = 1e300;
@@ -147,7 +157,7 @@ struct Bench {
         road.stage[EngineStep] = metrics.total_ms;
         road.stage[Png] = rendered ? metrics.preview_ms : 0.0;
         const bool listed = probe.meshesListedAt >= 0 && probe.meshesShownAt >= 0;
-        road.stage[Meshes] = rendered && listed ? probe.meshesListedAt - previewShownAt : 0.0;
+        road.stage[Meshes] = rendered && lastMeshMs >= 0 ? lastMeshMs.load() : 0.0;
         road.stage[Geometry] = listed ? probe.meshesShownAt - probe.meshesListedAt : 0.0;
         const double work = probe.workEnd - probe.workStart;
         road.stage[Host] = std::max(0.0, work - road.stage[EngineStep] - road.stage[Png] -
@@ -181,16 +191,18 @@ static void printStep(const StepFigures& step) {
         stages[s] = median(values);
         std::printf(" %8.1f", stages[s]);
     }
-    std::vector<double> totals, ratios;
+    std::vector<double> totals, ratios, own;
     for (const Road& r : step.rounds) {
         totals.push_back(r.total);
         const double base = r.stage[EngineStep] + r.stage[Meshes];
         ratios.push_back(base > 0 ? r.total / base : 0.0);
+        own.push_back(base > 0 ? (r.stage[Png] + r.stage[Geometry] + r.stage[Host]) / base : 0.0);
     }
     std::printf(" | road %8.1f ms", median(totals));
     const double base = stages[EngineStep] + stages[Meshes];
     if (base >= 20.0)
-        std::printf(", road / (engine + meshes) %.2f", median(ratios));
+        std::printf(", road / (engine + meshes) %.2f, own / (engine + meshes) %.2f", median(ratios),
+                    median(own));
     std::printf("\n");
 }
 
@@ -201,7 +213,7 @@ int main(int argc, char* argv[]) {
         qputenv("BRAKMOR_GPU", "0");
     QGuiApplication app(argc, argv);
     prepareInterfaceApplication();
-    qInstallMessageHandler(quiet);
+    qInstallMessageHandler(recordMeshMs);
 
     AppController controller;
     FrameMarks frames;
@@ -210,9 +222,6 @@ int main(int argc, char* argv[]) {
     prepareInterfaceEngine(engine, controller);
 
     Bench bench{controller, engine, nullptr, probe, frames};
-    // Connected before the window's own handlers, so these run first.
-    QObject::connect(&controller, &AppController::previewPathChanged, &probe,
-                     [&] { bench.previewShownAt = probe.now(); });
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brakmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())

@@ -1,12 +1,10 @@
 #include "obj_geometry.h"
 
-#include "decoded_mesh.h"
 #include "mesh_cache.h"
+#include "mesh_file.h"
 
 #include <QDebug>
 #include <QFileInfo>
-
-#include <new>
 
 ObjGeometry::ObjGeometry(QQuick3DObject* parent) : QQuick3DGeometry(parent) {
     clear();
@@ -49,38 +47,22 @@ void ObjGeometry::reload() {
     }
     const QString key = QFileInfo(path).absoluteFilePath();
     MeshCache& cache = MeshCache::shared();
-
-    CachedMesh mesh;
-    try {
-        if (std::optional<CachedMesh> hit = cache.take(key)) {
-            mesh = std::move(*hit);
-        } else {
-            const bool bk3d =
-                QFileInfo(path).suffix().compare(QLatin1String("bk3d"), Qt::CaseInsensitive) == 0;
-            DecodedMesh decoded;
-            QString error;
-            const bool ok = bk3d ? readBk3dFile(path, decoded, error, cache.budget())
-                                 : readObjFile(path, decoded, error, cache.budget());
-            if (!ok) {
-                qWarning() << "[Native] ObjGeometry parse failed:" << path << error;
-                showNothing();
-                return;
-            }
-            if (decoded.vertexCount() == 0) {
-                qWarning() << "[Native] ObjGeometry parsed empty mesh:" << path
-                           << (bk3d ? "(bk3d)" : "(obj)");
-                showNothing();
-                return;
-            }
-            cache.insert(key, decoded.vertexData, decoded.boundsMin, decoded.boundsMax);
-            mesh = CachedMesh{decoded.vertexData, decoded.boundsMin, decoded.boundsMax,
-                              decoded.vertexData.size()};
-        }
-    } catch (const std::bad_alloc&) {
-        // A mesh within the budget can still meet a machine without that much memory to spare.
-        qWarning() << "[Native] ObjGeometry parse failed:" << path << "memoria insuficiente";
+    if (std::optional<CachedMesh> hit = cache.take(key)) {
+        showMesh(hit->vertexData, hit->boundsMin, hit->boundsMax);
+        return;
+    }
+    const MeshFile file = MeshFile::read(path, cache.budget());
+    if (file.outcome == MeshFile::Outcome::Failed) {
+        qWarning() << "[Native] ObjGeometry parse failed:" << path << file.error;
         showNothing();
         return;
     }
+    if (file.outcome == MeshFile::Outcome::Empty) {
+        qWarning() << "[Native] ObjGeometry parsed empty mesh:" << path << (file.bk3d ? "(bk3d)" : "(obj)");
+        showNothing();
+        return;
+    }
+    const DecodedMesh& mesh = file.mesh;
+    cache.insert(key, mesh.vertexData, mesh.boundsMin, mesh.boundsMax);
     showMesh(mesh.vertexData, mesh.boundsMin, mesh.boundsMax);
 }

@@ -5,6 +5,7 @@
 #include "file_url.h"
 #include "grid_size.h"
 #include "json_numbers.h"
+#include "mesh_cache.h"
 #include "parameter_limits.h"
 
 #include <QDateTime>
@@ -121,34 +122,39 @@ bool PreviewPublisher::renderPreview() {
     const QString path = previewFolder_ + QStringLiteral("/tarsquell_xy_%1_%2.png")
                                               .arg(QDateTime::currentMSecsSinceEpoch())
                                               .arg(previewCounter_);
+    // The meshes first: their files are read for the view on worker threads while the image is made.
     const qint64 t1 = timer.elapsed();
+    const std::optional<ExportedMeshes> meshes = exportMeshes();
+    const qint64 t2 = timer.elapsed();
     if (!engine_render_preview_png(engine_.get(), path.toUtf8().constData())) {
         errors_.reportError(QStringLiteral("op.render_preview"));
         withdrawPreview();
         return false;
     }
-    const qint64 t2 = timer.elapsed();
+    const qint64 t3 = timer.elapsed();
     previewPath_ = fileUrl(path);
     emit previewPathChanged();
-    const qint64 t3 = timer.elapsed();
-    if (!export3DPreview()) {
+    if (!meshes) {
+        qWarning() << "[Native] 3D preview export failed for all dimensions. requested=" << previewMaxDim();
+        errors_.reportError(QStringLiteral("op.render_3d"));
         withdrawPreview();
         return false;
     }
+    publishMeshes(*meshes);
     const qint64 t4 = timer.elapsed();
     syncMaterialStats();
     const qint64 t5 = timer.elapsed();
     storeCacheEntry(key);
     const qint64 t6 = timer.elapsed();
     qInfo() << "[Native] previewProfile"
-            << "cacheHit" << false << "pngMs" << (t2 - t1) << "meshMs" << (t4 - t3) << "syncDimsMs"
+            << "cacheHit" << false << "pngMs" << (t3 - t2) << "meshMs" << (t2 - t1) << "syncDimsMs"
             << (t5 - t4) << "storeMs" << (t6 - t5) << "totalMs" << timer.elapsed();
     return true;
 }
 
-bool PreviewPublisher::export3DPreview() {
+std::optional<PreviewPublisher::ExportedMeshes> PreviewPublisher::exportMeshes() {
     if (!engine_ || previewFolder_.isEmpty())
-        return false;
+        return std::nullopt;
     const QByteArray dir = previewFolder_.toUtf8();
     const QByteArray prefix = QStringLiteral("tarsquell_mat_%1_%2")
                                   .arg(QDateTime::currentMSecsSinceEpoch())
@@ -178,15 +184,19 @@ bool PreviewPublisher::export3DPreview() {
         }
         if (size != requested)
             qWarning() << "[Native] 3D preview fallback maxDim" << size << "(requested" << requested << ")";
-        setMaterialMeshesJson(QString::fromUtf8(QJsonDocument(*list).toJson(QJsonDocument::Compact)));
-        setSingleMeshPaths(QString(), QString());
-        qInfo() << "[Native] meshPreview updated"
-                << "requested=" << requested << "used=" << size << "materials=" << list->size();
-        return true;
+        const QString json = QString::fromUtf8(QJsonDocument(*list).toJson(QJsonDocument::Compact));
+        if (const std::optional<QStringList> files = meshFilesOfList(json))
+            MeshCache::shared().readAhead(*files);
+        return ExportedMeshes{json, requested, size, list->size()};
     }
-    qWarning() << "[Native] 3D preview export failed for all dimensions. requested=" << requested;
-    errors_.reportError(QStringLiteral("op.render_3d"));
-    return false;
+    return std::nullopt;
+}
+
+void PreviewPublisher::publishMeshes(const ExportedMeshes& meshes) {
+    setMaterialMeshesJson(meshes.json);
+    setSingleMeshPaths(QString(), QString());
+    qInfo() << "[Native] meshPreview updated"
+            << "requested=" << meshes.requested << "used=" << meshes.used << "materials=" << meshes.materials;
 }
 
 bool PreviewPublisher::syncMaterialStats() {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class EngineHandle;
 class ErrorReport;
@@ -67,7 +68,16 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
     void currentMaterialStatsChanged();
 
   private:
-    bool export3DPreview();
+    // A state's mesh list, exported but not yet on show.
+    struct ExportedMeshes {
+        QString json;
+        int requested = 0, used = 0;
+        qsizetype materials = 0;
+    };
+    // Tries the export sizes in turn and starts reading the files for the view; nullopt when every
+    // size failed.
+    std::optional<ExportedMeshes> exportMeshes();
+    void publishMeshes(const ExportedMeshes& meshes);
     bool syncMaterialStats();
     void setMaterialStats(double volumeMm3, double fillRatio);
     bool restoreFromCache(const QString& key);

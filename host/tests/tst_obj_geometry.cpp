@@ -362,6 +362,36 @@ class MeshGeometry : public QObject {
         QCOMPARE(touched.totalBytes(), 50);
     }
 
+    // Files read ahead on worker threads are shown from the cache, even once gone from disk; a file
+    // that fails there is left to the view, which reads it again and reports why.
+    void filesReadAheadAreShownWhole() {
+        QTemporaryDir dir;
+        const QByteArray bytes = bk3dBytes(1, 6, {-1, -1, -1}, {1, 1, 1}, triangles(2));
+        QStringList good;
+        for (const char* name : {"ahead_mat001.bk3d", "ahead_mat002.bk3d", "ahead_mat003.bk3d"})
+            good << writeFile(dir, name, bytes);
+        const QString broken = writeFile(dir, "ahead_mat004.bk3d", bk3dBytes(1, 6, {}, {}, triangles(1)));
+        MeshCache& cache = MeshCache::shared();
+        cache.readAhead(good + QStringList{broken});
+        cache.readAhead(good); // already being read: nothing more
+        for (const QString& path : good) {
+            QVERIFY(cache.take(path));
+            QVERIFY(QFile::remove(path));
+            ObjGeometry geometry;
+            geometry.setSource(QUrl::fromLocalFile(path));
+            QCOMPARE(geometry.vertexData(), bytes.mid(36));
+        }
+        QVERIFY(!cache.take(broken));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ObjGeometry parse failed.*BK3D truncado"));
+        ObjGeometry geometry;
+        geometry.setSource(QUrl::fromLocalFile(broken));
+        QVERIFY(geometry.vertexData().isEmpty());
+        // Reads still running when the cache is cleared finish first.
+        cache.readAhead({writeFile(dir, "late.bk3d", bytes)});
+        cache.clear();
+        QCOMPARE(cache.totalBytes(), 0);
+    }
+
     void sharedCacheEvictsWithALowerBudget() {
         QTemporaryDir dir;
         MeshCache::shared().setBudget(2 * 72);
