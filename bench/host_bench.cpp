@@ -4,9 +4,9 @@
 // resolutions 55 and 200: create, twist, sand core, bevel, undo and redo; then saving and opening a
 // 5-step document at both resolutions. The operations' figures are the median and range of rounds
 // in which the two sides take turns step by step; the documents' are the best of several rounds.
-#include "app_controller.h"
-#include "grid_size.h"
+#include "controller/app_controller.h"
 #include "host_billet.h"
+#include "operations/grid_size.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

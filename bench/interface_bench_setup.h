@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app_controller.h"
 #include "brakmor_version.h"
-#include "controller_singleton.h"
-#include "obj_geometry.h"
-#include "settings_location.h"
+#include "controller/app_controller.h"
+#include "controller/controller_singleton.h"
+#include "geometry/obj_geometry.h"
+#include "settings/settings_location.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>

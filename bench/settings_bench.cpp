@@ -1,6 +1,6 @@
 // Reading and writing the largest native settings text the program keeps: a 256 x 256 matrix and
 // its editor draft beside the other keys.
-#include "plain_ini_format.h"
+#include "settings/plain_ini_format.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

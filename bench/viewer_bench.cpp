@@ -2,9 +2,9 @@
 // 200 (Qt Quick 3D's render statistics and the time between swapped frames) against the vertices
 // drawn; how many mesh rebuilds one published state causes; whether an undo to a state seen before
 // reads any mesh file. A plain program; run it under a display (xvfb-run -a ./viewer_bench).
+#include "geometry/mesh_cache.h"
 #include "host_billet.h"
 #include "interface_bench_setup.h"
-#include "mesh_cache.h"
 
 #include <QDir>
 #include <QElapsedTimer>

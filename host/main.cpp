@@ -1,8 +1,8 @@
-#include "app_controller.h"
-#include "controller_singleton.h"
-#include "escape_event_filter.h"
-#include "obj_geometry.h"
-#include "settings_location.h"
+#include "controller/app_controller.h"
+#include "controller/controller_singleton.h"
+#include "controller/escape_event_filter.h"
+#include "geometry/obj_geometry.h"
+#include "settings/settings_location.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

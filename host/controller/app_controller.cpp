@@ -1,14 +1,14 @@
-#include "app_controller.h"
+#include "controller/app_controller.h"
 
-#include "controller_settings.h"
-#include "file_stamp.h"
-#include "grid_size.h"
-#include "help_documents.h"
-#include "operation_kinds.h"
-#include "parameter_limits.h"
-#include "settings_file_check.h"
-#include "temp_folder.h"
-#include "text_files.h"
+#include "language/help_documents.h"
+#include "operations/grid_size.h"
+#include "operations/operation_kinds.h"
+#include "operations/parameter_limits.h"
+#include "platform/file_stamp.h"
+#include "platform/temp_folder.h"
+#include "platform/text_files.h"
+#include "settings/controller_settings.h"
+#include "settings/settings_file_check.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_controller.h"
+#include "controller/app_controller.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -1,4 +1,4 @@
-#include "update_request.h"
+#include "controller/update_request.h"
 
 #include <QSslSocket>
 #include <QUrl>

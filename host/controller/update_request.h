@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "http_reply_reader.h"
+#include "controller/http_reply_reader.h"
 
 class QTcpSocket;
 

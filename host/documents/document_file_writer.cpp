@@ -1,6 +1,6 @@
-#include "document_file_writer.h"
+#include "documents/document_file_writer.h"
 
-#include "text_files.h"
+#include "platform/text_files.h"
 
 bool AtomicFileWriter::replace(const QString& path, const QByteArray& bytes) {
     return replaceFileContents(path, bytes);

@@ -1,7 +1,7 @@
-#include "document_lock.h"
+#include "documents/document_lock.h"
 
-#include "file_lock.h"
-#include "file_names.h"
+#include "platform/file_lock.h"
+#include "platform/file_names.h"
 
 #include <QDir>
 #include <QFile>

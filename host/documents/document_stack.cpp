@@ -1,6 +1,6 @@
-#include "document_stack.h"
+#include "documents/document_stack.h"
 
-#include "json_numbers.h"
+#include "operations/json_numbers.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stack_config.h"
+#include "operations/stack_config.h"
 
 #include <QJsonObject>
 

@@ -1,9 +1,9 @@
-#include "document_step_texts.h"
+#include "documents/document_step_texts.h"
 
-#include "document_stack.h"
-#include "interface_language.h"
-#include "length_units.h"
-#include "operation_kinds.h"
+#include "documents/document_stack.h"
+#include "language/interface_language.h"
+#include "language/length_units.h"
+#include "operations/operation_kinds.h"
 
 #include <QJsonValue>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "document_file_writer.h"
-#include "document_preview.h"
-#include "history_step_record.h"
-#include "parameter_reaches.h"
-#include "stack_config.h"
+#include "documents/document_file_writer.h"
+#include "operations/parameter_reaches.h"
+#include "operations/stack_config.h"
+#include "preview/document_preview.h"
+#include "steps/history_step_record.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "engine_handle.h"
+#include "engine/engine_handle.h"
 
 #include <brakmor_engine.h>
 

@@ -1,8 +1,8 @@
-#include "error_report.h"
+#include "engine/error_report.h"
 
-#include "engine_handle.h"
-#include "interface_language.h"
-#include "log_quote.h"
+#include "engine/engine_handle.h"
+#include "language/interface_language.h"
+#include "platform/log_quote.h"
 
 #include <QDebug>
 

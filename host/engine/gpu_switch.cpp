@@ -1,8 +1,8 @@
-#include "gpu_switch.h"
+#include "engine/gpu_switch.h"
 
-#include "engine_gpu_info.h"
-#include "engine_handle.h"
-#include "error_report.h"
+#include "engine/engine_gpu_info.h"
+#include "engine/engine_handle.h"
+#include "engine/error_report.h"
 
 #include <brakmor_engine.h>
 

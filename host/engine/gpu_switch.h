@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine_gpu_choice.h"
+#include "engine/engine_gpu_choice.h"
 
 #include <QObject>
 #include <QString>

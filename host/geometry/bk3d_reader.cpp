@@ -1,4 +1,4 @@
-#include "decoded_mesh.h"
+#include "geometry/decoded_mesh.h"
 
 #include <QFile>
 #include <QString>

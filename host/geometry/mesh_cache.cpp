@@ -1,6 +1,6 @@
-#include "mesh_cache.h"
+#include "geometry/mesh_cache.h"
 
-#include "mesh_file.h"
+#include "geometry/mesh_file.h"
 
 #include <QFileInfo>
 

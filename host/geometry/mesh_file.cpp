@@ -1,4 +1,4 @@
-#include "mesh_file.h"
+#include "geometry/mesh_file.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoded_mesh.h"
+#include "geometry/decoded_mesh.h"
 
 #include <QString>
 

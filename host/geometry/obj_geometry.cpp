@@ -1,7 +1,7 @@
-#include "obj_geometry.h"
+#include "geometry/obj_geometry.h"
 
-#include "mesh_cache.h"
-#include "mesh_file.h"
+#include "geometry/mesh_cache.h"
+#include "geometry/mesh_file.h"
 
 #include <QDebug>
 #include <QFileInfo>

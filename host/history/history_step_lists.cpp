@@ -1,10 +1,10 @@
-#include "history_step_lists.h"
+#include "history/history_step_lists.h"
 
-#include "engine_handle.h"
-#include "history_walk.h"
-#include "interface_language.h"
-#include "length_units.h"
-#include "step_labels.h"
+#include "engine/engine_handle.h"
+#include "history/history_walk.h"
+#include "language/interface_language.h"
+#include "language/length_units.h"
+#include "steps/step_labels.h"
 
 HistoryStepLists::HistoryStepLists(const EngineHandle& engine, const InterfaceLanguage& language,
                                    const LengthUnits& units)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history_step_record.h"
-#include "history_updates.h"
+#include "history/history_updates.h"
+#include "steps/history_step_record.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history_step_record.h"
+#include "steps/history_step_record.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "history_walk.h"
+#include "history/history_walk.h"
 
-#include "engine_handle.h"
+#include "engine/engine_handle.h"
 
 #include <brakmor_engine.h>
 

@@ -1,6 +1,6 @@
-#include "help_documents.h"
+#include "language/help_documents.h"
 
-#include "translation_table.h"
+#include "language/translation_table.h"
 
 #include <QDebug>
 #include <QDir>

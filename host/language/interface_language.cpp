@@ -1,6 +1,6 @@
-#include "interface_language.h"
+#include "language/interface_language.h"
 
-#include "log_quote.h"
+#include "platform/log_quote.h"
 
 #include <QDebug>
 #include <QSettings>

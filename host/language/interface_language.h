@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translation_table.h"
+#include "language/translation_table.h"
 
 #include <QString>
 #include <QVariantList>

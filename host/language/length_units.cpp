@@ -1,4 +1,4 @@
-#include "length_units.h"
+#include "language/length_units.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "translation_table.h"
+#include "language/translation_table.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "operation_kinds.h"
+#include "operations/operation_kinds.h"
 
 #include <brakmor_engine.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "grid_size.h"
-#include "history_step_record.h"
-#include "parameter_limits.h"
-#include "step_labels.h"
+#include "operations/grid_size.h"
+#include "operations/parameter_limits.h"
+#include "steps/history_step_record.h"
+#include "steps/step_labels.h"
 
 #include <QDebug>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "operation_parameters.h"
+#include "operations/operation_parameters.h"
 
-#include "parameter_limits.h"
+#include "operations/parameter_limits.h"
 
 #include <algorithm>
 

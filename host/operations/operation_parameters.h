@@ -1,7 +1,7 @@
 #pragma once
 
-#include "parameter_limits.h"
-#include "parameter_reaches.h"
+#include "operations/parameter_limits.h"
+#include "operations/parameter_reaches.h"
 
 #include <QObject>
 

@@ -1,12 +1,12 @@
-#include "operation_runner.h"
+#include "operations/operation_runner.h"
 
-#include "engine_handle.h"
-#include "error_report.h"
-#include "history_updates.h"
-#include "history_walk.h"
-#include "interface_language.h"
-#include "log_timestamp.h"
-#include "state_preview.h"
+#include "engine/engine_handle.h"
+#include "engine/error_report.h"
+#include "history/history_updates.h"
+#include "history/history_walk.h"
+#include "language/interface_language.h"
+#include "operations/log_timestamp.h"
+#include "operations/state_preview.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history_step_record.h"
-#include "operation_kinds.h"
+#include "operations/operation_kinds.h"
+#include "steps/history_step_record.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "stack_config.h"
+#include "operations/stack_config.h"
 
-#include "parameter_limits.h"
+#include "operations/parameter_limits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

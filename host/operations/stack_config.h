@@ -1,7 +1,7 @@
 #pragma once
 
-#include "created_stacks.h"
-#include "stack_matrix.h"
+#include "operations/created_stacks.h"
+#include "operations/stack_matrix.h"
 
 #include <QList>
 #include <QObject>

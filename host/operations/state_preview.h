@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameter_limits.h"
+#include "operations/parameter_limits.h"
 
 // What the parts that change the engine's state ask of the preview.
 class StatePreview {

@@ -1,4 +1,4 @@
-#include "file_lock.h"
+#include "platform/file_lock.h"
 
 #ifndef Q_OS_WIN
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "file_stamp.h"
+#include "platform/file_stamp.h"
 
-#include "text_files.h"
+#include "platform/text_files.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "log_quote.h"
+#include "platform/log_quote.h"
 
 QString logQuote(QStringView text) {
     if (text.size() <= kLogQuoteChars)

@@ -1,4 +1,4 @@
-#include "process_state.h"
+#include "platform/process_state.h"
 
 #include <QCoreApplication>
 

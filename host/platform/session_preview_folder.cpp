@@ -1,7 +1,7 @@
-#include "session_preview_folder.h"
+#include "platform/session_preview_folder.h"
 
-#include "file_lock.h"
-#include "process_state.h"
+#include "platform/file_lock.h"
+#include "platform/process_state.h"
 
 #include <QCoreApplication>
 #include <QDir>

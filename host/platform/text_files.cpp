@@ -1,7 +1,7 @@
-#include "text_files.h"
+#include "platform/text_files.h"
 
-#include "file_names.h"
-#include "process_state.h"
+#include "platform/file_names.h"
+#include "platform/process_state.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

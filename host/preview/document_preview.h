@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preview_cache.h"
+#include "preview/preview_cache.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "preview_cache.h"
+#include "preview/preview_cache.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
-#include "preview_publisher.h"
+#include "preview/preview_publisher.h"
 
-#include "engine_handle.h"
-#include "error_report.h"
-#include "file_url.h"
-#include "grid_size.h"
-#include "json_numbers.h"
-#include "mesh_cache.h"
-#include "parameter_limits.h"
+#include "engine/engine_handle.h"
+#include "engine/error_report.h"
+#include "geometry/mesh_cache.h"
+#include "operations/grid_size.h"
+#include "operations/json_numbers.h"
+#include "operations/parameter_limits.h"
+#include "platform/file_url.h"
 
 #include <QDateTime>
 #include <QDebug>

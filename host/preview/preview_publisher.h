@@ -1,10 +1,10 @@
 #pragma once
 
-#include "document_preview.h"
-#include "parameter_limits.h"
-#include "preview_cache.h"
-#include "stack_config.h"
-#include "state_preview.h"
+#include "operations/parameter_limits.h"
+#include "operations/stack_config.h"
+#include "operations/state_preview.h"
+#include "preview/document_preview.h"
+#include "preview/preview_cache.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "controller_settings.h"
+#include "settings/controller_settings.h"
 
-#include "json_numbers.h"
-#include "native_settings.h"
-#include "parameter_limits.h"
+#include "operations/json_numbers.h"
+#include "operations/parameter_limits.h"
+#include "settings/native_settings.h"
 
 #include <QDir>
 #include <QJsonArray>

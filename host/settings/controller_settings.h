@@ -1,8 +1,8 @@
 #pragma once
 
-#include "grid_size.h"
-#include "operation_parameters.h"
-#include "stack_config.h"
+#include "operations/grid_size.h"
+#include "operations/operation_parameters.h"
+#include "operations/stack_config.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "native_settings.h"
+#include "settings/native_settings.h"
 
-#include "plain_ini_format.h"
+#include "settings/plain_ini_format.h"
 
 #include <brakmor_version.h>
 

@@ -1,4 +1,4 @@
-#include "plain_ini_format.h"
+#include "settings/plain_ini_format.h"
 
 #include <QMap>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
-#include "settings_file_check.h"
+#include "settings/settings_file_check.h"
 
-#include "plain_ini_format.h"
-#include "settings_location.h"
+#include "settings/plain_ini_format.h"
+#include "settings/settings_location.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

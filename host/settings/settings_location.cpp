@@ -1,6 +1,6 @@
-#include "settings_location.h"
+#include "settings/settings_location.h"
 
-#include "plain_ini_format.h"
+#include "settings/plain_ini_format.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "step_labels.h"
+#include "steps/step_labels.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history_step_record.h"
-#include "length_units.h"
+#include "language/length_units.h"
+#include "steps/history_step_record.h"
 
 #include <QLatin1String>
 #include <QString>

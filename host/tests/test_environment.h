@@ -1,7 +1,7 @@
 #pragma once
 
-#include "native_settings.h"
-#include "settings_location.h"
+#include "settings/native_settings.h"
+#include "settings/settings_location.h"
 #include "test_run_folders.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "app_controller.h"
-#include "grid_size.h"
+#include "controller/app_controller.h"
+#include "operations/grid_size.h"
 #include "test_environment.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
-#include "app_controller.h"
+#include "controller/app_controller.h"
 #include "controller_fixture.h"
 #include "crafted_settings.h"
-#include "plain_ini_format.h"
+#include "settings/plain_ini_format.h"
 #include "test_environment.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // What a document save leaves on disk: the file at the document's name, its mode, links and locks.
-#include "app_controller.h"
+#include "controller/app_controller.h"
 #include "controller_fixture.h"
-#include "document_file_writer.h"
-#include "document_lock.h"
-#include "document_store.h"
-#include "preview_cache.h"
-#include "render_state_folder.h"
+#include "documents/document_file_writer.h"
+#include "documents/document_lock.h"
+#include "documents/document_store.h"
+#include "documents/render_state/render_state_folder.h"
+#include "preview/preview_cache.h"
 #include "test_environment.h"
 
 #include <QFileInfo>

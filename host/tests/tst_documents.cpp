@@ -1,10 +1,10 @@
-#include "app_controller.h"
+#include "controller/app_controller.h"
 #include "controller_fixture.h"
-#include "document_stack.h"
-#include "document_step_texts.h"
+#include "documents/document_stack.h"
+#include "documents/document_step_texts.h"
+#include "documents/render_state/render_state_folder.h"
 #include "log_capture.h"
-#include "log_quote.h"
-#include "render_state_folder.h"
+#include "platform/log_quote.h"
 #include "test_environment.h"
 
 #include <QFileInfo>

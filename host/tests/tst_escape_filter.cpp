@@ -1,4 +1,4 @@
-#include "escape_event_filter.h"
+#include "controller/escape_event_filter.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

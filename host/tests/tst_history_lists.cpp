@@ -1,9 +1,9 @@
-#include "app_controller.h"
-#include "engine_handle.h"
-#include "history_step_lists.h"
-#include "history_walk.h"
-#include "interface_language.h"
-#include "length_units.h"
+#include "controller/app_controller.h"
+#include "engine/engine_handle.h"
+#include "history/history_step_lists.h"
+#include "history/history_walk.h"
+#include "language/interface_language.h"
+#include "language/length_units.h"
 #include "test_environment.h"
 
 #include <QSignalSpy>

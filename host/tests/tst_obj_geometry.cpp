@@ -1,6 +1,6 @@
-#include "decoded_mesh.h"
-#include "mesh_cache.h"
-#include "obj_geometry.h"
+#include "geometry/decoded_mesh.h"
+#include "geometry/mesh_cache.h"
+#include "geometry/obj_geometry.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "operation_parameters.h"
+#include "operations/operation_parameters.h"
 #include "test_environment.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
-#include "app_controller.h"
+#include "controller/app_controller.h"
 #include "controller_fixture.h"
 #include "log_capture.h"
-#include "preview_cache.h"
+#include "preview/preview_cache.h"
 #include "test_environment.h"
 
 #include <QFileInfo>

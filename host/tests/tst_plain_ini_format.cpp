@@ -1,5 +1,5 @@
 #include "crafted_settings.h"
-#include "plain_ini_format.h"
+#include "settings/plain_ini_format.h"
 #include "test_environment.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
-#include "app_controller.h"
+#include "controller/app_controller.h"
 #include "controller_fixture.h"
+#include "documents/render_state/render_state_folder.h"
+#include "documents/render_state/render_state_store.h"
 #include "log_capture.h"
-#include "log_quote.h"
-#include "render_state_folder.h"
-#include "render_state_store.h"
+#include "platform/log_quote.h"
 #include "test_environment.h"
 
 #include <QFileInfo>

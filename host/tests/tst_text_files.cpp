@@ -1,8 +1,8 @@
-#include "app_controller.h"
+#include "controller/app_controller.h"
 #include "controller_fixture.h"
-#include "temp_folder.h"
+#include "platform/temp_folder.h"
+#include "platform/text_files.h"
 #include "test_environment.h"
-#include "text_files.h"
 
 #include <QProcess>
 #include <QRegularExpression>

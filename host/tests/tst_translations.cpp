@@ -1,7 +1,7 @@
-#include "app_controller.h"
-#include "help_documents.h"
+#include "controller/app_controller.h"
+#include "language/help_documents.h"
+#include "language/translation_table.h"
 #include "test_environment.h"
-#include "translation_table.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -1,7 +1,5 @@
-# Fails when a file of native/src includes a folder above its own. Each folder may include itself and
-# the folders listed for it; api, the C entry points, sits on top and may include every other.
-#   cmake -DSRC=native/src -P include_layers.cmake
-cmake_minimum_required(VERSION 3.25)
+# The engine's layers: each folder may include itself and the folders listed for it; api, the C entry
+# points, sits on top and may include every other.
 set(allowed_core core)
 set(allowed_kernels core kernels)
 set(allowed_gpu core kernels gpu)
@@ -11,27 +9,3 @@ set(allowed_preview core io preview)
 set(allowed_mesh core kernels io mesh)
 set(allowed_api core kernels gpu io document preview mesh api)
 set(layers core kernels gpu io document preview mesh api)
-
-file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
-set(faults "")
-foreach(file ${files})
-    string(REGEX MATCH "^[^/]+" layer ${file})
-    if(NOT layer IN_LIST layers)
-        string(APPEND faults "${file}: not in a layer folder\n")
-        continue()
-    endif()
-    file(STRINGS ${SRC}/${file} includes REGEX "^#include \"")
-    foreach(line ${includes})
-        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" target "${line}")
-        if(NOT target MATCHES "/")
-            continue() # the public header and generated ones
-        endif()
-        string(REGEX MATCH "^[^/]+" target_layer ${target})
-        if(NOT target_layer IN_LIST allowed_${layer})
-            string(APPEND faults "${file}: includes ${target}\n")
-        endif()
-    endforeach()
-endforeach()
-if(faults)
-    message(FATAL_ERROR "Includes that run upward:\n${faults}")
-endif()

@@ -1,7 +1,7 @@
 #include "interface_test_support.h"
 
-#include "escape_event_filter.h"
-#include "native_settings.h"
+#include "controller/escape_event_filter.h"
+#include "settings/native_settings.h"
 
 #include <QDateTime>
 #include <QDebug>

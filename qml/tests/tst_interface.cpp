@@ -1,12 +1,12 @@
 // The interface tests run with the program's own set-up: the real controller on the CPU road, private
 // settings and temporary folders, ObjGeometry, the module's resources and import paths, and the Escape
 // filter on the window under test. URLs the interface opens are captured instead of launched.
-#include "app_controller.h"
-#include "controller_singleton.h"
-#include "escape_event_filter.h"
+#include "controller/app_controller.h"
+#include "controller/controller_singleton.h"
+#include "controller/escape_event_filter.h"
+#include "geometry/obj_geometry.h"
 #include "interface_test_support.h"
-#include "obj_geometry.h"
-#include "settings_location.h"
+#include "settings/settings_location.h"
 #include "test_run_folders.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "render_state_folder.h"
+#include "documents/render_state/render_state_folder.h"
 
-#include "file_names.h"
+#include "platform/file_names.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

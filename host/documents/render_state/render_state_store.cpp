@@ -1,10 +1,10 @@
-#include "render_state_store.h"
+#include "documents/render_state/render_state_store.h"
 
-#include "decoded_mesh.h"
-#include "file_url.h"
-#include "grid_size.h"
-#include "json_numbers.h"
-#include "log_quote.h"
+#include "geometry/decoded_mesh.h"
+#include "operations/grid_size.h"
+#include "operations/json_numbers.h"
+#include "platform/file_url.h"
+#include "platform/log_quote.h"
 
 #include <QDateTime>
 #include <QDebug>

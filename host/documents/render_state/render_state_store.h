@@ -1,7 +1,7 @@
 #pragma once
 
-#include "preview_cache.h"
-#include "render_state_folder.h"
+#include "documents/render_state/render_state_folder.h"
+#include "preview/preview_cache.h"
 
 #include <QJsonObject>
 #include <QList>

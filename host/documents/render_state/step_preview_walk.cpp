@@ -1,10 +1,10 @@
-#include "step_preview_walk.h"
+#include "documents/render_state/step_preview_walk.h"
 
-#include "document_preview.h"
-#include "engine_handle.h"
-#include "error_report.h"
-#include "history_updates.h"
-#include "history_walk.h"
+#include "engine/engine_handle.h"
+#include "engine/error_report.h"
+#include "history/history_updates.h"
+#include "history/history_walk.h"
+#include "preview/document_preview.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // One mesh reader (BK3D or OBJ, chosen when building) on arbitrary file contents, with a small
 // budget so that a mesh the reader should have refused shows up against libFuzzer's memory limit.
-#include "decoded_mesh.h"
+#include "geometry/decoded_mesh.h"
 
 #include <QDir>
 #include <QFile>

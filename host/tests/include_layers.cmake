@@ -1,0 +1,17 @@
+# The host's layers: each folder may include itself and the folders listed for it; the controller sits
+# on top, the platform at the bottom. Every include of a host header names its folder.
+set(allowed_platform platform)
+set(allowed_geometry geometry platform)
+set(allowed_language language platform)
+set(bottom platform geometry language)
+set(allowed_engine engine ${bottom})
+set(allowed_steps steps engine ${bottom})
+set(allowed_history history steps engine ${bottom})
+set(allowed_operations operations history steps engine ${bottom})
+set(allowed_settings settings operations history steps engine ${bottom})
+set(allowed_preview preview operations history steps engine ${bottom})
+set(allowed_documents documents preview settings operations history steps engine ${bottom})
+set(allowed_controller controller documents preview settings operations history steps engine ${bottom})
+set(layers controller documents preview settings operations history steps engine ${bottom})
+set(skipped "^(tests/|main\\.cpp$)")
+set(folders_named ON)
