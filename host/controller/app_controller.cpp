@@ -23,18 +23,13 @@
 
 AppController::AppController(QObject* parent)
     : QObject(parent), errors_(engine_, language_), gpu_(engine_, errors_), tempFolder_(privateTempFolder()),
-      sessionPreviews_(tempFolder_),
-      preview_(
-          engine_, errors_, sessionPreviews_.path(), [this] { return resolution_; },
-          [this] { parameters_.followCrossSection(); }),
-      parameters_([this] { return preview_.crossSection(); }, [this] { saveSettings(); }),
-      history_(engine_, language_, units_), stepTexts_(language_, units_),
-      documents_(engine_, errors_, language_, stepTexts_, preview_, history_, stack_, parameters_, gpu_,
-                 [this] { saveSettings(); }),
-      operations_(engine_, errors_, language_, preview_, history_, [this] { return resolution_; }),
-      stacks_(
-          engine_, errors_, language_, units_, preview_, history_, stack_, gpu_,
-          [this] { return resolution_; }, [this] { saveSettings(); }) {
+      sessionPreviews_(tempFolder_), preview_(engine_, errors_, sessionPreviews_.path(), resolution_,
+                                              [this] { parameters_.followCrossSection(); }),
+      parameters_([this] { return preview_.crossSection(); }, *this), history_(engine_, language_, units_),
+      stepTexts_(language_, units_), documents_(engine_, errors_, language_, stepTexts_, preview_, history_,
+                                                stack_, parameters_, gpu_, *this),
+      operations_(engine_, errors_, language_, preview_, history_, resolution_),
+      stacks_(engine_, errors_, language_, units_, preview_, history_, stack_, gpu_, resolution_, *this) {
     forwardSignals();
     // Before any settings file is opened: one that is no text, or no file, is moved aside first.
     const SettingsFileCheck::Outcome checked = SettingsFileCheck::check(SettingsFileCheck::stores());
@@ -88,7 +83,7 @@ void AppController::forwardSignals() {
 }
 
 StoredSettings AppController::storedSettings() const {
-    return {stack_.defaults(),          documents_.defaultRecipePath(), resolution_,
+    return {stack_.defaults(),          documents_.defaultRecipePath(), resolution_.value(),
             gpu_.gpuForVoxelsEnabled(), parameters_.values(),           stack_.matrix()};
 }
 
@@ -96,7 +91,7 @@ void AppController::loadSettings() {
     bool cellsRead = false;
     const StoredSettings stored = ControllerSettings::load(storedSettings(), &cellsRead);
     documents_.takeStoredRecipePath(stored.defaultRecipePath);
-    resolution_ = stored.resolution;
+    resolution_.set(stored.resolution);
     parameters_.takeStored(stored.parameters);
     stack_.takeStored(stored.defaults, stored.matrix, cellsRead);
 }
@@ -106,7 +101,7 @@ void AppController::saveSettings() {
 }
 
 QString AppController::resolutionLabel() const {
-    return gridSizeLabel(resolutionToGrid(resolution_));
+    return gridSizeLabel(resolutionToGrid(resolution_.value()));
 }
 
 QVariantMap AppController::gridForResolution(double resolution) const {
@@ -116,10 +111,8 @@ QVariantMap AppController::gridForResolution(double resolution) const {
 }
 
 void AppController::applyResolution(int value) {
-    const int v = clampedTo(value, limits::resolution);
-    if (resolution_ == v)
+    if (!resolution_.set(value))
         return;
-    resolution_ = v;
     emit resolutionChanged();
     saveSettings();
 }

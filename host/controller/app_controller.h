@@ -11,8 +11,10 @@
 #include "language/length_units.h"
 #include "operations/operation_parameters.h"
 #include "operations/operation_runner.h"
+#include "operations/settings_writer.h"
 #include "operations/stack_config.h"
 #include "operations/stack_creation.h"
+#include "operations/voxel_resolution.h"
 #include "platform/session_preview_folder.h"
 #include "preview/preview_publisher.h"
 
@@ -32,7 +34,7 @@ struct StoredSettings;
 // stack creation, the preview publisher, the history lists, the document store, the settings, the
 // language and the units. Each part is handed only the others it needs, as the small interfaces they
 // implement.
-class AppController : public QObject {
+class AppController : public QObject, private SettingsWriter {
     Q_OBJECT
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewPathChanged)
     Q_PROPERTY(QString lightMeshPath READ lightMeshPath NOTIFY lightMeshPathChanged)
@@ -122,7 +124,7 @@ class AppController : public QObject {
     double currentMaterialFillRatio() const { return preview_.currentMaterialFillRatio(); }
     QString stackLayersJson() const { return stack_.stackLayersJson(); }
     QString stackMatrixJson() const { return stack_.stackMatrixJson(); }
-    int resolution() const { return resolution_; }
+    int resolution() const { return resolution_.value(); }
     QString resolutionLabel() const;
     // The grid a resolution gives and the preview's largest mesh side, as the stack card shows a
     // resolution before the stack exists: {"label": "NXxNYxNZ", "previewMaxDim": n}.
@@ -282,7 +284,7 @@ class AppController : public QObject {
     StoredSettings storedSettings() const;
     void loadSettings();
     // Rewrites every key of the native settings from the parts.
-    void saveSettings();
+    void saveSettings() override;
 
     // The engine first, so the GPU device exists before any window; every part below works on it.
     EngineHandle engine_;
@@ -295,7 +297,7 @@ class AppController : public QObject {
     // Each process keeps its previews in a folder of its own, live while it runs.
     SessionPreviewFolder sessionPreviews_;
     // The grid size of the next stack; fixed while one exists.
-    int resolution_ = defaultResolution;
+    VoxelResolution resolution_;
     PreviewPublisher preview_;
     OperationParameters parameters_;
     HistoryStepLists history_;

@@ -86,10 +86,10 @@ static QStringList savedTexts(const QJsonValue& value) {
 DocumentStore::DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                              const DocumentStepTexts& texts, DocumentPreview& preview,
                              HistoryStepLists& history, StackMatrix& stack, ParameterReaches& parameters,
-                             EngineGpuChoice& gpu, std::function<void()> saveSettings)
+                             EngineGpuChoice& gpu, SettingsWriter& settings)
     : engine_(engine), errors_(errors), language_(language), texts_(texts), preview_(preview),
-      history_(history), stack_(stack), parameters_(parameters), gpu_(gpu),
-      saveSettings_(std::move(saveSettings)), defaultRecipePath_(ControllerSettings::defaultRecipePath()) {}
+      history_(history), stack_(stack), parameters_(parameters), gpu_(gpu), settings_(settings),
+      defaultRecipePath_(ControllerSettings::defaultRecipePath()) {}
 
 QString DocumentStore::tr(const QString& key) const {
     return language_.tr(key);
@@ -104,7 +104,7 @@ void DocumentStore::setDefaultRecipePath(const QString& path) {
         return;
     defaultRecipePath_ = path;
     emit defaultRecipePathChanged();
-    saveSettings_();
+    settings_.saveSettings();
 }
 
 void DocumentStore::setSaveWarningText(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "documents/document_file_writer.h"
 #include "operations/parameter_reaches.h"
+#include "operations/settings_writer.h"
 #include "operations/stack_config.h"
 #include "preview/document_preview.h"
 #include "steps/history_step_record.h"
@@ -34,11 +35,11 @@ class DocumentStore : public QObject {
     Q_OBJECT
 
   public:
-    // saveSettings runs once the document's path changed.
+    // The settings are written once the document's path changed.
     DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                   const DocumentStepTexts& texts, DocumentPreview& preview, HistoryStepLists& history,
                   StackMatrix& stack, ParameterReaches& parameters, EngineGpuChoice& gpu,
-                  std::function<void()> saveSettings);
+                  SettingsWriter& settings);
 
     const QString& defaultRecipePath() const { return defaultRecipePath_; }
     // The stored path, without a signal.
@@ -95,7 +96,7 @@ class DocumentStore : public QObject {
     StackMatrix& stack_;
     ParameterReaches& parameters_;
     EngineGpuChoice& gpu_;
-    std::function<void()> saveSettings_;
+    SettingsWriter& settings_;
     QString defaultRecipePath_;
     QString saveWarningText_;
     qint64 previewBudgetBytes_ = kPreviewBudgetBytes;

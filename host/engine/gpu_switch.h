@@ -26,7 +26,7 @@ class GpuSwitch : public QObject, public EngineGpuChoice {
     // False when nothing changed (the same flag, or the engine refused it).
     bool setGpuForVoxelsEnabled(bool value);
     // A fresh engine: its GPU is described anew and switched on when it was before and can be.
-    void adoptFreshEngine();
+    void adoptFreshEngine() override;
     // An opened document's engine may have dropped the GPU the old one used.
     void followEngine() override;
 

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 
-OperationParameters::OperationParameters(std::function<CrossSection()> crossSection,
-                                         std::function<void()> saveSettings)
-    : crossSection_(std::move(crossSection)), saveSettings_(std::move(saveSettings)) {}
+OperationParameters::OperationParameters(std::function<CrossSection()> crossSection, SettingsWriter& settings)
+    : crossSection_(std::move(crossSection)), settings_(settings) {}
 
 void OperationParameters::setTwistTurns(double value) {
     const double v = clampedTo(value, limits::twistTurns);
@@ -14,7 +13,7 @@ void OperationParameters::setTwistTurns(double value) {
         return;
     values_.twistTurns = v;
     emit twistTurnsChanged();
-    saveSettings_();
+    settings_.saveSettings();
 }
 
 void OperationParameters::setSandCore(double& member, double value, double extentMm,
@@ -24,7 +23,7 @@ void OperationParameters::setSandCore(double& member, double value, double exten
         return;
     member = v;
     emit(this->*changed)();
-    saveSettings_();
+    settings_.saveSettings();
 }
 
 void OperationParameters::setSandCoreX(double value) {
@@ -41,7 +40,7 @@ void OperationParameters::setBevelAxis(int value) {
         return;
     values_.bevelAxis = v;
     emit bevelAxisChanged();
-    saveSettings_();
+    settings_.saveSettings();
 }
 
 // The side set is held to the thickness across the bevel axis now; the other side stays as it was
@@ -65,7 +64,7 @@ void OperationParameters::setBevelSides(double sideA, double sideB) {
     applyBevelRule(sideA, sideB);
     if (old.bevelSideAThicknessMm != values_.bevelSideAThicknessMm ||
         old.bevelSideBThicknessMm != values_.bevelSideBThicknessMm)
-        saveSettings_();
+        settings_.saveSettings();
 }
 
 // Side A is always the smaller.
@@ -98,7 +97,7 @@ void OperationParameters::followCrossSection() {
     follow(values_.sandCoreY, sandCoreWithin(values_.sandCoreY, section.heightMm),
            &OperationParameters::sandCoreYChanged);
     if (written)
-        saveSettings_();
+        settings_.saveSettings();
 }
 
 void OperationParameters::restoreReaches(const Values& saved) {
@@ -117,5 +116,5 @@ void OperationParameters::restoreReaches(const Values& saved) {
     restore(values_.bevelSideBThicknessMm, saved.bevelSideBThicknessMm,
             &OperationParameters::bevelSideBThicknessMmChanged);
     if (written)
-        saveSettings_();
+        settings_.saveSettings();
 }

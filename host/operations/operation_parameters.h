@@ -2,6 +2,7 @@
 
 #include "operations/parameter_limits.h"
 #include "operations/parameter_reaches.h"
+#include "operations/settings_writer.h"
 
 #include <QObject>
 
@@ -16,7 +17,7 @@ class OperationParameters : public QObject, public ParameterReaches {
   public:
     using Values = OperationValues;
 
-    OperationParameters(std::function<CrossSection()> crossSection, std::function<void()> saveSettings);
+    OperationParameters(std::function<CrossSection()> crossSection, SettingsWriter& settings);
 
     const Values& values() const override { return values_; }
     double twistTurns() const { return values_.twistTurns; }
@@ -55,6 +56,6 @@ class OperationParameters : public QObject, public ParameterReaches {
     void applyBevelRule(double sideA, double sideB);
 
     std::function<CrossSection()> crossSection_;
-    std::function<void()> saveSettings_;
+    SettingsWriter& settings_;
     Values values_;
 };

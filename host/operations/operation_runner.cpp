@@ -22,9 +22,9 @@ static QByteArray logLine(const OperationKind& kind, const char* what) {
 
 OperationRunner::OperationRunner(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                                  StatePreview& preview, HistoryUpdates& history,
-                                 std::function<int()> resolution)
+                                 const VoxelResolution& resolution)
     : engine_(engine), errors_(errors), language_(language), preview_(preview), history_(history),
-      resolution_(std::move(resolution)) {}
+      resolution_(resolution) {}
 
 void OperationRunner::logOperationMetrics(const char* computeLine) const {
     OpMetrics metrics{};
@@ -53,7 +53,7 @@ bool OperationRunner::runOperation(const OperationKind& kind, HistoryStepRecord 
         return false;
     values.kind = kind.recordKind;
     kind.limitTo(values, preview_.crossSection());
-    const GridSize grid = resolutionToGrid(resolution_());
+    const GridSize grid = resolutionToGrid(resolution_.value());
     QElapsedTimer timer;
     timer.start();
     {

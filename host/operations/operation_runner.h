@@ -1,11 +1,10 @@
 #pragma once
 
 #include "operations/operation_kinds.h"
+#include "operations/voxel_resolution.h"
 #include "steps/history_step_record.h"
 
 #include <QString>
-
-#include <functional>
 
 class EngineHandle;
 class ErrorReport;
@@ -20,7 +19,7 @@ class OperationRunner {
   public:
     // resolution gives the current voxel resolution, from which every grid is computed.
     OperationRunner(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
-                    StatePreview& preview, HistoryUpdates& history, std::function<int()> resolution);
+                    StatePreview& preview, HistoryUpdates& history, const VoxelResolution& resolution);
 
     // One road for every row of the operation table: values are limited, handed to the engine, shown,
     // and kept as the step's record.
@@ -43,5 +42,5 @@ class OperationRunner {
     const InterfaceLanguage& language_;
     StatePreview& preview_;
     HistoryUpdates& history_;
-    std::function<int()> resolution_;
+    const VoxelResolution& resolution_;
 };

@@ -1,8 +1,8 @@
 #include "operations/stack_creation.h"
 
+#include "engine/engine_gpu_choice.h"
 #include "engine/engine_handle.h"
 #include "engine/error_report.h"
-#include "engine/gpu_switch.h"
 #include "history/history_updates.h"
 #include "language/interface_language.h"
 #include "language/length_units.h"
@@ -11,8 +11,10 @@
 #include "operations/json_numbers.h"
 #include "operations/log_timestamp.h"
 #include "operations/parameter_limits.h"
+#include "operations/settings_writer.h"
 #include "operations/stack_config.h"
 #include "operations/state_preview.h"
+#include "operations/voxel_resolution.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -25,11 +27,10 @@
 
 StackCreation::StackCreation(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                              const LengthUnits& units, StatePreview& preview, HistoryUpdates& history,
-                             CreatedStacks& stack, GpuSwitch& gpu, std::function<int()> resolution,
-                             std::function<void()> saveSettings)
+                             CreatedStacks& stack, EngineGpuChoice& gpu, const VoxelResolution& resolution,
+                             SettingsWriter& settings)
     : engine_(engine), errors_(errors), language_(language), units_(units), preview_(preview),
-      history_(history), stack_(stack), gpu_(gpu), resolution_(std::move(resolution)),
-      saveSettings_(std::move(saveSettings)) {}
+      history_(history), stack_(stack), gpu_(gpu), resolution_(std::move(resolution)), settings_(settings) {}
 
 bool StackCreation::createStackFromConfigValues(double widthMm, double lengthMm, int layers,
                                                 double layerThicknessMm) {
@@ -60,7 +61,7 @@ bool StackCreation::createStackCustom(double widthMm, double lengthMm, const QLi
         ids.push_back(static_cast<uint8_t>(materialIdWithin(materialIds.at(i))));
         height += clampedThicknesses.back();
     }
-    const GridSize grid = resolutionToGrid(resolution_());
+    const GridSize grid = resolutionToGrid(resolution_.value());
     QElapsedTimer timer;
     timer.start();
     QElapsedTimer profile;
@@ -83,7 +84,7 @@ bool StackCreation::createStackCustom(double widthMm, double lengthMm, const QLi
     stack_.announceLayers();
     preview_.forgetCachedStates();
     stack_.keepAsDefaults();
-    saveSettings_();
+    settings_.saveSettings();
     const qint64 prepMs = profile.elapsed() - createMs;
 
     QElapsedTimer previewTimer;
@@ -139,7 +140,7 @@ bool StackCreation::createStackFromMatrix(int matrixCols, int matrixRows, double
     }
     const double width = clampedTo(toHundredthMm(widthMm), limits::stackWidthMm);
     const double length = clampedTo(toHundredthMm(lengthMm), limits::stackLengthMm);
-    const GridSize grid = resolutionToGrid(resolution_());
+    const GridSize grid = resolutionToGrid(resolution_.value());
     qWarning() << "[Native] createStackMatrix start"
                << "matrixCols" << cols << "matrixRows" << rows << "cellThicknessMm" << thickness << "widthMm"
                << width << "lengthMm" << length << "grid" << grid.nx << grid.ny << grid.nz;
@@ -156,7 +157,7 @@ bool StackCreation::createStackFromMatrix(int matrixCols, int matrixRows, double
     stack_.announceMatrixStack();
     preview_.forgetCachedStates();
     stack_.keepSizeAsDefaults();
-    saveSettings_();
+    settings_.saveSettings();
 
     const bool ok = preview_.renderPreview();
     const QString description = language_.trf(QStringLiteral("desc.stack_matrix_seed"),

@@ -3,26 +3,26 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 class CreatedStacks;
+class EngineGpuChoice;
 class EngineHandle;
 class ErrorReport;
-class GpuSwitch;
 class HistoryUpdates;
 class InterfaceLanguage;
 class LengthUnits;
+class SettingsWriter;
 class StatePreview;
+class VoxelResolution;
 
 // The calls that start the engine's history anew: a layered stack, a matrix stack, and the discard
 // that leaves no stack. A create returns whether the engine took it and its preview is on show.
 class StackCreation {
   public:
-    // resolution gives the current voxel resolution; saveSettings runs once a create kept its defaults.
+    // resolution is the current voxel resolution; the settings are written once a create kept its defaults.
     StackCreation(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                   const LengthUnits& units, StatePreview& preview, HistoryUpdates& history,
-                  CreatedStacks& stack, GpuSwitch& gpu, std::function<int()> resolution,
-                  std::function<void()> saveSettings);
+                  CreatedStacks& stack, EngineGpuChoice& gpu, const VoxelResolution& resolution,
+                  SettingsWriter& settings);
 
     bool createStackFromConfigValues(double widthMm, double lengthMm, int layers, double layerThicknessMm);
     bool createStackCustom(double widthMm, double lengthMm, const QList<double>& thicknesses,
@@ -40,7 +40,7 @@ class StackCreation {
     StatePreview& preview_;
     HistoryUpdates& history_;
     CreatedStacks& stack_;
-    GpuSwitch& gpu_;
-    std::function<int()> resolution_;
-    std::function<void()> saveSettings_;
+    EngineGpuChoice& gpu_;
+    const VoxelResolution& resolution_;
+    SettingsWriter& settings_;
 };

@@ -50,19 +50,19 @@ static std::optional<QJsonArray> meshListOfManifest(const QByteArray& manifest, 
 }
 
 PreviewPublisher::PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString previewFolder,
-                                   std::function<int()> resolution, std::function<void()> newDimensions)
-    : engine_(engine), errors_(errors), previewFolder_(std::move(previewFolder)),
-      resolution_(std::move(resolution)), newDimensions_(std::move(newDimensions)) {}
+                                   const VoxelResolution& resolution, std::function<void()> newDimensions)
+    : engine_(engine), errors_(errors), previewFolder_(std::move(previewFolder)), resolution_(resolution),
+      newDimensions_(std::move(newDimensions)) {}
 
 QString PreviewPublisher::stateKey() const {
     uint64_t id = 0;
     if (!engine_ || !engine_state_id(engine_.get(), &id))
         return {};
-    return previewCacheKey(id, resolution_());
+    return previewCacheKey(id, resolution_.value());
 }
 
 int PreviewPublisher::previewMaxDim() const {
-    return previewMeshResolution(resolution_());
+    return previewMeshResolution(resolution_.value());
 }
 
 void PreviewPublisher::setPreviewPath(const QString& value) {

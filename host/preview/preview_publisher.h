@@ -3,6 +3,7 @@
 #include "operations/parameter_limits.h"
 #include "operations/stack_config.h"
 #include "operations/state_preview.h"
+#include "operations/voxel_resolution.h"
 #include "preview/document_preview.h"
 #include "preview/preview_cache.h"
 
@@ -21,9 +22,9 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
     Q_OBJECT
 
   public:
-    // resolution gives the current voxel resolution; newDimensions runs after the dimensions changed.
+    // resolution is the current voxel resolution; newDimensions runs after the dimensions changed.
     PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString previewFolder,
-                     std::function<int()> resolution, std::function<void()> newDimensions);
+                     const VoxelResolution& resolution, std::function<void()> newDimensions);
 
     const QString& previewPath() const { return previewPath_; }
     const QString& lightMeshPath() const { return lightMeshPath_; }
@@ -91,7 +92,7 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
     const EngineHandle& engine_;
     ErrorReport& errors_;
     QString previewFolder_;
-    std::function<int()> resolution_;
+    const VoxelResolution& resolution_;
     std::function<void()> newDimensions_;
     QString previewPath_;
     QString lightMeshPath_;

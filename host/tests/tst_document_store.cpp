@@ -1,3 +1,4 @@
+#include "counting_settings.h"
 #include "documents/document_step_texts.h"
 #include "documents/document_store.h"
 #include "documents/render_state/step_preview_walk.h"
@@ -53,6 +54,7 @@ struct FakeGpu final : EngineGpuChoice {
     int followed = 0;
     bool gpuForVoxelsEnabled() const override { return false; }
     void followEngine() override { ++followed; }
+    void adoptFreshEngine() override {}
 };
 
 // The store alone: a real engine, lists and texts; the preview, the stack, the values and the GPU
@@ -72,9 +74,8 @@ struct Store {
     FakeStack stack;
     FakeReaches reaches;
     FakeGpu gpu;
-    int saves = 0;
-    DocumentStore documents{engine,  errors, language, texts, preview,
-                            history, stack,  reaches,  gpu,   [this] { ++saves; }};
+    CountingSettings settings;
+    DocumentStore documents{engine, errors, language, texts, preview, history, stack, reaches, gpu, settings};
 };
 
 // A preview keyed by the engine's state id; rendering fills the cache unless the step is the one the
@@ -169,7 +170,7 @@ class DocumentStoreTest : public QObject {
             QCOMPARE(s.stack.announced, 1);
             QCOMPARE(s.gpu.followed, 1);
             QCOMPARE(s.documents.defaultRecipePath(), path);
-            QCOMPARE(s.saves, 1);
+            QCOMPARE(s.settings.saves, 1);
             QCOMPARE(s.history.historyRecords().size(), 2);
             QCOMPARE(s.history.historyStepLabels(), (QStringList{"Semilla", "Torsión"}));
             QVERIFY(!s.preview.cache.contains(QStringLiteral("9|0")));
@@ -185,7 +186,7 @@ class DocumentStoreTest : public QObject {
         QCOMPARE(s.history.historyRecords().size(), 1);
         QCOMPARE(s.history.historyRecords().first().kind, QStringLiteral("twist"));
         QCOMPARE(s.documents.defaultRecipePath(), pathBefore);
-        QCOMPARE(s.saves, 0);
+        QCOMPARE(s.settings.saves, 0);
     }
 
     // Every step shown once and noted under its key, or, when one cannot be shown, nothing; either

@@ -1,3 +1,4 @@
+#include "counting_settings.h"
 #include "operations/operation_parameters.h"
 #include "test_environment.h"
 
@@ -18,8 +19,8 @@ struct Parameters {
         values.takeStored(stored);
     }
     CrossSection section{40.0, 9.6};
-    int saves = 0;
-    OperationParameters values{[this] { return section; }, [this] { ++saves; }};
+    CountingSettings settings;
+    OperationParameters values{[this] { return section; }, settings};
 };
 
 struct Reach {
@@ -62,7 +63,7 @@ class OperationParametersTest : public QObject {
         Parameters p;
         p.section = {std::max(width, 40.0), std::max(height, 20.0)}; // the axis changes within reach
         p.values.setBevelAxis(axis);
-        p.saves = 0;
+        p.settings.saves = 0;
         const Reach before = reachOf(p.values);
         int notified = 0;
         for (auto signal : {&OperationParameters::sandCoreXChanged, &OperationParameters::sandCoreYChanged,
@@ -77,10 +78,10 @@ class OperationParametersTest : public QObject {
         QCOMPARE(after.sideA, reach.sideA);
         QCOMPARE(after.sideB, reach.sideB);
         QCOMPARE(notified, changes);
-        QCOMPARE(p.saves, changes > 0 ? 1 : 0);
+        QCOMPARE(p.settings.saves, changes > 0 ? 1 : 0);
 
         // A document that could not be shown puts the reaches back, saved once when they moved.
-        p.saves = 0;
+        p.settings.saves = 0;
         OperationParameters::Values saved = p.values.values();
         saved.sandCoreX = before.coreX;
         saved.sandCoreY = before.coreY;
@@ -91,7 +92,7 @@ class OperationParametersTest : public QObject {
         QCOMPARE(restored.coreX, before.coreX);
         QCOMPARE(restored.sideB, before.sideB);
         QCOMPARE(notified, 2 * changes);
-        QCOMPARE(p.saves, changes > 0 ? 1 : 0);
+        QCOMPARE(p.settings.saves, changes > 0 ? 1 : 0);
     }
 
     // Thinner states and an axis switch keep the sides the smith set; a side set is bounded by the

@@ -63,7 +63,8 @@ class TextFiles : public QObject {
         QVERIFY(logLines(c).last().contains(" readTextFile open="));
     }
 
-    // A named pipe froze the window until someone wrote to it; /dev/zero aborted the program.
+    // Neither a named pipe nor /dev/zero is opened: one would hold the window until someone writes to
+    // it, the other fill the memory.
     void onlyRegularFilesWithinTheBoundAreRead_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("errorKey");

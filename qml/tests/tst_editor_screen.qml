@@ -202,7 +202,7 @@ WindowTestCase {
     }
 
     // Each of these drafts would fail at every start; the window starts with the defaults and the
-    // draft is gone. The long one crashed the QML engine's JSON reader.
+    // draft is gone. The long one is too large for the QML engine's JSON reader.
     function test_unreadable_draft_is_dropped_at_start_data() {
         return [
             { tag: "600k cells", text: function () { return "{\"cols\":2,\"rows\":2,\"cells\":[" + "1,".repeat(599999) + "1]}" } },

@@ -52,7 +52,7 @@ DocumentsTestCase {
               reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" },
             { tag: "matrix without cols", name: "rows-only.kelm", text: "{\"rows\": 4}",
               reason: "no es un proyecto ni un archivo de matriz (faltan cols/rows)" },
-            // The QML engine's JSON reader crashed on this one (600,000 cells, 1.2 MB).
+            // Too large for the QML engine's JSON reader (600,000 cells, 1.2 MB): refused before it.
             { tag: "too many values", name: "huge.kelm",
               text: "{\"cols\": 2, \"rows\": 2, \"cells\": [" + "2,".repeat(599999) + "2]}",
               reason: "tiene más valores de los que puede tener una matriz o un proyecto" },
@@ -60,7 +60,7 @@ DocumentsTestCase {
               reason: "su matrix_cols de 100000 supera los 256 que admite el editor" },
             { tag: "matrix wider than the editor, no operations", name: "wide-seed.kelm", text: wideDocument(false),
               reason: "su matrix_cols de 100000 supera los 256 que admite el editor" },
-            // A named pipe froze the window until someone wrote to it.
+            // A named pipe is never opened: it would hold the window until someone writes to it.
             { tag: "named pipe", name: "pipe.kelm", fifo: true, reason: "no es un archivo regular" }
         ]
     }

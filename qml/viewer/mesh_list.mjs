@@ -41,7 +41,7 @@ export function parseMaterialMeshes(text) {
     return entries
 }
 
-// The list to draw: the mesh list, or else the older single light and dark meshes.
+// The list to draw: the mesh list, or else the single light and dark meshes.
 export function meshEntries(materialMeshesJson, lightMeshPath, darkMeshPath) {
     const entries = parseMaterialMeshes(materialMeshesJson)
     if (entries.length > 0)
