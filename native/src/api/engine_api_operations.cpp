@@ -1,9 +1,9 @@
 // The three operations, undo and redo.
 #include "api/c_boundary.h"
+#include "api/operation_log.h"
 #include "core/number_text.h"
 #include "document/document_limits.h"
 #include "gpu/operation_road.h"
-#include "kernels/kernels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,11 +33,7 @@ void run_operation(Engine& e, const RecipeOp& op) {
         compute_operation(*source, op, e.active_gpu(), OperationCaller::Live, e.grid_pool.get());
     const double op_ms = op_clock.elapsed_ms();
     const bool is_twist = std::holds_alternative<TwistOp>(op);
-    // A second section line on the CPU road, where twist_cpu has already written one: that one is the
-    // kernel's and comes with every CPU twist, replays too; this one is the live operation's and comes
-    // on either road, so a GPU twist is logged as well. Log readers count on both.
-    if (is_twist)
-        log_twist_section(result.grid, "applyTwist");
+    log_operation_sections(op, result, OperationCaller::Live);
 
     Snapshot grid = make_snapshot(std::move(result.grid), e.grid_pool);
     e.history.push(grid, op);

@@ -1,5 +1,6 @@
 // engine_save_recipe and engine_load_recipe: the project document of the current step.
 #include "api/c_boundary.h"
+#include "api/operation_log.h"
 #include "core/voxelize.h"
 #include "document/available_memory.h"
 #include "document/document_limits.h"
@@ -26,6 +27,7 @@ std::vector<Snapshot> rebuild_history(const ProjectRecipe& doc, gpu::GpuContext*
     for (const RecipeOp& op : doc.ops) {
         OperationResult result =
             compute_operation(*snapshots.back(), op, gpu, OperationCaller::Replay, pool.get());
+        log_operation_sections(op, result, OperationCaller::Replay);
         snapshots.push_back(make_snapshot(std::move(result.grid), pool));
     }
     return snapshots;

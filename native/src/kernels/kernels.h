@@ -18,8 +18,8 @@ static_assert(sizeof(TwistSlice) == 16);
 
 // Shape factors of a twist of t turns, shared with the GPU parameters.
 struct TwistFactors {
-    float valley_width = 0.0f; // round_factor
-    float peak_width = 0.0f;   // compact_factor
+    float valley_width = 0.0f; // the corner rounding's strength
+    float peak_width = 0.0f;   // the compaction's strength
     float round_power = 1.0f;
 };
 TwistFactors twist_factors(double turns);

@@ -1,9 +1,10 @@
+#include "kernels/twist.h"
+
 #include "core/float_math.h"
 #include "core/row_ops.h"
 #include "core/row_tiles.h"
 #include "kernels/kernels.h"
 #include "kernels/twist_reach.h"
-#include "kernels/twist_rows.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/combinable.h>
@@ -19,35 +20,14 @@
 namespace brakmor {
 
 constexpr double two_pi = 6.283185307179586;
-
-// The factors grow linearly from a start over a span of turns: the corner rounding (valley width)
-// from 0.8 turns, the compaction (peak width) from 2.8, the outline's rounding from 0.3.
-constexpr double valley_start_turns = 0.8, valley_span_turns = 4.2;
-constexpr double peak_start_turns = 2.8, peak_span_turns = 7.0;
-constexpr float round_curve_start_turns = 0.3f, round_curve_span_turns = 1.7f;
-// The corner pull's power falls with the valley width by this exponent.
-constexpr float round_power_exponent = 1.35f;
-// The ridges grow with the turns to full height at 4 turns; at full height the slice's scale swings
-// by this amplitude, and it never leaves the clamp.
-constexpr double ridge_per_turn = 0.25;
+// At full height the ridges swing the slice's scale by this amplitude; it never leaves the clamp.
 constexpr double ridge_amplitude = 0.048;
 constexpr double ridge_scale_min = 0.88, ridge_scale_max = 1.12;
-// twist_min_extent in 64-bit, for the slice table's division by the length.
-constexpr double min_length_mm = 0.000001;
-
-TwistFactors twist_factors(double turns) {
-    const double t = std::fabs(turns);
-    TwistFactors f;
-    f.valley_width =
-        static_cast<float>(std::min(std::max((t - valley_start_turns) / valley_span_turns, 0.0), 1.0));
-    f.peak_width = static_cast<float>(std::min(std::max((t - peak_start_turns) / peak_span_turns, 0.0), 1.0));
-    f.round_power = std::pow(1.0f - f.valley_width, round_power_exponent);
-    return f;
-}
 
 TwistSlice twist_slice(uint32_t k, uint32_t nz, double length_mm, double turns) {
-    const double amp = std::min(std::max(std::fabs(turns) * ridge_per_turn, 0.0), 1.0) * ridge_amplitude;
-    const double m = std::fmax(length_mm, min_length_mm);
+    const double amp =
+        std::min(std::max(std::fabs(turns) * twist_ridge_per_turn, 0.0), 1.0) * ridge_amplitude;
+    const double m = std::fmax(length_mm, twist_min_extent<double>);
     const double z = ((k + 0.5) / nz) * length_mm;
     const double phi = (z * (turns * two_pi)) / m;
     const double theta = (z * two_pi) / m;
@@ -64,31 +44,6 @@ std::vector<TwistSlice> twist_slice_table(uint32_t nz, double length_mm, double 
     return table;
 }
 
-TwistFrame make_twist_frame(const VoxelGrid& grid, double turns) {
-    TwistFrame f{};
-    f.width = static_cast<float>(grid.width_mm);
-    f.height = static_cast<float>(grid.height_mm);
-    f.length = static_cast<float>(grid.length_mm);
-    f.nx = grid.nx;
-    f.ny = grid.ny;
-    f.nz = grid.nz;
-    const TwistFactors factors = twist_factors(turns);
-    f.round_factor = factors.valley_width;
-    f.compact_factor = factors.peak_width;
-    f.round_power = factors.round_power;
-    f.half_width = f.width * 0.5f;
-    f.half_height = f.height * 0.5f;
-    f.r_cap = std::fmin(f.half_width, f.half_height);
-    const float r_corner = std::sqrt(f.half_height * f.half_height + f.half_width * f.half_width);
-    f.corner_excess_max = std::fmax(r_corner - f.r_cap, 0.0f);
-    const auto ta = static_cast<float>(std::fabs(turns));
-    const float round_curve =
-        std::fmin(std::fmax((ta - round_curve_start_turns) / round_curve_span_turns, 0.0f), 1.0f);
-    f.ridge_factor = std::fmin(std::fmax(ta * static_cast<float>(ridge_per_turn), 0.0f), 1.0f);
-    f.base_radius = (f.r_cap - r_corner) * round_curve + r_corner;
-    return f;
-}
-
 namespace {
 
 // Whether every radius of the frame is finite and far above the floats' underflow, so that the
@@ -99,7 +54,7 @@ bool sound_frame(const TwistFrame& f) {
          {f.width, f.height, f.half_width, f.half_height, f.r_cap, f.corner_excess_max, f.base_radius})
         if (!std::isfinite(v))
             return false;
-    return f.r_cap >= twist_min_extent;
+    return f.r_cap >= twist_min_extent<float>;
 }
 
 // The columns of one row by what the twist has to evaluate there: [begin, mid0) and [mid1, end) every
@@ -292,8 +247,8 @@ class TwistWorker {
     void enter_slice(uint32_t k) {
         slice_z_ = k;
         const float z = ((static_cast<float>(k) + 0.5f) / static_cast<float>(f_.nz)) * f_.length;
-        const int32_t sz =
-            round_to_i32((z / std::fmax(f_.length, twist_min_extent)) * static_cast<float>(f_.nz) - 0.5f);
+        const int32_t sz = round_to_i32(
+            (z / std::fmax(f_.length, twist_min_extent<float>)) * static_cast<float>(f_.nz) - 0.5f);
         source_ = sz < 0 || static_cast<uint32_t>(sz) >= f_.nz
                       ? nullptr
                       : in_ + size_t{static_cast<uint32_t>(sz)} * f_.nx * f_.ny;
@@ -341,8 +296,8 @@ VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, 
             xs[i] = centred_coordinate(i, f.nx, f.width, f.half_width);
         const TwistPlan plan = plan_rows(f, xs);
         // Without a plan nothing is known to be finite, and every step runs.
-        const TwistRows rows = twist_rows(build, f.round_factor != 0.0f || plan.rows.empty(),
-                                          f.compact_factor != 0.0f || plan.rows.empty());
+        const TwistRows rows = twist_rows(build, f.valley_width != 0.0f || plan.rows.empty(),
+                                          f.peak_width != 0.0f || plan.rows.empty());
         const auto make_worker = [&] {
             return TwistWorker(f, grid, bytes, plan, rows, build, turns, facts.local());
         };
@@ -358,9 +313,6 @@ VoxelGrid twist_cpu_with(const VoxelGrid& grid, double turns, TwistBuild build, 
             parallel_for_row_tiles(f.nx, f.ny, f.nz, make_worker);
     }
     out.set_known_facts(facts.combine(merge_facts));
-    // Every CPU twist, replays included, logs its section here; a live twist logs it once more at the
-    // entry point, whichever road ran (run_operation in api/engine_api_operations.cpp).
-    log_twist_section(out, "applyTwist");
     return out;
 }
 

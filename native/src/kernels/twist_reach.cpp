@@ -22,21 +22,20 @@ std::pair<double, double> within(double a, double b, double reach) {
 } // namespace
 
 TwistReach::TwistReach(const TwistFrame& f, float kept_radius) {
-    const double round_power = f.round_power, round_factor = f.round_factor,
-                 compact_factor = f.compact_factor;
-    if (!(round_power >= 0.0 && round_power <= 1.0 && round_factor >= 0.0 && round_factor <= 1.0 &&
-          compact_factor >= 0.0 && compact_factor <= 1.0) ||
+    const double round_power = f.round_power, valley_width = f.valley_width, peak_width = f.peak_width;
+    if (!(round_power >= 0.0 && round_power <= 1.0 && valley_width >= 0.0 && valley_width <= 1.0 &&
+          peak_width >= 0.0 && peak_width <= 1.0) ||
         f.nx == 0 || f.ny == 0)
         return;
     // The corner pull keeps round_power of a radius's excess over r_cap, so it scales a centre by
     // round_power + (1 - round_power) r_cap / r, least at the corners' radius; the rounding by at
-    // least 1 - depth * round factor; the compaction by at least 1 - cap share * compact factor.
+    // least 1 - depth * valley width; the compaction by at least 1 - cap share * peak width.
     const double hw = f.half_width, hh = f.half_height;
     const double r_corner = std::sqrt(hw * hw + hh * hh) * (1.0 + scale_room);
     const double pull =
         f.corner_excess_max > 0.0f ? round_power + (1.0 - round_power) * f.r_cap / r_corner : 1.0;
-    const double round = 1.0 - double{twist_corner_round_depth} * round_factor;
-    const double compact = 1.0 - double{twist_compact_cap_share} * compact_factor;
+    const double round = 1.0 - double{twist_corner_round_depth} * valley_width;
+    const double compact = 1.0 - double{twist_compact_cap_share} * peak_width;
     least_scale_ = std::min(pull, 1.0) * round * compact * (1.0 - scale_room);
     if (!(least_scale_ > 0.0 && std::isfinite(r_corner) && r_corner > 0.0)) {
         least_scale_ = 0.0;

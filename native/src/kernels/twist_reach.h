@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernels/twist_rows.h"
+#include "kernels/twist_frame.h"
 
 #include <cmath>
 #include <cstdint>

@@ -61,17 +61,17 @@ template <bool Truncate> TWIST_INLINE float round_index(float v) {
 //
 // Pull false: the caller knows r0 <= r_cap, so no corner is pulled, and r0 > 0 is the same test as
 // its square > 0. Outline false: the caller knows the centre lies inside the outline. Round false: the
-// round factor is 0, so the corner rounding multiplies by exactly 1. Compact false: the compact factor
-// is 0 and every value is finite, so the compaction scale is exactly 1.
+// valley width is 0, so the corner rounding multiplies by exactly 1. Compact false: the peak width is 0
+// and every value is finite, so the compaction scale is exactly 1.
 template <bool Pull, bool Outline, bool Round, bool Compact, bool Truncate>
 TWIST_INLINE void twist_row_body(const TwistFrame& frame, uint32_t count, const float* __restrict xs, float y,
                                  float c, float s, float ridge, int32_t* __restrict src_col,
                                  int32_t* __restrict src_row) {
     const TwistFrame f = frame; // a local copy: the stores below cannot alias it
-    const float hw_div = max_f(f.half_width, twist_min_extent);
-    const float hh_div = max_f(f.half_height, twist_min_extent);
-    const float w_div = max_f(f.width, twist_min_extent);
-    const float h_div = max_f(f.height, twist_min_extent);
+    const float hw_div = max_f(f.half_width, twist_min_extent<float>);
+    const float hh_div = max_f(f.half_height, twist_min_extent<float>);
+    const float w_div = max_f(f.width, twist_min_extent<float>);
+    const float h_div = max_f(f.height, twist_min_extent<float>);
     const float cap_share = twist_compact_cap_share * f.r_cap;
     const float ridge_gain = f.ridge_factor * twist_ridge_height;
     const auto nx_f = static_cast<float>(f.nx);
@@ -100,14 +100,14 @@ TWIST_INLINE void twist_row_body(const TwistFrame& frame, uint32_t count, const 
         float x2 = x1, y2 = y1;
         if constexpr (Round) {
             const float cornerness = min_f(min_f(std::fabs(x1) / hw_div, std::fabs(y1) / hh_div), 1.0f);
-            const float corner_round = (cornerness * f.round_factor) * -twist_corner_round_depth + 1.0f;
+            const float corner_round = (cornerness * f.valley_width) * -twist_corner_round_depth + 1.0f;
             x2 = x1 * corner_round;
             y2 = corner_round * y1;
         }
         float px_s = x2, py_s = y2;
         if constexpr (Compact) {
             const float r2 = std::sqrt(x2 * x2 + y2 * y2);
-            const float compact_target = ((r2 * twist_compact_keep + cap_share) - r2) * f.compact_factor + r2;
+            const float compact_target = ((r2 * twist_compact_keep + cap_share) - r2) * f.peak_width + r2;
             const float compact_scale = compact_target / r2;
             px_s = x2 * compact_scale;
             py_s = compact_scale * y2;
@@ -121,7 +121,7 @@ TWIST_INLINE void twist_row_body(const TwistFrame& frame, uint32_t count, const 
         if constexpr (Outline) {
             // Round the outline.
             const float r_out = std::sqrt(x * x + y * y);
-            const float ridge_sin = src_y_rot / max_f(r_out, twist_min_extent);
+            const float ridge_sin = src_y_rot / max_f(r_out, twist_min_extent<float>);
             const float r_out_max = ((ridge_sin * 0.5f + 0.5f) * ridge_gain + 1.0f) * f.base_radius;
             inside = inside & !(r_out > r_out_max);
         }

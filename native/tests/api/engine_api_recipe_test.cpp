@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 using namespace brakmor;
 using namespace brakmor::test;
@@ -161,6 +162,30 @@ TEST(RecipeDocument, GoldenBytesAndRoundTrip) {
     // The next operation continues the numbering after the loaded steps.
     ASSERT_TRUE(engine_apply_twist(loaded.get(), 1.0, 4, 5, 6));
     EXPECT_EQ(state_id(loaded.get()), 4u);
+}
+
+// A live CPU twist writes its section line twice (the kernel's result, the live operation's); the
+// same twist replayed by a load writes it once.
+TEST(RecipeDocument, ReplayedTwistWritesItsSectionOnce) {
+    TempDir dir;
+    EnginePtr live(engine_new());
+    ASSERT_TRUE(create_matrix(live.get()));
+    testing::internal::CaptureStderr();
+    const bool twisted = engine_apply_twist(live.get(), 1.5, 16, 12, 20);
+    const std::string live_log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(twisted);
+    const std::string section = live_log.substr(0, live_log.find('\n') + 1);
+    ASSERT_EQ(section.rfind("[Native] twistSection applyTwist ", 0), 0u) << live_log;
+    EXPECT_EQ(live_log.rfind(section + section, 0), 0u) << live_log;
+    const std::string path = dir.file("twist.kelm");
+    ASSERT_TRUE(engine_save_recipe(live.get(), path.c_str()));
+
+    EnginePtr loaded(engine_new());
+    testing::internal::CaptureStderr();
+    const bool opened = engine_load_recipe(loaded.get(), path.c_str());
+    const std::string load_log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << last_error(loaded.get());
+    EXPECT_EQ(load_log, section);
 }
 
 TEST(RecipeDocument, SaveLeavesOutTheRedoTail) {

@@ -2,7 +2,7 @@
 // scan's, on every build and thread count.
 #include "core/occupancy.h"
 #include "kernels/kernels.h"
-#include "kernels/twist_rows.h"
+#include "kernels/twist.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +39,7 @@ VoxelGrid random_grid(std::mt19937& rng) {
 }
 
 GridFacts handed_facts(const VoxelGrid& g, double turns, TwistBuild build) {
-    testing::internal::CaptureStderr();
     const VoxelGrid out = twist_cpu_with(g, turns, build);
-    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(out.known_facts().has_value());
     const GridFacts scanned = grid_facts(out);
     const GridFacts handed = out.known_facts().value_or(GridFacts{});
