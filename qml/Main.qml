@@ -309,12 +309,10 @@ ApplicationWindow {
     property alias viewerSettings: viewerSettingsStore
 
     BusyRunner { id: busyRunner; notice: notice; onCloseCardRequested: cards.closeRibbonOverlay() }
+    EscapeStack { id: escapeStack }
     KeyboardShortcuts {
         id: keyboard
-        documents: documentFlows
-        worksheet: worksheetFlow
-        updateCheck: updateCheck
-        help: helpLayer
+        escapeStack: escapeStack
         busyRunner: busyRunner
         viewport: viewport
         cards: cards
@@ -413,13 +411,14 @@ ApplicationWindow {
         notice: notice
         cards: cards
         busyRunner: busyRunner
+        escapeStack: escapeStack
         onCloseRequested: root.close()
         onViewReset: viewport.resetViewerDefaultZoom()
     }
-    WorksheetFlow { id: worksheetFlow; documents: documentFlows; editor: editor; notice: notice; softwareVersion: root.softwareVersion; anchors.fill: parent }
+    WorksheetFlow { id: worksheetFlow; documents: documentFlows; editor: editor; notice: notice; escapeStack: escapeStack; softwareVersion: root.softwareVersion; anchors.fill: parent }
     NoticeBanner { id: notice; anchors.fill: parent; centerY: 58 + 44 }
-    UpdateCheck { id: updateCheck; viewerSettings: viewerSettingsStore; softwareVersion: root.softwareVersion }
-    HelpLayer { id: helpLayer; contentItem: root.contentItem; displayVersion: root.displayVersion; notice: notice; anchors.fill: parent }
+    UpdateCheck { id: updateCheck; viewerSettings: viewerSettingsStore; escapeStack: escapeStack; softwareVersion: root.softwareVersion }
+    HelpLayer { id: helpLayer; contentItem: root.contentItem; escapeStack: escapeStack; displayVersion: root.displayVersion; notice: notice; anchors.fill: parent }
 
     Startup {
         id: startup

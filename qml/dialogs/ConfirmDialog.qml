@@ -5,7 +5,7 @@ import Brakmor
 
 // The form every document question shares: a modal question over the window, answered only by its
 // buttons (Escape is the window's), which share the row's width equally.
-Dialog {
+EscapeDialog {
     id: dialog
 
     property string message: ""

@@ -11,8 +11,11 @@ import "../logic/document_names.mjs" as Names
 // file name that can be typed, in the window's look and language. It starts in the folder of the last
 // document, else the documents or home folder. Escape is the window's (it rejects the dialog); Return
 // in the name field or on a list row chooses. Accepted, `selectedFile` holds the chosen file's URL.
-Dialog {
+EscapeDialog {
     id: dialog
+
+    escapeLevel: EscapeStack.FileDialog
+    function closeOnEscape() { reject() }
 
     property bool saveMode: false
     // Given to a typed name without one, as file dialogs do.

@@ -19,6 +19,8 @@ Item {
     required property CardsLogic cards
     // the runner a rebuild goes through
     required property BusyRunner busyRunner
+    // the window's Escape road, which every question and file dialog here lies on while shown
+    required property EscapeStack escapeStack
 
     // The current file: its name as shown, and whether the editor and the stack are what it holds.
     property string currentMatrixFileName: Names.UNTITLED
@@ -377,6 +379,8 @@ Item {
     DocumentQuestion {
         id: newFileConfirm
         objectName: "newFileConfirmDialog"
+        escapeStack: flows.escapeStack
+        function closeOnEscape() { flows.dismissNewFileQuestion() }
         width: 420
         title: Language.tr("dialog.new_stack_title")
         message: hasStack() ? Language.tr("dialog.active_stack_new") : Language.tr("dialog.editor_matrix_new")
@@ -401,6 +405,9 @@ Item {
     DocumentQuestion {
         id: exitAppConfirm
         objectName: "exitAppConfirmDialog"
+        escapeStack: flows.escapeStack
+        escapeLevel: EscapeStack.CloseQuestion
+        function closeOnEscape() { flows.dismissExitQuestion() }
         width: 440
         title: Language.tr("dialog.close_app_title")
         message: hasStack() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
@@ -424,6 +431,7 @@ Item {
     DocumentQuestion {
         id: openFileConfirm
         objectName: "openFileConfirmDialog"
+        escapeStack: flows.escapeStack
         width: 420
         title: Language.tr("inspector.open_matrix")
         message: hasStack() ? Language.tr("dialog.active_stack_open") : Language.tr("dialog.editor_matrix_open")
@@ -449,6 +457,7 @@ Item {
     ReplaceFileDialog {
         id: replaceFileConfirm
         objectName: "replaceFileConfirmDialog"
+        escapeStack: flows.escapeStack
         width: 420
         onReplaceChosen: {
             close()
@@ -465,6 +474,8 @@ Item {
     RebuildDialog {
         id: rebuild
         objectName: "rebuildFeatureTreeDialog"
+        escapeStack: flows.escapeStack
+        function closeOnEscape() { flows.dismissRebuildQuestion() }
         width: 460
         onEditOnlyChosen: flows.editPendingOnly()
         onRebuildChosen: flows.replayPendingRebuild()
@@ -480,6 +491,8 @@ Item {
     DocumentFileDialog {
         id: saveMatrix
         objectName: "saveMatrixDialog"
+        escapeStack: flows.escapeStack
+        function closeOnEscape() { flows.rejectSaveDialog() }
         title: Language.tr("inspector.save_matrix")
         saveMode: true
         defaultSuffix: Names.DOCUMENT_SUFFIX
@@ -500,6 +513,7 @@ Item {
     DocumentFileDialog {
         id: openMatrix
         objectName: "openMatrixDialog"
+        escapeStack: flows.escapeStack
         title: Language.tr("inspector.open_matrix")
         nameFilters: [Language.tr("dialog.filter_matrix"), Language.tr("dialog.filter_all")]
         documentFolder: flows.documentFolder

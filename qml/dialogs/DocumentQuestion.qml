@@ -10,6 +10,7 @@ ConfirmDialog {
     signal cancelChosen()
 
     safeDefault: cancel
+    function closeOnEscape() { cancelChosen() }
 
     ChoiceButton {
         objectName: "questionSave"

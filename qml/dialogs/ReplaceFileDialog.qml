@@ -14,6 +14,7 @@ ConfirmDialog {
     signal cancelChosen()
 
     safeDefault: cancel
+    function closeOnEscape() { cancelChosen() }
 
     title: Language.tr("dialog.replace_file_title")
     message: {

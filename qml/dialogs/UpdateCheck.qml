@@ -16,6 +16,8 @@ Item {
     // the window's "viewer" settings, which keep the dismissed version
     required property Settings viewerSettings
     required property string softwareVersion
+    // the window's Escape road, which the notice lies on while shown (none for a check on its own)
+    property EscapeStack escapeStack: null
 
     // A newer release found by the check: its version, its download page and its message.
     property string updateAvailableVersion: ""
@@ -74,9 +76,11 @@ Item {
         property string host: ""
     }
 
-    Dialog {
+    EscapeDialog {
         id: messageDialog
         objectName: "updateMessageDialog"
+        escapeStack: update.escapeStack
+        escapeLevel: EscapeStack.Notice
         parent: Overlay.overlay
         x: Math.round((parent.width - width) / 2)
         y: Math.round((parent.height - height) / 2)

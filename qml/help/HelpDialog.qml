@@ -8,8 +8,10 @@ import "../logic/file_paths.mjs" as Paths
 
 // The help dialog: the HTML manual, the quick help topics and the About view. Every opening starts on
 // the choice between them; the host finds the documents, the dialog only opens what it returns.
-Dialog {
+EscapeDialog {
     id: dialog
+
+    escapeLevel: EscapeStack.HelpDialog
 
     property string language: Language.code
     property string softwareVersion: ""

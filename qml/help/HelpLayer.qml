@@ -15,6 +15,8 @@ Item {
     required property string displayVersion
     // where a help document that no program opened is told
     required property NoticeBanner notice
+    // the window's Escape road, which the help card and the help dialog lie on while shown
+    required property EscapeStack escapeStack
 
     // The help modal's topic keys, and the field the rich tip is placed beside.
     property bool helpModalVisible: false
@@ -91,12 +93,15 @@ Item {
     z: 200
     Component.onCompleted: Tips.enter(layer)
     Component.onDestruction: Tips.leave(layer)
+    onHelpModalVisibleChanged: escapeStack.follow(modalLayer, helpModalVisible)
 
     Item {
         id: modalLayer
         objectName: "helpModalLayer"
         anchors.fill: parent
         visible: layer.helpModalVisible
+        readonly property int escapeLevel: EscapeStack.HelpCard
+        function closeOnEscape() { layer.closeHelpModal() }
 
         Rectangle {
             objectName: "helpModalBackdrop"
@@ -190,7 +195,7 @@ Item {
         id: helpDialogLoader
         objectName: "helpDialogLoader"
         active: true
-        sourceComponent: HelpDialog {}
+        sourceComponent: HelpDialog { escapeStack: layer.escapeStack }
         // the window goes first at teardown
         Connections {
             target: helpDialogLoader.item

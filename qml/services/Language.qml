@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Brakmor
+import Brakmor.Host
 
 // The interface's texts in the chosen language, looked up in the host's dictionaries; the key itself
 // without a host.

@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import Brakmor
 
 // The rich tip and the help modal for any control: the help layer of the window the control lies in
 // takes the call, or that of the newest window that still exists (each layer names itself here when

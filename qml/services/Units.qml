@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Brakmor
+import Brakmor.Host
 import "../logic/numbers.mjs" as Numbers
 
 // Lengths and volumes in the chosen units (millimetres or inches), shown and read back; numbers read

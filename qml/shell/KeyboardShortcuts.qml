@@ -8,11 +8,8 @@ import Brakmor
 Item {
     id: keys
 
-    // The areas whose questions and dialogs take the keys while they are up.
-    required property DocumentFlows documents
-    required property WorksheetFlow worksheet
-    required property UpdateCheck updateCheck
-    required property HelpLayer help
+    // the layers that close on Escape, which take the keys while any is shown
+    required property EscapeStack escapeStack
     required property BusyRunner busyRunner
     // the viewport, whose stack editor screen takes Ctrl+Z and Ctrl+Y while it is shown
     required property ViewportArea viewport
@@ -27,21 +24,8 @@ Item {
     // Return and the viewer letters belong to the window only while nothing else wants the key.
     readonly property bool singleKeysFree: !modalPopupOpen() && canUseViewerHotkeys() && !focusInPopup()
 
-    function popupShown(popup) {
-        return popup !== undefined && popup !== null && popup.visible === true
-    }
-
     function modalPopupOpen() {
-        if (help.helpModalVisible)
-            return true
-        const popups = [documents.newFileConfirmDialog, documents.exitAppConfirmDialog, documents.openFileConfirmDialog,
-                        documents.replaceFileConfirmDialog, worksheet.replaceWorksheetDialog, documents.rebuildDialog,
-                        updateCheck.updateMessageDialog, help.helpDialog, documents.saveMatrixDialog,
-                        documents.openMatrixDialog, worksheet.saveWorksheetDialog]
-        for (let i = 0; i < popups.length; ++i)
-            if (popupShown(popups[i]))
-                return true
-        return false
+        return !escapeStack.empty
     }
 
     // The focused item lies in a popup (a menu, a list, a dialog of any kind).
@@ -90,48 +74,20 @@ Item {
                            function () { return undo ? controller.undo() : controller.redo() }, 0)
     }
 
-    // One Escape closes what lies on top and nothing behind it. Every popup is modal, so whatever
-    // else is up lies under it: the questions and notices that can turn up unasked (the update
-    // notice, the close question) over a dialog, a dialog over the help card, the help card over the
-    // open card. Closing a question this way answers nothing: it is its Cancel.
+    // One Escape closes what lies on top and nothing behind it: the top layer of the stack (its Cancel,
+    // no answer), else the open card, else the tree's armed separator.
     function handleEscapeAction() {
         if (escapeActionDebounce)
             return
         escapeActionDebounce = true
         Qt.callLater(function () { keys.escapeActionDebounce = false })
 
-        if (popupShown(updateCheck.updateMessageDialog)) {
-            updateCheck.updateMessageDialog.close()
-        } else if (popupShown(documents.exitAppConfirmDialog)) {
-            documents.dismissExitQuestion()
-        } else if (popupShown(documents.newFileConfirmDialog)) {
-            documents.dismissNewFileQuestion()
-        } else if (popupShown(documents.replaceFileConfirmDialog)) {
-            // the questions asked before opening or overwriting a file: Escape is their Cancel
-            documents.replaceFileConfirmDialog.cancelChosen()
-        } else if (popupShown(documents.openFileConfirmDialog)) {
-            documents.openFileConfirmDialog.cancelChosen()
-        } else if (popupShown(worksheet.replaceWorksheetDialog)) {
-            worksheet.replaceWorksheetDialog.cancelChosen()
-        } else if (popupShown(documents.rebuildDialog)) {
-            // neither answer: the document is not opened and the card behind stays as it is
-            documents.dismissRebuildQuestion()
-        } else if (popupShown(documents.saveMatrixDialog)) {
-            documents.rejectSaveDialog()
-        } else if (popupShown(documents.openMatrixDialog)) {
-            // the window's own file dialogs never see Escape (the host's filter takes it): it is their Cancel
-            documents.openMatrixDialog.reject()
-        } else if (popupShown(worksheet.saveWorksheetDialog)) {
-            worksheet.saveWorksheetDialog.reject()
-        } else if (popupShown(help.helpDialog)) {
-            help.helpDialog.close()
-        } else if (help.helpModalVisible) {
-            help.closeHelpModal()
-        } else if (cards.activeOverlayAction !== null || cards.activeOverlayActionId !== "") {
+        if (escapeStack.escapeTop())
+            return
+        if (cards.activeOverlayAction !== null || cards.activeOverlayActionId !== "")
             cards.closeRibbonOverlay()
-        } else {
+        else
             featureJumps.cancelPendingSeparator()
-        }
     }
 
     function returnActs() {

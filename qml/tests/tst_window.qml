@@ -285,7 +285,13 @@ WindowTestCase {
             { tag: "exit question before the card", dialog: "exitAppConfirmDialog", flag: "pendingAppExitAfterSave" },
             { tag: "update notice before the card", dialog: "updateMessageDialog", flag: "" },
             { tag: "open question before the card", dialog: "openFileConfirmDialog", flag: "" },
-            { tag: "replace question before the card", dialog: "replaceFileConfirmDialog", flag: "pendingAppExitAfterSave" }
+            { tag: "replace question before the card", dialog: "replaceFileConfirmDialog", flag: "pendingAppExitAfterSave" },
+            { tag: "rebuild question before the card", dialog: "rebuildDialog", flag: "" },
+            { tag: "save dialog before the card", dialog: "saveMatrixDialog", flag: "newFilePendingAfterSave" },
+            { tag: "open dialog before the card", dialog: "openMatrixDialog", flag: "" },
+            { tag: "worksheet dialog before the card", dialog: "saveWorksheetDialog", flag: "" },
+            { tag: "worksheet replace question before the card", dialog: "replaceWorksheetDialog", flag: "" },
+            { tag: "help dialog before the card", dialog: "helpDialog", flag: "" }
         ]
     }
     function test_escape_order(row) {
@@ -298,6 +304,32 @@ WindowTestCase {
         if (row.flag !== "")
             compare(window[row.flag], false)
         compare(window.activeOverlayActionId, "files:new")
+    }
+
+    // Which of two shown dialogs lies on top does not hang on the order they were opened in.
+    function test_escape_closes_the_upper_of_two_data() {
+        return [
+            { tag: "update notice over the close question", lower: "exitAppConfirmDialog", upper: "updateMessageDialog" },
+            { tag: "close question over a question", lower: "newFileConfirmDialog", upper: "exitAppConfirmDialog" },
+            { tag: "replace question over the save dialog", lower: "saveMatrixDialog", upper: "replaceFileConfirmDialog" },
+            { tag: "file dialog over the help dialog", lower: "helpDialog", upper: "openMatrixDialog" }
+        ]
+    }
+    function test_escape_closes_the_upper_of_two(row) {
+        for (const first of [row.lower, row.upper]) {
+            const second = first === row.lower ? row.upper : row.lower
+            window[first].open()
+            window[second].open()
+            tryVerify(function () { return window[first].opened && window[second].opened }, 2000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !window[row.upper].visible }, 2000)
+            verify(window[row.lower].visible)
+            wait(0)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !window[row.lower].visible }, 2000)
+            compare(window.activeOverlayActionId, "files:new")
+            wait(0)
+        }
     }
 
     function test_escape_repeats_work_down_the_cases() {

@@ -16,6 +16,8 @@ Item {
     // the matrix the report falls back on without a stored one
     required property EditorLogic editor
     required property NoticeBanner notice
+    // the window's Escape road, which the save dialog and the replace question lie on while shown
+    required property EscapeStack escapeStack
     required property string softwareVersion
 
     // The report's PDF text between the action and the file dialog's answer.
@@ -206,6 +208,7 @@ Item {
     DocumentFileDialog {
         id: saveWorksheet
         objectName: "saveWorksheetDialog"
+        escapeStack: flow.escapeStack
         title: Language.tr("worksheet.save_pdf_title")
         saveMode: true
         defaultSuffix: "pdf"
@@ -218,6 +221,7 @@ Item {
     ReplaceFileDialog {
         id: replaceWorksheet
         objectName: "replaceWorksheetDialog"
+        escapeStack: flow.escapeStack
         property string target: ""
         width: 420
         onReplaceChosen: {
