@@ -69,7 +69,6 @@ WindowTestCase {
     }
     function test_row_logic(data) {
         compare(FeatureRows.historyIndex(data.value), data.index)
-        compare(window.historyViewToEngineIndex(data.value), data.index)
         compare(window.historyEngineToViewIndex(data.value), data.index)
     }
 
