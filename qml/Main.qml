@@ -361,23 +361,8 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
-        HeaderBar {
-            id: headerBar
-            updateCheck: updateCheck
-            editor: editor
-            onSeparatorDisarmRequested: root.separatorDisarmRequested()
-            Layout.fillWidth: true
-            Layout.preferredHeight: 58
-        }
-        RibbonBar {
-            id: ribbonBar
-            cards: cards
-            worksheet: worksheetFlow
-            help: helpLayer
-            onSeparatorDisarmRequested: root.separatorDisarmRequested()
-            Layout.fillWidth: true
-            Layout.preferredHeight: 88
-        }
+        HeaderBar { id: headerBar; updateCheck: updateCheck; editor: editor; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 58 }
+        RibbonBar { id: ribbonBar; cards: cards; worksheet: worksheetFlow; help: helpLayer; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 88 }
 
         RowLayout {
             Layout.fillWidth: true
@@ -413,14 +398,7 @@ ApplicationWindow {
             }
         }
 
-        StatusBar {
-            id: statusBar
-            documents: documentFlows
-            displayVersion: root.displayVersion
-            onSeparatorDisarmRequested: root.separatorDisarmRequested()
-            Layout.fillWidth: true
-            Layout.preferredHeight: 32
-        }
+        StatusBar { id: statusBar; documents: documentFlows; displayVersion: root.displayVersion; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 32 }
     }
     readonly property var viewportArea: viewport
 
