@@ -91,7 +91,6 @@ ApplicationWindow {
     property alias stackMatrixCells: editor.stackMatrixCells
     property alias stackMatrixEditTick: editor.stackMatrixEditTick
     property alias stackEditorDirty: editor.stackEditorDirty
-    property alias stackEditorDraftRestored: editor.stackEditorDraftRestored
     property alias stackClearConfirm: editor.stackClearConfirm
     property alias stackMatrixActiveMaterial: editor.stackMatrixActiveMaterial
     property alias stackMatrixTool: editor.stackMatrixTool
@@ -100,7 +99,6 @@ ApplicationWindow {
     property alias stackMatrixUndoStack: editor.stackMatrixUndoStack
     property alias stackMatrixRedoStack: editor.stackMatrixRedoStack
     property alias stackMatrixMoveArea: editor.stackMatrixMoveArea
-    property alias stackMatrixTouched: editor.stackMatrixTouched
     property alias stackMatrixBrushLast: editor.stackMatrixBrushLast
     property alias stackMatrixDragStart: editor.stackMatrixDragStart
     property alias stackMatrixDragCurrent: editor.stackMatrixDragCurrent
@@ -132,7 +130,6 @@ ApplicationWindow {
     readonly property var replaceFileConfirmDialog: documentFlows.replaceFileConfirmDialog
     readonly property var saveMatrixDialog: documentFlows.saveMatrixDialog
     readonly property var openMatrixDialog: documentFlows.openMatrixDialog
-    readonly property var rebuildDialog: documentFlows.rebuildDialog
     readonly property var rebuildFeatureTreeDialog: documentFlows.rebuildDialog
     readonly property var loadDiagTickTimer: documentFlows.loadDiagTickTimer
 
@@ -144,7 +141,6 @@ ApplicationWindow {
     readonly property var saveWorksheetDialog: worksheetFlow.saveWorksheetDialog
     readonly property var replaceWorksheetDialog: worksheetFlow.replaceWorksheetDialog
     readonly property var worksheetNoticeTimer: notice.timer
-    property alias noticeSerial: notice.noticeSerial
     property alias updateAvailableVersion: updateCheck.updateAvailableVersion
     property alias updateDownloadUrl: updateCheck.updateDownloadUrl
     property alias updateMessage: updateCheck.updateMessage
@@ -204,9 +200,11 @@ ApplicationWindow {
     function applyPendingResolutionForNewStack() { cards.applyPendingResolutionForNewStack() }
 
     // feature tree
+    // A press on a band or the view, or a tap on empty window space: the tree disarms its separator.
+    signal separatorDisarmRequested()
+    onSeparatorDisarmRequested: featureJumps.cancelPendingSeparator()
     function cancelPendingFeatureSeparator() { featureJumps.cancelPendingSeparator() }
     function historyEngineToViewIndex(engineIndex) { return featureJumps.historyIndex(engineIndex) }
-    function historyViewToEngineIndex(viewIndex) { return featureJumps.historyIndex(viewIndex) }
     function historyStepLabelsForView() { return leftPanel.featureTree.historyStepLabelsForView() }
     function featureStepDetails(rowIndex) { return leftPanel.featureTree.featureStepDetails(rowIndex) }
     function isFeatureExpanded(rowIndex) { return leftPanel.featureTree.isFeatureExpanded(rowIndex) }
@@ -229,7 +227,6 @@ ApplicationWindow {
     function setStackLengthInput(name, mm, metricDec, unit) { editor.setLengthInput(name, mm, metricDec, unit) }
     function stackInputMm(name, fallback, minValue, maxValue) { return editor.lengthInputMm(name, fallback, minValue, maxValue) }
     function editorHoldsUnsavedWork() { return editor.holdsUnsavedWork() }
-    function forgetRestoredDraft() { editor.forgetRestoredDraft() }
     function stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) { return editor.stackMatrixResizeMatrix(cells, oldCols, oldRows, newCols, newRows) }
     function stackMatrixEditCount(isColumns, text) { editor.stackMatrixEditCount(isColumns, text) }
     function stackMatrixFinishCountEdit(isColumns) { return editor.finishCountEdit(isColumns) }
@@ -240,7 +237,6 @@ ApplicationWindow {
     function stackMatrixSnapshot() { return editor.stackMatrixSnapshot() }
     function stackMatrixApplyCells(cells) { editor.stackMatrixApplyCells(cells) }
     function stackMatrixPushUndo() { editor.stackMatrixPushUndo() }
-    function stackMatrixRecordUndo() { editor.stackMatrixPushUndo() }
     function beginStackMatrixEdit(copy) { editor.beginEdit(copy) }
     function endStackMatrixEdit() { editor.endEdit() }
     function stackMatrixEnlarge2x() { editor.stackMatrixEnlarge2x() }
@@ -287,7 +283,6 @@ ApplicationWindow {
     function generateWorksheetPdf() { worksheetFlow.generateWorksheetPdf() }
     function showWorksheetNotice(message) { worksheetFlow.showWorksheetNotice(message) }
     function showFailureNotice(message) { notice.showFailure(message) }
-    function failureReason() { return notice.failureReason() }
     function collectWorksheetData() { return worksheetFlow.collectWorksheetData() }
     function buildWorksheetPdf(data) { return worksheetFlow.buildWorksheetPdf(data) }
     function checkForUpdate() { updateCheck.checkForUpdate() }
@@ -325,8 +320,8 @@ ApplicationWindow {
         editor: editor
         busyRunner: busyRunner
         bypassNewFilePrompt: documentFlows.bypassNewFilePrompt
-        onNewStackQuestionNeeded: documentFlows.newFileConfirmDialog.open()
-        onPromptBypassUsed: documentFlows.bypassNewFilePrompt = false
+        onNewStackQuestionNeeded: documentFlows.askNewFileQuestion()
+        onPromptBypassUsed: documentFlows.dropPromptBypass()
         onCardClosed: featureJumps.cancelPendingSeparator()
         onStackCreated: Qt.callLater(viewport.resetViewerDefaultZoom)
     }
@@ -357,15 +352,15 @@ ApplicationWindow {
         objectName: "globalTapToCancelSeparator"
         acceptedButtons: Qt.LeftButton
         gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: featureJumps.cancelPendingSeparator()
+        onTapped: root.separatorDisarmRequested()
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        HeaderBar { id: headerBar; updateCheck: updateCheck; editor: editor; featureJumps: featureJumps; Layout.fillWidth: true; Layout.preferredHeight: 58 }
-        RibbonBar { id: ribbonBar; cards: cards; featureJumps: featureJumps; worksheet: worksheetFlow; help: helpLayer; Layout.fillWidth: true; Layout.preferredHeight: 88 }
+        HeaderBar { id: headerBar; updateCheck: updateCheck; editor: editor; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 58 }
+        RibbonBar { id: ribbonBar; cards: cards; worksheet: worksheetFlow; help: helpLayer; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 88 }
 
         RowLayout {
             Layout.fillWidth: true
@@ -391,8 +386,8 @@ ApplicationWindow {
                 cards: cards
                 busyRunner: busyRunner
                 documents: documentFlows
-                featureJumps: featureJumps
                 showAxes: root.showAxes
+                onSeparatorDisarmRequested: root.separatorDisarmRequested()
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.rightMargin: 10
@@ -401,7 +396,7 @@ ApplicationWindow {
             }
         }
 
-        StatusBar { id: statusBar; documents: documentFlows; featureJumps: featureJumps; displayVersion: root.displayVersion; Layout.fillWidth: true; Layout.preferredHeight: 32 }
+        StatusBar { id: statusBar; documents: documentFlows; displayVersion: root.displayVersion; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 32 }
     }
     readonly property var viewportArea: viewport
 

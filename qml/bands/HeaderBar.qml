@@ -10,30 +10,16 @@ Rectangle {
 
     // what the update check found, for the header's notice of a newer release
     required property UpdateCheck updateCheck
-    // the editor's length fields, read here before a change of units rewrites them
+    // the editor, whose length fields follow a change of units
     required property EditorLogic editor
-    // the tree whose armed separator a press on the strip disarms
-    required property FeatureJumps featureJumps
+    // a press here asks the window to disarm the tree's armed separator
+    signal separatorDisarmRequested()
     readonly property alias appTip: appTip
 
     readonly property var logoSources: ["qrc:/qt/qml/Brakmor/assets/QOV.png", Qt.resolvedUrl("../assets/QOV.png")]
     property int logoSourceIndex: 0
 
-    // The editor's length fields are read in the units in force and written back in the new ones; a
-    // click on the selected unit still normalises them (clamped, fallback in place of bad text). The
-    // millimetres behind each field go along, so a round trip through inches gives back the same ones.
-    function switchUnits(code) {
-        if (!Qt.isQtObject(Controller))
-            return
-        const c = Controller
-        const widthMm = editor.widthMm(c.stackWidthMm)
-        const lengthMm = editor.lengthMm(c.stackLengthMm)
-        const cellMm = editor.cellThicknessMm()
-        c.units = code
-        editor.setLengthInput("stackWidthInput", widthMm, 1, code)
-        editor.setLengthInput("stackLengthInput", lengthMm, 1, code)
-        editor.setLengthInput("stackMatrixCellThicknessInput", cellMm, 2, code)
-    }
+    function switchUnits(code) { editor.switchUnits(code) }
 
     function switchLanguage(code) {
         if (Qt.isQtObject(Controller))
@@ -196,5 +182,5 @@ Rectangle {
         }
     }
 
-    OutsideSeparatorCancelCatcher { featureJumps: header.featureJumps }
+    OutsideSeparatorCancelCatcher { onDisarmRequested: header.separatorDisarmRequested() }
 }

@@ -8,11 +8,11 @@ Rectangle {
 
     // the actions that open a card, and the open one
     required property CardsLogic cards
-    // the tree whose armed separator a press on the ribbon disarms
-    required property FeatureJumps featureJumps
     // the two actions that are no card: the report and the help
     required property WorksheetFlow worksheet
     required property HelpLayer help
+    // a press here asks the window to disarm the tree's armed separator
+    signal separatorDisarmRequested()
     readonly property alias helpButton: helpButton
     readonly property alias ribbonActionRow: actionRow
     readonly property alias ribbonStrip: strip
@@ -121,5 +121,5 @@ Rectangle {
         }
     }
 
-    OutsideSeparatorCancelCatcher { featureJumps: ribbon.featureJumps }
+    OutsideSeparatorCancelCatcher { onDisarmRequested: ribbon.separatorDisarmRequested() }
 }

@@ -10,10 +10,10 @@ Rectangle {
 
     // the current file's name and saved state
     required property DocumentFlows documents
-    // the tree whose armed separator a press on the bar disarms
-    required property FeatureJumps featureJumps
     // the version the window shows (the release, or the development build's)
     required property string displayVersion
+    // a press here asks the window to disarm the tree's armed separator
+    signal separatorDisarmRequested()
 
     readonly property string summaryText: {
         const labels = { stack: Language.tr("footer.stack"), material: Language.tr("footer.material"),
@@ -174,5 +174,5 @@ Rectangle {
         }
     }
 
-    OutsideSeparatorCancelCatcher { featureJumps: status.featureJumps }
+    OutsideSeparatorCancelCatcher { onDisarmRequested: status.separatorDisarmRequested() }
 }

@@ -56,17 +56,6 @@ QtObject {
 
     // Set when the new-stack question is asked with no stack: its Discard then clears the editor.
     property bool newFileClearsEditor: false
-    // The editor was cleared through that Discard, or holds a file's matrix, set while the host held
-    // this matrix; the card keeps the editor until the host holds another one.
-    property bool editorKeptOverHost: false
-    property string hostMatrixWhenKept: ""
-
-    function keepEditorOverHostMatrix() {
-        if (!controllerReady)
-            return
-        editorKeptOverHost = true
-        hostMatrixWhenKept = controller.stackMatrixJson
-    }
 
     function toggleRibbonOverlay(action) {
         if (!action || action.enabled === false)
@@ -79,7 +68,7 @@ QtObject {
                 return
             }
             if (bypassNewFilePrompt && newFileClearsEditor)
-                keepEditorOverHostMatrix()
+                editor.keepOverHostMatrix()
             newFileClearsEditor = false
         }
         promptBypassUsed()
@@ -90,7 +79,7 @@ QtObject {
         activeOverlayActionId = action.id
         activeOverlayAction = action
         if (action.overlayCard === "stack" && controllerReady) {
-            pendingStackResolutionValue = controller.resolution
+            followHostResolution()
             loadHostMatrixUnlessEdited()
             editor.initStackMatrixCells()
         }
@@ -103,9 +92,9 @@ QtObject {
     function loadHostMatrixUnlessEdited() {
         if (editor.holdsUnsavedWork())
             return
-        if (editorKeptOverHost && controller.stackMatrixJson === hostMatrixWhenKept)
+        if (editor.holdsOverHostMatrix())
             return
-        editorKeptOverHost = false
+        editor.releaseHostMatrix()
         editor.recordReplacement(editor.loadControllerMatrix)
     }
 
@@ -161,6 +150,17 @@ QtObject {
         return g ? ResolutionSteps.readoutText(g) : ""
     }
 
+    // The stack card's choice: the next stack's resolution, and the host's.
+    function chooseResolution(value) {
+        pendingStackResolutionValue = value
+        if (controllerReady)
+            controller.resolution = value
+    }
+    function followHostResolution() {
+        if (controllerReady)
+            pendingStackResolutionValue = controller.resolution
+    }
+
     function applyPendingResolutionForNewStack() {
         if (controllerReady)
             controller.setResolutionForNewStack(pendingStackResolutionValue)
@@ -182,7 +182,7 @@ QtObject {
                         editor.stackMatrixPayloadJson(), editor.widthMm(c.stackWidthMm), editor.lengthMm(c.stackLengthMm))
             if (ok) {
                 editor.markWorkKept()
-                editorKeptOverHost = false
+                editor.releaseHostMatrix()
                 c.clearStackEditorDraft()
                 closeRibbonOverlay()
                 stackCreated()

@@ -14,7 +14,6 @@ ColumnLayout {
     required property EditorLogic editor
     // the documents, whose open and save dialogs the card's buttons show
     required property DocumentFlows documents
-    readonly property var controller: cards.controller
     readonly property int nearestStep: cards.resolutionStepIndexFromValue(cards.displayResolutionValue())
     readonly property real cellThicknessMm: editor.cellThicknessMm()
     readonly property var side: editor.limit("matrixSide")
@@ -22,14 +21,6 @@ ColumnLayout {
     spacing: 8
     // a part that has just grown (the clear question) asks to be seen whole
     signal wantsInView(Item item)
-
-    // Width, length and cell thickness keep the text as typed; the editor redraws its proportions.
-    function editDimensionInput(name, text) {
-        editor.lengthEdited(name)
-        editor[name] = text
-        editor.stackMatrixEditTick += 1
-        editor.stackEditorDirty = true
-    }
 
     // The reason shown under a length field whose text is no number: the limits in the current unit.
     function lengthProblem(name) {
@@ -90,23 +81,6 @@ ColumnLayout {
             row.showText(shown)
     }
 
-    // The slider writes only on the user's own moves, so a stored resolution between detents stays.
-    function chooseResolutionStep(index) {
-        const value = cards.resolutionStepValueFromIndex(index)
-        cards.pendingStackResolutionValue = value
-        if (controller)
-            controller.resolution = value
-    }
-
-    function openMatrix() {
-        const dialog = documents.openMatrixDialog
-        const requested = documents.noteOpenDialogRequested()
-        console.log("[Open] dialog request t=" + requested + " folder="
-                    + (dialog && dialog.currentFolder !== undefined ? dialog.currentFolder : ""))
-        if (dialog)
-            dialog.open()
-    }
-
     CardTitle {
         text: Language.tr("inspector.title")
         color: "#e8e2d0"
@@ -132,7 +106,7 @@ ColumnLayout {
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         problem: card.lengthProblem("stackWidthInput")
         note: card.lengthNote("stackWidthInput")
-        onEdited: function (text) { card.editDimensionInput("stackWidthInput", text) }
+        onEdited: function (text) { card.editor.editLengthText("stackWidthInput", text) }
         onEditingDone: card.editor.settleLengthInput("stackWidthInput")
     }
     StackFieldRow {
@@ -144,7 +118,7 @@ ColumnLayout {
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         problem: card.lengthProblem("stackLengthInput")
         note: card.lengthNote("stackLengthInput")
-        onEdited: function (text) { card.editDimensionInput("stackLengthInput", text) }
+        onEdited: function (text) { card.editor.editLengthText("stackLengthInput", text) }
         onEditingDone: card.editor.settleLengthInput("stackLengthInput")
     }
     StackFieldRow {
@@ -156,7 +130,7 @@ ColumnLayout {
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         problem: card.lengthProblem("stackMatrixCellThicknessInput")
         note: card.lengthNote("stackMatrixCellThicknessInput")
-        onEdited: function (text) { card.editDimensionInput("stackMatrixCellThicknessInput", text) }
+        onEdited: function (text) { card.editor.editLengthText("stackMatrixCellThicknessInput", text) }
         onEditingDone: card.editor.settleLengthInput("stackMatrixCellThicknessInput")
     }
     StackFieldRow {
@@ -213,7 +187,8 @@ ColumnLayout {
         stepSize: 1
         snapMode: Slider.SnapAlways
         value: card.nearestStep
-        onMoved: card.chooseResolutionStep(value)
+        // only the user's own moves write, so a stored resolution between detents stays
+        onMoved: card.cards.chooseResolution(card.cards.resolutionStepValueFromIndex(value))
         FocusFrame { shown: resolutionSlider.visualFocus }
     }
 
@@ -279,7 +254,7 @@ ColumnLayout {
         ToolTip.visible: Tips.tooltipVisible(hovered)
         ToolTip.delay: 800
         ToolTip.text: Language.tr("tip.button.clear")
-        onClicked: card.editor.stackClearConfirm = !card.editor.stackClearConfirm
+        onClicked: card.editor.toggleClearQuestion()
     }
 
     // The question wraps onto as many lines as the language needs, its answers under it.
@@ -335,7 +310,7 @@ ColumnLayout {
                     Layout.preferredHeight: 22
                     implicitHeight: 22
                     text: Language.tr("common.cancel")
-                    onClicked: card.editor.stackClearConfirm = false
+                    onClicked: card.editor.dismissClearQuestion()
                 }
             }
         }
@@ -363,7 +338,7 @@ ColumnLayout {
         ToolTip.visible: Tips.tooltipVisible(hovered)
         ToolTip.delay: 800
         ToolTip.text: Language.tr("tip.button.open_matrix")
-        onClicked: card.openMatrix()
+        onClicked: card.documents.requestOpenMatrix()
     }
 
     CompactButton {

@@ -37,9 +37,9 @@ Item {
     property bool newFilePendingAfterSave: false
     property bool pendingAppExitAfterSave: false
     // The open road's timings for the diagnostic log, and the load window of the heartbeat.
-    property real dialogClosedT: 0
-    property real _openDialogRequestedMs: 0
-    property real loadTelemetryUntil: 0
+    property alias dialogClosedT: telemetry.dialogClosedT
+    property alias _openDialogRequestedMs: telemetry._openDialogRequestedMs
+    property alias loadTelemetryUntil: telemetry.loadTelemetryUntil
     // A project document with operations, waiting for the rebuild question's answer.
     property string pendingRebuildPath: ""
     property var pendingRebuildStack: null
@@ -52,7 +52,7 @@ Item {
     readonly property alias rebuildDialog: rebuild
     readonly property alias saveMatrixDialog: saveMatrix
     readonly property alias openMatrixDialog: openMatrix
-    readonly property alias loadDiagTickTimer: heartbeat
+    readonly property alias loadDiagTickTimer: telemetry.heartbeat
     // Where the file dialogs start: the folder of the document last saved or opened, kept across runs.
     readonly property alias documentFolder: fileMemory.documentFolder
 
@@ -89,9 +89,19 @@ Item {
             currentMatrixFileSaved = false
     }
 
-    function noteOpenDialogRequested() {
-        _openDialogRequestedMs = Date.now()
-        return _openDialogRequestedMs
+    // The stack card's Open: the request is timed from the press to the dialog's appearance.
+    function requestOpenMatrix() {
+        telemetry.noteOpenRequested(openMatrix.currentFolder !== undefined ? openMatrix.currentFolder : "")
+        openMatrix.open()
+    }
+
+    function askNewFileQuestion() {
+        newFileConfirm.open()
+    }
+
+    // The one-shot bypass of the new-stack and close questions was used up.
+    function dropPromptBypass() {
+        bypassNewFilePrompt = false
     }
 
     // stamp: what the file held when it was read; a saved file is stamped as it is now.
@@ -101,7 +111,7 @@ Item {
         savedStamp = stamp !== undefined ? stamp : (Qt.isQtObject(Controller) ? Controller.fileStamp(path) : "")
         savedWork = editor.workSignature()
         // reopening the stack card must not put the host's last matrix over the file's
-        cards.keepEditorOverHostMatrix()
+        editor.keepOverHostMatrix()
         const folder = Paths.folderOfFile(path)
         if (folder.length > 0)
             fileMemory.documentFolder = folder
@@ -216,8 +226,7 @@ Item {
         if (!Qt.isQtObject(Controller))
             return
         const c = Controller
-        const started = Date.now()
-        c.diagLog("onAccepted start")
+        const read = telemetry.beginRead()
         // Stamped before it is read: a change in between makes the next save ask, never the reverse.
         const stamp = c.fileStamp(url)
         const text = c.readTextFile(url)
@@ -227,7 +236,7 @@ Item {
             return
         }
         const opened = MatrixFile.classifyOpenedText(text)
-        const parsed = Date.now()
+        telemetry.noteParsed(read)
         if (opened.kind === "json") {
             console.warn("[Open] JSON invalido: " + opened.error)
             // The parser's own words ("JSON.parse: Parse error") stay on the console.
@@ -262,15 +271,13 @@ Item {
         }
         fillEditor(opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix)
         markOpened(url, stamp)
-        const done = Date.now()
-        console.log("[Open] parse=" + (parsed - started) + "ms state=" + (done - parsed) + "ms total=" + (done - started) + "ms")
-        c.diagLog("onAccepted end elapsed=" + (done - started) + "ms")
+        telemetry.endRead(read)
     }
 
     // Inputs first, the saved marker is set by the caller last. What the editor held can be undone.
     function fillEditor(matrix) {
         editor.recordReplacement(function () { editor.fillMatrix(matrix) })
-        loadTelemetryUntil = Date.now() + 15000
+        telemetry.openLoadWindow()
         editor.bumpEditTick()
     }
 
@@ -523,31 +530,9 @@ Item {
             flows.openFile(String(url), true)
         }
         onAccepted: flows.openFile(String(selectedFile), true)
-        onVisibleChanged: {
-            const now = Date.now()
-            if (!visible) {
-                flows.dialogClosedT = now
-                console.log("[Open] dialog closed at t=" + now)
-            } else if (flows._openDialogRequestedMs > 0) {
-                console.log("[Open] dialog visible after " + (now - flows._openDialogRequestedMs) + "ms")
-                flows._openDialogRequestedMs = 0
-            }
-        }
-        onCurrentFolderChanged: {
-            const requested = flows._openDialogRequestedMs
-            if (requested <= 0)
-                return
-            const now = Date.now()
-            console.log("[Open] dialog folder=" + currentFolder + " t=" + now + " (" + (now - requested) + "ms desde request)")
-            flows._openDialogRequestedMs = 0
-        }
+        onVisibleChanged: telemetry.noteOpenDialogVisible(visible)
+        onCurrentFolderChanged: telemetry.noteOpenDialogFolder(currentFolder)
     }
 
-    LoadHeartbeat {
-        id: heartbeat
-        objectName: "loadDiagTickTimer"
-        controller: Controller
-        until: flows.loadTelemetryUntil
-        onExpired: flows.loadTelemetryUntil = 0
-    }
+    LoadTelemetry { id: telemetry; controller: Controller }
 }

@@ -47,6 +47,10 @@ QtObject {
     property bool stackEditorDirty: false
     property bool stackEditorDraftRestored: false
     property bool stackClearConfirm: false
+    // The editor was cleared through the new-stack question's Discard, or holds a file's matrix, while
+    // the host held this matrix: opening the stack card keeps the editor until the host holds another.
+    property bool editorKeptOverHost: false
+    property string hostMatrixWhenKept: ""
 
     property int stackMatrixActiveMaterial: 1
     property string stackMatrixTool: "brush"
@@ -179,6 +183,28 @@ QtObject {
     function lengthEdited(name) {
         markLengthInput(name, false)
         setLengthLimited(name, undefined)
+    }
+    // Width, length and cell thickness keep the text as typed; the canvases redraw its proportions.
+    function editLengthText(name, text) {
+        lengthEdited(name)
+        editor[name] = text
+        stackMatrixEditTick += 1
+        stackEditorDirty = true
+    }
+
+    // The length fields are read in the units in force and written back in the new ones; choosing the
+    // units in force still normalises them (clamped, fallback in place of bad text). The millimetres
+    // behind each field go along, so a round trip through inches gives back the same ones.
+    function switchUnits(code) {
+        if (!controllerReady)
+            return
+        const width = widthMm(controller.stackWidthMm)
+        const length = lengthMm(controller.stackLengthMm)
+        const cell = cellThicknessMm()
+        controller.units = code
+        setLengthInput("stackWidthInput", width, 1, code)
+        setLengthInput("stackLengthInput", length, 1, code)
+        setLengthInput("stackMatrixCellThicknessInput", cell, 2, code)
     }
     function setLengthLimited(name, mm) {
         if (stackLengthLimitedMm[name] === mm)
@@ -587,6 +613,28 @@ QtObject {
     }
     function forgetRestoredDraft() { stackEditorDraftRestored = false }
     function bumpEditTick() { stackMatrixEditTick += 1 }
+
+    function keepOverHostMatrix() {
+        if (!controllerReady)
+            return
+        editorKeptOverHost = true
+        hostMatrixWhenKept = controller.stackMatrixJson
+    }
+    function holdsOverHostMatrix() { return editorKeptOverHost && controllerReady && controller.stackMatrixJson === hostMatrixWhenKept }
+    function releaseHostMatrix() { editorKeptOverHost = false }
+
+    // the clear button's question
+    function toggleClearQuestion() { stackClearConfirm = !stackClearConfirm }
+    function dismissClearQuestion() { stackClearConfirm = false }
+
+    // the editor screen's choices
+    function chooseMaterial(materialId) { stackMatrixActiveMaterial = materialId }
+    function chooseTool(tool) { stackMatrixTool = tool }
+    function chooseBrushSize(size) { stackMatrixBrushSize = size }
+    function editPattern(text) {
+        stackMatrixPatternInput = text.toUpperCase()
+        stackEditorDirty = true
+    }
 
     // A matrix read from a file: its size, lengths and cells, shown as the file has them.
     function fillMatrix(matrix) {

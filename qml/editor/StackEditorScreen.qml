@@ -123,11 +123,11 @@ Rectangle {
                                 font.bold: true
                                 color: parent.key === "A" || parent.key === "N" ? "#1b1f24" : "#f1f5fb"
                             }
-                            TapHandler { onTapped: screen.editor.stackMatrixActiveMaterial = parent.materialId }
+                            TapHandler { onTapped: screen.editor.chooseMaterial(parent.materialId) }
                             KeyStop {
                                 objectName: "swatchKeys_" + parent.key
                                 radius: parent.radius
-                                onActivated: screen.editor.stackMatrixActiveMaterial = parent.materialId
+                                onActivated: screen.editor.chooseMaterial(parent.materialId)
                             }
                         }
                     }
@@ -149,7 +149,7 @@ Rectangle {
                             text: Language.tr(modelData.key)
                             tipKey: modelData.tip
                             checked: screen.editor.stackMatrixTool === modelData.value
-                            onClicked: screen.editor.stackMatrixTool = modelData.value
+                            onClicked: screen.editor.chooseTool(modelData.value)
                         }
                     }
                 }
@@ -167,7 +167,7 @@ Rectangle {
                             text: Language.tr(modelData.key)
                             tipKey: modelData.tip
                             checked: screen.editor.stackMatrixTool === modelData.value
-                            onClicked: screen.editor.stackMatrixTool = modelData.value
+                            onClicked: screen.editor.chooseTool(modelData.value)
                         }
                     }
                 }
@@ -180,11 +180,8 @@ Rectangle {
                     enabled: Qt.isQtObject(Controller)
                     text: screen.editor.stackMatrixPatternInput
                     placeholderText: Language.tr("matrix.pattern_placeholder")
-                    onTextEdited: {
-                        // The binding then shows the stored upper-case text.
-                        screen.editor.stackMatrixPatternInput = text.toUpperCase()
-                        screen.editor.stackEditorDirty = true
-                    }
+                    // the binding then shows the stored upper-case text
+                    onTextEdited: screen.editor.editPattern(text)
                     HoverHandler {
                         id: patternHover
                         objectName: "patternFieldHover"
@@ -234,7 +231,7 @@ Rectangle {
                             font.bold: true
                             text: modelData
                             checked: screen.editor.stackMatrixBrushSize === modelData
-                            onClicked: screen.editor.stackMatrixBrushSize = modelData
+                            onClicked: screen.editor.chooseBrushSize(modelData)
                         }
                     }
                 }

@@ -25,13 +25,13 @@ Connections {
             documents.markUnsaved()
         // The clear question was about the editor before the stack was created or discarded.
         if ((c.historyStepCount > 0) !== (shownStepCount > 0))
-            editor.stackClearConfirm = false
+            editor.dismissClearQuestion()
         shownStepIndex = c.historyCurrentIndex
         shownStepCount = c.historyStepCount
         featureJumps.showCurrentStep()
     }
 
-    function onResolutionChanged() { cards.pendingStackResolutionValue = Controller.resolution }
+    function onResolutionChanged() { cards.followHostResolution() }
 
     function onCurrentDimensionsChanged() {
         if (cards.matrixGuideVisible)

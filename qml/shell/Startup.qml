@@ -18,15 +18,10 @@ QtObject {
 
     function run() {
         editor.syncStackInputsFromController()
-        viewport.viewerOrthographic = (viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
+        viewport.showProjection(viewerSettings.orthographic === true || viewerSettings.orthographic === "true")
         if (Qt.isQtObject(Controller)) {
-            cards.pendingStackResolutionValue = Controller.resolution
-            const list = featureJumps.list
-            if (list && list.count > 0) {
-                const row = featureJumps.historyIndex(Controller.historyCurrentIndex)
-                list.currentIndex = row
-                list.positionViewAtIndex(row, ListView.Center)
-            }
+            cards.followHostResolution()
+            featureJumps.markCurrentStep()
         }
         documents.resetCurrentFileState()
         for (let i = 0; i < cards.headerActions.length; ++i) {

@@ -13,10 +13,10 @@ Rectangle {
     required property BusyRunner busyRunner
     // the documents, whose opens the editor's canvas times
     required property DocumentFlows documents
-    // the tree whose armed separator a press over the view disarms
-    required property FeatureJumps featureJumps
     // the window's choice to draw the axes in the 3D view
     required property bool showAxes
+    // a press here asks the window to disarm the tree's armed separator
+    signal separatorDisarmRequested()
     readonly property alias viewerLoader: viewerHost.viewerLoader
     readonly property alias stackMatrixEditorScreen: editorScreen
     readonly property var matrixEditorCanvas: editorScreen.matrixEditorCanvas
@@ -27,6 +27,7 @@ Rectangle {
     function alignViewerAxis(axisCode) { viewerHost.alignViewerAxis(axisCode) }
     function resetViewerDefaultZoom() { viewerHost.resetViewerDefaultZoom() }
     function toggleReferencePlanes() { showReferencePlanes = !showReferencePlanes }
+    function showProjection(orthographic) { viewerOrthographic = orthographic }
 
     color: "#0a111d"
     border.color: Theme.panelStroke
@@ -41,7 +42,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 10
         onTogglePlanesRequested: viewport.toggleReferencePlanes()
-        onToggleProjectionRequested: viewport.viewerOrthographic = !viewport.viewerOrthographic
+        onToggleProjectionRequested: viewport.showProjection(!viewport.viewerOrthographic)
     }
 
     StackEditorScreen {
@@ -64,5 +65,5 @@ Rectangle {
     }
 
     // Over the 3D view, under the stack editor screen (z 30), whose own clicks never arm anything.
-    OutsideSeparatorCancelCatcher { objectName: "viewportSeparatorCatcher"; featureJumps: viewport.featureJumps; z: 20 }
+    OutsideSeparatorCancelCatcher { objectName: "viewportSeparatorCatcher"; z: 20; onDisarmRequested: viewport.separatorDisarmRequested() }
 }

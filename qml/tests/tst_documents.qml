@@ -77,7 +77,7 @@ DocumentsTestCase {
         openFile(target)
         compare(editorState(), before)
         compare(window.openFileConfirmDialog.visible, false)
-        compare(window.rebuildDialog.visible, false)
+        compare(window.rebuildFeatureTreeDialog.visible, false)
         compare(window.loadTelemetryUntil, 0)
     }
 
@@ -88,7 +88,7 @@ DocumentsTestCase {
         }))
         window.stackEditorDirty = false
         openFile(url("plain.kelm"))
-        compare(window.rebuildDialog.visible, false)
+        compare(window.rebuildFeatureTreeDialog.visible, false)
         compare(window.stackMatrixColsInput, "3")
         compare(window.stackMatrixCells, [6, 5, 4, 3, 2, 1])
         compare(window.stackMatrixCellThicknessInput, "0.50")
@@ -119,15 +119,15 @@ DocumentsTestCase {
         verify(window.rebuildFeatureTreeDialog.visible)
         compare(window.pendingRebuildPath, doc)
         compare(window.currentMatrixFileName, "untitled.kelm")
-        tryVerify(function () { return window.rebuildDialog.editOnlyButton.activeFocus })
+        tryVerify(function () { return window.rebuildFeatureTreeDialog.editOnlyButton.activeFocus })
 
         // A click outside does not take the question away (Escape does: it opens nothing).
         mouseClick(window.contentItem, 5, window.height - 5)
-        verify(window.rebuildDialog.visible)
+        verify(window.rebuildFeatureTreeDialog.visible)
 
         window.stackEditorDirty = true
-        answer(window.rebuildDialog, "editOnlyButton")
-        compare(window.rebuildDialog.visible, false)
+        answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
+        compare(window.rebuildFeatureTreeDialog.visible, false)
         compare(window.pendingRebuildPath, "")
         compare(window.pendingRebuildStack, null)
         compare(window.stackMatrixColsInput, "3")
@@ -141,8 +141,8 @@ DocumentsTestCase {
     function test_document_with_operations_rebuilt() {
         const doc = writeDocumentWithOps("rebuilt.kelm")
         openFile(doc)
-        answer(window.rebuildDialog, "rebuildReplayButton")
-        compare(window.rebuildDialog.visible, false)
+        answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
+        compare(window.rebuildFeatureTreeDialog.visible, false)
         tryCompare(window, "operationBusy", false)
         compare(appController.historyStepCount, 2)
         compare(window.currentMatrixFileName, "rebuilt.kelm")
@@ -160,11 +160,11 @@ DocumentsTestCase {
         window.stackEditorDirty = true
         openFile(doc)
         answer(window.openFileConfirmDialog, "questionDiscard")
-        verify(window.rebuildDialog.visible)
+        verify(window.rebuildFeatureTreeDialog.visible)
         testSupport.removeFile(doc)
         ignoreWarning("[Open] No se pudo reconstruir el feature tree")
-        answer(window.rebuildDialog, "rebuildReplayButton")
-        compare(window.rebuildDialog.visible, false)
+        answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
+        compare(window.rebuildFeatureTreeDialog.visible, false)
         tryCompare(window, "operationBusy", false)
         compare(window.currentMatrixFileName, "before.kelm")
         compare(window.currentMatrixFileSaved, false)
@@ -305,7 +305,7 @@ DocumentsTestCase {
         const doc = writeDocumentWithOps("project.kelm")
         const project = testSupport.readFile(doc)
         openFile(doc)
-        answer(window.rebuildDialog, "editOnlyButton")
+        answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
         compare(window.hasActiveStackState(), false)
         window.openSaveMatrixDialog()
         compare(window.saveMatrixDialog.fileNameField.text, "project.kelm")

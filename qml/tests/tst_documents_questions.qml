@@ -304,7 +304,7 @@ DocumentsTestCase {
         verify(appController.discardCurrentStack())
         openFile(writeDocumentWithOps("shot-doc.kelm"))
         screenshot("question-rebuild")
-        answer(window.rebuildDialog, "editOnlyButton")
+        answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
         testSupport.writeFile(url("shot-taken.kelm"), "{}")
         window.openSaveMatrixDialog()
         saveAs(url("shot-taken.kelm"))

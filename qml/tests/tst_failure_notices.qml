@@ -82,7 +82,7 @@ DocumentsTestCase {
         compare(editorState(), before)
         compare(window.stackMatrixUndoStack.length, undoDepth)
         compare(window.openFileConfirmDialog.visible, false)
-        compare(window.rebuildDialog.visible, false)
+        compare(window.rebuildFeatureTreeDialog.visible, false)
     }
 
     function test_failed_saves_data() {
@@ -145,11 +145,11 @@ DocumentsTestCase {
         window.currentMatrixFileName = "before.kelm"
         window.currentMatrixFileSaved = false
         openFile(doc)
-        verify(window.rebuildDialog.visible)
+        verify(window.rebuildFeatureTreeDialog.visible)
         if (!data.refused)
             testSupport.removeFile(doc)
         ignoreWarning("[Open] No se pudo reconstruir el feature tree")
-        answer(window.rebuildDialog, "rebuildReplayButton")
+        answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
         tryCompare(window, "operationBusy", false)
         const prefix = "No se pudo reconstruir " + data.name + ": "
         const shown = noticeText()

@@ -69,7 +69,6 @@ WindowTestCase {
     }
     function test_row_logic(data) {
         compare(FeatureRows.historyIndex(data.value), data.index)
-        compare(window.historyViewToEngineIndex(data.value), data.index)
         compare(window.historyEngineToViewIndex(data.value), data.index)
     }
 
@@ -163,6 +162,7 @@ WindowTestCase {
             { tag: "escape", how: "escape" },
             { tag: "ribbon press opens its card too", how: "ribbon" },
             { tag: "status bar press", how: "status" },
+            { tag: "header press", how: "header" },
             { tag: "viewport press", how: "viewport" },
             { tag: "tap on the panel title", how: "title" },
             { tag: "busy run ends", how: "busy" }
@@ -178,6 +178,8 @@ WindowTestCase {
             compare(window.activeOverlayActionId, "deform:twist")
         } else if (data.how === "status") {
             mouseClick(child("statusFileName"))
+        } else if (data.how === "header") {
+            mouseClick(child("headerTitle"))
         } else if (data.how === "viewport") {
             mouseClick(window.viewportArea)
         } else if (data.how === "title") {

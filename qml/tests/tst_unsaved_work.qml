@@ -78,9 +78,9 @@ DocumentsTestCase {
         window.stackMatrixUndoStack = []
         openFile(target)
         if (data.road === "edit")
-            answer(window.rebuildDialog, "editOnlyButton")
+            answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
         if (data.road === "rebuild") {
-            answer(window.rebuildDialog, "rebuildReplayButton")
+            answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
             tryCompare(window, "operationBusy", false)
             compare(appController.historyStepCount, 2)
         }
@@ -95,7 +95,7 @@ DocumentsTestCase {
     function test_rebuild_runs_under_the_busy_badge() {
         const doc = writeDocumentWithOps("long.kelm")
         openFile(doc)
-        answer(window.rebuildDialog, "rebuildReplayButton")
+        answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
         compare(window.operationBusy, true)
         compare(window.operationBusyLabel, "Reconstrucción del proyecto")
         verify(named("busyBadge").visible)
@@ -207,9 +207,9 @@ DocumentsTestCase {
         activate()
         const before = editorState()
         openThroughDialog("escaped.kelm")
-        verify(window.rebuildDialog.visible)
+        verify(window.rebuildFeatureTreeDialog.visible)
         keyClick(Qt.Key_Escape)
-        tryVerify(function () { return !window.rebuildDialog.visible }, 2000)
+        tryVerify(function () { return !window.rebuildFeatureTreeDialog.visible }, 2000)
         compare(window.pendingRebuildPath, "")
         compare(window.activeOverlayActionId, "files:new")
         compare(appController.historyStepCount, 0)
@@ -289,7 +289,7 @@ DocumentsTestCase {
         verify(appController.discardCurrentStack())
         activate()
         openThroughDialog("kept.kelm")
-        mouseClick(button(window.rebuildDialog, "editOnlyButton"))
+        mouseClick(button(window.rebuildFeatureTreeDialog, "editOnlyButton"))
         compare(window.currentMatrixFileSaved, true)
         const cells = window.stackMatrixCells.slice()
         compare(cells, [1, 2, 3, 4, 5, 6])

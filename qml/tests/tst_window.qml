@@ -174,7 +174,7 @@ WindowTestCase {
     }
 
     function test_ctrl_z_in_the_editor_undoes_the_editor() {
-        window.stackMatrixRecordUndo()
+        window.stackMatrixPushUndo()
         window.stackMatrixCells = window.stackMatrixCells.map(function () { return 5 })
         keyClick(Qt.Key_Z, Qt.ControlModifier)
         compare(window.stackMatrixCells[0], 2)

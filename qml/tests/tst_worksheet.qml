@@ -48,9 +48,9 @@ WindowTestCase {
         window.openMatrixDialog.acceptWithFile(url)
         tryVerify(function () { return window.openFileConfirmDialog.opened }, 2000)
         click(window.openFileConfirmDialog.contentItem, "questionDiscard")
-        tryVerify(function () { return window.rebuildDialog.opened }, 2000)
-        click(window.rebuildDialog.contentItem, "rebuildReplayButton")
-        tryVerify(function () { return !window.rebuildDialog.visible && !window.operationBusy }, 10000)
+        tryVerify(function () { return window.rebuildFeatureTreeDialog.opened }, 2000)
+        click(window.rebuildFeatureTreeDialog.contentItem, "rebuildReplayButton")
+        tryVerify(function () { return !window.rebuildFeatureTreeDialog.visible && !window.operationBusy }, 10000)
     }
 
     // The worksheet action through the ribbon; the report is written to name and read back.

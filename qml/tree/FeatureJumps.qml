@@ -25,16 +25,24 @@ Item {
     // armed separator past the last row is dropped.
     function showCurrentStep() {
         pendingFeatureJumpIndex = -1
-        const rows = list ? list.count : 0
-        if (rows > 0) {
-            const row = Math.max(0, Math.min(rows - 1, historyIndex(controller.historyCurrentIndex)))
-            list.currentIndex = row
-            list.positionViewAtIndex(row, ListView.Center)
-            if (pendingFeatureSeparatorIndex >= rows)
+        if (markCurrentStep()) {
+            if (pendingFeatureSeparatorIndex >= list.count)
                 pendingFeatureSeparatorIndex = -1
         } else {
             pendingFeatureSeparatorIndex = -1
         }
+    }
+
+    // The tree's current row becomes the controller's current step, scrolled to the centre; false
+    // when the tree has no rows.
+    function markCurrentStep() {
+        const rows = list ? list.count : 0
+        if (rows === 0 || !controllerReady)
+            return false
+        const row = Math.max(0, Math.min(rows - 1, historyIndex(controller.historyCurrentIndex)))
+        list.currentIndex = row
+        list.positionViewAtIndex(row, ListView.Center)
+        return true
     }
 
     function cancelPendingSeparator() {

@@ -1,18 +1,17 @@
 import QtQuick
 import Brakmor
 
-// Placed last over a band: a press there disarms the tree's armed separator and still reaches the
-// controls below.
+// Placed last over a band: a press there asks the window to disarm the tree's armed separator and
+// still reaches the controls below.
 MouseArea {
-    // leaves an unarmed tree alone
-    required property FeatureJumps featureJumps
+    signal disarmRequested()
 
     anchors.fill: parent
     acceptedButtons: Qt.LeftButton | Qt.RightButton
     hoverEnabled: false
     propagateComposedEvents: true
     onPressed: function (mouse) {
-        featureJumps.cancelPendingSeparator()
+        disarmRequested()
         mouse.accepted = false
     }
 }
