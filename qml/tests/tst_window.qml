@@ -286,7 +286,7 @@ WindowTestCase {
             { tag: "update notice before the card", dialog: "updateMessageDialog", flag: "" },
             { tag: "open question before the card", dialog: "openFileConfirmDialog", flag: "" },
             { tag: "replace question before the card", dialog: "replaceFileConfirmDialog", flag: "pendingAppExitAfterSave" },
-            { tag: "rebuild question before the card", dialog: "rebuildDialog", flag: "" },
+            { tag: "rebuild question before the card", dialog: "rebuildFeatureTreeDialog", flag: "" },
             { tag: "save dialog before the card", dialog: "saveMatrixDialog", flag: "newFilePendingAfterSave" },
             { tag: "open dialog before the card", dialog: "openMatrixDialog", flag: "" },
             { tag: "worksheet dialog before the card", dialog: "saveWorksheetDialog", flag: "" },
