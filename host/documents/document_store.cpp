@@ -9,7 +9,7 @@
 #include "engine/engine_gpu_choice.h"
 #include "engine/engine_handle.h"
 #include "engine/error_report.h"
-#include "history/history_step_lists.h"
+#include "history/document_history.h"
 #include "language/interface_language.h"
 #include "operations/operation_kinds.h"
 #include "operations/stack_matrix.h"
@@ -85,7 +85,7 @@ static QStringList savedTexts(const QJsonValue& value) {
 
 DocumentStore::DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
                              const DocumentStepTexts& texts, DocumentPreview& preview,
-                             HistoryStepLists& history, StackMatrix& stack, ParameterReaches& parameters,
+                             DocumentHistory& history, StackMatrix& stack, ParameterReaches& parameters,
                              EngineGpuChoice& gpu, SettingsWriter& settings)
     : engine_(engine), errors_(errors), language_(language), texts_(texts), preview_(preview),
       history_(history), stack_(stack), parameters_(parameters), gpu_(gpu), settings_(settings),
@@ -239,7 +239,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
 }
 
 std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QString& path) {
-    HistoryStepLists& history = history_;
+    DocumentHistory& history = history_;
     const std::optional<QJsonObject> document = readJsonObject(path);
     if (!document) {
         // The records of the previous history would relabel steps of another one.

@@ -22,7 +22,7 @@ class DocumentStepTexts;
 class EngineGpuChoice;
 class EngineHandle;
 class ErrorReport;
-class HistoryStepLists;
+class DocumentHistory;
 class InterfaceLanguage;
 class ParameterReaches;
 class StackMatrix;
@@ -37,7 +37,7 @@ class DocumentStore : public QObject {
   public:
     // The settings are written once the document's path changed.
     DocumentStore(EngineHandle& engine, ErrorReport& errors, const InterfaceLanguage& language,
-                  const DocumentStepTexts& texts, DocumentPreview& preview, HistoryStepLists& history,
+                  const DocumentStepTexts& texts, DocumentPreview& preview, DocumentHistory& history,
                   StackMatrix& stack, ParameterReaches& parameters, EngineGpuChoice& gpu,
                   SettingsWriter& settings);
 
@@ -92,7 +92,7 @@ class DocumentStore : public QObject {
     const InterfaceLanguage& language_;
     const DocumentStepTexts& texts_;
     DocumentPreview& preview_;
-    HistoryStepLists& history_;
+    DocumentHistory& history_;
     StackMatrix& stack_;
     ParameterReaches& parameters_;
     EngineGpuChoice& gpu_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/history_updates.h"
+#include "history/document_history.h"
 #include "steps/history_step_record.h"
 
 #include <QList>
@@ -14,17 +14,17 @@ class LengthUnits;
 
 // One label and one description per history state, the engine's cursor and step count, and the
 // record of each step, so the texts can be made again in another language.
-class HistoryStepLists : public QObject, public HistoryUpdates {
+class HistoryStepLists : public QObject, public DocumentHistory {
     Q_OBJECT
 
   public:
     HistoryStepLists(const EngineHandle& engine, const InterfaceLanguage& language, const LengthUnits& units);
 
-    int historyCurrentIndex() const { return historyCurrentIndex_; }
+    int historyCurrentIndex() const override { return historyCurrentIndex_; }
     int historyStepCount() const { return historyStepCount_; }
-    const QStringList& historyStepLabels() const { return historyStepLabels_; }
-    const QStringList& historyStepDescriptions() const { return historyStepDescriptions_; }
-    const QList<HistoryStepRecord>& historyRecords() const { return historyRecords_; }
+    const QStringList& historyStepLabels() const override { return historyStepLabels_; }
+    const QStringList& historyStepDescriptions() const override { return historyStepDescriptions_; }
+    const QList<HistoryStepRecord>& historyRecords() const override { return historyRecords_; }
 
     // The lists follow the engine's cursor and count; a label or description given names the last step.
     void syncHistory(const QString& label, const QString& description) override;
@@ -33,15 +33,15 @@ class HistoryStepLists : public QObject, public HistoryUpdates {
     void startHistory(const QString& label, const QString& description, HistoryStepRecord seed) override;
     // The history lists and the record of a step an operation has just added.
     void addOperationStep(const HistoryStepRecord& record) override;
-    void storeHistoryRecord(int index, const HistoryStepRecord& record);
+    void storeHistoryRecord(int index, const HistoryStepRecord& record) override;
     QString recordLabel(const HistoryStepRecord& record) const;
     QString recordDescription(const HistoryStepRecord& record) const;
-    void retranslateHistoryLabels();
+    void retranslateHistoryLabels() override;
 
     // An opened document's texts (no descriptions without labels), or the records it replaced.
-    void replaceLists(const QStringList& labels, const QStringList& descriptions);
-    void restoreRecords(const QList<HistoryStepRecord>& records) { historyRecords_ = records; }
-    void clearRecords() { historyRecords_.clear(); }
+    void replaceLists(const QStringList& labels, const QStringList& descriptions) override;
+    void restoreRecords(const QList<HistoryStepRecord>& records) override { historyRecords_ = records; }
+    void clearRecords() override { historyRecords_.clear(); }
     // No stack: empty lists.
     void discard() override;
 
