@@ -201,8 +201,6 @@ ApplicationWindow {
 
     // feature tree
     // A press on a band or the view, or a tap on empty window space: the tree disarms its separator.
-    signal separatorDisarmRequested()
-    onSeparatorDisarmRequested: featureJumps.cancelPendingSeparator()
     function cancelPendingFeatureSeparator() { featureJumps.cancelPendingSeparator() }
     function historyEngineToViewIndex(engineIndex) { return featureJumps.historyIndex(engineIndex) }
     function historyStepLabelsForView() { return leftPanel.featureTree.historyStepLabelsForView() }
@@ -352,15 +350,15 @@ ApplicationWindow {
         objectName: "globalTapToCancelSeparator"
         acceptedButtons: Qt.LeftButton
         gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: root.separatorDisarmRequested()
+        onTapped: root.cancelPendingFeatureSeparator()
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        HeaderBar { id: headerBar; updateCheck: updateCheck; editor: editor; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 58 }
-        RibbonBar { id: ribbonBar; cards: cards; worksheet: worksheetFlow; help: helpLayer; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 88 }
+        HeaderBar { id: headerBar; updateCheck: updateCheck; editor: editor; onSeparatorDisarmRequested: root.cancelPendingFeatureSeparator(); Layout.fillWidth: true; Layout.preferredHeight: 58 }
+        RibbonBar { id: ribbonBar; cards: cards; worksheet: worksheetFlow; help: helpLayer; onSeparatorDisarmRequested: root.cancelPendingFeatureSeparator(); Layout.fillWidth: true; Layout.preferredHeight: 88 }
 
         RowLayout {
             Layout.fillWidth: true
@@ -387,7 +385,7 @@ ApplicationWindow {
                 busyRunner: busyRunner
                 documents: documentFlows
                 showAxes: root.showAxes
-                onSeparatorDisarmRequested: root.separatorDisarmRequested()
+                onSeparatorDisarmRequested: root.cancelPendingFeatureSeparator()
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.rightMargin: 10
@@ -396,7 +394,7 @@ ApplicationWindow {
             }
         }
 
-        StatusBar { id: statusBar; documents: documentFlows; displayVersion: root.displayVersion; onSeparatorDisarmRequested: root.separatorDisarmRequested(); Layout.fillWidth: true; Layout.preferredHeight: 32 }
+        StatusBar { id: statusBar; documents: documentFlows; displayVersion: root.displayVersion; onSeparatorDisarmRequested: root.cancelPendingFeatureSeparator(); Layout.fillWidth: true; Layout.preferredHeight: 32 }
     }
     readonly property var viewportArea: viewport
 

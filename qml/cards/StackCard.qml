@@ -50,21 +50,19 @@ ColumnLayout {
         return Language.tr("inspector.limited_to", [String(note.limitedTo)])
     }
 
+    // The counts in effect, in every count field that holds no refused text (nor, when asked, the focus).
+    function showCounts(skipFocused) {
+        if (!(skipFocused && colsRow.field.activeFocus) && !card.editor.countRefused(true))
+            colsRow.showText(card.editor.stackMatrixColsInput)
+        if (!(skipFocused && rowsRow.field.activeFocus) && !card.editor.countRefused(false))
+            rowsRow.showText(card.editor.stackMatrixRowsInput)
+    }
+
     Connections {
         target: card.editor
         // A count the program writes over a refused text shows again.
-        function onStackCountNotesChanged() {
-            if (!colsRow.field.activeFocus && !card.editor.countRefused(true))
-                colsRow.showText(card.editor.stackMatrixColsInput)
-            if (!rowsRow.field.activeFocus && !card.editor.countRefused(false))
-                rowsRow.showText(card.editor.stackMatrixRowsInput)
-        }
-        function onInputsSettled() {
-            if (!card.editor.countRefused(true))
-                colsRow.showText(card.editor.stackMatrixColsInput)
-            if (!card.editor.countRefused(false))
-                rowsRow.showText(card.editor.stackMatrixRowsInput)
-        }
+        function onStackCountNotesChanged() { card.showCounts(true) }
+        function onInputsSettled() { card.showCounts(false) }
     }
 
     // The columns or rows field: every keystroke resizes from the matrix as it was when the edit

@@ -91,7 +91,7 @@ Item {
 
     // The stack card's Open: the request is timed from the press to the dialog's appearance.
     function requestOpenMatrix() {
-        telemetry.noteOpenRequested(openMatrix.currentFolder !== undefined ? openMatrix.currentFolder : "")
+        telemetry.noteOpenRequested(openMatrix.currentFolder)
         openMatrix.open()
     }
 
@@ -349,25 +349,9 @@ Item {
         cards.toggleRibbonOverlay(cards.headerActions[0])
     }
 
-    // Escape on a question or on the save dialog: what the save would have led to is dropped too.
-    function dismissExitQuestion() {
-        pendingAppExitAfterSave = false
-        exitAppConfirm.close()
-    }
-
-    function dismissNewFileQuestion() {
-        newFilePendingAfterSave = false
-        newFileConfirm.close()
-    }
-
+    // Escape on the rebuild question drops the rebuild it would have led to.
     function dismissRebuildQuestion() {
         takePendingRebuild()
-    }
-
-    function rejectSaveDialog() {
-        newFilePendingAfterSave = false
-        pendingAppExitAfterSave = false
-        saveMatrix.reject()
     }
 
     function handleClosing(close) {
@@ -387,7 +371,6 @@ Item {
         id: newFileConfirm
         objectName: "newFileConfirmDialog"
         escapeStack: flows.escapeStack
-        function closeOnEscape() { flows.dismissNewFileQuestion() }
         width: 420
         title: Language.tr("dialog.new_stack_title")
         message: hasStack() ? Language.tr("dialog.active_stack_new") : Language.tr("dialog.editor_matrix_new")
@@ -414,7 +397,6 @@ Item {
         objectName: "exitAppConfirmDialog"
         escapeStack: flows.escapeStack
         escapeLevel: EscapeStack.CloseQuestion
-        function closeOnEscape() { flows.dismissExitQuestion() }
         width: 440
         title: Language.tr("dialog.close_app_title")
         message: hasStack() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
@@ -499,7 +481,6 @@ Item {
         id: saveMatrix
         objectName: "saveMatrixDialog"
         escapeStack: flows.escapeStack
-        function closeOnEscape() { flows.rejectSaveDialog() }
         title: Language.tr("inspector.save_matrix")
         saveMode: true
         defaultSuffix: Names.DOCUMENT_SUFFIX

@@ -452,7 +452,9 @@ QtObject {
     function setCountNote(isColumns, note) {
         const key = isColumns ? "cols" : "rows"
         const known = stackCountNotes[key] || null
-        if (known === note)
+        // each edit makes its note anew: the same note again changes nothing
+        if (known === note || (known !== null && note !== null && known.refused === note.refused
+                                && known.limitedTo === note.limitedTo))
             return
         const notes = Object.assign({}, stackCountNotes)
         notes[key] = note

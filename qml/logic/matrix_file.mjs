@@ -127,7 +127,7 @@ export function wideMatrixField(stack, maxSide) {
 
 // What an opened file's text holds:
 //   { kind: "empty" } | { kind: "json", error, tooLarge } | { kind: "invalid" }  (nothing to load)
-//   { kind: "document", stack, hasOps }                                 (project document)
+//   { kind: "document", stack, hasOps, opCount }                        (project document)
 //   { kind: "matrix", matrix }                                          (matrix file)
 export function classifyOpenedText(text) {
     if (text === undefined || text === null || String(text).length === 0)
@@ -136,9 +136,10 @@ export function classifyOpenedText(text) {
     if (!parsed.ok)
         return { kind: "json", error: parsed.error, tooLarge: parsed.tooLarge }
     const value = parsed.value
-    if (isObject(value) && isObject(value.stack))
-        return { kind: "document", stack: value.stack, hasOps: Array.isArray(value.ops) && value.ops.length > 0,
-                 opCount: Array.isArray(value.ops) ? value.ops.length : 0 }
+    if (isObject(value) && isObject(value.stack)) {
+        const opCount = Array.isArray(value.ops) ? value.ops.length : 0
+        return { kind: "document", stack: value.stack, hasOps: opCount > 0, opCount: opCount }
+    }
     const read = readMatrixValue(value)
     return read.ok ? { kind: "matrix", matrix: read.matrix } : { kind: "invalid" }
 }

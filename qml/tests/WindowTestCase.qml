@@ -12,6 +12,16 @@ TestCase {
 
     property var window: null
 
+    // The focus mark's colour, as the screen shows it.
+    readonly property color focusMark: "#a8d4ff"
+
+    // A PDF's text, as pdftotext lays it out.
+    function pdfText(path) {
+        const result = testSupport.runProgram("pdftotext", ["-layout", path, "-"])
+        compare(result.exitCode, 0, result.stderr)
+        return result.stdout
+    }
+
     // Rendered once and active, since keys go to the active window. `properties` are the window's
     // own, a size for example.
     function createWindow(properties) {

@@ -8,8 +8,6 @@ WindowTestCase {
     id: testCase
     name: "Focus"
 
-    readonly property color focusMark: "#a8d4ff"
-
     function cleanup() {
         dropWindow()
         resetController()

@@ -300,7 +300,7 @@ WindowTestCase {
         compare(item.objectName, "helpItem:inspector")
         waitForRendering(window.contentItem)
         const p = item.mapToItem(window.contentItem, 1, item.height / 2)
-        verify(Qt.colorEqual(grabImage(window.contentItem).pixel(Math.round(p.x), Math.round(p.y)), "#a8d4ff"), "no mark on the topic")
+        verify(Qt.colorEqual(grabImage(window.contentItem).pixel(Math.round(p.x), Math.round(p.y)), focusMark), "no mark on the topic")
         keyClick(data.key)
         verify(item.expanded)
         verify(findChild(item, "helpItemBody").visible)

@@ -369,7 +369,7 @@ WindowTestCase {
     function markAt(item, x, y) {
         waitForRendering(window.contentItem)
         const p = item.mapToItem(window.contentItem, x === undefined ? item.width / 2 : x, y === undefined ? 1 : y)
-        return Qt.colorEqual(grabImage(window.contentItem).pixel(Math.floor(p.x), Math.floor(p.y)), "#a8d4ff")
+        return Qt.colorEqual(grabImage(window.contentItem).pixel(Math.floor(p.x), Math.floor(p.y)), focusMark)
     }
 
     // The tree by keyboard, as the mouse gesture: a focused row header and separator show the mark;

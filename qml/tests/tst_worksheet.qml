@@ -62,12 +62,6 @@ WindowTestCase {
         return pdfText(testSupport.scratchFolder() + "/" + name)
     }
 
-    function pdfText(path) {
-        const result = testSupport.runProgram("pdftotext", ["-layout", path, "-"])
-        compare(result.exitCode, 0, result.stderr)
-        return result.stdout
-    }
-
     function test_notice_without_stack() {
         window.generateWorksheetPdf()
         compare(window.worksheetNotice, "No hay paquete cargado para generar el informe")

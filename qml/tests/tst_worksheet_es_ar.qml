@@ -7,12 +7,6 @@ WindowTestCase {
     id: testCase
     name: "WorksheetEsAr"
 
-    function pdfText(path) {
-        const result = testSupport.runProgram("pdftotext", ["-layout", path, "-"])
-        compare(result.exitCode, 0, result.stderr)
-        return result.stdout
-    }
-
     function test_one_decimal_separator_on_the_sheet_data() {
         return [ { tag: "es, mm", language: "es", units: "metric", seen: ["2,50 vueltas", "40,00 mm"] },
                  { tag: "en, in", language: "en", units: "imperial", seen: ["2,50 turns", "1,575 in"] } ]
