@@ -90,7 +90,8 @@ ENGINE_API uint8_t engine_layer_material_id(uint32_t layer_index);
  * finite value above 0, cols or rows below 2, a zero grid count, a cell thickness not finite or not
  * above 0, null cells), then with the first value outside the document limits below: width, length,
  * cols, rows, cell thickness, nx, ny, nz (e.g.
- * "`matrix_cols` del stack fuera de los límites: 257 (de 2 a 256)"). */
+ * "`matrix_cols` del stack fuera de los límites: 257 (de 2 a 256)"). All of these are checked before
+ * any cell is read, so cells need hold cols x rows bytes only for counts within the limits. */
 ENGINE_API bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_mm, uint32_t cols,
                                            uint32_t rows, double cell_thickness_mm, const uint8_t* cells,
                                            uint32_t nx, uint32_t ny, uint32_t nz);

@@ -16,4 +16,8 @@ void check_document_limits(const ProjectRecipe& doc);
 void check_stack_limits(const StackRecipe& stack, const std::string& where);
 void check_operation_limits(const RecipeOp& op, const std::string& where);
 
+// The limits of a matrix stack whose cells are not read yet, in the same order: a caller's buffer of
+// cols x rows cells is read only once both counts are known to be within them.
+void check_matrix_stack_limits(const StackRecipe& stack, const std::string& where);
+
 } // namespace brakmor
