@@ -99,4 +99,10 @@ void check_document_limits(const ProjectRecipe& doc) {
         check_operation_limits(doc.ops[i], "de la operación " + std::to_string(i + 1));
 }
 
+void check_document_size(uint64_t bytes) {
+    if (bytes > ENGINE_DOC_FILE_BYTES_MAX)
+        throw EngineError("documento demasiado grande: más de " + std::to_string(ENGINE_DOC_FILE_BYTES_MAX) +
+                          " bytes");
+}
+
 } // namespace brakmor

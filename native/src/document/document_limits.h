@@ -2,6 +2,7 @@
 
 #include "document/recipe_json.h"
 
+#include <cstdint>
 #include <string>
 
 namespace brakmor {
@@ -10,6 +11,10 @@ namespace brakmor {
 // ENGINE_DOC_* values of the public header): the stack's measures, thicknesses and grid, then each
 // operation's parameters and grid, in document order.
 void check_document_limits(const ProjectRecipe& doc);
+
+// Throws EngineError when a document of `bytes` bytes is larger than ENGINE_DOC_FILE_BYTES_MAX, so no
+// file is read whole, and no text written, that the other side would refuse.
+void check_document_size(uint64_t bytes);
 
 // The same limits on one stack or one operation, for the entry points that make them, so whatever the
 // engine holds it can write and read back; where names it in the message ("del stack").
