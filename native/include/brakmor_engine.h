@@ -90,7 +90,8 @@ ENGINE_API uint8_t engine_layer_material_id(uint32_t layer_index);
  * finite value above 0, cols or rows below 2, a zero grid count, a cell thickness not finite or not
  * above 0, null cells), then with the first value outside the document limits below: width, length,
  * cols, rows, cell thickness, nx, ny, nz (e.g.
- * "`matrix_cols` del stack fuera de los límites: 257 (de 2 a 256)"). */
+ * "`matrix_cols` del stack fuera de los límites: 257 (de 2 a 256)"). All of these are checked before
+ * any cell is read, so cells need hold cols x rows bytes only for counts within the limits. */
 ENGINE_API bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_mm, uint32_t cols,
                                            uint32_t rows, double cell_thickness_mm, const uint8_t* cells,
                                            uint32_t nx, uint32_t ny, uint32_t nz);
@@ -182,8 +183,14 @@ ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, c
 
 /* Writes the middle Z slice of the current grid, enlarged twice, as an RGBA PNG. Fails with
  * "path de salida inválido", "no hay grid para renderizar", "grid vacío",
- * "no se pudo guardar PNG: " + the writer's reason. */
+ * "no se pudo guardar PNG: " + the writer's reason (e.g. "no se pudo guardar PNG: no se pudo crear el
+ * archivo: no es un archivo regular"). */
 ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
+
+/* The entry points that write a file the caller names (engine_save_recipe, engine_render_preview_png and
+ * each mesh file of engine_export_material_meshes) refuse a name that exists as something other than a
+ * regular file (a pipe, a socket, a device, a folder; a link is judged by what it names) with
+ * "no es un archivo regular" after their own prefix, and leave it as it is. */
 
 /* The program's limits on a project document; the host holds its properties and settings to the same
  * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
@@ -203,12 +210,16 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 #define ENGINE_DOC_GRID_NX_MAX 512u
 #define ENGINE_DOC_GRID_NY_MAX 640u
 #define ENGINE_DOC_GRID_NZ_MAX 2048u
+/* The largest document file, in bytes: the host opens no larger text file either. */
+#define ENGINE_DOC_FILE_BYTES_MAX 33554432u
 
 /* Replaces the base stack and the whole history with the ones rebuilt from a project document: the
  * stack is voxelized again and every operation replayed; the steps get state ids 1..n and the cursor
  * stands on the last. Fails with "path de entrada inválido", "error leyendo recipe: " + cause (the
- * system's text; "stream did not contain valid UTF-8" for bytes that are not UTF-8, "no es un archivo
- * regular" for a path that is not a regular file) and "recipe inválida: " + the reader's message with
+ * system's text; "no es un archivo regular" for a path that is not a regular file;
+ * "documento demasiado grande: más de 33554432 bytes" for a file larger than ENGINE_DOC_FILE_BYTES_MAX,
+ * which is not read, nor read past that size when it grows meanwhile; "stream did not contain valid
+ * UTF-8" for bytes that are not UTF-8) and "recipe inválida: " + the reader's message with
  * its position (in English, as "missing field `nz` at line 3 column 5"), the field outside the limits
  * above, or how much more memory than the process can take now (what the machine has available,
  * within its control group's and address-space limits) the rebuilt history would need. A failed load
@@ -217,14 +228,17 @@ ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
 /* Writes the project document of the current step (the base stack and the operations before the
  * cursor) through a temporary file in the same folder that then replaces path, so a failed save leaves
- * any previous file intact. Fails with "path de salida inválido", "no hay stack base para guardar" and
- * "error guardando recipe: " + the system's text. Changes nothing in the engine. */
+ * any previous file intact. Fails with "path de salida inválido", "no hay stack base para guardar",
+ * "documento demasiado grande: más de 33554432 bytes" (a document engine_load_recipe would refuse; no
+ * file is written) and "error guardando recipe: " + the system's text ("no es un archivo regular" for
+ * a name that is not a regular file, which is left as it is). Changes nothing in the engine. */
 ENGINE_API bool engine_save_recipe(Engine* engine, const char* path);
 
 /* The text engine_save_recipe would write, for a caller that writes the file itself: writes its length
  * in bytes into *text_len and, when text_len_cap is greater than that length, copies the text and a NUL
- * into text_buf (else copies nothing). Fails with "salida nula para recipe" (null text_len) and
- * "no hay stack base para guardar". Changes nothing in the engine. */
+ * into text_buf (else copies nothing). Fails with "salida nula para recipe" (null text_len),
+ * "no hay stack base para guardar" and "documento demasiado grande: más de 33554432 bytes". Changes
+ * nothing in the engine. */
 ENGINE_API bool engine_recipe_text(Engine* engine, char* text_buf, uint64_t text_len_cap, uint64_t* text_len);
 
 #ifdef __cplusplus

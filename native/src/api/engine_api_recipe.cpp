@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace brakmor;
@@ -42,7 +43,9 @@ std::string current_document_text(const Engine& e) {
     const auto& ops = e.history.ops();
     const size_t kept = static_cast<size_t>(std::min<uint64_t>(e.history.cursor(), ops.size()));
     doc.ops.assign(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(kept));
-    return write_project_recipe(doc);
+    std::string text = write_project_recipe(doc);
+    check_document_size(text.size());
+    return text;
 }
 
 } // namespace
@@ -78,10 +81,12 @@ bool engine_load_recipe(Engine* engine, const char* path) {
         if (!source)
             throw EngineError("path de entrada inválido");
         const std::string text = with_error_prefix("error leyendo recipe: ", [&] {
-            std::string bytes = read_whole_file(*source);
-            if (!is_valid_utf8(bytes))
+            // A file larger than any document is refused before it is read.
+            std::optional<std::string> bytes = read_file_up_to(*source, ENGINE_DOC_FILE_BYTES_MAX);
+            check_document_size(bytes ? bytes->size() : uint64_t{ENGINE_DOC_FILE_BYTES_MAX} + 1);
+            if (!is_valid_utf8(*bytes))
                 throw EngineError("stream did not contain valid UTF-8");
-            return bytes;
+            return std::move(*bytes);
         });
         ProjectRecipe doc = with_error_prefix("recipe inválida: ", [&] {
             ProjectRecipe parsed = parse_project_recipe(text);

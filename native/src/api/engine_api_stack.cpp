@@ -24,10 +24,9 @@ static void init_gpu(Engine& engine) {
     engine.gpu_enabled = true;
 }
 
-// Voxelizes the recipe and makes it the base of a new history. The document limits are the last check,
-// so every base can be saved and opened again.
+// Voxelizes a recipe within the document limits and makes it the base of a new history, so every base
+// can be saved and opened again.
 static void create_from_recipe(Engine& engine, StackRecipe recipe) {
-    check_stack_limits(recipe, "del stack");
     engine.end_grid_preparation();
     const Stopwatch clock;
     Snapshot grid = make_snapshot(voxelize_stack(recipe, engine.grid_pool.get()), engine.grid_pool);
@@ -99,6 +98,7 @@ bool engine_create_stack_layers(Engine* engine, double width_mm, double length_m
         recipe.nx = nx;
         recipe.ny = ny;
         recipe.nz = nz;
+        check_stack_limits(recipe, "del stack");
         create_from_recipe(e, std::move(recipe));
     });
 }
@@ -112,10 +112,6 @@ bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_m
             throw EngineError("parámetros inválidos para crear stack matricial");
         }
         StackRecipe recipe;
-        const size_t count = size_t{cols} * rows;
-        recipe.cells.assign(cells, cells + count);
-        for (uint8_t& cell : recipe.cells)
-            cell = stack_material_id(cell);
         recipe.width_mm = width_mm;
         recipe.length_mm = length_mm;
         recipe.nx = nx;
@@ -124,6 +120,11 @@ bool engine_create_stack_matrix(Engine* engine, double width_mm, double length_m
         recipe.matrix_cols = cols;
         recipe.matrix_rows = rows;
         recipe.cell_thickness_mm = cell_thickness_mm;
+        // The counts say how much of the caller's memory is read: they are checked before it is.
+        check_matrix_stack_limits(recipe, "del stack");
+        recipe.cells.assign(cells, cells + size_t{cols} * rows);
+        for (uint8_t& cell : recipe.cells)
+            cell = stack_material_id(cell);
         create_from_recipe(e, std::move(recipe));
     });
 }

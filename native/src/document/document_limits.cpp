@@ -38,9 +38,9 @@ void check_grid(uint32_t nx, uint32_t ny, uint32_t nz, const std::string& where)
     check_count(nz, ENGINE_DOC_GRID_NZ_MAX, "nz");
 }
 
-} // namespace
-
-void check_stack_limits(const StackRecipe& s, const std::string& where) {
+// The stack's measures in document order; the cell thickness only when matrix is set, since a layer
+// stack never reads it.
+void check_stack_measures(const StackRecipe& s, const std::string& where, bool matrix) {
     check_range(s.width_mm, ENGINE_DOC_WIDTH_MM_MIN, ENGINE_DOC_WIDTH_MM_MAX, "width_mm", where);
     check_range(s.length_mm, ENGINE_DOC_LENGTH_MM_MIN, ENGINE_DOC_LENGTH_MM_MAX, "length_mm", where);
     // The voxelization raises a thinner layer to 0.1 mm, so only the upper limit matters.
@@ -58,11 +58,20 @@ void check_stack_limits(const StackRecipe& s, const std::string& where) {
     };
     check_side(s.matrix_cols, "matrix_cols");
     check_side(s.matrix_rows, "matrix_rows");
-    // A layer stack never reads its cell thickness.
-    if (uses_matrix_mode(s))
+    if (matrix)
         check_range(s.cell_thickness_mm, ENGINE_DOC_CELL_THICKNESS_MM_MIN, ENGINE_DOC_CELL_THICKNESS_MM_MAX,
                     "cell_thickness_mm", where);
     check_grid(s.nx, s.ny, s.nz, where);
+}
+
+} // namespace
+
+void check_stack_limits(const StackRecipe& s, const std::string& where) {
+    check_stack_measures(s, where, uses_matrix_mode(s));
+}
+
+void check_matrix_stack_limits(const StackRecipe& s, const std::string& where) {
+    check_stack_measures(s, where, true);
 }
 
 void check_operation_limits(const RecipeOp& op, const std::string& where) {
@@ -88,6 +97,12 @@ void check_document_limits(const ProjectRecipe& doc) {
     check_stack_limits(doc.stack, "del stack");
     for (size_t i = 0; i < doc.ops.size(); ++i)
         check_operation_limits(doc.ops[i], "de la operación " + std::to_string(i + 1));
+}
+
+void check_document_size(uint64_t bytes) {
+    if (bytes > ENGINE_DOC_FILE_BYTES_MAX)
+        throw EngineError("documento demasiado grande: más de " + std::to_string(ENGINE_DOC_FILE_BYTES_MAX) +
+                          " bytes");
 }
 
 } // namespace brakmor

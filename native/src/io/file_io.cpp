@@ -140,6 +140,25 @@ static std::string system_text(DWORD code) {
     throw_system_error(GetLastError());
 }
 
+// Whether target names an existing file (its attributes in attributes); a folder or a device there
+// is refused, not replaced.
+static bool existing_regular_file(const std::wstring& target, DWORD& attributes) {
+    attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        throw EngineError(not_regular_text);
+    return true;
+}
+
+// A handle that is not a file on a disk: a pipe or a device, which would block or never end.
+static void refuse_non_disk(HANDLE file) {
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw EngineError(not_regular_text);
+    }
+}
+
 // Absolute paths take the "\\?\" form, which lifts the 260-character limit on the whole path.
 static std::wstring wide_path(const std::string& path) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
@@ -176,8 +195,8 @@ bool process_is_gone(unsigned long pid) {
 
 void write_file_replacing(const std::string& path, std::string_view bytes) {
     const std::wstring target = wide_path(path);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    DWORD attributes = 0;
+    if (existing_regular_file(target, attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw_system_error(ERROR_ACCESS_DENIED);
     remove_leftovers(path);
     std::wstring temp;
@@ -212,21 +231,25 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
     }
 }
 
-std::string read_whole_file(const std::string& path) {
+std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max_bytes) {
     HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw_last_error();
-    // A pipe or a device would block or never end.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    refuse_non_disk(file);
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) != 0 && static_cast<uint64_t>(size.QuadPart) > max_bytes) {
         CloseHandle(file);
-        throw EngineError(not_regular_text);
+        return std::nullopt;
     }
+    const uint64_t limit = max_bytes < UINT64_MAX ? max_bytes + 1 : max_bytes;
     std::string out;
+    out.reserve(static_cast<size_t>(size.QuadPart));
     char buf[1 << 16];
-    while (true) {
+    while (out.size() < limit) {
+        const DWORD want = static_cast<DWORD>(std::min<uint64_t>(sizeof buf, limit - out.size()));
         DWORD n = 0;
-        if (ReadFile(file, buf, sizeof buf, &n, nullptr) == 0) {
+        if (ReadFile(file, buf, want, &n, nullptr) == 0) {
             const DWORD code = GetLastError();
             CloseHandle(file);
             throw_system_error(code);
@@ -236,6 +259,8 @@ std::string read_whole_file(const std::string& path) {
         out.append(buf, n);
     }
     CloseHandle(file);
+    if (out.size() > max_bytes)
+        return std::nullopt;
     return out;
 }
 
@@ -245,10 +270,14 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::open(const std::string& path) {
-    HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring target = wide_path(path);
+    DWORD attributes = 0;
+    existing_regular_file(target, attributes);
+    HANDLE file =
+        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw_last_error();
+    refuse_non_disk(file);
     handle_ = reinterpret_cast<intptr_t>(file);
 }
 
@@ -289,6 +318,25 @@ bool process_is_gone(unsigned long pid) {
 }
 } // namespace
 
+// Whether path names an existing regular file, through links (its facts in info). A pipe, a socket, a
+// device or a folder there is refused, not replaced.
+static bool existing_regular_file(const std::string& path, struct stat& info) {
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode))
+        throw EngineError(not_regular_text);
+    return true;
+}
+
+// The facts of fd, opened without blocking, into info; refuses and closes it when it is not a regular
+// file.
+static void refuse_non_regular(int fd, struct stat& info) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw EngineError(not_regular_text);
+    }
+}
+
 static bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -306,7 +354,7 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
     // A read-only document is refused as Windows refuses it, although the folder would let a rename
     // replace it (and the superuser may write anything).
     struct stat info {};
-    const bool replacing = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool replacing = existing_regular_file(path, info);
     if (replacing && (info.st_mode & 0222) == 0)
         throw_system_error(EACCES);
     remove_leftovers(path);
@@ -342,20 +390,24 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
     }
 }
 
-std::string read_whole_file(const std::string& path) {
+std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max_bytes) {
     // Not blocking on a named pipe; the descriptor is checked before anything is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw_system_error(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    refuse_non_regular(fd, info);
+    if (static_cast<uint64_t>(info.st_size) > max_bytes) {
         ::close(fd);
-        throw EngineError(not_regular_text);
+        return std::nullopt;
     }
+    const uint64_t limit = max_bytes < UINT64_MAX ? max_bytes + 1 : max_bytes;
     std::string out;
+    out.reserve(static_cast<size_t>(info.st_size));
     char buf[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    while (out.size() < limit) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, limit - out.size()));
+        const ssize_t n = ::read(fd, buf, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -368,6 +420,8 @@ std::string read_whole_file(const std::string& path) {
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
+    if (out.size() > max_bytes)
+        return std::nullopt;
     return out;
 }
 
@@ -377,9 +431,14 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    struct stat info {};
+    existing_regular_file(path, info);
+    // A pipe put there since does not block the open, and the descriptor is checked before anything is
+    // written; on a regular file O_NONBLOCK changes nothing.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         throw_system_error(errno);
+    refuse_non_regular(fd, info);
     handle_ = fd;
 }
 

@@ -1,10 +1,10 @@
 #include "preview/preview_png.h"
 
+#include "io/file_io.h"
+
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,10 +27,6 @@ std::string lower_extension(const std::string& path) {
     });
     return ext;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 } // namespace
 
@@ -74,9 +70,8 @@ void write_preview_png(const PreviewImage& image, const std::string& path) {
         throw EngineError("no se puede deducir el formato de imagen: el nombre no tiene extensión");
     if (ext != "png" && ext != "apng")
         throw EngineError("formato de imagen no soportado para la extensión \"" + ext + "\"");
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        throw EngineError("no se pudo crear el archivo: " + std::string(std::strerror(errno)));
+    OutputFile file;
+    with_error_prefix("no se pudo crear el archivo: ", [&] { file.open(path); });
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -85,16 +80,18 @@ void write_preview_png(const PreviewImage& image, const std::string& path) {
     png.format = PNG_FORMAT_RGBA;
     // The preview is written on every refresh and read back at once: speed matters more than size.
     png.flags = PNG_IMAGE_FLAG_FAST;
-    const bool written = png_image_write_to_stdio(&png, file.get(), 0, image.rgba.data(),
-                                                  static_cast<png_int_32>(image.width * 4), nullptr) != 0;
+    // Encoded in memory, so the file layer does the writing: in one block, and only into a regular file.
+    const auto stride = static_cast<png_int_32>(image.width * 4);
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+    const auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    const bool encoded =
+        png_image_write_to_memory(&png, bytes.get(), &size, 0, image.rgba.data(), stride, nullptr) != 0;
     const std::string message = png.message;
     png_image_free(&png);
-    if (!written)
+    if (!encoded)
         throw EngineError(message.empty() ? "error del codificador PNG" : message);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw EngineError("error al escribir el archivo: " + std::string(std::strerror(errno)));
-    if (std::fclose(file.release()) != 0)
-        throw EngineError("error al cerrar el archivo: " + std::string(std::strerror(errno)));
+    with_error_prefix("error al escribir el archivo: ", [&] { file.write({bytes.get(), size}); });
+    with_error_prefix("error al cerrar el archivo: ", [&] { file.close(); });
 }
 
 } // namespace brakmor

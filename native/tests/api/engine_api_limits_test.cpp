@@ -3,12 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace brakmor::test;
 
 namespace {
+
+// count bytes that end where an unreadable page begins, so that reading one byte more faults.
+class FencedBytes {
+  public:
+    explicit FencedBytes(size_t count) : page_(static_cast<size_t>(::sysconf(_SC_PAGESIZE))) {
+        void* base = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(base, MAP_FAILED);
+        base_ = static_cast<uint8_t*>(base);
+        EXPECT_EQ(::mprotect(base_ + page_, page_, PROT_NONE), 0);
+        data_ = base_ + page_ - count;
+        std::memset(data_, 2, count);
+    }
+    ~FencedBytes() { ::munmap(base_, 2 * page_); }
+    FencedBytes(const FencedBytes&) = delete;
+    FencedBytes& operator=(const FencedBytes&) = delete;
+
+    const uint8_t* data() const { return data_; }
+
+  private:
+    size_t page_;
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+};
 
 const std::vector<uint8_t> cells(257 * 257, 2);
 
@@ -114,6 +141,36 @@ TEST(CInterface, EntryPointsRefuseWhatTheDocumentReaderRefuses) {
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(state_id(e.get()), 1u);
     EXPECT_EQ(metrics(e.get()).nx, 16u);
+}
+
+// The counts of a matrix say how many cells are read: past the limits they are refused before any
+// cell is, whatever buffer comes with them (100000 columns with a 4-byte buffer once crashed). The
+// other values keep their order, and counts within the limits read only their cells.
+TEST(CInterface, MatrixCountsAreCheckedBeforeTheCellsAreRead) {
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(create_matrix(e.get()));
+    const FencedBytes four_cells(4);
+    const auto matrix_of = [&](double width, uint32_t cols, uint32_t rows, double cell) {
+        return [=, &four_cells](Engine* h) {
+            return engine_create_stack_matrix(h, width, 10, cols, rows, cell, four_cells.data(), 4, 4, 4);
+        };
+    };
+    const std::string stack = " del stack fuera de los límites: ";
+    const std::vector<std::pair<FailureCase, std::string>> cases = {
+        {{"100000 columns", matrix_of(10, 100000, 4, 1)}, "`matrix_cols`" + stack + "100000 (de 2 a 256)"},
+        {{"100000 rows", matrix_of(10, 4, 100000, 1)}, "`matrix_rows`" + stack + "100000 (de 2 a 256)"},
+        {{"largest counts", matrix_of(10, 4294967295u, 4294967295u, 1)},
+         "`matrix_cols`" + stack + "4294967295 (de 2 a 256)"},
+        {{"width first", matrix_of(0.5, 100000, 4, 1)}, "`width_mm`" + stack + "0.5 (de 1.0 a 2000.0)"},
+        {{"rows before the cell thickness", matrix_of(10, 2, 100000, 51)},
+         "`matrix_rows`" + stack + "100000 (de 2 a 256)"},
+    };
+    std::vector<FailureCase> failures;
+    for (const auto& [failure, text] : cases)
+        failures.push_back({failure.name, failure.call, text.c_str()});
+    expect_failures(e.get(), failures);
+    EXPECT_EQ(state_id(e.get()), 1u);
+    EXPECT_TRUE(matrix_of(10, 2, 2, 1)(e.get())) << last_error(e.get());
 }
 
 // A history made at the bounds themselves is saved, opened again into a fresh engine and saved to the

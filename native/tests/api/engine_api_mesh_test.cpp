@@ -30,11 +30,12 @@ TEST(MeshExport, FailuresAndManifestBuffer) {
     EXPECT_FALSE(engine_export_material_meshes(e.get(), file.c_str(), "p", 64, buf, 64));
     EXPECT_EQ(last_error(e.get()).rfind("no se pudo crear directorio de preview " + file + ": ", 0), 0u)
         << last_error(e.get());
-    // The system's text comes after what the engine was doing.
+    // The cause comes after what the engine was doing.
     const std::string blocked = dir.file("blocked_mat004.bk3d");
     std::filesystem::create_directory(blocked);
     EXPECT_FALSE(engine_export_material_meshes(e.get(), folder.c_str(), "blocked", 64, buf, 64));
-    EXPECT_EQ(last_error(e.get()), "no se pudo crear BK3D material 4 en " + blocked + ": Is a directory");
+    EXPECT_EQ(last_error(e.get()),
+              "no se pudo crear BK3D material 4 en " + blocked + ": no es un archivo regular");
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(engine_export_material_meshes(e.get(), folder.c_str(), "nobuf", 64, nullptr, 64));

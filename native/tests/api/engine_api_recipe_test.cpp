@@ -312,6 +312,49 @@ TEST(RecipeDocument, FailedLoadLeavesTheEngineUntouched) {
     EXPECT_TRUE(EngineState(*e) == before);
 }
 
+// A file larger than any document is refused before it is read, however sparse: a 4 GiB one once took
+// minutes and gigabytes to end in a syntax error. At the bound itself the reader has its say.
+TEST(RecipeDocument, FilesLargerThanAnyDocumentAreNotRead) {
+    TempDir dir;
+    EnginePtr e(engine_new());
+    build_golden_history(e.get());
+    const EngineState before(*e);
+    const std::string too_large = "error leyendo recipe: documento demasiado grande: más de 33554432 bytes";
+    const std::pair<uint64_t, std::string> cases[] = {
+        {ENGINE_DOC_FILE_BYTES_MAX, "recipe inválida: expected value at line 1 column 1"},
+        {ENGINE_DOC_FILE_BYTES_MAX + 1, too_large},
+        {uint64_t{4} << 30, too_large},
+    };
+    for (const auto& [size, text] : cases) {
+        const std::string path = dir.file("sparse.kelm");
+        write_bytes(path, "");
+        std::filesystem::resize_file(path, size); // a hole, read as zeros
+        EXPECT_FALSE(engine_load_recipe(e.get(), path.c_str())) << size;
+        EXPECT_EQ(last_error(e.get()), text) << size;
+        EXPECT_TRUE(EngineState(*e) == before) << size;
+    }
+}
+
+// The engine writes no document its reader would refuse: half a million layers make a text past the
+// bound, and neither a file nor the text comes out.
+TEST(RecipeDocument, NoDocumentLargerThanTheReaderTakesIsWritten) {
+    TempDir dir;
+    EnginePtr e(engine_new());
+    const uint32_t count = 500000;
+    const std::vector<double> thicknesses(count, 0.001);
+    const std::vector<uint8_t> ids(count, 1);
+    ASSERT_TRUE(engine_create_stack_layers(e.get(), 10, 10, count, thicknesses.data(), ids.data(), 1, 1, 1))
+        << last_error(e.get());
+    const std::string too_large = "documento demasiado grande: más de 33554432 bytes";
+    const std::string path = dir.file("many.kelm");
+    EXPECT_FALSE(engine_save_recipe(e.get(), path.c_str()));
+    EXPECT_EQ(last_error(e.get()), too_large);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    uint64_t length = 0;
+    EXPECT_FALSE(engine_recipe_text(e.get(), nullptr, 0, &length));
+    EXPECT_EQ(last_error(e.get()), too_large);
+}
+
 TEST(RecipeDocument, EmptyOpsGiveOneStep) {
     TempDir dir;
     const std::string path = dir.file("empty.kelm");

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
 #else
+#include "file_nodes.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -67,6 +72,11 @@ std::string failure_text(const std::function<void()>& step) {
     return {};
 }
 
+// What a file holds now, read as the engine reads it.
+std::string read_back(const std::string& path) {
+    return read_file_up_to(path, 1u << 20).value_or("(larger than 1 MiB)");
+}
+
 unsigned long own_pid() {
 #ifdef _WIN32
     return static_cast<unsigned long>(_getpid());
@@ -82,7 +92,7 @@ TEST(FileLayer, ReplacesWholeThroughATemporaryFile) {
     const std::string path = folder.file("bar.kelm");
     write_file_replacing(path, std::string(100000, 'x'));
     write_file_replacing(path, "short");
-    EXPECT_EQ(read_whole_file(path), "short");
+    EXPECT_EQ(read_back(path), "short");
     EXPECT_EQ(folder.names(), std::set<std::string>{"bar.kelm"});
 
     // A target that cannot be replaced keeps what was there, with no temporary file beside it.
@@ -107,7 +117,7 @@ TEST(FileLayer, LongAndNonAsciiNames) {
         const std::string path = folder.file(name);
         write_file_replacing(path, "first");
         write_file_replacing(path, "second");
-        EXPECT_EQ(read_whole_file(path), "second") << name.size();
+        EXPECT_EQ(read_back(path), "second") << name.size();
         EXPECT_EQ(folder.names(), std::set<std::string>{name}) << name.size();
         OutputFile out;
         out.open(path);
@@ -115,7 +125,7 @@ TEST(FileLayer, LongAndNonAsciiNames) {
         out.rewind();
         out.write("XY");
         out.close();
-        EXPECT_EQ(read_whole_file(path), "XYcdef") << name.size();
+        EXPECT_EQ(read_back(path), "XYcdef") << name.size();
     }
 }
 
@@ -130,7 +140,7 @@ TEST(FileLayer, ReadOnlyTargetsAreRefusedAndKept) {
     const std::string text = failure_text([&] { write_file_replacing(path, "replaced"); });
     EXPECT_NE(text, "");
     EXPECT_EQ(text.find("Unknown error"), std::string::npos) << text;
-    EXPECT_EQ(read_whole_file(path), "original");
+    EXPECT_EQ(read_back(path), "original");
     EXPECT_EQ(folder.names(), std::set<std::string>{"kept.kelm"});
 }
 
@@ -149,7 +159,7 @@ TEST(FileLayer, ReplacingKeepsModeAndGroup) {
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << mode;
         EXPECT_EQ(after.st_gid, before.st_gid);
-        EXPECT_EQ(read_whole_file(path), "second");
+        EXPECT_EQ(read_back(path), "second");
     }
     const mode_t mask = ::umask(027);
     write_file_replacing(folder.file("new.kelm"), "new");
@@ -193,18 +203,88 @@ TEST(FileLayer, LeftoversOfAKilledSaveGo) {
 
 TEST(FileLayer, ReadingRefusesWhatIsNotAFile) {
     Folder folder;
-    EXPECT_NE(failure_text([&] { read_whole_file(folder.file("missing.kelm")); }), "");
-    const std::string missing = failure_text([&] { read_whole_file(folder.file("missing.kelm")); });
+    EXPECT_NE(failure_text([&] { read_back(folder.file("missing.kelm")); }), "");
+    const std::string missing = failure_text([&] { read_back(folder.file("missing.kelm")); });
     // The system's own text, not a placeholder for a code it could not name.
     EXPECT_EQ(missing.find("Unknown error"), std::string::npos) << missing;
     EXPECT_EQ(missing.rfind("error ", 0), std::string::npos) << missing;
     std::filesystem::create_directory(fs_path(folder.file("folder.kelm")));
-    EXPECT_NE(failure_text([&] { read_whole_file(folder.file("folder.kelm")); }), "");
+    EXPECT_NE(failure_text([&] { read_back(folder.file("folder.kelm")); }), "");
 #ifndef _WIN32
     // A named pipe once blocked until someone wrote to it; a device never ends.
     const std::string fifo = folder.file("pipe.kelm");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(failure_text([&] { read_whole_file(fifo); }), "no es un archivo regular");
-    EXPECT_EQ(failure_text([&] { read_whole_file("/dev/zero"); }), "no es un archivo regular");
+    test::make_fifo(fifo);
+    EXPECT_EQ(failure_text([&] { read_back(fifo); }), "no es un archivo regular");
+    EXPECT_EQ(failure_text([&] { read_back("/dev/zero"); }), "no es un archivo regular");
+#endif
+}
+
+// Each writer on a name that is not a regular file: refused with the reading's words, the node left
+// as it was and nothing written beside it. A link to a regular file is saved as any other name.
+TEST(FileLayer, WritersLeaveWhatIsNotAFileAlone) {
+    using std::filesystem::file_type;
+    struct Node {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        file_type type; // of what the name leads to
+    };
+    const std::vector<Node> nodes = {
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(fs_path(p)); },
+         file_type::directory},
+#ifndef _WIN32
+        // A writer once blocked on a pipe nobody read, or replaced it with a file.
+        {"pipe", test::make_fifo, file_type::fifo},
+        {"socket", test::make_socket_node, file_type::socket},
+        {"link to a pipe",
+         [](const std::string& p) {
+             test::make_fifo(p + ".target");
+             std::filesystem::create_symlink(fs_path(p + ".target"), fs_path(p));
+         },
+         file_type::fifo},
+#endif
+    };
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> writers = {
+        {"replacing", [](const std::string& p) { write_file_replacing(p, "bytes"); }},
+        {"output file", [](const std::string& p) { OutputFile().open(p); }},
+    };
+    for (const Node& node : nodes) {
+        for (const auto& [writer, write] : writers) {
+            Folder folder;
+            const std::string path = folder.file("node.kelm");
+            node.make(path);
+            const std::set<std::string> before = folder.names();
+            EXPECT_EQ(failure_text([&] { write(path); }), "no es un archivo regular")
+                << node.name << ", " << writer;
+            EXPECT_EQ(std::filesystem::status(fs_path(path)).type(), node.type)
+                << node.name << ", " << writer;
+            EXPECT_EQ(folder.names(), before) << node.name << ", " << writer;
+        }
+    }
+#ifndef _WIN32
+    for (const auto& [writer, write] : writers) {
+        Folder folder;
+        write_file_replacing(folder.file("target.kelm"), "before");
+        std::filesystem::create_symlink(fs_path(folder.file("target.kelm")),
+                                        fs_path(folder.file("link.kelm")));
+        EXPECT_EQ(failure_text([&] { write(folder.file("link.kelm")); }), "") << writer;
+    }
+#endif
+}
+
+// A file past the bound is not handed back; the bound holds for the bytes read, not only for the size
+// the system reports when the file is opened.
+TEST(FileLayer, ReadingStopsPastTheBound) {
+    Folder folder;
+    const std::string path = folder.file("doc.kelm");
+    write_file_replacing(path, std::string(1000, 'x'));
+    EXPECT_EQ(read_file_up_to(path, 1000), std::string(1000, 'x'));
+    EXPECT_EQ(read_file_up_to(path, 999), std::nullopt);
+    EXPECT_EQ(read_file_up_to(path, 0), std::nullopt);
+    write_file_replacing(path, "");
+    EXPECT_EQ(read_file_up_to(path, 0), std::string());
+#ifdef __linux__
+    // The system reports a size of 0 for this file, which holds far more than 16 bytes.
+    ASSERT_EQ(std::filesystem::file_size("/proc/self/maps"), 0u);
+    EXPECT_EQ(read_file_up_to("/proc/self/maps", 16), std::nullopt);
 #endif
 }
