@@ -335,7 +335,7 @@ ApplicationWindow {
         units: root.appUnits
         onDocumentChanged: documentFlows.markUnsaved()
     }
-    ControllerSignals { editor: editor; documents: documentFlows; cards: cards; featureJumps: featureJumps }
+    ControllerSignals { editor: editor; documents: documentFlows; cards: cards; featureJumps: featureJumps; startup: startup }
 
     Rectangle {
         anchors.fill: parent

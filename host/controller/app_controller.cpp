@@ -11,6 +11,7 @@
 #include "settings/settings_file_check.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,12 @@ AppController::AppController(QObject* parent)
       stepTexts_(language_, units_), documents_(engine_, errors_, language_, stepTexts_, preview_, history_,
                                                 stack_, parameters_, gpu_, *this),
       operations_(engine_, errors_, language_, preview_, history_, resolution_),
-      stacks_(engine_, errors_, language_, units_, preview_, history_, stack_, gpu_, resolution_, *this) {
+      stacks_(engine_, errors_, language_, units_, preview_, history_, stack_, gpu_, resolution_, *this),
+      // Told inside the writing store's lock: the note waits for the event loop.
+      settingsWrites_([this](const QString& file) {
+          QMetaObject::invokeMethod(
+              this, [this, file] { noteUnsavedSettings(file); }, Qt::QueuedConnection);
+      }) {
     forwardSignals();
     // Before any settings file is opened: one that is no text, or no file, is moved aside first.
     const SettingsFileCheck::Outcome checked = SettingsFileCheck::check(SettingsFileCheck::stores());
@@ -98,6 +104,18 @@ void AppController::loadSettings() {
 
 void AppController::saveSettings() {
     ControllerSettings::save(storedSettings());
+}
+
+// Said once a folder: the first failed write there grows the list, and the later ones, while the disk
+// stays full, keep the old file as the first did. A store pointed nowhere was told at start.
+void AppController::noteUnsavedSettings(const QString& file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (unsavedSettingsFolders_.contains(folder) ||
+        folder.startsWith(SettingsFileCheck::nowhere() + QLatin1Char('/')))
+        return;
+    qWarning() << "[Native] settings: cannot be saved in" << folder;
+    unsavedSettingsFolders_.append(folder);
+    emit unsavedSettingsFoldersChanged();
 }
 
 QString AppController::resolutionLabel() const {

@@ -16,6 +16,7 @@
 #include "operations/stack_creation.h"
 #include "operations/voxel_resolution.h"
 #include "platform/session_preview_folder.h"
+#include "platform/settings_write_failures.h"
 #include "preview/preview_publisher.h"
 
 #include <QObject>
@@ -90,8 +91,10 @@ class AppController : public QObject, private SettingsWriter {
     Q_PROPERTY(QVariantList setAsideSettingsFiles READ setAsideSettingsFiles CONSTANT)
     // The settings files that could be neither read nor moved aside at start.
     Q_PROPERTY(QStringList unreadSettingsFiles READ unreadSettingsFiles CONSTANT)
-    // The folders where the settings cannot be saved: changes made in this run are not kept.
-    Q_PROPERTY(QStringList unsavedSettingsFolders READ unsavedSettingsFolders CONSTANT)
+    // The folders where the settings cannot be saved: changes made in this run are not kept. Found at
+    // start, or grown by the first failed write in a folder (a full disk).
+    Q_PROPERTY(
+        QStringList unsavedSettingsFolders READ unsavedSettingsFolders NOTIFY unsavedSettingsFoldersChanged)
     // The ranges the stack and its operations are held to, by name: {"min": low, "max": high}.
     Q_PROPERTY(QVariantMap limits READ limits CONSTANT)
     // One row per operation: its "kind" (the history record's and the interface's name), its
@@ -277,6 +280,7 @@ class AppController : public QObject, private SettingsWriter {
     void lastErrorTextChanged();
     void updateReplyReceived(int status, const QString& body);
     void saveWarningTextChanged();
+    void unsavedSettingsFoldersChanged();
 
   private:
     void applyResolution(int value);
@@ -285,6 +289,7 @@ class AppController : public QObject, private SettingsWriter {
     void loadSettings();
     // Rewrites every key of the native settings from the parts.
     void saveSettings() override;
+    void noteUnsavedSettings(const QString& file);
 
     // The engine first, so the GPU device exists before any window; every part below works on it.
     EngineHandle engine_;
@@ -309,4 +314,5 @@ class AppController : public QObject, private SettingsWriter {
     QStringList unreadSettingsFiles_;
     QStringList unsavedSettingsFolders_;
     UpdateRequest update_;
+    SettingsWriteFailures settingsWrites_;
 };

@@ -1,6 +1,7 @@
 #include "language/interface_language.h"
 
 #include "platform/log_quote.h"
+#include "platform/settings_write_failures.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -38,6 +39,8 @@ bool InterfaceLanguage::setLanguage(const QString& value) {
     }
     language_ = code;
     translations_ = std::move(table);
-    QSettings().setValue(QStringLiteral("ui/language"), language_);
+    QSettings store;
+    store.setValue(QStringLiteral("ui/language"), language_);
+    SettingsWriteFailures::sync(store);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "language/length_units.h"
 
+#include "platform/settings_write_failures.h"
+
 #include <QSettings>
 
 static QString unitsFrom(const QString& text) {
@@ -16,7 +18,9 @@ bool LengthUnits::setUnits(const QString& value) {
     if (v == units_)
         return false;
     units_ = v;
-    QSettings().setValue(QStringLiteral("ui/units"), units_);
+    QSettings store;
+    store.setValue(QStringLiteral("ui/units"), units_);
+    SettingsWriteFailures::sync(store);
     return true;
 }
 

@@ -129,7 +129,9 @@ bool keepModeAndGroup(int fd, const QString& target) {
 }
 #endif
 
-bool syncToDisk(QFile& file) {
+} // namespace
+
+bool syncToDisk(QFileDevice& file) {
     if (!file.flush())
         return false;
 #ifdef Q_OS_WIN
@@ -138,7 +140,6 @@ bool syncToDisk(QFile& file) {
     return ::fsync(file.handle()) == 0;
 #endif
 }
-} // namespace
 
 bool replaceFileContents(const QString& path, const QByteArray& bytes) {
     // The walk gives up inside a loop; renaming there would put a file in a link's place.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 // A text that begins with "file://" is a file URL (percent escapes decoded); any other text is a path.
@@ -34,6 +35,10 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes);
 // Whether replaceFileContents could begin: the folder is there and the target, when there, is a
 // writable file, not a folder. Checked before work that would leave files beside the target.
 bool canReplaceFile(const QString& path);
+
+// Writes what the file still buffers and has the system put the file on the disk: false when either
+// fails, as on a full disk, where the buffered bytes are refused only now.
+bool syncToDisk(QFileDevice& file);
 
 // replaceFileContents with the UTF-8 text; line feeds reach the file as single bytes.
 bool writeUtf8FileAtomically(const QString& path, const QString& content);

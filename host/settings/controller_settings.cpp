@@ -2,6 +2,7 @@
 
 #include "operations/json_numbers.h"
 #include "operations/parameter_limits.h"
+#include "platform/settings_write_failures.h"
 #include "settings/native_settings.h"
 
 #include <QDir>
@@ -115,12 +116,15 @@ void ControllerSettings::save(const StoredSettings& v) {
         cells.append(cell);
     set(QStringLiteral("stack/cellsJson"),
         QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)));
+    SettingsWriteFailures::sync(store);
 }
 
 bool ControllerSettings::saveStackEditorDraft(const QString& json) {
     if (json.trimmed().isEmpty())
         return false;
-    NativeSettings().setValue(kEditorDraftKey, json);
+    NativeSettings store;
+    store.setValue(kEditorDraftKey, json);
+    SettingsWriteFailures::sync(store);
     return true;
 }
 
@@ -129,5 +133,7 @@ QString ControllerSettings::loadStackEditorDraft() {
 }
 
 void ControllerSettings::clearStackEditorDraft() {
-    NativeSettings().remove(kEditorDraftKey);
+    NativeSettings store;
+    store.remove(kEditorDraftKey);
+    SettingsWriteFailures::sync(store);
 }

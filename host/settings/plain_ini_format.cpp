@@ -1,5 +1,9 @@
 #include "settings/plain_ini_format.h"
 
+#include "platform/settings_write_failures.h"
+#include "platform/text_files.h"
+
+#include <QFileDevice>
 #include <QMap>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -443,5 +447,11 @@ bool PlainIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
 
 bool PlainIniFormat::write(QIODevice& device, const QSettings::SettingsMap& map) {
     const QByteArray text = compose(map);
-    return device.write(text) == text.size();
+    // QSettings renames its new file over the old one unless this fails, and it looks at no failure
+    // of what its file still buffers: the text reaches the disk here, or the old file stays whole.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    const bool written = device.write(text) == text.size() && (file == nullptr || syncToDisk(*file));
+    if (!written && file != nullptr)
+        SettingsWriteFailures::tell(file->fileName());
+    return written;
 }

@@ -28,7 +28,8 @@ class PlainIniFormat {
     // The INI text of the map's plain values; other values (lists, invalid ones) are not written.
     static QByteArray compose(const QSettings::SettingsMap& map);
 
-    // QSettings' reader and writer: a device whose bytes are no text yields no keys and fails.
+    // QSettings' reader and writer: a device whose bytes are no text yields no keys and fails; a
+    // file the text does not reach whole, on the disk, fails, and is told to SettingsWriteFailures.
     static bool read(QIODevice& device, QSettings::SettingsMap& map);
     static bool write(QIODevice& device, const QSettings::SettingsMap& map);
 };

@@ -103,7 +103,7 @@ SettingsFileCheck::Outcome SettingsFileCheck::check(const QList<Store>& stores) 
 #ifndef Q_OS_WIN
         // Below a device nothing can be opened or made: this run keeps the store in memory only.
         if (neverOpen)
-            QSettings::setPath(store.format, QSettings::UserScope, QStringLiteral("/dev/null"));
+            QSettings::setPath(store.format, QSettings::UserScope, nowhere());
 #endif
         if (neverOpen || !canBeWritten(written)) {
             const QString folder = QFileInfo(written).absolutePath();

@@ -31,6 +31,9 @@ class SettingsFileCheck {
         QStringList files;
     };
 
+    // Where a store that must never be opened points for this run: nothing is read or written there.
+    static QString nowhere() { return QStringLiteral("/dev/null"); }
+
     // The application settings and, where the native settings are an INI file, the native settings.
     static QList<Store> stores();
     // Sets aside what cannot be read, in every file of the stores; a store whose file or lock is no

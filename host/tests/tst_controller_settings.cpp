@@ -1,6 +1,7 @@
 #include "controller/app_controller.h"
 #include "controller_fixture.h"
 #include "crafted_settings.h"
+#include "full_disk.h"
 #include "settings/plain_ini_format.h"
 #include "test_environment.h"
 
@@ -411,6 +412,56 @@ class ControllerSettings : public QObject {
         c.setTwistTurns(4.5);
         c.setUnits(QStringLiteral("metric"));
         QCOMPARE(c.twistTurns(), 4.5);
+    }
+
+    // A write the disk refuses, at the lock QSettings takes first or after the first bytes of the
+    // new text, leaves the old file whole; the program says once that the settings cannot be saved
+    // there, and a write with room again is kept.
+    void aRefusedWriteKeepsTheOldFile_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("room");
+        for (int which : {0, 1}) {
+            const char* store = which == 0 ? "application" : "native";
+            QTest::addRow("%s, lock refused", store) << which << 0;
+            // Room for the lock's few lines, not for the text.
+            QTest::addRow("%s, text cut short", store) << which << 256;
+        }
+    }
+    void aRefusedWriteKeepsTheOldFile() {
+        QFETCH(int, which);
+        QFETCH(int, room);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString folder = QFileInfo(file).absolutePath();
+        const QByteArray old = which == 0 ? "[documents]\ndocumentFolder=/home/smith/" +
+                                                QByteArray("forja/").repeated(60) +
+                                                "\n\n[ui]\nlanguage=es\nunits=metric\n"
+                                          : QByteArray("[deform]\ntwistTurns=7.5\n");
+        writeFile(file, old);
+        AppController c;
+        QSignalSpy told(&c, &AppController::unsavedSettingsFoldersChanged);
+        {
+            FullDisk full(room);
+            QVERIFY(full.set());
+            which == 0 ? c.setLanguage(QStringLiteral("en")) : c.setTwistTurns(4.5);
+            QCOMPARE(fileBytes(file), old);
+            QTRY_COMPARE(told.count(), 1);
+            QCOMPARE(c.unsavedSettingsFolders(), QStringList{folder});
+            which == 0 ? c.setLanguage(QStringLiteral("es")) : c.setTwistTurns(5.5);
+            QCOMPARE(fileBytes(file), old);
+            QCoreApplication::processEvents();
+            QCOMPARE(told.count(), 1);
+        }
+        // No new file is left beside the old one.
+        const QString name = QFileInfo(file).fileName();
+        QStringList beside = QDir(folder).entryList({name + ".*"}, QDir::Files | QDir::Hidden);
+        beside.removeAll(name + ".lock");
+        QCOMPARE(beside, QStringList());
+        which == 0 ? c.setUnits(QStringLiteral("imperial")) : c.setTwistTurns(6.5);
+        AppController next;
+        QCOMPARE(next.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
+        QCOMPARE(next.language(), QStringLiteral("es"));
+        QCOMPARE(next.twistTurns(), which == 0 ? 2.0 : 6.5);
+        QCOMPARE(next.unsavedSettingsFolders(), QStringList());
     }
 
     void editorDraft() {

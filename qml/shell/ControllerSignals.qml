@@ -8,6 +8,7 @@ Connections {
     required property DocumentFlows documents
     required property CardsLogic cards
     required property FeatureJumps featureJumps
+    required property Startup startup
 
     target: Controller
     enabled: Qt.isQtObject(Controller)
@@ -46,4 +47,6 @@ Connections {
     function onBevelAxisChanged() { refreshGuide("bevel") }
     function onBevelSideAThicknessMmChanged() { refreshGuide("bevel") }
     function onBevelSideBThicknessMmChanged() { refreshGuide("bevel") }
+
+    function onUnsavedSettingsFoldersChanged() { startup.tellUnsavedSettings() }
 }

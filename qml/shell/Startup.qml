@@ -15,6 +15,7 @@ QtObject {
     required property FeatureJumps featureJumps
     // where what the settings check found at start is told
     required property NoticeBanner notice
+    readonly property int settingsNoticeMs: 20000
 
     function run() {
         editor.syncStackInputsFromController()
@@ -50,8 +51,19 @@ QtObject {
             lines.push(Language.tr("notice.settings_unread", [unread[j]]))
         const unsaved = Controller.unsavedSettingsFolders
         if (unsaved.length > 0)
-            lines.push(Language.tr("notice.settings_unsaved", [unsaved.join(", ")]))
+            lines.push(unsavedSettingsLine())
         if (lines.length > 0)
-            notice.show(lines.join("\n"), 20000)
+            notice.show(lines.join("\n"), settingsNoticeMs)
+    }
+
+    function unsavedSettingsLine() {
+        return Language.tr("notice.settings_unsaved", [Controller.unsavedSettingsFolders.join(", ")])
+    }
+
+    // Told when a write fails in a folder not told yet (a full disk): the host grows the list once
+    // a folder, so the later failures there say nothing.
+    function tellUnsavedSettings() {
+        if (Qt.isQtObject(Controller))
+            notice.show(unsavedSettingsLine(), settingsNoticeMs)
     }
 }

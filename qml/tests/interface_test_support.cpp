@@ -95,6 +95,27 @@ QVariant InterfaceTestSupport::appSetting(const QString& key) const {
     return QSettings().value(key);
 }
 
+QString InterfaceTestSupport::appSettingsFile() const {
+    return QSettings().fileName();
+}
+
+bool InterfaceTestSupport::fillDisk(int room) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(room);
+    return false;
+#else
+    fullDisk_.reset();
+    fullDisk_ = std::make_unique<FullDisk>(rlim_t(room));
+    return fullDisk_->set();
+#endif
+}
+
+void InterfaceTestSupport::freeDisk() {
+#ifndef Q_OS_WIN
+    fullDisk_.reset();
+#endif
+}
+
 double InterfaceTestSupport::nowMs() const {
     return double(QDateTime::currentMSecsSinceEpoch());
 }

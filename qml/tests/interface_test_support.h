@@ -1,12 +1,17 @@
 #pragma once
 
 #include "loopback_http_server.h"
+#ifndef Q_OS_WIN
+#include "full_disk.h"
+#endif
 
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <memory>
 
 class EscapeEventFilter;
 
@@ -38,6 +43,11 @@ class InterfaceTestSupport : public QObject {
     // Written to the application's settings file at once (the QML Settings type writes later).
     Q_INVOKABLE void setAppSetting(const QString& key, const QVariant& value) const;
     Q_INVOKABLE QVariant appSetting(const QString& key) const;
+    Q_INVOKABLE QString appSettingsFile() const;
+    // Every file this process writes takes at most `room` bytes until freeDisk, as on a full disk;
+    // false where that cannot be had.
+    Q_INVOKABLE bool fillDisk(int room);
+    Q_INVOKABLE void freeDisk();
     Q_INVOKABLE double nowMs() const;
     // Creates the document at url in an engine with no controller: the window as it runs without a
     // host. `anchor` is any object of the test's engine.
@@ -74,4 +84,7 @@ class InterfaceTestSupport : public QObject {
     QByteArray savedPath_;
     bool desktopOpensFiles_ = true;
     LoopbackHttpServer httpServer_;
+#ifndef Q_OS_WIN
+    std::unique_ptr<FullDisk> fullDisk_;
+#endif
 };
