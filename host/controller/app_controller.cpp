@@ -262,12 +262,7 @@ QString AppController::fileStamp(const QString& path) const {
 
 bool AppController::fileChangedSince(const QString& path, const QString& stamp) const {
     const std::optional<FileStamp> then = FileStamp::fromText(stamp);
-    const QString local = localPathFromText(path);
-    if (!then || linkTargetOf(local) != then->path)
-        return false;
-    const std::optional<FileStamp> now = fileStampOf(local);
-    // Something that cannot be read any longer has changed as well.
-    return QFileInfo(linkTargetOf(local)).exists() && (!now || *now != *then);
+    return then && ::fileChangedSince(localPathFromText(path), *then);
 }
 
 bool AppController::folderListable(const QString& path) const {

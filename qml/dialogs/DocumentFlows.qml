@@ -167,11 +167,14 @@ Item {
             return
         }
         const target = savePathFor(text)
-        if (fileExistsAt(target)) {
+        // The current file deleted or moved away since is a change as well: asked about, not written blindly.
+        const changed = Controller.fileChangedSince(target, savedStamp)
+        const exists = fileExistsAt(target)
+        if (exists || changed) {
             saveAwaitingReplace = target
             replaceFileConfirm.fileName = Names.fileNameFromPath(target)
-            replaceFileConfirm.changedElsewhere = Controller.fileChangedSince(target, savedStamp)
-            replaceFileConfirm.operationCount = hasStack() ? 0 : operationsAt(target)
+            replaceFileConfirm.changedElsewhere = changed
+            replaceFileConfirm.operationCount = hasStack() || !exists ? 0 : operationsAt(target)
             replaceFileConfirm.open()
             return
         }
