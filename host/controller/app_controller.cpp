@@ -290,13 +290,5 @@ int AppController::undecodableNameCount(const QString& folder) const {
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {
-    errors_.clearLastError();
-    const QString local = localPathFromText(path);
-    if (isLinkLoop(local)) {
-        errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
-        return false;
-    }
-    if (!writeUtf8FileAtomically(local, content))
-        return errors_.failWith(QStringLiteral("error.file_write"));
-    return true;
+    return documents_.writeTextFile(localPathFromText(path), content.toUtf8());
 }
