@@ -280,12 +280,7 @@ QString AppController::fileStamp(const QString& path) const {
 
 bool AppController::fileChangedSince(const QString& path, const QString& stamp) const {
     const std::optional<FileStamp> then = FileStamp::fromText(stamp);
-    const QString local = localPathFromText(path);
-    if (!then || linkTargetOf(local) != then->path)
-        return false;
-    const std::optional<FileStamp> now = fileStampOf(local);
-    // Something that cannot be read any longer has changed as well.
-    return QFileInfo(linkTargetOf(local)).exists() && (!now || *now != *then);
+    return then && ::fileChangedSince(localPathFromText(path), *then);
 }
 
 bool AppController::folderListable(const QString& path) const {
@@ -313,13 +308,5 @@ int AppController::undecodableNameCount(const QString& folder) const {
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content) {
-    errors_.clearLastError();
-    const QString local = localPathFromText(path);
-    if (isLinkLoop(local)) {
-        errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
-        return false;
-    }
-    if (!writeUtf8FileAtomically(local, content))
-        return errors_.failWith(QStringLiteral("error.file_write"));
-    return true;
+    return documents_.writeTextFile(localPathFromText(path), content.toUtf8());
 }

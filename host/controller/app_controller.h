@@ -194,8 +194,8 @@ class AppController : public QObject, private SettingsWriter {
     Q_INVOKABLE QString pathKind(const QString& path) const;
     // What the file holds now (its stamp, as text), or "" when it is no readable regular file.
     Q_INVOKABLE QString fileStamp(const QString& path) const;
-    // Whether the file a stamp was taken of is there and holds something else now. False for another
-    // file, a file that is gone, or no stamp.
+    // Whether the name a stamp was taken by holds something else now: other bytes, another file (a
+    // link swapped in), or nothing (the file is gone). False for another name, or no stamp.
     Q_INVOKABLE bool fileChangedSince(const QString& path, const QString& stamp) const;
     // Whether the folder's names can be listed (false for a folder without read or search rights).
     Q_INVOKABLE bool folderListable(const QString& path) const;

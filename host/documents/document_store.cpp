@@ -47,7 +47,8 @@ QString DocumentStore::withDocumentSuffix(const QString& path) {
 
 static std::optional<QJsonObject> readJsonObject(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // As every text file the host reads: a regular file within the bound, whatever the name held before.
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > kMaxTextFileBytes)
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())
@@ -170,6 +171,39 @@ static std::optional<QByteArray> engineDocumentText(const EngineHandle& engine) 
     return text;
 }
 
+// The file a save to local writes (through links, the final target), once the save may begin: a
+// regular file or none yet, whose lock no other instance holds; the lock is held in lock until it
+// goes. Nothing, with the reason reported, otherwise.
+std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
+                                                       std::optional<DocumentLock>& lock) {
+    if (isLinkLoop(local)) {
+        errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
+        return std::nullopt;
+    }
+    const QString target = linkTargetOf(local);
+    // A pipe, a socket or a device stays as it is, and is not opened for the lock either.
+    if (isNonRegularFile(target)) {
+        errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
+        return std::nullopt;
+    }
+    lock.emplace(target);
+    if (!lock->held()) {
+        errors_.failWith(QStringLiteral("error.document_busy"));
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes) {
+    errors_.clearLastError();
+    // A matrix file and a project document of one name are one document to another instance.
+    std::optional<DocumentLock> lock;
+    const std::optional<QString> target = lockedSaveTarget(local, lock);
+    if (!target)
+        return false;
+    return writer_->replace(*target, bytes) || errors_.failWith(QStringLiteral("error.file_write"));
+}
+
 bool DocumentStore::saveRecipeAsPath(const QString& path) {
     ErrorReport& errors = errors_;
     if (!errors.beginEngineCall())
@@ -179,16 +213,13 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         return errors.failWith(QStringLiteral("error.no_path"));
     setSaveWarningText(QString());
     local = withDocumentSuffix(local);
-    if (isLinkLoop(local)) {
-        errors.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
+    // Through a link, the document and its render-state folder are the final target's; another
+    // instance saving the same document would mix its previews with these.
+    std::optional<DocumentLock> lock;
+    const std::optional<QString> target = lockedSaveTarget(local, lock);
+    if (!target)
         return false;
-    }
-    // Through a link, the document and its render-state folder are the final target's.
-    const QString document = linkTargetOf(local);
-    // Another instance saving the same document would mix its previews with these.
-    const DocumentLock lock(document);
-    if (!lock.held())
-        return errors.failWith(QStringLiteral("error.document_busy"));
+    const QString& document = *target;
     if (!canReplaceFile(document))
         return errors.failWith(QStringLiteral("error.file_write"));
     // A walk that could not show every state, or could not come back, leaves nothing sound to save.
@@ -316,6 +347,13 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
             << (info.exists() ? info.size() : qint64(-1)) << "lastModified"
             << (info.exists() ? info.lastModified().toString(Qt::ISODateWithMs) : QStringLiteral("n/a"));
 
+    // What the name holds now, whatever it held when it was asked about: the engine is handed only a
+    // file within the bound of every text file the host reads.
+    if (QFileInfo(linkTargetOf(local)).size() > kMaxTextFileBytes) {
+        errors.setLastErrorText(
+            trf(QStringLiteral("error.file_too_large"), {local, kMaxTextFileBytes / (1024 * 1024)}));
+        return false;
+    }
     // The document is rebuilt in an engine of its own, which takes the current one's place only once
     // the document is on show: a document the engine accepts but the preview cannot show leaves the
     // history, the lists, the matrix and the view as they were.

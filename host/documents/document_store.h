@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/document_file_writer.h"
+#include "documents/document_lock.h"
 #include "operations/parameter_reaches.h"
 #include "operations/settings_writer.h"
 #include "operations/stack_config.h"
@@ -30,7 +31,8 @@ class StackMatrix;
 // Project documents: the engine writes and reads the document itself; the store adds the host's
 // "ui" object (the step texts, the cursor, the render-state description) and the render-state folder
 // beside it, and rebuilds an opened document in an engine of its own so a document that cannot be
-// shown changes nothing.
+// shown changes nothing. The interface's own files (matrix files, the worksheet) are saved here too,
+// under the same lock and through the same writer.
 class DocumentStore : public QObject {
     Q_OBJECT
 
@@ -50,6 +52,8 @@ class DocumentStore : public QObject {
     // is, any other with ".kelm" appended.
     static QString withDocumentSuffix(const QString& path);
     bool saveRecipeAsPath(const QString& path);
+    // The whole file at the local path replaced by bytes; false with the reason reported.
+    bool writeTextFile(const QString& local, const QByteArray& bytes);
     bool loadRecipeFromPath(const QString& path);
     // Reads the stack, the step records and the render state of a document the engine has just
     // opened; returns its step labels and descriptions, saved or default.
@@ -81,6 +85,7 @@ class DocumentStore : public QObject {
         OperationValues parameters;
     };
     OpenRollback openRollback() const;
+    std::optional<QString> lockedSaveTarget(const QString& local, std::optional<DocumentLock>& lock);
     void rollBackOpen(const OpenRollback& saved);
     void setDefaultRecipePath(const QString& path);
     void setSaveWarningText(const QString& text);

@@ -78,6 +78,11 @@ QString linkTargetOf(const QString& path) {
     return current;
 }
 
+bool isNonRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
+}
+
 bool isLinkLoop(const QString& path) {
 #ifdef Q_OS_WIN
     Q_UNUSED(path);
@@ -147,7 +152,8 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
         return false;
     const QFileInfo target(linkTargetOf(path));
     constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (target.isFile() && (target.permissions() & writable) == 0)
+    if (isNonRegularFile(target.absoluteFilePath()) ||
+        (target.isFile() && (target.permissions() & writable) == 0))
         return false;
     const QString folder = target.absolutePath();
     const QString stemText = nameWithin(target.fileName(), kTempSuffixMaxBytes);
@@ -173,6 +179,8 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
     ok = ok && keepModeAndGroup(temp.handle(), target.absoluteFilePath());
     temp.close();
 #endif
+    // A node put at the name while the file was written stays too.
+    ok = ok && !isNonRegularFile(target.absoluteFilePath());
     std::error_code error;
     if (ok)
         std::filesystem::rename(QFileInfo(temp).filesystemAbsoluteFilePath(),
@@ -193,7 +201,7 @@ bool canReplaceFile(const QString& path) {
     if (!target.exists())
         return !target.isSymLink();
     constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    return !target.isDir() && (target.permissions() & writable) != 0;
+    return target.isFile() && (target.permissions() & writable) != 0;
 }
 
 bool writeUtf8FileAtomically(const QString& path, const QString& content) {

@@ -24,16 +24,21 @@ QString linkTargetOf(const QString& path);
 // can ever be read or written through it.
 bool isLinkLoop(const QString& path);
 
+// Something other than a regular file is at the name, through its links: a folder, a pipe, a socket
+// or a device, which a write must leave in its place.
+bool isNonRegularFile(const QString& path);
+
 // Replaces the file's content through a temporary file beside it, renamed over it in one step, so a
-// failed write never leaves a truncated file. A symbolic link stays and its target is replaced. The
-// file keeps its mode and group (a new one gets the umask's mode). The temporary file is named as the
-// engine names its own ("<name>.saving-<pid>-<n>", a long name cut and tagged with a hash of it so
-// that it stays within 255 bytes); what a killed write of the same name left goes first. A read-only
-// target is refused, as on Windows.
+// failed write never leaves a truncated file. A symbolic link stays and its target is replaced; a
+// target that is no regular file is refused and left as it is. The file keeps its mode and group (a
+// new one gets the umask's mode). The temporary file is named as the engine names its own
+// ("<name>.saving-<pid>-<n>", a long name cut and tagged with a hash of it so that it stays within
+// 255 bytes); what a killed write of the same name left goes first. A read-only target is refused,
+// as on Windows.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
 
 // Whether replaceFileContents could begin: the folder is there and the target, when there, is a
-// writable file, not a folder. Checked before work that would leave files beside the target.
+// writable regular file. Checked before work that would leave files beside the target.
 bool canReplaceFile(const QString& path);
 
 // Writes what the file still buffers and has the system put the file on the disk: false when either

@@ -5,6 +5,7 @@
 #include "documents/document_lock.h"
 #include "documents/document_store.h"
 #include "documents/render_state/render_state_folder.h"
+#include "platform/text_files.h"
 #include "preview/preview_cache.h"
 #include "test_environment.h"
 
@@ -16,11 +17,17 @@
 
 #include <brakmor_engine.h>
 
+#include <cstring>
+#include <functional>
+#include <utility>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +108,47 @@ class FullDisk final : public DocumentFileWriter {
     QList<bool> outcomes_;
     AtomicFileWriter real_;
 };
+// A writer that lets something else happen while a save holds the document's lock, just before it
+// writes: a second window's save of the same name.
+class WhileSaving final : public DocumentFileWriter {
+  public:
+    explicit WhileSaving(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+    bool replace(const QString& path, const QByteArray& bytes) override {
+        if (meanwhile_)
+            std::exchange(meanwhile_, nullptr)();
+        return real_.replace(path, bytes);
+    }
+
+  private:
+    std::function<void()> meanwhile_;
+    AtomicFileWriter real_;
+};
+
+// A node that is no regular file at path: a named pipe, or a listening unix socket (open until the
+// returned descriptor is closed); -1 when it could not be made.
+int makeNode(const QString& kind, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0644) == 0 ? 0 : -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The file type bits of what is at path itself (a link is not followed).
+mode_t nodeTypeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
 } // namespace
 
 class DocumentFiles : public QObject {
@@ -314,6 +362,104 @@ class DocumentFiles : public QObject {
         QVERIFY(c.saveRecipeAsPath(path));
         QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
         QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
+
+    // Two windows save the same new name at once, one a project, the other a matrix file: whichever
+    // writes second while the first holds the lock is refused with the reason, and the name holds the
+    // first one's file.
+    void aMatrixAndAProjectOfOneNameAreNotSavedAtOnce_data() {
+        QTest::addColumn<bool>("projectFirst");
+        QTest::newRow("matrix while the project is saved") << true;
+        QTest::newRow("project while the matrix is saved") << false;
+    }
+    void aMatrixAndAProjectOfOneNameAreNotSavedAtOnce() {
+        QFETCH(bool, projectFirst);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cinco.kelm");
+        const QString matrix = QStringLiteral("{\n  \"cols\": 2\n}");
+        AppController project;
+        AppController editor;
+        QVERIFY(createSmallStack(project));
+        QVERIFY(project.applyTwist());
+        bool secondSaved = true;
+        AppController& second = projectFirst ? editor : project;
+        WhileSaving meanwhile([&] {
+            secondSaved = projectFirst ? editor.writeTextFile(path, matrix) : project.saveRecipeAsPath(path);
+        });
+        (projectFirst ? project : editor).documents().setFileWriter(meanwhile);
+        QVERIFY(projectFirst ? project.saveRecipeAsPath(path) : editor.writeTextFile(path, matrix));
+        QVERIFY(!secondSaved);
+        QCOMPARE(second.lastErrorText(), second.tr(QStringLiteral("error.document_busy")));
+        if (projectFirst)
+            QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+        else
+            QCOMPARE(fileBytes(path), matrix.toUtf8());
+        QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
+
+    // A pipe or a socket at the name, or at a link's end, stays where it is: every save there, a
+    // project's or a plain file's, is refused as the open refuses it. A link to a regular file is
+    // followed.
+    void aNameThatIsNoRegularFileIsNotSavedOver_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("project");
+        for (const bool project : {false, true}) {
+            const char* what = project ? "project over " : "text file over ";
+            QTest::newRow(QByteArray(what).append("a named pipe")) << "fifo" << false << project;
+            QTest::newRow(QByteArray(what).append("a unix socket")) << "socket" << false << project;
+            QTest::newRow(QByteArray(what).append("a link to a named pipe")) << "fifo" << true << project;
+        }
+    }
+    void aNameThatIsNoRegularFileIsNotSavedOver() {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        QFETCH(bool, project);
+        QTemporaryDir dir;
+        const QString node = dir.filePath("node.kelm");
+        const int fd = makeNode(kind, node);
+        QVERIFY(fd >= 0);
+        const QString name = throughLink ? dir.filePath("alias.kelm") : node;
+        if (throughLink)
+            QVERIFY(QFile::link(node, name));
+        const mode_t type = nodeTypeOf(node);
+        AppController c;
+        if (project)
+            QVERIFY(createSmallStack(c));
+        QVERIFY(!(project ? c.saveRecipeAsPath(name) : c.writeTextFile(name, QStringLiteral("{}"))));
+        if (fd > 0)
+            ::close(fd);
+        QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.not_a_file"), {name}));
+        QCOMPARE(nodeTypeOf(node), type);
+        QCOMPARE(throughLink, QFileInfo(name).isSymLink());
+        QStringList expected{"node.kelm"};
+        if (throughLink)
+            expected.prepend("alias.kelm");
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            expected);
+
+        // The same link to a regular file is written through.
+        QVERIFY(QFile::remove(node));
+        QVERIFY(QFile(node).open(QIODevice::WriteOnly));
+        QVERIFY(project ? c.saveRecipeAsPath(name) : c.writeTextFile(name, QStringLiteral("{}")));
+        QCOMPARE(nodeTypeOf(node), mode_t(S_IFREG));
+        QVERIFY(fileBytes(node).startsWith("{"));
+    }
+
+    // A document that grew past what the host reads since it was asked about (here a sparse file) is
+    // not handed to the engine: the open is refused at once with the reason, and nothing changes.
+    void aDocumentGrownPastTheBoundIsNotRebuilt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        QVERIFY(c.applyTwist());
+        QVERIFY(QFile::resize(path, kMaxTextFileBytes + 1));
+        QVERIFY(!c.loadRecipeFromPath(path));
+        QCOMPARE(c.lastErrorText(),
+                 c.trf(QStringLiteral("error.file_too_large"), {path, kMaxTextFileBytes / (1024 * 1024)}));
+        QCOMPARE(c.historyStepCount(), 2);
     }
 
     // The lock file a killed save left is no one's: the next save takes it and removes it.

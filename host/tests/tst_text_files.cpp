@@ -160,7 +160,8 @@ class TextFiles : public QObject {
     }
 
     // A file changed since its stamp is told by its size, its time or, when both stay, its bytes; a
-    // stamp says nothing about another file, or one that is gone.
+    // name that leads to another file now, or to none, has changed too. A stamp says nothing about
+    // another name.
     void aChangedFileIsToldFromItsStamp_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("changed");
@@ -171,7 +172,10 @@ class TextFiles : public QObject {
         QTest::newRow("touched") << "time" << true;
         QTest::newRow("another file") << "other" << false;
         QTest::newRow("through a link") << "link" << false;
-        QTest::newRow("gone") << "gone" << false;
+        QTest::newRow("gone") << "gone" << true;
+        QTest::newRow("a link to another file put in its place") << "swapped" << true;
+        QTest::newRow("the link it was stamped by aimed elsewhere") << "reaimed" << true;
+        QTest::newRow("the link it was stamped by gone") << "link gone" << true;
         QTest::newRow("no stamp") << "none" << false;
         QTest::newRow("grown past what is read") << "huge" << true;
     }
@@ -187,9 +191,16 @@ class TextFiles : public QObject {
         };
         QVERIFY(write(path, "{\"cols\": 2}"));
         const QDateTime time = QFileInfo(path).lastModified();
+        // Another file of the same bytes, so that only the name's final target tells.
+        const QString other = dir.filePath("other.kelm");
+        QVERIFY(write(other, "{\"cols\": 2}"));
+        const QString alias = dir.filePath("alias.kelm");
+        const bool byLink = change == "reaimed" || change == "link gone";
+        if (byLink)
+            QVERIFY(QFile::link(path, alias));
+        QString asked = byLink ? alias : path;
         const QString stamp =
-            change == "none" ? QString() : c.fileStamp(QUrl::fromLocalFile(path).toString());
-        QString asked = path;
+            change == "none" ? QString() : c.fileStamp(QUrl::fromLocalFile(asked).toString());
         if (change == "huge")
             QVERIFY(QFile::resize(path, kMaxTextFileBytes + 1));
         if (change == "rewrite" || change == "bytes" || change == "size")
@@ -204,13 +215,17 @@ class TextFiles : public QObject {
                                      QFileDevice::FileModificationTime));
         file.close();
         if (change == "other") {
-            asked = dir.filePath("other.kelm");
-            QVERIFY(write(asked, "{\"cols\": 3}"));
+            asked = other;
         } else if (change == "link") {
-            asked = dir.filePath("alias.kelm");
+            asked = alias;
             QVERIFY(QFile::link(path, asked));
-        } else if (change == "gone") {
-            QVERIFY(QFile::remove(path));
+        } else if (change == "gone" || change == "link gone") {
+            QVERIFY(QFile::remove(asked));
+        } else if (change == "swapped" || change == "reaimed") {
+            // From outside: the name moved or unlinked, and a link to the other file made in its place.
+            QVERIFY(change == "swapped" ? QFile::rename(path, dir.filePath("bar.B.kelm"))
+                                        : QFile::remove(alias));
+            QVERIFY(QFile::link(other, asked));
         }
         QCOMPARE(c.fileChangedSince(asked, stamp), changed);
     }

@@ -167,11 +167,14 @@ Item {
             return
         }
         const target = savePathFor(text)
-        if (fileExistsAt(target)) {
+        // The current file deleted or moved away since is a change as well: asked about, not written blindly.
+        const changed = Controller.fileChangedSince(target, savedStamp)
+        const exists = fileExistsAt(target)
+        if (exists || changed) {
             saveAwaitingReplace = target
             replaceFileConfirm.fileName = Names.fileNameFromPath(target)
-            replaceFileConfirm.changedElsewhere = Controller.fileChangedSince(target, savedStamp)
-            replaceFileConfirm.operationCount = hasStack() ? 0 : operationsAt(target)
+            replaceFileConfirm.changedElsewhere = changed
+            replaceFileConfirm.operationCount = hasStack() || !exists ? 0 : operationsAt(target)
             replaceFileConfirm.open()
             return
         }
@@ -311,9 +314,12 @@ Item {
         if (!Qt.isQtObject(Controller))
             return
         busyRunner.request(Language.tr("busy.rebuilding"), function () {
-            if (!Controller.loadRecipeFromPath(pending.url)) {
+            // The file is read again here: what it holds now must be what the question was about.
+            const changed = Controller.fileChangedSince(pending.url, pending.stamp)
+            if (changed || !Controller.loadRecipeFromPath(pending.url)) {
                 console.warn("[Open] No se pudo reconstruir el feature tree")
-                notice.showFailure(Language.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), notice.failureReason()]))
+                const reason = changed ? Language.tr("notice.reason_changed_since_question") : notice.failureReason()
+                notice.showFailure(Language.tr("notice.rebuild_failed", [Names.fileNameFromPath(pending.url), reason]))
                 return false
             }
             flows.documentRebuilt(pending.url)

@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 static QString localPath(const QString& pathOrUrl) {
     return pathOrUrl.startsWith(QStringLiteral("file:")) ? QUrl(pathOrUrl).toLocalFile() : pathOrUrl;
 }
@@ -78,6 +80,29 @@ bool InterfaceTestSupport::writeFile(const QString& pathOrUrl, const QString& te
 
 bool InterfaceTestSupport::removeFile(const QString& pathOrUrl) const {
     return QFile::remove(localPath(pathOrUrl));
+}
+
+bool InterfaceTestSupport::makeLink(const QString& target, const QString& linkUrl) const {
+    return QFile::link(target, localPath(linkUrl));
+}
+
+bool InterfaceTestSupport::makeSparseFile(const QString& pathOrUrl, double bytes) const {
+    QFile file(localPath(pathOrUrl));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(qint64(bytes));
+}
+
+bool InterfaceTestSupport::makeFifo(const QString& pathOrUrl) const {
+    return ::mkfifo(QFile::encodeName(localPath(pathOrUrl)).constData(), 0644) == 0;
+}
+
+bool InterfaceTestSupport::isFifo(const QString& pathOrUrl) const {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(localPath(pathOrUrl)).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool InterfaceTestSupport::holdDocumentLock(const QString& pathOrUrl) {
+    heldLocks_.push_back(std::make_unique<DocumentLock>(localPath(pathOrUrl)));
+    return heldLocks_.back()->held();
 }
 
 void InterfaceTestSupport::clearSettings() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/document_lock.h"
 #include "loopback_http_server.h"
 #ifndef Q_OS_WIN
 #include "full_disk.h"
@@ -12,6 +13,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <vector>
 
 class EscapeEventFilter;
 
@@ -38,6 +40,15 @@ class InterfaceTestSupport : public QObject {
     Q_INVOKABLE QString readFile(const QString& pathOrUrl) const;
     Q_INVOKABLE bool writeFile(const QString& pathOrUrl, const QString& text) const;
     Q_INVOKABLE bool removeFile(const QString& pathOrUrl) const;
+    // What another program does to a file meanwhile: a link at linkUrl to target (a name as the link
+    // holds it), a sparse file of that size, a named pipe; and whether a named pipe is still there.
+    Q_INVOKABLE bool makeLink(const QString& target, const QString& linkUrl) const;
+    Q_INVOKABLE bool makeSparseFile(const QString& pathOrUrl, double bytes) const;
+    Q_INVOKABLE bool makeFifo(const QString& pathOrUrl) const;
+    Q_INVOKABLE bool isFifo(const QString& pathOrUrl) const;
+    // The document's lock taken as another instance's save takes it, until released.
+    Q_INVOKABLE bool holdDocumentLock(const QString& pathOrUrl);
+    Q_INVOKABLE void releaseDocumentLocks() { heldLocks_.clear(); }
     // Both settings stores emptied, for cases that need a first start.
     Q_INVOKABLE void clearSettings() const;
     // Written to the application's settings file at once (the QML Settings type writes later).
@@ -87,4 +98,5 @@ class InterfaceTestSupport : public QObject {
 #ifndef Q_OS_WIN
     std::unique_ptr<FullDisk> fullDisk_;
 #endif
+    std::vector<std::unique_ptr<DocumentLock>> heldLocks_;
 };

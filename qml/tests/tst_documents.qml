@@ -248,33 +248,45 @@ DocumentsTestCase {
 
     function questionText(dialog) { return findChild(dialog.contentItem, "questionText").text }
 
-    // The document saved here was saved again elsewhere (another window of the program): the save
-    // over it says so, in the window's language; Escape leaves the other save's work, Replace puts
-    // this one's there. A file saved here and not changed since gets the plain question.
+    // The document saved here was saved again elsewhere (another window of the program), moved
+    // away with a link to another file put in its place, or deleted: the save over it says so, in
+    // the window's language; Escape leaves the other save's work, Replace puts this one's there. A
+    // file saved here and not changed since gets the plain question.
     function test_replacing_a_file_changed_elsewhere_says_so_data() {
         return [
-            { tag: "changed, Spanish", language: "es", changed: true, words: "cambió en el disco" },
-            { tag: "changed, English", language: "en", changed: true, words: "changed on disk" },
-            { tag: "unchanged", language: "en", changed: false, words: "already exists" }
+            { tag: "changed, Spanish", language: "es", change: "rewritten", words: "cambió en el disco" },
+            { tag: "changed, English", language: "en", change: "rewritten", words: "changed on disk" },
+            { tag: "a link to another file in its place", language: "es", change: "link", words: "cambió en el disco" },
+            { tag: "deleted", language: "en", change: "deleted", words: "changed on disk" },
+            { tag: "unchanged", language: "en", change: "", words: "already exists" }
         ]
     }
     function test_replacing_a_file_changed_elsewhere_says_so(data) {
         appController.language = data.language
         const doc = fresh("shared.kelm")
+        const other = fresh("other.kelm")
         makeStack()
         window.openSaveMatrixDialog()
         saveAs(doc)
         compare(window.currentMatrixFileSaved, true)
         const elsewhere = "{\"ops\": [], \"stack\": {\"width_mm\": 30}, \"version\": 1}"
-        if (data.changed)
+        if (data.change === "rewritten")
             verify(testSupport.writeFile(doc, elsewhere))
+        if (data.change === "link") {
+            // Another file with the same bytes as the document saved here: only the name's target tells.
+            verify(testSupport.writeFile(other, testSupport.readFile(doc)))
+            verify(testSupport.removeFile(doc))
+            verify(testSupport.makeLink("other.kelm", doc))
+        }
+        if (data.change === "deleted")
+            verify(testSupport.removeFile(doc))
         const onDisk = testSupport.readFile(doc)
 
         window.openSaveMatrixDialog()
         saveAs(doc)
         const question = window.replaceFileConfirmDialog
         verify(question.visible)
-        compare(question.changedElsewhere, data.changed)
+        compare(question.changedElsewhere, data.change !== "")
         verify(questionText(question).indexOf(data.words) >= 0, questionText(question))
         keyClick(Qt.Key_Escape)
         tryCompare(question, "visible", false)

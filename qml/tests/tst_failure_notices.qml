@@ -85,10 +85,17 @@ DocumentsTestCase {
         compare(window.rebuildFeatureTreeDialog.visible, false)
     }
 
+    // place: "missing folder", "busy" (another window is saving that name: its lock is held) or
+    // "fifo" (a named pipe has the name, which the save asks to replace and leaves in place).
     function test_failed_saves_data() {
+        const busy = "otra instancia del programa lo está guardando en este momento"
         return [
-            { tag: "matrix file", stack: false, name: "grid.kelm", reason: "no se pudo escribir el archivo" },
-            { tag: "project document", stack: true, name: "bar.kelm", reason: "" }
+            { tag: "matrix file", stack: false, name: "grid.kelm", place: "missing folder", reason: "no se pudo escribir el archivo" },
+            { tag: "project document", stack: true, name: "bar.kelm", place: "missing folder", reason: "" },
+            { tag: "matrix file another window is saving", stack: false, name: "cinco.kelm", place: "busy", reason: busy },
+            { tag: "project another window is saving", stack: true, name: "cinco.kelm", place: "busy", reason: busy },
+            { tag: "matrix file over a named pipe", stack: false, name: "pipe.kelm", place: "fifo", reason: "no es un archivo regular" },
+            { tag: "project over a named pipe", stack: true, name: "pipe.kelm", place: "fifo", reason: "no es un archivo regular" }
         ]
     }
     function test_failed_saves(data) {
@@ -99,11 +106,27 @@ DocumentsTestCase {
         window.stackEditorDirty = true
         window.pendingAppExitAfterSave = true
         const before = editorState()
+        const target = data.place === "missing folder" ? missingFolderUrl(data.name) : fresh(data.name)
+        if (data.place === "busy")
+            verify(testSupport.holdDocumentLock(target))
+        if (data.place === "fifo")
+            verify(testSupport.makeFifo(target))
         window.openSaveMatrixDialog()
-        saveAs(missingFolderUrl(data.name))
+        saveAs(target)
+        if (data.place === "fifo")
+            answer(window.replaceFileConfirmDialog, "replaceConfirm")
+        testSupport.releaseDocumentLocks()
         const prefix = "No se pudo grabar " + data.name + ": "
         const shown = noticeText()
-        if (data.reason !== "")
+        if (data.place === "fifo")
+            verify(testSupport.isFifo(target), "the pipe is left in place")
+        else
+            compare(testSupport.fileExists(target), false)
+        testSupport.removeFile(target)
+        // The pipe's reason names its whole path.
+        if (data.place === "fifo")
+            verify(shown.indexOf(data.reason) > 0, shown)
+        else if (data.reason !== "")
             compare(shown, prefix + data.reason)
         compare(shown.slice(0, prefix.length), prefix)
         verify(shown.length > prefix.length + 3, "a reason follows: " + shown)
@@ -137,7 +160,18 @@ DocumentsTestCase {
               reason: "nx" },
             // Every field within the limits, 200 steps of 671 MB: refused at once, with what is missing.
             { tag: "more memory than there is", name: "heavy.kelm", refused: true,
-              edit: function (d) { d.ops = largestGridTwists(200) }, reason: "reconstruir la historia necesita " }
+              edit: function (d) { d.ops = largestGridTwists(200) }, reason: "reconstruir la historia necesita " },
+            // Changed from outside while the question showed: what it holds now was never asked about.
+            { tag: "another project written there meanwhile", name: "swapped.kelm", refused: false,
+              meanwhile: function (doc) {
+                  const document = JSON.parse(testSupport.readFile(doc))
+                  document.ops[0].turns = 2
+                  verify(testSupport.writeFile(doc, JSON.stringify(document)))
+              },
+              reason: "cambió en el disco mientras se mostraba la pregunta" },
+            { tag: "grown to 4 GiB meanwhile (sparse)", name: "grown.kelm", refused: false,
+              meanwhile: function (doc) { verify(testSupport.makeSparseFile(doc, 4 * 1024 * 1024 * 1024)) },
+              reason: "cambió en el disco mientras se mostraba la pregunta" }
         ]
     }
     function test_failed_rebuilds(data) {
@@ -146,7 +180,9 @@ DocumentsTestCase {
         window.currentMatrixFileSaved = false
         openFile(doc)
         verify(window.rebuildFeatureTreeDialog.visible)
-        if (!data.refused)
+        if (data.meanwhile !== undefined)
+            data.meanwhile(doc)
+        else if (!data.refused)
             testSupport.removeFile(doc)
         ignoreWarning("[Open] No se pudo reconstruir el feature tree")
         answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
@@ -155,8 +191,9 @@ DocumentsTestCase {
         const shown = noticeText()
         compare(shown.slice(0, prefix.length), prefix)
         verify(shown.length > prefix.length, "a reason follows")
-        if (data.refused)
+        if (data.reason !== undefined)
             verify(shown.indexOf(data.reason) > 0, shown)
+        testSupport.removeFile(doc)
         compare(window.currentMatrixFileName, "before.kelm")
         compare(window.currentMatrixFileSaved, false)
         compare(window.activeOverlayActionId, "files:new")
