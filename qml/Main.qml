@@ -202,6 +202,7 @@ ApplicationWindow {
     // feature tree
     // A press on a band or the view, or a tap on empty window space: the tree disarms its separator.
     function cancelPendingFeatureSeparator() { featureJumps.cancelPendingSeparator() }
+    function historyViewToEngineIndex(viewIndex) { return featureJumps.historyIndex(viewIndex) }
     function historyEngineToViewIndex(engineIndex) { return featureJumps.historyIndex(engineIndex) }
     function historyStepLabelsForView() { return leftPanel.featureTree.historyStepLabelsForView() }
     function featureStepDetails(rowIndex) { return leftPanel.featureTree.featureStepDetails(rowIndex) }

@@ -24,8 +24,7 @@
 
 AppController::AppController(QObject* parent)
     : QObject(parent), errors_(engine_, language_), gpu_(engine_, errors_), tempFolder_(privateTempFolder()),
-      sessionPreviews_(tempFolder_), preview_(engine_, errors_, sessionPreviews_.path(), resolution_,
-                                              [this] { parameters_.followCrossSection(); }),
+      sessionPreviews_(tempFolder_), preview_(engine_, errors_, sessionPreviews_.path(), resolution_),
       parameters_([this] { return preview_.crossSection(); }, *this), history_(engine_, language_, units_),
       stepTexts_(language_, units_), documents_(engine_, errors_, language_, stepTexts_, preview_, history_,
                                                 stack_, parameters_, gpu_, *this),

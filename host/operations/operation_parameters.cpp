@@ -16,6 +16,7 @@ void OperationParameters::setTwistTurns(double value) {
     settings_.saveSettings();
 }
 
+// The value set is held to the state of that moment, as a bevel side is; a later state leaves it.
 void OperationParameters::setSandCore(double& member, double value, double extentMm,
                                       void (OperationParameters::*changed)()) {
     const double v = sandCoreWithin(value, extentMm);
@@ -80,24 +81,6 @@ void OperationParameters::applyBevelRule(double sideA, double sideB) {
         emit bevelSideAThicknessMmChanged();
     if (bChanges)
         emit bevelSideBThicknessMmChanged();
-}
-
-void OperationParameters::followCrossSection() {
-    const CrossSection section = crossSection_();
-    bool written = false;
-    const auto follow = [&](double& member, double value, void (OperationParameters::*changed)()) {
-        if (fuzzyEqualShifted(member, value))
-            return;
-        member = value;
-        emit(this->*changed)();
-        written = true;
-    };
-    follow(values_.sandCoreX, sandCoreWithin(values_.sandCoreX, section.widthMm),
-           &OperationParameters::sandCoreXChanged);
-    follow(values_.sandCoreY, sandCoreWithin(values_.sandCoreY, section.heightMm),
-           &OperationParameters::sandCoreYChanged);
-    if (written)
-        settings_.saveSettings();
 }
 
 void OperationParameters::restoreReaches(const Values& saved) {

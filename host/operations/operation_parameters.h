@@ -8,9 +8,9 @@
 
 #include <functional>
 
-// The values the next twist, sand core and bevel take. Every change is saved; the sand core follows
-// the current cross-section. The bevel sides stay as the smith set them: a thinner state bounds what
-// a bevel applies, not what is kept.
+// The values the next twist, sand core and bevel take. Every change is saved. The sand core and the
+// bevel sides stay as the smith set them: a narrower or thinner state bounds what an operation
+// applies, not what is kept, so the next billet offers them again.
 class OperationParameters : public QObject, public ParameterReaches {
     Q_OBJECT
 
@@ -34,10 +34,8 @@ class OperationParameters : public QObject, public ParameterReaches {
     void setBevelSideAThicknessMm(double value);
     void setBevelSideBThicknessMm(double value);
 
-    // The stored values, without signals; their upper limits follow the next cross-section.
+    // The stored values, without signals; the state on show bounds only what an operation applies.
     void takeStored(const Values& values) { values_ = values; }
-    // New dimensions: the sand core is limited anew, and saved when that wrote.
-    void followCrossSection();
     // The sand core and bevel sides as they were before a document that could not be shown.
     void restoreReaches(const Values& saved) override;
 

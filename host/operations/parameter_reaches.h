@@ -10,8 +10,8 @@ struct OperationValues {
     double bevelSideBThicknessMm = 4.0;
 };
 
-// What opening a document asks of the operation values: their reaches follow the opened stack, and
-// go back to what they were when the document cannot be shown.
+// What opening a document asks of the operation values: the sand core and the bevel sides as they
+// were before it, when the document cannot be shown.
 class ParameterReaches {
   public:
     virtual const OperationValues& values() const = 0;

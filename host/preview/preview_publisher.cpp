@@ -50,9 +50,8 @@ static std::optional<QJsonArray> meshListOfManifest(const QByteArray& manifest, 
 }
 
 PreviewPublisher::PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString previewFolder,
-                                   const VoxelResolution& resolution, std::function<void()> newDimensions)
-    : engine_(engine), errors_(errors), previewFolder_(std::move(previewFolder)), resolution_(resolution),
-      newDimensions_(std::move(newDimensions)) {}
+                                   const VoxelResolution& resolution)
+    : engine_(engine), errors_(errors), previewFolder_(std::move(previewFolder)), resolution_(resolution) {}
 
 QString PreviewPublisher::stateKey() const {
     uint64_t id = 0;
@@ -236,8 +235,6 @@ void PreviewPublisher::setCurrentDimensions(double width, double height, double 
     currentHeightMm_ = height;
     currentLengthMm_ = length;
     emit currentDimensionsChanged();
-
-    newDimensions_();
 }
 
 void PreviewPublisher::setMaterialStats(double volumeMm3, double fillRatio) {

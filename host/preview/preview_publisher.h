@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class EngineHandle;
@@ -22,9 +21,9 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
     Q_OBJECT
 
   public:
-    // resolution is the current voxel resolution; newDimensions runs after the dimensions changed.
+    // resolution is the current voxel resolution.
     PreviewPublisher(const EngineHandle& engine, ErrorReport& errors, QString previewFolder,
-                     const VoxelResolution& resolution, std::function<void()> newDimensions);
+                     const VoxelResolution& resolution);
 
     const QString& previewPath() const { return previewPath_; }
     const QString& lightMeshPath() const { return lightMeshPath_; }
@@ -93,7 +92,6 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
     ErrorReport& errors_;
     QString previewFolder_;
     const VoxelResolution& resolution_;
-    std::function<void()> newDimensions_;
     QString previewPath_;
     QString lightMeshPath_;
     QString darkMeshPath_;

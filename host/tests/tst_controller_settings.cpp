@@ -87,6 +87,37 @@ class ControllerSettings : public QObject {
         QCOMPARE(NativeStore().value(QStringLiteral("stack/cellsJson")).toString(), QStringLiteral("[]"));
     }
 
+    // The sand core the smith set outlasts a narrower state: that state bounds the core a sand core
+    // applies, while the setting kept for the next billet, and in the settings file, stays as set.
+    void sandCoreOutlastsANarrowerState() {
+        startAtResolutionZero();
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            QCOMPARE(c.currentWidthMm(), 40.0);
+            c.setSandCoreX(6.0);
+            c.setTwistTurns(2.0);
+            QVERIFY(c.applyTwist());
+            const double narrowed = c.currentWidthMm();
+            QVERIFY2(narrowed < 12.0, qPrintable(QString::number(narrowed)));
+            QCOMPARE(c.sandCoreX(), 6.0);
+            QCOMPARE(NativeStore().value(QStringLiteral("machining/sandCoreX")).toDouble(), 6.0);
+
+            QVERIFY(c.applySandCore());
+            QVERIFY2(c.historyStepDescriptions().last().startsWith(
+                         QStringLiteral("Lateral X %1 mm").arg(narrowed / 2.0, 0, 'f', 2)),
+                     qPrintable(c.historyStepDescriptions().last()));
+            QCOMPARE(c.sandCoreX(), 6.0);
+
+            QVERIFY(createSmallStack(c));
+            QCOMPARE(c.currentWidthMm(), 40.0);
+            QCOMPARE(c.sandCoreX(), 6.0);
+        }
+        AppController next;
+        QCOMPARE(next.sandCoreX(), 6.0);
+        QCOMPARE(NativeStore().value(QStringLiteral("machining/sandCoreX")).toDouble(), 6.0);
+    }
+
     void storedValuesAreLimited_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("stored");

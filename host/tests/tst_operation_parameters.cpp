@@ -5,8 +5,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <algorithm>
-
 namespace {
 // The values alone, over a cross-section the case sets; saves are counted, not written.
 struct Parameters {
@@ -40,58 +38,73 @@ class OperationParametersTest : public QObject {
   private slots:
     void initTestCase() { prepareTestEnvironment(); }
 
-    // Starting from core 6 x 2 and sides 4 / 8: what new dimensions leave, and whether that is saved.
-    // The bevel sides stay as set: the state bounds what a bevel applies.
-    void newDimensionsLimitTheReaches_data() {
+    // Starting from core 6 x 2 in a 40 x 9.6 state: a core set is bounded by the state of that moment,
+    // the other axis stays as it was, and only a change is signalled and saved.
+    void sandCoreChangesOnlyWhenSet_data() {
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
-        QTest::addColumn<int>("axis");
-        QTest::addColumn<Reach>("reach");
+        QTest::addColumn<bool>("setX");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("coreX");
+        QTest::addColumn<double>("coreY");
         QTest::addColumn<int>("changes");
-        QTest::newRow("all within") << 40.0 << 9.6 << 0 << Reach{6, 2, 4, 8} << 0;
-        QTest::newRow("thin bar") << 40.0 << 3.0 << 0 << Reach{6, 1.5, 4, 8} << 1;
-        QTest::newRow("narrow bar across Y") << 10.0 << 9.6 << 1 << Reach{5, 2, 4, 8} << 1;
-        QTest::newRow("narrower than side B") << 6.0 << 20.0 << 1 << Reach{3, 2, 4, 8} << 1;
-        QTest::newRow("no stack") << 0.0 << 0.0 << 0 << Reach{0, 0, 4, 8} << 2;
+        QTest::newRow("X within a narrow state") << 9.0 << 9.6 << true << 4.0 << 4.0 << 2.0 << 1;
+        QTest::newRow("X past a narrow state") << 9.0 << 9.6 << true << 6.0 << 4.5 << 2.0 << 1;
+        QTest::newRow("Y past a thin state, X kept past it") << 9.0 << 3.0 << false << 2.0 << 6.0 << 1.5 << 1;
+        QTest::newRow("X as it is") << 40.0 << 9.6 << true << 6.0 << 6.0 << 2.0 << 0;
+        QTest::newRow("no stack") << 0.0 << 0.0 << true << 3.0 << 0.0 << 2.0 << 1;
     }
-    void newDimensionsLimitTheReaches() {
+    void sandCoreChangesOnlyWhenSet() {
         QFETCH(double, width);
         QFETCH(double, height);
-        QFETCH(int, axis);
-        QFETCH(Reach, reach);
+        QFETCH(bool, setX);
+        QFETCH(double, value);
+        QFETCH(double, coreX);
+        QFETCH(double, coreY);
         QFETCH(int, changes);
         Parameters p;
-        p.section = {std::max(width, 40.0), std::max(height, 20.0)}; // the axis changes within reach
-        p.values.setBevelAxis(axis);
-        p.settings.saves = 0;
-        const Reach before = reachOf(p.values);
+        QSignalSpy x(&p.values, &OperationParameters::sandCoreXChanged);
+        QSignalSpy y(&p.values, &OperationParameters::sandCoreYChanged);
+        p.section = {width, height};
+        QCOMPARE(p.values.sandCoreX(), 6.0);
+        if (setX)
+            p.values.setSandCoreX(value);
+        else
+            p.values.setSandCoreY(value);
+        QCOMPARE(p.values.sandCoreX(), coreX);
+        QCOMPARE(p.values.sandCoreY(), coreY);
+        QCOMPARE(x.count() + y.count(), changes);
+        QCOMPARE(p.settings.saves, changes);
+    }
+
+    // A document that could not be shown puts the core and the sides back, saved once when they moved.
+    void restoredReachesAreSavedOnceWhenTheyMoved_data() {
+        QTest::addColumn<Reach>("saved");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("as they are") << Reach{6, 2, 4, 8} << 0;
+        QTest::newRow("core and side B") << Reach{3, 2, 4, 5} << 2;
+    }
+    void restoredReachesAreSavedOnceWhenTheyMoved() {
+        QFETCH(Reach, saved);
+        QFETCH(int, changes);
+        Parameters p;
         int notified = 0;
         for (auto signal : {&OperationParameters::sandCoreXChanged, &OperationParameters::sandCoreYChanged,
                             &OperationParameters::bevelSideAThicknessMmChanged,
                             &OperationParameters::bevelSideBThicknessMmChanged})
             connect(&p.values, signal, this, [&] { ++notified; });
-        p.section = {width, height};
-        p.values.followCrossSection();
-        const Reach after = reachOf(p.values);
-        QCOMPARE(after.coreX, reach.coreX);
-        QCOMPARE(after.coreY, reach.coreY);
-        QCOMPARE(after.sideA, reach.sideA);
-        QCOMPARE(after.sideB, reach.sideB);
-        QCOMPARE(notified, changes);
-        QCOMPARE(p.settings.saves, changes > 0 ? 1 : 0);
-
-        // A document that could not be shown puts the reaches back, saved once when they moved.
-        p.settings.saves = 0;
-        OperationParameters::Values saved = p.values.values();
-        saved.sandCoreX = before.coreX;
-        saved.sandCoreY = before.coreY;
-        saved.bevelSideAThicknessMm = before.sideA;
-        saved.bevelSideBThicknessMm = before.sideB;
-        p.values.restoreReaches(saved);
+        OperationParameters::Values values = p.values.values();
+        values.sandCoreX = saved.coreX;
+        values.sandCoreY = saved.coreY;
+        values.bevelSideAThicknessMm = saved.sideA;
+        values.bevelSideBThicknessMm = saved.sideB;
+        p.values.restoreReaches(values);
         const Reach restored = reachOf(p.values);
-        QCOMPARE(restored.coreX, before.coreX);
-        QCOMPARE(restored.sideB, before.sideB);
-        QCOMPARE(notified, 2 * changes);
+        QCOMPARE(restored.coreX, saved.coreX);
+        QCOMPARE(restored.coreY, saved.coreY);
+        QCOMPARE(restored.sideA, saved.sideA);
+        QCOMPARE(restored.sideB, saved.sideB);
+        QCOMPARE(notified, changes);
         QCOMPARE(p.settings.saves, changes > 0 ? 1 : 0);
     }
 
@@ -119,7 +132,6 @@ class OperationParametersTest : public QObject {
         QFETCH(double, sideB);
         Parameters p;
         p.section = {width, height};
-        p.values.followCrossSection();
         p.values.setBevelAxis(axis);
         QCOMPARE(p.values.bevelSideAThicknessMm(), 4.0);
         QCOMPARE(p.values.bevelSideBThicknessMm(), 8.0);

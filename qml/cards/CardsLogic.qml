@@ -120,8 +120,9 @@ QtObject {
         const c = controller
         if (card === "sand") {
             matrixGuideMode = "sand"
-            matrixGuideSandXMm = Math.max(0, c.sandCoreX)
-            matrixGuideSandYMm = Math.max(0, c.sandCoreY)
+            // what the sand core would apply: the core as set, bounded by the current state
+            matrixGuideSandXMm = Math.max(0, Math.min(c.sandCoreX, c.sandCoreLimitsMm[0]))
+            matrixGuideSandYMm = Math.max(0, Math.min(c.sandCoreY, c.sandCoreLimitsMm[1]))
             matrixGuideVisible = true
         } else if (card === "bevel") {
             matrixGuideMode = "bevel"

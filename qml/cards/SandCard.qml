@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Brakmor
 
-// The sand-core card: the half-extents of the centred core that is kept (0: no cut that way).
+// The sand-core card: the half-extents of the centred core that is kept (0: no cut that way). The
+// current state bounds what a sand core applies; the sliders and read-outs show that, while the core
+// stays as the smith set it.
 ColumnLayout {
     id: card
 
@@ -11,6 +13,10 @@ ColumnLayout {
     readonly property var controller: cards.controller
     readonly property real coreX: controller ? controller.sandCoreX : 6
     readonly property real coreY: controller ? controller.sandCoreY : 0
+    readonly property real limitX: controller ? controller.sandCoreLimitsMm[0] : 20
+    readonly property real limitY: controller ? controller.sandCoreLimitsMm[1] : 20
+    readonly property real appliedX: Math.min(coreX, limitX)
+    readonly property real appliedY: Math.min(coreY, limitY)
 
     spacing: 8
 
@@ -33,10 +39,10 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: card.spacing
         caption: Language.tr("panel.sand_x", [Units.lenSuffix()])
-        valueText: Units.fmtApplied(card.coreX)
+        valueText: Units.fmtApplied(card.appliedX)
         from: 0
-        to: card.controller ? card.controller.sandCoreLimitsMm[0] : 20
-        value: card.coreX
+        to: card.limitX
+        value: card.appliedX
         tipText: Language.tr("tip.panel.sand_x")
         onUserMoved: function (value) { card.write("sandCoreX", value) }
     }
@@ -46,10 +52,10 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: card.spacing
         caption: Language.tr("panel.sand_y", [Units.lenSuffix()])
-        valueText: Units.fmtApplied(card.coreY)
+        valueText: Units.fmtApplied(card.appliedY)
         from: 0
-        to: card.controller ? card.controller.sandCoreLimitsMm[1] : 20
-        value: card.coreY
+        to: card.limitY
+        value: card.appliedY
         tipText: Language.tr("tip.panel.sand_y")
         onUserMoved: function (value) { card.write("sandCoreY", value) }
     }

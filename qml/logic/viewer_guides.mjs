@@ -6,7 +6,7 @@ const GRID_SPACING_MM = 10
 const VISIBLE_MM = 0.001
 
 // The guide values before a card first sets them (the guide is hidden until then).
-export const DEFAULTS = { axis: 2, sandXMm: 6.0, sandYMm: 0.0, bevelSideAMm: 4.0, bevelSideBMm: 8.0 }
+export const DEFAULTS = { axis: 2, sandXMm: 6.0, sandYMm: 0.0, bevelSideAMm: 8.0, bevelSideBMm: 4.0 }
 
 function clamp(x, lo, hi) {
     return Math.max(lo, Math.min(hi, x))

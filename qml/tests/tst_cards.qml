@@ -765,6 +765,45 @@ WindowTestCase {
         tryCompare(window, "activeOverlayActionId", "")
     }
 
+    // A narrower state bounds the sand core applied and shown; the core set stays for the next
+    // billet, and changes only when the smith moves its slider.
+    function test_sand_core_outlasts_a_narrower_state() {
+        // a flat bar, which a twist of two turns narrows
+        window.stackMatrixRowsInput = "4"
+        createStack()
+        appController.sandCoreX = 6
+        appController.sandCoreY = 0
+        appController.twistTurns = 2
+        open("deform:twist")
+        mouseClick(child("twistApplyButton"))
+        waitIdle()
+        const half = appController.currentWidthMm / 2
+        verify(half < 6, half)
+        compare(appController.sandCoreX, 6)
+
+        open("machining:sand")
+        compare(rowValue("sandXRow"), window.fmtLen(half, 2))
+        fuzzyCompare(child("sandXSlider").value, half, 1e-9)
+        fuzzyCompare(window.matrixGuideSandXMm, half, 1e-9)
+        mouseClick(child("sandApplyButton"))
+        waitIdle()
+        compare(appController.historyStepCount, 3)
+        verify(appController.historyStepDescriptions[2].indexOf(window.fmtLen(half, 2)) >= 0,
+               appController.historyStepDescriptions[2])
+        compare(appController.sandCoreX, 6)
+
+        verify(appController.discardCurrentStack())
+        createStack()
+        compare(appController.currentWidthMm, 40)
+        open("machining:sand")
+        compare(rowValue("sandXRow"), "6.00 mm")
+        compare(window.matrixGuideSandXMm, 6)
+        child("sandXSlider").forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(appController.sandCoreX, 6.5)
+        compare(rowValue("sandXRow"), "6.50 mm")
+    }
+
     // The runner leaves the card of a failed operation open; its guide comes back with it.
     function test_failed_sand_core_keeps_card_and_guide() {
         createStack()

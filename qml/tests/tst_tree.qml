@@ -70,6 +70,20 @@ WindowTestCase {
     function test_row_logic(data) {
         compare(FeatureRows.historyIndex(data.value), data.index)
         compare(window.historyEngineToViewIndex(data.value), data.index)
+        compare(window.historyViewToEngineIndex(data.value), data.index)
+    }
+
+    // A row and its history step map onto each other both ways.
+    function test_row_and_step_indices_are_inverse_data() {
+        return [
+            { tag: "seed", index: 0 },
+            { tag: "an operation", index: 3 },
+            { tag: "far down", index: 250 }
+        ]
+    }
+    function test_row_and_step_indices_are_inverse(data) {
+        compare(window.historyViewToEngineIndex(window.historyEngineToViewIndex(data.index)), data.index)
+        compare(window.historyEngineToViewIndex(window.historyViewToEngineIndex(data.index)), data.index)
     }
 
     function test_step_details_and_expansion_map() {

@@ -173,8 +173,8 @@ Item {
 
         function test_cards_guide_follows_the_open_card() {
             const c = cardsLogic()
-            compare(c.matrixGuideBevelSideAMm, 4)
-            compare(c.matrixGuideBevelSideBMm, 8)
+            compare(c.matrixGuideBevelSideAMm, 8)
+            compare(c.matrixGuideBevelSideBMm, 4)
             c.toggleRibbonOverlay(Object.assign({}, sandAction, { enabled: false }))
             compare(c.activeOverlayAction, null)
             c.toggleRibbonOverlay(sandAction)
