@@ -24,7 +24,10 @@ CC=$cc CXX=$cxx cmake -S "$source_dir" -B "$tree" -G Ninja "${launchers[@]}" >"$
     { cat "$build_dir/configure.log"; exit 1; }
 cmake --build "$tree" --parallel 4 --target fuzz_recipe fuzz_bk3d fuzz_obj
 
-# A few hundred inputs each, from an empty corpus: the targets start, read and stop.
+# A few hundred inputs each, from an empty corpus: the targets start, read and stop. The mesh readers'
+# scratch files go to a folder of the check's own.
+mkdir -p "$build_dir/tmp"
+export TMPDIR=$build_dir/tmp
 for target in native/tests/fuzz/fuzz_recipe host/tests/fuzz/fuzz_bk3d host/tests/fuzz/fuzz_obj; do
     corpus=$build_dir/corpus/$(basename "$target")
     rm -rf "$corpus" && mkdir -p "$corpus"
