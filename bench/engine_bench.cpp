@@ -16,7 +16,8 @@
 #include "core/stopwatch.h"
 #include "core/voxelize.h"
 #include "gpu/operation_road.h"
-#include "kernels/kernels.h"
+#include "kernels/mask_kernels.h"
+#include "kernels/twist.h"
 #include "preview/preview_png.h"
 
 #include "core/parallel.h"

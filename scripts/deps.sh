@@ -15,6 +15,8 @@ packages=(
     libgl-dev libxkbcommon-dev xvfb xauth
     qpdf poppler-utils
     g++-mingw-w64-x86-64 wine64
+    # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+    clang libclang-rt-14-dev
     # driving and photographing the window by hand under Xvfb
     xdotool imagemagick
 )

@@ -1,7 +1,7 @@
 #include "api/operation_log.h"
 
 #include "brakmor_engine.h"
-#include "kernels/kernels.h"
+#include "kernels/twist_section.h"
 
 namespace brakmor {
 

@@ -5,7 +5,7 @@
 #include "gpu/compute_layer.h"
 #include "gpu/gpu_backend.h"
 #include "gpu/gpu_params.h"
-#include "kernels/kernels.h"
+#include "kernels/twist.h"
 
 #include <optional>
 #include <span>

@@ -1,6 +1,7 @@
 // The op shader over a grid in Z slabs that fit one storage binding, each in chunks of op_chunk voxels.
 #include "gpu/gpu_context.h"
 #include "gpu/gpu_limits_text.h"
+#include "kernels/twist.h"
 
 #include <array>
 #include <cstdio>

@@ -1,5 +1,7 @@
 // Twist, sand core and bevel on the GPU: resample, then the op shader with the operation's record.
 #include "gpu/gpu_context.h"
+#include "kernels/twist.h"
+#include "kernels/twist_frame.h"
 
 namespace brakmor::gpu {
 

@@ -3,7 +3,8 @@
 #include "brakmor_engine.h"
 #include "core/grid_pool.h"
 #include "core/resample.h"
-#include "kernels/kernels.h"
+#include "kernels/mask_kernels.h"
+#include "kernels/twist.h"
 
 #include <cstdio>
 #include <optional>

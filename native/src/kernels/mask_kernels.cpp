@@ -1,10 +1,11 @@
 // Sand core and bevel: both keep a set of (x, y) positions over the whole length, the same in every
 // Z slice. Each output row is its source row with the cut voxels set to 0.
+#include "kernels/mask_kernels.h"
+
 #include "core/float_math.h"
 #include "core/resample.h"
 #include "core/row_ops.h"
 #include "core/row_tiles.h"
-#include "kernels/kernels.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,6 @@
 #include "core/float_math.h"
 #include "core/row_ops.h"
 #include "core/row_tiles.h"
-#include "kernels/kernels.h"
 #include "kernels/twist_reach.h"
 
 #include <tbb/blocked_range.h>

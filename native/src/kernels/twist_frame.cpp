@@ -1,7 +1,5 @@
 #include "kernels/twist_frame.h"
 
-#include "kernels/kernels.h"
-
 #include <algorithm>
 #include <cmath>
 

@@ -34,4 +34,12 @@ struct TwistFrame {
 
 TwistFrame make_twist_frame(const VoxelGrid& grid, double turns);
 
+// Shape factors of a twist of t turns, shared with the GPU parameters.
+struct TwistFactors {
+    float valley_width = 0.0f; // the corner rounding's strength
+    float peak_width = 0.0f;   // the compaction's strength
+    float round_power = 1.0f;
+};
+TwistFactors twist_factors(double turns);
+
 } // namespace brakmor

@@ -1,7 +1,7 @@
 #include "kernels/twist_reference.h"
 
 #include "core/float_math.h"
-#include "kernels/kernels.h"
+#include "kernels/twist.h"
 #include "kernels/twist_frame.h"
 
 #include <cmath>

@@ -1,5 +1,6 @@
+#include "kernels/twist_section.h"
+
 #include "core/number_text.h"
-#include "kernels/kernels.h"
 
 #include <algorithm>
 #include <cmath>

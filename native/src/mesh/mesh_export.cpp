@@ -4,7 +4,7 @@
 #include "core/occupancy.h"
 #include "core/parallel.h"
 #include "core/stopwatch.h"
-#include "kernels/kernels.h"
+#include "kernels/twist_section.h"
 #include "mesh/bk3d_writer.h"
 
 #include <algorithm>

@@ -3,7 +3,8 @@
 #include "core/resample.h"
 #include "core/storage_preparation.h"
 #include "engine_fixture.h"
-#include "kernels/kernels.h"
+#include "kernels/mask_kernels.h"
+#include "kernels/twist.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

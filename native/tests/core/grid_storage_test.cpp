@@ -1,5 +1,4 @@
 #include "core/occupancy.h"
-#include "kernels/kernels.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

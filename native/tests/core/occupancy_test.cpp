@@ -1,5 +1,5 @@
 #include "core/occupancy.h"
-#include "kernels/kernels.h"
+#include "kernels/twist.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "core/occupancy.h"
 #include "core/resample.h"
 #include "core/voxelize.h"
-#include "kernels/kernels.h"
+#include "kernels/mask_kernels.h"
+#include "kernels/twist.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // Vulkan device (Mesa's software device in CI).
 #include "core/resample.h"
 #include "gpu_fixture.h"
-#include "kernels/kernels.h"
+#include "kernels/mask_kernels.h"
+#include "kernels/twist.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

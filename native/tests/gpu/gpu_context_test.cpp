@@ -1,6 +1,5 @@
 // The limits a GPU context plans with and the line it reports them in.
 #include "gpu_fixture.h"
-#include "kernels/kernels.h"
 
 #include <gtest/gtest.h>
 

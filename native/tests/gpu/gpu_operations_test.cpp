@@ -1,7 +1,8 @@
 // Twist, sand core and bevel on the GPU against the CPU kernels, and the texts of the GPU refusals.
 #include "core/resample.h"
 #include "gpu_fixture.h"
-#include "kernels/kernels.h"
+#include "kernels/mask_kernels.h"
+#include "kernels/twist.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/float_math.h"
 #include "core/occupancy.h"
 #include "core/resample.h"
-#include "kernels/kernels.h"
+#include "kernels/mask_kernels.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

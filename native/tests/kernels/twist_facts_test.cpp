@@ -1,7 +1,6 @@
 // The twist hands over the occupied box and filled count of what it writes; they must be exactly a
 // scan's, on every build and thread count.
 #include "core/occupancy.h"
-#include "kernels/kernels.h"
 #include "kernels/twist.h"
 #include "test_grids.h"
 

@@ -1,6 +1,5 @@
 // The twist kernel evaluates its rows in vector lanes; the plain per-voxel reference, with its
 // branches, must give the same bytes.
-#include "kernels/kernels.h"
 #include "kernels/twist.h"
 #include "kernels/twist_reference.h"
 #include "test_grids.h"

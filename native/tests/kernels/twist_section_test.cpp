@@ -1,4 +1,4 @@
-#include "kernels/kernels.h"
+#include "kernels/twist_section.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

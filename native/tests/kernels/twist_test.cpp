@@ -1,4 +1,5 @@
-#include "kernels/kernels.h"
+#include "kernels/twist.h"
+#include "kernels/twist_frame.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>

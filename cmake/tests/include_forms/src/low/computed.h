@@ -1,0 +1,3 @@
+#pragma once
+#define TOP_HEADER "high/top.h"
+#include TOP_HEADER
