@@ -131,8 +131,10 @@ WindowTestCase {
         const first = findChild(list.contentItem, "helpItem:app")
         const second = findChild(list.contentItem, "helpItem:inspector")
         const collapsed = first.height
-        mouseClick(first)
+        // The list keeps its current row, the last one clicked, in view as it grows: the first, whose
+        // heading is clicked again below.
         mouseClick(second)
+        mouseClick(first)
         verify(first.expanded && second.expanded)
         tryVerify(function () { return first.height > collapsed + 100 && second.height > collapsed + 100 }, 5000)
         screenshot("help-dialog-topics-expanded")
