@@ -213,6 +213,7 @@ ApplicationWindow {
     readonly property var featureJumpDebounceTimer: featureJumps.featureJumpDebounceTimer
 
     // stack editor
+    readonly property var stackEditorDraftTimer: editor.draftTimer
     function stackMatrixCols() { return editor.stackMatrixCols() }
     function stackMatrixRows() { return editor.stackMatrixRows() }
     function initStackMatrixCells() { editor.initStackMatrixCells() }

@@ -72,6 +72,14 @@ TestCase {
         tryVerify(function () { return window.active }, 3000)
     }
 
+    // The calls the interface queued with Qt.callLater so far have run: such calls run in order, in one
+    // turn of the event loop, so one queued here runs after them.
+    function waitForQueuedCalls() {
+        let ran = false
+        Qt.callLater(function () { ran = true })
+        tryVerify(function () { return ran }, 20000)
+    }
+
     function named(name) {
         const item = findChild(window.contentItem, name)
         verify(item !== null, "no item " + name)

@@ -32,21 +32,29 @@ TestCase {
         runner.closeCardRequested.connect(window.closeRibbonOverlay)
     }
 
+    // The card closes from a queued call; one queued after it runs after it.
+    function waitForQueuedCalls() {
+        let ran = false
+        Qt.callLater(function () { ran = true })
+        tryVerify(function () { return ran }, 20000)
+    }
+
     function test_one_operation_at_a_time() {
         let runs = []
-        runner.request("Torsión", function () { runs.push("first") }, 150)
+        // a minimum longer than a loaded machine takes from the run to the look at it
+        runner.request("Torsión", function () { runs.push("first") }, 1500)
         // the request only arms the work: the badge is drawn before it runs
         compare(runner.operationBusy, true)
         compare(runner.operationBusyLabel, "Torsión")
         compare(runs, [])
         runner.request("Bisel", function () { runs.push("second") }, 0)
         compare(runner.operationBusyLabel, "Torsión")
-        tryVerify(function () { return runs.length === 1 }, 1000)
+        tryVerify(function () { return runs.length === 1 }, 5000)
         // done, but busy for the minimum time counted from the request
         compare(runner.operationBusy, true)
         const started = runner.operationBusyStartedAtMs
-        tryCompare(runner, "operationBusy", false, 2000)
-        verify(Date.now() - started >= 150)
+        tryCompare(runner, "operationBusy", false, 10000)
+        verify(Date.now() - started >= 1500)
         compare(runs, ["first"])
         compare(runner.operationBusyLabel, "")
         compare(runner.operationBusyMinVisibleMs, 220)
@@ -95,7 +103,7 @@ TestCase {
             return row.result
         }, 0)
         tryCompare(runner, "operationBusy", false, 2000)
-        wait(20)
+        waitForQueuedCalls()
         compare(window.closedCards, row.cardsClosed)
         // the host's words for the failure, or its unknown reason
         const told = row.notice === "operation failed"

@@ -33,7 +33,7 @@ WindowTestCase {
     }
     function waitIdle() {
         tryCompare(window, "operationBusy", false, 20000)
-        wait(20)
+        waitForQueuedCalls()
     }
     function typeInto(field, text) {
         field.forceActiveFocus()
@@ -812,7 +812,6 @@ WindowTestCase {
         child("sandApplyButton").clicked()
         compare(window.matrixGuideVisible, false)
         waitIdle()
-        wait(50)
         compare(window.activeOverlayActionId, "machining:sand")
         compare(window.matrixGuideVisible, true)
         compare(window.matrixGuideMode, "sand")

@@ -48,10 +48,17 @@ TestCase {
             keyClick(text[i])
     }
 
-    // A field selects its text once it has the focus, a turn of the event loop later.
+    // A field selects its text once it has the focus, from a queued call; one queued after it runs
+    // after it.
+    function waitForQueuedCalls() {
+        let ran = false
+        Qt.callLater(function () { ran = true })
+        tryVerify(function () { return ran }, 20000)
+    }
+
     function typeInto(field, text) {
         field.forceActiveFocus()
-        wait(20)
+        waitForQueuedCalls()
         field.selectAll()
         typeText(text)
         keyClick(Qt.Key_Return)
@@ -92,7 +99,7 @@ TestCase {
             compare(findChild(dialog.contentItem, "fileDialogProblem").visible, true)
             // the next edit clears the reason
             dialog.fileNameField.forceActiveFocus()
-            wait(20)
+            waitForQueuedCalls()
             keyClick("a")
             compare(dialog.problem, "")
         }
@@ -204,8 +211,7 @@ TestCase {
             const note = findChild(dialog.contentItem, "fileListEmpty")
             const shown = function (entries) {
                 tryCompare(list, "count", entries)
-                wait(50)
-                compare(note.visible, entries === 0, "note shown over " + entries + " entries")
+                tryCompare(note, "visible", entries === 0, 5000, "note shown over " + entries + " entries")
             }
             shown(2)
             mouseClick(findChild(dialog.contentItem, "nameFilter:1"))

@@ -267,11 +267,13 @@ DocumentsTestCase {
     function test_heartbeat_runs_for_the_load_window_then_stops() {
         tickSpy.target = window.loadDiagTickTimer
         tickSpy.clear()
-        window.loadTelemetryUntil = testSupport.nowMs() + 600
+        window.loadTelemetryUntil = testSupport.nowMs() + 60000
         verify(window.loadDiagTickTimer.running)
         compare(window.loadDiagTickTimer.interval, 100)
+        tryVerify(function () { return tickSpy.count >= 4 }, 20000, "ticks: " + tickSpy.count)
+        // the window's end stops it
+        window.loadTelemetryUntil = testSupport.nowMs()
         tryCompare(window, "loadTelemetryUntil", 0, 5000)
-        verify(tickSpy.count >= 4, "ticks: " + tickSpy.count)
         compare(window.loadDiagTickTimer.running, false)
         const ticks = tickSpy.count
         wait(300)
@@ -282,7 +284,8 @@ DocumentsTestCase {
         openFile(writeMatrix("first.kelm"))
         const first = window.loadTelemetryUntil
         verify(first > 0)
-        wait(20)
+        const firstOpened = testSupport.nowMs()
+        tryVerify(function () { return testSupport.nowMs() > firstOpened })
         openFile(writeMatrix("second.kelm"))
         verify(window.loadTelemetryUntil > first)
         verify(window.loadDiagTickTimer.running)

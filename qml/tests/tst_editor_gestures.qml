@@ -145,7 +145,7 @@ WindowTestCase {
         tryVerify(function () { return window.active })
         mouseClick(field)
         tryVerify(function () { return field.activeFocus })
-        wait(20)
+        waitForQueuedCalls()
         for (let i = 0; i < data.typed.length; ++i)
             keyClick(data.typed[i])
         verify(problem.visible)
@@ -157,7 +157,7 @@ WindowTestCase {
 
         mouseClick(field)
         tryVerify(function () { return field.activeFocus })
-        wait(20)
+        waitForQueuedCalls()
         keyClick(Qt.Key_A, Qt.ControlModifier)
         keyClick("a")
         verify(!problem.visible)

@@ -72,7 +72,7 @@ WindowTestCase {
         tryVerify(function () { return window.active })
         field.forceActiveFocus()
         tryVerify(function () { return field.activeFocus })
-        wait(20) // the field selects its text just after it takes the focus
+        waitForQueuedCalls() // the field selects its text just after it takes the focus
         keyClick("a")
         keyClick("o")
         compare(window.stackMatrixPatternInput, "AO")

@@ -462,7 +462,7 @@ DocumentsTestCase {
         if (row.target === "card") {
             keyClick(Qt.Key_Return)
             keyClick(Qt.Key_Enter)
-            wait(50)
+            waitForQueuedCalls()
             compare(appController.historyStepCount, 0)
             compare(window.operationBusy, false)
         } else if (row.target === "save") {

@@ -96,7 +96,7 @@ WindowTestCase {
         verify(tool !== null)
         keyClick(data.key)
         compare(window.stackMatrixTool, "circle")
-        wait(50)
+        waitForQueuedCalls()
         compare(appController.historyStepCount, 0)
         compare(window.operationBusy, false)
         // Return on the create button creates, once
@@ -293,7 +293,7 @@ WindowTestCase {
             keyClick(key)
             tryVerify(data.pressed, 2000, data.name + " not pressed by key " + key)
         }
-        wait(50)
+        waitForQueuedCalls()
         compare(window.operationBusy, false)
         compare(appController.historyStepCount, steps)
         window.helpModalVisible = false
@@ -315,7 +315,7 @@ WindowTestCase {
             mouseClick(field)
             verify(field.activeFocus)
             // the field selects its text once the press is handled
-            wait(20)
+            waitForQueuedCalls()
             for (const k of keys)
                 keyClick(k)
         }
@@ -346,7 +346,7 @@ WindowTestCase {
     function test_press_inside_the_field_keeps_its_edit() {
         const field = named("stackWidthRow").field
         mouseClick(field)
-        wait(20)
+        waitForQueuedCalls()
         keyClick(Qt.Key_7)
         mouseClick(field, 4, field.height / 2)
         verify(field.activeFocus)

@@ -110,7 +110,7 @@ WindowTestCase {
         const help = named("helpButton")
         mouseClick(help)
         verify(!window.helpModalVisible)
-        wait(50)
+        waitForQueuedCalls()
         verify(!window.helpDialog.visible)
     }
 
@@ -198,17 +198,17 @@ WindowTestCase {
 
     function test_rich_tip_never_shows_when_left_early() {
         window.showRichTip("tip.panel.twist_desc", named("statusSummaryZone"))
-        wait(300)
+        verify(window.richTipTimer.running)
         window.hideRichTip()
         verify(!window.richTipTimer.running)
-        wait(800)
+        wait(window.richTipTimer.interval)
         verify(!window.richTip.visible)
     }
 
     function test_closing_the_card_leaves_no_rich_tip() {
         window.showRichTip("tip.inspector.desc", named("statusSummaryZone"))
         window.closeRibbonOverlay()
-        wait(1000)
+        verify(!window.richTipTimer.running)
         verify(!window.richTip.visible)
         window.showRichTip("tip.inspector.desc", named("statusSummaryZone"))
         tryVerify(function () { return window.richTip.opened }, 2000)
@@ -219,7 +219,7 @@ WindowTestCase {
 
     function test_rich_tip_timer_without_item_stays_closed() {
         window.showRichTip("tip.inspector.desc", null)
-        wait(1000)
+        tryVerify(function () { return !window.richTipTimer.running })
         verify(!window.richTip.visible)
     }
 
@@ -230,15 +230,15 @@ WindowTestCase {
         const button = named("ribbon:worksheet")
         mouseMove(button, button.width / 2, button.height / 2)
         const text = "Generates a manufacturing PDF report with parameters, matrix and operations."
-        wait(400)
+        // the tooltip waits for its delay
         compare(shownText(text), null)
-        tryVerify(function () { return shownText(text) !== null }, 2000)
+        tryVerify(function () { return shownText(text) !== null }, 5000)
         const label = shownText(text)
         compare(String(label.color), "#e7efff")
         const tip = label.parent
         compare(tip.background.color.toString(), "#172433")
         compare(tip.background.border.color.toString(), "#4a78b3")
-        wait(600)
+        tryCompare(tip, "opacity", 1)
         screenshot("tooltip-ribbon")
     }
 
@@ -252,7 +252,7 @@ WindowTestCase {
         // six paragraphs wrapped to a readable width rather than one line per paragraph
         verify(tip.width <= 560, tip.width)
         verify(tip.height > 150, tip.height)
-        wait(600)
+        tryCompare(tip, "opacity", 1)
         screenshot("tooltip-header-app")
         mouseMove(window.contentItem, 700, 500)
         tryVerify(function () { return !tip.visible }, 2000)

@@ -131,13 +131,15 @@ WindowTestCase {
         const first = findChild(list.contentItem, "helpItem:app")
         const second = findChild(list.contentItem, "helpItem:inspector")
         const collapsed = first.height
-        mouseClick(first)
+        // The list keeps its current row, the last one clicked, in view as it grows: the first, whose
+        // heading is clicked again below.
         mouseClick(second)
+        mouseClick(first)
         verify(first.expanded && second.expanded)
-        tryVerify(function () { return first.height > collapsed + 100 }, 1000)
+        tryVerify(function () { return first.height > collapsed + 100 && second.height > collapsed + 100 }, 5000)
         screenshot("help-dialog-topics-expanded")
-        // the list scrolls once the rows no longer fit
-        verify(list.contentHeight > list.height)
+        // the list scrolls once the rows no longer fit (it sums its rows' heights when it next lays out)
+        tryVerify(function () { return list.contentHeight > list.height }, 5000)
         mouseClick(first, 20, 10)
         verify(!first.expanded)
         tryCompare(first, "height", collapsed)

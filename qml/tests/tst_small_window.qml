@@ -197,7 +197,7 @@ WindowTestCase {
         else
             verify(tip.indexOf(summary.text) < 0, tip)
         mouseMove(zone, zone.width / 2, zone.height / 2)
-        wait(1400)
+        tryVerify(function () { const label = shownText(tip); return label !== null && label.parent.opacity === 1 })
         grabImage(window.contentItem).save(testSupport.scratchFolder() + "/status-" + data.w + "-" + data.language + ".png")
         mouseMove(window.contentItem, 5, 5)
     }

@@ -24,7 +24,7 @@ WindowTestCase {
     }
     function waitIdle() {
         tryCompare(window, "operationBusy", false, 20000)
-        wait(20)
+        waitForQueuedCalls()
     }
     // A stack with `operations` steps after the seed, the tree shown.
     function buildHistory(operations) {
@@ -229,7 +229,7 @@ WindowTestCase {
         compare(window.pendingFeatureSeparatorIndex, -1)
         compare(window.pendingFeatureJumpIndex, -1)
         verify(!window.operationBusy)
-        wait(150)
+        verify(!window.featureJumpDebounceTimer.running)
         verify(!window.operationBusy)
         compare(historySpy.count, 0)
     }
@@ -259,19 +259,26 @@ WindowTestCase {
         compare(window.pendingFeatureJumpIndex, 1)
         tryCompare(appController, "historyCurrentIndex", 1)
         waitIdle()
-        wait(200)
+        verify(!window.featureJumpDebounceTimer.running)
         compare(historySpy.count, 1)
         compare(appController.historyCurrentIndex, 1)
     }
 
     function test_jump_waits_while_busy() {
         buildHistory(2)
-        window.runBusyOperation("x", function () { return true }, 1000)
+        // busy until the runner is told to finish
+        window.runBusyOperation("x", function () { return true }, 600000)
+        tryCompare(window, "pendingBusyOperationFn", null)
         window.jumpToFeatureIndex(0)
-        wait(250)
+        let rounds = 0
+        const count = function () { rounds += 1 }
+        window.featureJumpDebounceTimer.triggered.connect(count)
+        tryVerify(function () { return rounds >= 2 })
+        window.featureJumpDebounceTimer.triggered.disconnect(count)
         verify(window.operationBusy)
         compare(window.pendingFeatureJumpIndex, 0)
         compare(appController.historyCurrentIndex, 2)
+        window.finishBusyOperation()
         tryCompare(appController, "historyCurrentIndex", 0, 3000)
     }
 
@@ -282,7 +289,7 @@ WindowTestCase {
         tryCompare(appController, "historyCurrentIndex", 2)
         compare(window.pendingFeatureJumpIndex, -1)
         waitIdle()
-        wait(200)
+        tryVerify(function () { return !window.featureJumpDebounceTimer.running })
         compare(appController.historyCurrentIndex, 2)
     }
 

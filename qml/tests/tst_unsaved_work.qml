@@ -271,7 +271,9 @@ DocumentsTestCase {
         keyClick(Qt.Key_A, Qt.ControlModifier)
         keyClick(Qt.Key_7)
         verify(window.stackEditorDirty)
-        wait(2500)
+        // the pause for the draft ran out and wrote nothing
+        verify(window.stackEditorDraftTimer.running)
+        tryVerify(function () { return !window.stackEditorDraftTimer.running }, 20000)
         compare(appController.loadStackEditorDraft(), "")
     }
 

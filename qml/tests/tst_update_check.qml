@@ -107,7 +107,8 @@ WindowTestCase {
 
     function test_no_answer_times_out_quietly() {
         start(200, reply({ version: "1.21", url: link, message: "x" }), false)
-        wait(6600)
+        // the client gives up after its time-out
+        tryVerify(function () { return testSupport.httpOpenConnections() === 0 }, 30000)
         compare(window.updateAvailableVersion, "")
         compare(window.updateMessageDialog.visible, false)
     }

@@ -179,13 +179,15 @@ WindowTestCase {
     // The billet's pixels carry the palette's tones exactly (unlit); only the edges blend.
     function test_palette_colours_where_the_billet_is() {
         verify(createStack("[1,5,4,2]"))
-        waitForRendering(window.contentItem)
-        wait(50)
-        const image = grabImage(window.contentItem)
-        image.save(testSupport.scratchFolder() + "/viewer-fresh-stack.png")
         const s = scene()
         const corner = s.mapToItem(window.contentItem, 0, 0)
         const rect = Qt.rect(Math.ceil(corner.x), Math.ceil(corner.y), Math.floor(s.width), Math.floor(s.height))
+        let image = null
+        tryVerify(function () {
+            image = grabImage(window.contentItem)
+            return !Qt.colorEqual(image.pixel(rect.x + rect.width / 2, rect.y + rect.height / 2), "#050913")
+        }, 20000, "the billet is drawn")
+        image.save(testSupport.scratchFolder() + "/viewer-fresh-stack.png")
         const colours = ["#ffffff", "#b87333", "#b08a3c", "#333333"]
         for (let i = 0; i < colours.length; ++i)
             verify(countNear(image, rect, Qt.color(colours[i]), 6) > 100, colours[i] + " shows")

@@ -140,7 +140,7 @@ WindowTestCase {
         window.toggleRibbonOverlay(window.headerActions[1])
         window.runBusyOperation(window.tr("panel.twist"), function () { return appController.applyTwist() }, 0)
         tryVerify(function () { return !window.operationBusy }, 2000)
-        wait(20)
+        waitForQueuedCalls()
         compare(window.activeOverlayActionId, "deform:twist")
     }
 
@@ -206,7 +206,7 @@ WindowTestCase {
         window.stackMatrixCells = [1, 2, 2, 1]
         window.toggleRibbonOverlay(window.headerActions[1])
         keyClick(Qt.Key_Return)
-        wait(50)
+        waitForQueuedCalls()
         compare(appController.historyStepCount, 0)
         window.closeRibbonOverlay()
         window.toggleRibbonOverlay(window.headerActions[0])
@@ -242,14 +242,14 @@ WindowTestCase {
         const planes = window.showReferencePlanes
         keyClick(Qt.Key_Z, Qt.ControlModifier)
         keyClick(Qt.Key_P)
-        wait(50)
+        waitForQueuedCalls()
         compare(window.operationBusy, false)
         compare(appController.historyStepCount, 1)
         compare(window.showReferencePlanes, planes)
         // Return is the question's own: it presses the focused safe answer, Cancel
         keyClick(Qt.Key_Return)
         tryVerify(function () { return !window.exitAppConfirmDialog.visible }, 2000)
-        wait(50)
+        waitForQueuedCalls()
         compare(window.operationBusy, false)
         compare(appController.historyStepCount, 1)
         compare(window.pendingAppExitAfterSave, false)

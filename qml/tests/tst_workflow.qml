@@ -128,7 +128,7 @@ WindowTestCase {
 
     function test_operations_undo_redo_and_a_jump() {
         createThroughCard(6, 4)
-        wait(300)
+        tryVerify(function () { return window.viewerLoader.item !== null }, 20000)
         const viewer = window.viewerLoader.item
 
         click("ribbon:deform:twist")
