@@ -45,6 +45,9 @@ QString DocumentStore::withDocumentSuffix(const QString& path) {
     return path + QStringLiteral(".kelm");
 }
 
+// One bound for the host's reads and the engine's documents: no file the host opens is refused there.
+static_assert(kMaxTextFileBytes == ENGINE_DOC_FILE_BYTES_MAX);
+
 static std::optional<QJsonObject> readJsonObject(const QString& path) {
     QFile file(path);
     // As every text file the host reads: a regular file within the bound, whatever the name held before.
