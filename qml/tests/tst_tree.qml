@@ -414,4 +414,58 @@ WindowTestCase {
         verify(markAt(window.activeFocusItem, 1, window.activeFocusItem.height / 2))
         compare(appController.historyStepCount, 3)
     }
+
+    // The row a focused header or separator belongs to, -1 for anything outside the tree.
+    function rowOf(item) {
+        for (let p = item; p; p = p.parent)
+            if (p.rowIndex !== undefined && p.stepLabel !== undefined)
+                return p.rowIndex
+        return -1
+    }
+    function focusedStop() {
+        const item = window.activeFocusItem
+        const r = rowOf(item)
+        return r < 0 ? "outside" : r + ":" + item.objectName
+    }
+    // Whole inside the list's view, so its mark is seen.
+    function inView(item) {
+        const at = item.mapToItem(window.featureTreeList, 0, 0)
+        return at.y >= -0.5 && at.y + item.height <= window.featureTreeList.height + 0.5
+    }
+
+    // In the smallest window the rows of a few steps with two of them open do not fit: Tab and
+    // Shift+Tab stop on every header and separator in turn, each scrolled into view, and the key on
+    // the last separator shows its two halves there.
+    function test_keyboard_scrolls_the_tree_to_its_focus() {
+        window.width = 800
+        window.height = 600
+        buildHistory(3)
+        window.setFeatureExpanded(0, true)
+        window.setFeatureExpanded(1, true)
+        const list = window.featureTreeList
+        tryVerify(function () { return list.contentHeight > list.height }, 2000, "the rows all fit: nothing to scroll")
+        list.positionViewAtBeginning()
+        verify(tabOnto(child("headerButton", row(0))))
+        const stops = []
+        for (let r = 0; r < list.count; ++r)
+            stops.push(r + ":headerButton", r + ":separatorKeys")
+        for (let i = 0; i < stops.length; ++i) {
+            if (i > 0)
+                keyClick(Qt.Key_Tab)
+            compare(focusedStop(), stops[i], "Tab")
+            tryVerify(function () { return inView(window.activeFocusItem) }, 2000, stops[i] + " out of view")
+        }
+        saveShot("tree-keyboard-last-separator")
+        keyClick(Qt.Key_Space)
+        compare(window.pendingFeatureSeparatorIndex, list.count - 1)
+        const green = child("separatorConfirmBar", row(list.count - 1))
+        tryVerify(function () { return green.visible && inView(green) }, 2000, "the armed separator out of view")
+        keyClick(Qt.Key_Escape)
+        compare(window.pendingFeatureSeparatorIndex, -1)
+        for (let i = stops.length - 2; i >= 0; --i) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusedStop(), stops[i], "Shift+Tab")
+            tryVerify(function () { return inView(window.activeFocusItem) }, 2000, stops[i] + " out of view")
+        }
+    }
 }

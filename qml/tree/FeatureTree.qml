@@ -96,6 +96,9 @@ Rectangle {
         }
     }
 
+    // Tab onto a row or a separator below or above the view scrolls the list to it.
+    FocusInView { flickable: featureTreeList; window: tree.Window.window }
+
     // The separator was armed from the keyboard, which stays on it when it is disarmed.
     property bool armedByKeys: false
     // the row whose separator the keyboard jumped from, -1 none: the rows are built again after
