@@ -433,25 +433,26 @@ WindowTestCase {
         return at.y >= -0.5 && at.y + item.height <= window.featureTreeList.height + 0.5
     }
 
-    // In the smallest window the rows of a few steps with two of them open do not fit: Tab and
-    // Shift+Tab stop on every header and separator in turn, each scrolled into view, and the key on
-    // the last separator shows its two halves there.
-    function test_keyboard_scrolls_the_tree_to_its_focus() {
+    // In the smallest window the rows of nine steps, two of them open, do not fit, and the list
+    // makes only the rows near its view, last first. Tab from the ribbon comes in on the first row
+    // and stops on every header and separator in order, each scrolled into view; the key on the last
+    // separator shows its two halves there; the next Tab leaves for the viewport, and Shift+Tab
+    // walks back the same way to the help button.
+    function test_keyboard_walks_the_tree_in_order_and_in_view() {
         window.width = 800
         window.height = 600
-        buildHistory(3)
+        buildHistory(9)
         window.setFeatureExpanded(0, true)
         window.setFeatureExpanded(1, true)
         const list = window.featureTreeList
-        tryVerify(function () { return list.contentHeight > list.height }, 2000, "the rows all fit: nothing to scroll")
-        list.positionViewAtBeginning()
-        verify(tabOnto(child("headerButton", row(0))))
+        tryVerify(function () { return list.contentHeight > 2 * list.height }, 2000, "the rows all fit: nothing to scroll")
+        const help = child("helpButton")
+        verify(tabOnto(help))
         const stops = []
         for (let r = 0; r < list.count; ++r)
             stops.push(r + ":headerButton", r + ":separatorKeys")
         for (let i = 0; i < stops.length; ++i) {
-            if (i > 0)
-                keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
             compare(focusedStop(), stops[i], "Tab")
             tryVerify(function () { return inView(window.activeFocusItem) }, 2000, stops[i] + " out of view")
         }
@@ -462,10 +463,18 @@ WindowTestCase {
         tryVerify(function () { return green.visible && inView(green) }, 2000, "the armed separator out of view")
         keyClick(Qt.Key_Escape)
         compare(window.pendingFeatureSeparatorIndex, -1)
-        for (let i = stops.length - 2; i >= 0; --i) {
+        keyClick(Qt.Key_Tab)
+        compare(focusedStop(), "outside")
+        let inViewport = false
+        for (let p = window.activeFocusItem; p; p = p.parent)
+            inViewport = inViewport || p === window.viewportArea
+        verify(inViewport, "Tab after the tree went to " + window.activeFocusItem)
+        for (let i = stops.length - 1; i >= 0; --i) {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(focusedStop(), stops[i], "Shift+Tab")
             tryVerify(function () { return inView(window.activeFocusItem) }, 2000, stops[i] + " out of view")
         }
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        compare(window.activeFocusItem, help)
     }
 }
