@@ -78,8 +78,10 @@ EscapeDialog {
         const entry = entryAt(index)
         if (entry && !entry.isDir)
             nameField.text = entry.name
-        if (!saveMode)
+        if (!saveMode) {
+            list.focusFromClick = true
             list.forceActiveFocus()
+        }
     }
 
     // Return or a double click on a row: into a folder, or choose the file.
@@ -255,6 +257,9 @@ EscapeDialog {
             color: "#0f1d30"
             border.color: list.activeFocus ? "#4a78b3" : "#2f4563"
 
+            // The keyboard's mark stands on the current row; around the list while none is current.
+            FocusFrame { objectName: "fileListMark"; shown: list.marked && list.currentIndex < 0 }
+
             ListView {
                 id: list
                 objectName: "fileList"
@@ -263,14 +268,26 @@ EscapeDialog {
                 clip: true
                 model: folderModel
                 currentIndex: -1
+                // A Tab stop: the arrows move between the rows, Return does what a double click does.
+                activeFocusOnTab: true
                 keyNavigationEnabled: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+                // A click's focus shows no mark, as on the buttons; the next key shows it.
+                property bool focusFromClick: false
+                readonly property bool marked: activeFocus && !focusFromClick
+                onActiveFocusChanged: if (!activeFocus) focusFromClick = false
+
                 Keys.onReturnPressed: dialog.activate(currentIndex)
                 Keys.onEnterPressed: dialog.activate(currentIndex)
                 Keys.onPressed: function (event) {
-                    if (event.key === Qt.Key_Backspace) {
+                    focusFromClick = false
+                    if ((event.key === Qt.Key_Up || event.key === Qt.Key_Down) && currentIndex < 0 && count > 0) {
+                        // with no row current, either arrow starts on the first
+                        currentIndex = 0
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Backspace) {
                         dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
                         event.accepted = true
                     } else if (event.text.length > 0 && event.text >= " "
@@ -298,6 +315,7 @@ EscapeDialog {
                     width: ListView.view.width
                     height: 24
                     color: ListView.isCurrentItem ? "#2e5a8f" : (rowHover.hovered ? "#1c2a40" : "transparent")
+                    FocusFrame { shown: row.ListView.isCurrentItem && list.marked }
 
                     // a folder: a tab over a body; a file: a page
                     Item {

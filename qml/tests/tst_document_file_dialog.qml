@@ -230,4 +230,77 @@ TestCase {
             tryVerify(function () { return !dialog.visible }, 2000)
         }
     }
+
+    // The focus mark's colour, as the screen shows it.
+    readonly property color focusMark: "#a8d4ff"
+
+    // The list holds the focus itself or through its current row.
+    function focusedName() {
+        const item = testCase.Window.window.activeFocusItem
+        return dialog.fileList.activeFocus ? "fileList" : (item ? item.objectName : "")
+    }
+    // The mark is drawn at the item's left edge, 1 px in, halfway down.
+    function markAt(item) {
+        waitForRendering(dialog.contentItem)
+        const p = item.mapToItem(testCase, 1, item.height / 2)
+        return Qt.colorEqual(grabImage(testCase).pixel(Math.floor(p.x), Math.floor(p.y)), focusMark)
+    }
+
+    // The list is a Tab stop between the folder path and the name in both modes, left and reached
+    // again; it shows the mark (around it, then on the current row), the arrows move in it and
+    // Return does what a double click does: into a folder, then choose a file.
+    function test_list_is_a_tab_stop_data() {
+        return [ { tag: "open", save: false }, { tag: "save", save: true } ]
+    }
+    function test_list_is_a_tab_stop(row) {
+        openDialog(row.save)
+        const cycle = ["folderUpButton", "homeFolderButton", "folderPathField", "fileList", "fileNameField",
+                       "nameFilter:0", "nameFilter:1", "fileDialogCancel", "fileDialogAccept"]
+        let at = cycle.indexOf(focusedName())
+        verify(at >= 0, "the dialog opens on " + focusedName())
+        for (let i = 1; i <= cycle.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            compare(focusedName(), cycle[(at + i) % cycle.length], "Tab " + i)
+        }
+        const list = dialog.fileList
+        for (let i = 0; i < cycle.length && focusedName() !== "fileList"; ++i)
+            keyClick(Qt.Key_Tab)
+        compare(list.currentIndex, -1)
+        verify(markAt(findChild(dialog.contentItem, "fileListMark").parent), "no mark around the list")
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 0)
+        verify(markAt(list.itemAtIndex(0)), "no mark on the current row")
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 1)
+        compare(dialog.fileNameField.text, "barra.kelm")
+        keyClick(Qt.Key_Up)
+        compare(list.currentIndex, 0)
+        keyClick(Qt.Key_Tab)
+        compare(focusedName(), "fileNameField")
+        verify(!markAt(list.itemAtIndex(0)), "the mark stays on the list it left")
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        compare(focusedName(), "fileList")
+        compare(list.currentIndex, 0)
+        verify(markAt(list.itemAtIndex(0)), "no mark on the row when the list is reached again")
+        keyClick(Qt.Key_Return)
+        compare(Paths.localPathOf(dialog.currentFolder), folder() + "/sub")
+        tryCompare(list, "count", 1)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryCompare(testCase, "accepted", 1)
+        compare(Paths.localPathOf(dialog.selectedFile), folder() + "/sub/dentro.kelm")
+    }
+
+    // A click on a row gives the list the focus without a mark, as on the buttons; a key shows it.
+    function test_a_click_on_a_row_shows_no_mark() {
+        openDialog(false)
+        const list = dialog.fileList
+        mouseClick(list.itemAtIndex(1))
+        compare(list.currentIndex, 1)
+        compare(list.activeFocus, true)
+        verify(!markAt(list.itemAtIndex(1)), "a mark after a click")
+        keyClick(Qt.Key_Up)
+        compare(list.currentIndex, 0)
+        verify(markAt(list.itemAtIndex(0)), "no mark after a key")
+    }
 }

@@ -435,4 +435,67 @@ WindowTestCase {
         verify(markAt(window.activeFocusItem, 1, window.activeFocusItem.height / 2))
         compare(appController.historyStepCount, 3)
     }
+
+    // The row a focused header or separator belongs to, -1 for anything outside the tree.
+    function rowOf(item) {
+        for (let p = item; p; p = p.parent)
+            if (p.rowIndex !== undefined && p.stepLabel !== undefined)
+                return p.rowIndex
+        return -1
+    }
+    function focusedStop() {
+        const item = window.activeFocusItem
+        const r = rowOf(item)
+        return r < 0 ? "outside" : r + ":" + item.objectName
+    }
+    // Whole inside the list's view, so its mark is seen.
+    function inView(item) {
+        const at = item.mapToItem(window.featureTreeList, 0, 0)
+        return at.y >= -0.5 && at.y + item.height <= window.featureTreeList.height + 0.5
+    }
+
+    // In the smallest window the rows of nine steps, two of them open, do not fit, and the list
+    // makes only the rows near its view, last first. Tab from the ribbon comes in on the first row
+    // and stops on every header and separator in order, each scrolled into view; the key on the last
+    // separator shows its two halves there; the next Tab leaves for the viewport, and Shift+Tab
+    // walks back the same way to the help button.
+    function test_keyboard_walks_the_tree_in_order_and_in_view() {
+        window.width = 800
+        window.height = 600
+        buildHistory(9)
+        window.setFeatureExpanded(0, true)
+        window.setFeatureExpanded(1, true)
+        const list = window.featureTreeList
+        tryVerify(function () { return list.contentHeight > 2 * list.height }, 2000, "the rows all fit: nothing to scroll")
+        const help = child("helpButton")
+        verify(tabOnto(help))
+        const stops = []
+        for (let r = 0; r < list.count; ++r)
+            stops.push(r + ":headerButton", r + ":separatorKeys")
+        for (let i = 0; i < stops.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            compare(focusedStop(), stops[i], "Tab")
+            tryVerify(function () { return inView(window.activeFocusItem) }, 2000, stops[i] + " out of view")
+        }
+        saveShot("tree-keyboard-last-separator")
+        keyClick(Qt.Key_Space)
+        compare(window.pendingFeatureSeparatorIndex, list.count - 1)
+        const green = child("separatorConfirmBar", row(list.count - 1))
+        tryVerify(function () { return green.visible && inView(green) }, 2000, "the armed separator out of view")
+        keyClick(Qt.Key_Escape)
+        compare(window.pendingFeatureSeparatorIndex, -1)
+        keyClick(Qt.Key_Tab)
+        compare(focusedStop(), "outside")
+        let inViewport = false
+        for (let p = window.activeFocusItem; p; p = p.parent)
+            inViewport = inViewport || p === window.viewportArea
+        verify(inViewport, "Tab after the tree went to " + window.activeFocusItem)
+        for (let i = stops.length - 1; i >= 0; --i) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusedStop(), stops[i], "Shift+Tab")
+            tryVerify(function () { return inView(window.activeFocusItem) }, 2000, stops[i] + " out of view")
+        }
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        compare(window.activeFocusItem, help)
+    }
 }

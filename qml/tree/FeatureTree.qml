@@ -41,8 +41,34 @@ Rectangle {
     }
     onVisibleChanged: Qt.callLater(showCurrentRow)
 
+    // The list makes its rows as they come into view, and the window's Tab chain would follow the
+    // order they were made in and miss the rows not made: the keyboard goes from row to row here,
+    // making the next one first. Tab comes in on the first header, Shift+Tab on the last separator.
+    function tabFromRow(rowIndex, forward) {
+        const target = rowIndex + (forward ? 1 : -1)
+        if (target < 0 || target >= featureTreeList.count) {
+            const next = forward ? rowsEnd.nextItemInFocusChain(true) : rowsStart.nextItemInFocusChain(false)
+            if (next)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            return
+        }
+        featureTreeList.positionViewAtIndex(target, ListView.Contain)
+        const row = featureTreeList.itemAtIndex(target)
+        if (forward)
+            row.focusHeader()
+        else
+            row.focusSeparator()
+    }
+
     color: "#0f1a2a"
     border.color: Theme.panelStroke
+
+    // Where Tab and Shift+Tab come in from the window's other controls; the first and last children.
+    Item {
+        id: rowsStart
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus) tree.tabFromRow(-1, true)
+    }
 
     ListView {
         id: featureTreeList
@@ -88,6 +114,7 @@ Rectangle {
                     focusSeparator()
                 }
             }
+            onTabOutRequested: function (r, forward) { tree.tabFromRow(r, forward) }
             onJumpRequested: function (r) {
                 if (tree.armedByKeys)
                     tree.keyboardRow = r
@@ -95,6 +122,9 @@ Rectangle {
             }
         }
     }
+
+    // Tab onto a row or a separator below or above the view scrolls the list to it.
+    FocusInView { flickable: featureTreeList; window: tree.Window.window }
 
     // The separator was armed from the keyboard, which stays on it when it is disarmed.
     property bool armedByKeys: false
@@ -112,5 +142,11 @@ Rectangle {
                 featureTreeList.focus = false
             tree.armedByKeys = false
         }
+    }
+
+    Item {
+        id: rowsEnd
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus) tree.tabFromRow(featureTreeList.count, false)
     }
 }

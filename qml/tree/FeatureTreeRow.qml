@@ -37,6 +37,8 @@ Item {
     signal keyArmRequested(int rowIndex)
     signal disarmRequested()
     signal jumpRequested(int rowIndex)
+    // Tab past the separator or Shift+Tab before the header: the keyboard goes to a neighbour row.
+    signal tabOutRequested(int rowIndex, bool forward)
 
     readonly property int rowIndex: index
     readonly property string stepLabel: modelData
@@ -45,6 +47,24 @@ Item {
     readonly property bool isApplied: currentStep >= 0 && engineStepIndex <= currentStep
 
     function focusSeparator() { separatorKeys.forceActiveFocus(Qt.TabFocusReason) }
+    // The header, or the separator while the header takes no clicks.
+    function focusHeader() {
+        if (headerButton.enabled)
+            headerButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            focusSeparator()
+    }
+
+    // Within the row Tab goes from the header to the separator as the window's chain has it; out of
+    // the row the tree decides. A Tab with Ctrl or Alt moves nothing and passes on.
+    function tabPressed(event, fromSeparator) {
+        const forward = !(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier))
+        if (forward !== fromSeparator || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+            event.accepted = false
+            return
+        }
+        tabOutRequested(rowIndex, forward)
+    }
 
     // As the mouse gesture: the first press arms, the next takes the green half.
     function separatorKeyPressed() {
@@ -72,6 +92,8 @@ Item {
         bottomPadding: 4
         enabled: row.canAct
         onClicked: row.toggleRequested(row.rowIndex)
+        Keys.onTabPressed: function (event) { row.tabPressed(event, false) }
+        Keys.onBacktabPressed: function (event) { row.tabPressed(event, false) }
 
         background: Rectangle {
             color: headerButton.hovered ? "#14243a" : "transparent"
@@ -203,6 +225,8 @@ Item {
             objectName: "separatorKeys"
             markItem.anchors.leftMargin: row.armed ? width / 2 : 0
             onActivated: row.separatorKeyPressed()
+            Keys.onTabPressed: function (event) { row.tabPressed(event, true) }
+            Keys.onBacktabPressed: function (event) { row.tabPressed(event, true) }
         }
     }
 }
