@@ -305,6 +305,7 @@ ApplicationWindow {
 
     BusyRunner { id: busyRunner; notice: notice; onCloseCardRequested: cards.closeRibbonOverlay() }
     EscapeStack { id: escapeStack }
+    FocusReturn { escapeStack: escapeStack; cards: cards; ribbon: ribbonBar }
     KeyboardShortcuts {
         id: keyboard
         escapeStack: escapeStack

@@ -33,6 +33,16 @@ Rectangle {
         return Qt.isQtObject(Controller) && Controller.historyStepCount > 0
     }
 
+    // The button of the action with this id; null for none.
+    function actionButton(id) {
+        for (let i = 0; i < actionButtons.count; ++i) {
+            const button = actionButtons.itemAt(i)
+            if (button && button.modelData.id === id)
+                return button
+        }
+        return null
+    }
+
     function trigger(action) {
         if (action.id === "worksheet")
             worksheet.generateWorksheetPdf()
@@ -70,6 +80,7 @@ Rectangle {
             spacing: ribbon.actionSpacing
 
             Repeater {
+                id: actionButtons
                 model: ribbon.cards.headerActions
                 RibbonActionButton {
                     required property var modelData

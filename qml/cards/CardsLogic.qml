@@ -29,6 +29,8 @@ QtObject {
     signal newStackQuestionNeeded()
     // The one-shot bypass was used up.
     signal promptBypassUsed()
+    // A card opened, in place of the one open before, if any.
+    signal cardOpened()
     // The open card closed: the tree's armed separator goes too.
     signal cardClosed()
     // A stack was made from the editor: the view frames it.
@@ -84,6 +86,7 @@ QtObject {
             editor.initStackMatrixCells()
         }
         applyMatrixGuideForCurrentAction()
+        cardOpened()
     }
 
     // Opening the stack card brings the host's last matrix into the editor, but never over work the

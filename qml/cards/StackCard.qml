@@ -68,9 +68,14 @@ ColumnLayout {
     // The columns or rows field: every keystroke resizes from the matrix as it was when the edit
     // began, so passing through "5" on the way to "50" loses nothing; the end of the edit records one
     // undo entry and shows the count that took effect; a text that is no whole number stays, marked.
+    // A count past the limit shows the limit at once; a text that takes nothing (too small, empty,
+    // no whole number) stays as typed until the edit ends, so the next key adds to what was typed.
     function editMatrixCount(isColumns, text, row) {
         editor.stackMatrixEditCount(isColumns, text)
-        if (editor.countRefused(isColumns))
+        const note = editor.countNote(isColumns)
+        if (note !== null && note.limitedTo !== undefined)
+            row.showText(String(note.limitedTo))
+        else
             row.keepText(text)
     }
     function finishMatrixCount(isColumns, row) {

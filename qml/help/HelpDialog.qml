@@ -61,11 +61,15 @@ EscapeDialog {
         showAbout = false
     }
 
+    // The height kept free above the dialog for the window's notice about it.
+    property real noticeRoom: 0
+
     parent: Overlay.overlay
-    anchors.centerIn: parent
-    // a window at its minimum still shows the whole dialog
+    // a window at its minimum still shows the whole dialog, and the notice over it
     width: Math.min(600, parent.width - 20)
-    height: Math.min(580, parent.height - 20)
+    height: Math.min(580, parent.height - 20 - Math.max(0, noticeRoom - 10))
+    x: Math.round((parent.width - width) / 2)
+    y: Math.max(noticeRoom, Math.round((parent.height - height) / 2))
     modal: true
     focus: true
     // Escape belongs to the window's own handling; a press on the dimmed window closes.

@@ -203,6 +203,7 @@ Item {
         }
         onLoaded: {
             item.softwareVersion = Qt.binding(function () { return layer.displayVersion })
+            item.noticeRoom = Qt.binding(function () { return layer.notice.roomAbove(item) })
         }
     }
 }

@@ -12,9 +12,18 @@ QtObject {
     property var layers: []
     readonly property bool empty: layers.length === 0
 
+    // A layer joined the stack as it showed, or left it as it went.
+    signal layerShown(var layer)
+    signal layerGone(var layer)
+
     function follow(layer, shown) {
         const others = layers.filter(function (l) { return l !== layer && l !== null })
+        const was = others.length !== layers.length
         layers = shown ? others.concat([layer]) : others
+        if (shown && !was)
+            layerShown(layer)
+        else if (!shown && was)
+            layerGone(layer)
     }
 
     // The layer at the topmost level; of two at one level, the one shown last.

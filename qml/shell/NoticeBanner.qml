@@ -59,6 +59,13 @@ Item {
         return text !== "" ? text : Language.tr("error.unknown")
     }
 
+    // The height a dialog keeps free above itself while the notice about it shows, so that the
+    // notice clears the dialog in a window too low for it to fit above or below.
+    function roomAbove(dialog) {
+        const shown = overDialogs && avoided === dialog && worksheetNoticeVisible && worksheetNotice !== ""
+        return shown ? banner.height + 2 * dialogGap : 0
+    }
+
     function showFailureOverDialogs(message, dialog) {
         show(message, failureMs)
         overDialogs = true
@@ -75,6 +82,7 @@ Item {
     }
 
     Rectangle {
+        id: banner
         objectName: "worksheetNoticeBanner"
         parent: notice.overDialogs ? notice.Overlay.overlay : notice
         z: 1000

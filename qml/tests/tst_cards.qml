@@ -196,22 +196,47 @@ WindowTestCase {
     }
 
     // However the edit ends, the field shows the count in effect, also after text the validator
-    // held as intermediate.
+    // held as intermediate. While typing, a count past the limit shows the limit at once, however it
+    // was typed, and a text on its way to a count stays as typed.
     function test_count_field_shows_the_count_when_editing_ends_data() {
+        const bs = Qt.Key_Backspace
         return [
             { tag: "0, Return", typed: "0", end: "return", shown: "40" },
             { tag: "empty, Return", typed: "", end: "return", shown: "40" },
             { tag: "0, Tab", typed: "0", end: "tab", shown: "40" },
             { tag: "empty, focus lost", typed: "", end: "focus", shown: "40" },
             { tag: "300, Return", typed: "300", end: "return", shown: "256" },
-            { tag: "7, Tab", typed: "7", end: "tab", shown: "7" }
+            { tag: "7, Tab", typed: "7", end: "tab", shown: "7" },
+            { tag: "300 after a letter taken back, Tab", keys: ["3", "0", "a", bs, "0"], typing: "256", end: "tab",
+              shown: "256", note: "Limitado a 256." },
+            { tag: "300 rows after a letter taken back, Return", rows: true, keys: ["3", "0", "a", bs, "0"], typing: "256",
+              end: "return", shown: "256", note: "Limitado a 256." },
+            { tag: "2560, English", language: "en", keys: ["2", "5", "6", "0"], typing: "256", end: "return", shown: "256",
+              note: "Limited to 256." },
+            { tag: "12 rows over a text emptied on the way", rows: true, keys: ["3", bs, "1", "2"], typing: "12", end: "tab",
+              shown: "12" },
+            { tag: "emptied on the way, Tab", keys: ["3", bs], typing: "", end: "tab", shown: "40" }
         ]
     }
     function test_count_field_shows_the_count_when_editing_ends(data) {
+        if (data.language)
+            appController.language = data.language
         window.stackMatrixColsInput = "40"
+        window.stackMatrixRowsInput = "40"
         window.initStackMatrixCells()
-        const field = child("stackColsRow").field
-        typeInto(field, data.typed)
+        const row = child(data.rows ? "stackRowsRow" : "stackColsRow")
+        const field = row.field
+        if (data.keys) {
+            typeInto(field, data.keys[0])
+            for (const key of data.keys.slice(1))
+                keyClick(key)
+            compare(field.text, data.typing)
+            compare(findChild(row, "fieldNote").visible, data.note !== undefined)
+            if (data.note !== undefined)
+                compare(findChild(row, "fieldNote").text, data.note)
+        } else {
+            typeInto(field, data.typed)
+        }
         if (data.end === "return")
             keyClick(Qt.Key_Return)
         else if (data.end === "tab")
@@ -219,8 +244,9 @@ WindowTestCase {
         else
             child("stackWidthRow").field.forceActiveFocus()
         compare(field.text, data.shown)
-        compare(window.stackMatrixColsInput, data.shown)
-        compare(window.stackMatrixCells.length, Number(data.shown) * window.stackMatrixRows())
+        compare(data.rows ? window.stackMatrixRowsInput : window.stackMatrixColsInput, data.shown)
+        compare(data.rows ? window.stackMatrixColsInput : window.stackMatrixRowsInput, "40")
+        compare(window.stackMatrixCells.length, Number(data.shown) * 40)
         compare(appController.historyStepCount, 0)
     }
 

@@ -320,11 +320,13 @@ WindowTestCase {
     function test_notice_leaves_the_dialog_clear_data() {
         return [ { tag: "1366 x 768", width: 1366, height: 768 },
                  { tag: "1920 x 1080", width: 1920, height: 1080 },
-                 { tag: "1024 x 700", width: 1024, height: 700 } ]
+                 { tag: "1024 x 700", width: 1024, height: 700 },
+                 { tag: "800 x 600", width: 800, height: 600 },
+                 { tag: "800 x 600, Spanish", width: 800, height: 600, language: "es" } ]
     }
     function test_notice_leaves_the_dialog_clear(data) {
         dropWindow()
-        appController.language = "en"
+        appController.language = data.language === undefined ? "en" : data.language
         window = createWindow({ width: data.width, height: data.height })
         dialog = window.helpDialog
         tryCompare(window.contentItem, "height", data.height)
@@ -338,6 +340,7 @@ WindowTestCase {
         const apart = b.y + banner.height <= d.y || b.y >= d.y + dialog.background.height
         verify(apart, "the notice " + b.y + ".." + (b.y + banner.height) + " lies over the dialog " + d.y + ".." + (d.y + dialog.background.height))
         verify(b.y >= 0 && b.y + banner.height <= window.contentItem.height)
+        verify(d.y >= 0 && d.y + dialog.background.height <= window.contentItem.height, "the dialog leaves the window")
         screenshot("help-notice-" + data.width + "x" + data.height)
     }
 }
