@@ -266,6 +266,9 @@ QString AppController::pathKind(const QString& path) const {
     const QFileInfo info(localPathFromText(path));
     if (info.isDir())
         return QStringLiteral("folder");
+    // A pipe, socket or device is never written: there is nothing to ask about replacing.
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("other");
     // A link names something even when it leads nowhere: writing there would replace the link.
     if (info.exists() || info.isSymLink())
         return QStringLiteral("file");

@@ -119,6 +119,10 @@ class TextFiles : public QObject {
         QCOMPARE(c.pathKind(dir.path()), QStringLiteral("folder"));
         QCOMPARE(c.pathKind(url(dir.filePath("missing.kelm"))), QString());
         QCOMPARE(c.pathKind(QString()), QString());
+        // A pipe holds nothing a save could replace: it is neither a file nor a folder.
+        const QString pipe = dir.filePath("pipe.kelm");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QCOMPARE(c.pathKind(url(pipe)), QStringLiteral("other"));
     }
 
     // A link is a name in use even when it leads nowhere, so a save asks before it replaces it; a loop

@@ -221,13 +221,12 @@ DocumentsTestCase {
         compare(window.currentMatrixFileSaved, true)
     }
 
-    // Whatever is at the name is asked about, read or not: an empty file, one past the size the
-    // interface reads, a named pipe; cancelling leaves it as it was.
+    // Whatever file is at the name is asked about, read or not: an empty file, one past the size the
+    // interface reads; cancelling leaves it as it was.
     function test_replace_question_for_any_file_data() {
         return [
             { tag: "empty file", make: ["truncate", "-s", "0"], left: "regular empty file|0" },
-            { tag: "40 MiB file", make: ["truncate", "-s", "40M"], left: "regular file|41943040" },
-            { tag: "named pipe", make: ["mkfifo"], left: "fifo|0" }
+            { tag: "40 MiB file", make: ["truncate", "-s", "40M"], left: "regular file|41943040" }
         ]
     }
     function test_replace_question_for_any_file(data) {

@@ -86,7 +86,8 @@ DocumentsTestCase {
     }
 
     // place: "missing folder", "busy" (another window is saving that name: its lock is held) or
-    // "fifo" (a named pipe has the name, which the save asks to replace and leaves in place).
+    // "fifo" (a named pipe has the name: the save refuses it at once, with no replace question, and
+    // leaves it in place).
     function test_failed_saves_data() {
         const busy = "otra instancia del programa lo está guardando en este momento"
         return [
@@ -114,7 +115,7 @@ DocumentsTestCase {
         window.openSaveMatrixDialog()
         saveAs(target)
         if (data.place === "fifo")
-            answer(window.replaceFileConfirmDialog, "replaceConfirm")
+            verify(!window.replaceFileConfirmDialog.visible, "nothing to replace is asked about")
         testSupport.releaseDocumentLocks()
         const prefix = "No se pudo grabar " + data.name + ": "
         const shown = noticeText()
