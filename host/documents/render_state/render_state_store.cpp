@@ -341,9 +341,10 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
         for (const QString& file : {light, dark})
             entryBytes += file.isEmpty() ? 0 : QFileInfo(file).size();
         if (loadedBytes + entryBytes > budgetBytes) {
-            qInfo() << "[Native] renderState: paso" << step
-                    << "omitido, sus archivos pasan lo que el documento"
-                    << "puede cargar (" << budgetBytes / (1024 * 1024) << "MB)";
+            qInfo().noquote() << "[Native] renderState: paso" << step
+                              << QStringLiteral(
+                                     "omitido: sus archivos pasan lo que un documento puede cargar (%1 MB)")
+                                     .arg(budgetBytes / (1024 * 1024));
             continue;
         }
         loadedBytes += entryBytes;
