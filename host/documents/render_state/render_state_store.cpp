@@ -273,6 +273,7 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
 
     int loaded = 0;
     qint64 loadedBytes = 0;
+    int overBudget = 0;
     for (const auto& [step, stored] : std::as_const(placed)) {
         const std::optional<int> resolution =
             resolutionOfKey(stored.value(QStringLiteral("cacheKey")).toString().trimmed());
@@ -282,12 +283,12 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
         if (preview.isEmpty())
             continue;
         // Each file is measured before it is read: none larger than what the step's grid gives.
-        if (QFileInfo(preview).size() > largestPreviewFileBytes(stepGrids.at(step))) {
+        qint64 entryBytes = QFileInfo(preview).size();
+        if (entryBytes > largestPreviewFileBytes(stepGrids.at(step))) {
             qInfo() << "[Native] renderState: imagen rechazada" << preview
                     << "mayor que lo que su grilla produce";
             continue;
         }
-        qint64 entryBytes = QFileInfo(preview).size();
         PreviewCacheEntry entry;
         const QJsonArray storedMeshes = stored.value(QStringLiteral("meshes")).toArray();
         QJsonArray meshes;
@@ -341,10 +342,7 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
         for (const QString& file : {light, dark})
             entryBytes += file.isEmpty() ? 0 : QFileInfo(file).size();
         if (loadedBytes + entryBytes > budgetBytes) {
-            qInfo().noquote() << "[Native] renderState: paso" << step
-                              << QStringLiteral(
-                                     "omitido: sus archivos pasan lo que un documento puede cargar (%1 MB)")
-                                     .arg(budgetBytes / (1024 * 1024));
+            ++overBudget;
             continue;
         }
         loadedBytes += entryBytes;
@@ -369,6 +367,11 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
         cache.insert(previewCacheKey(quint64(step) + 1, *resolution), entry);
         ++loaded;
     }
+    if (overBudget > 0)
+        qInfo().noquote()
+            << "[Native] renderState:" << overBudget
+            << QStringLiteral("pasos omitidos: sus archivos pasan lo que un documento puede cargar (%1 MB)")
+                   .arg(budgetBytes / (1024 * 1024));
     if (loaded > 0)
         qInfo() << "[Native] renderState cargado:" << loaded << "entries" << folder;
 }
