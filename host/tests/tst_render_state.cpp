@@ -55,9 +55,12 @@ void writeSparseFile(const QString& path, const QByteArray& start, qint64 size) 
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-int modeOf(const QString& path) {
+// The permission bits, in octal.
+QString modeOf(const QString& path) {
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("none");
+    return QString::number(info.st_mode & 0777, 8);
 }
 
 // The grid of a saved document's stack.
@@ -490,6 +493,7 @@ class RenderState : public QObject {
                         smallSteps(1), cache);
         QCOMPARE(cache.size(), loaded);
     }
+
     // A stored file larger than what its step's grid gives is refused by its size, before it is read:
     // the image and each mesh as the engine writes them for that grid.
     void storedFilesAreBoundedByTheirStep_data() {
@@ -659,13 +663,13 @@ class RenderState : public QObject {
         if (road == "fresh")
             QVERIFY(QDir(renderStatePath(path)).removeRecursively());
         QVERIFY(c.saveRecipeAsPath(path));
-        QCOMPARE(modeOf(path), mode);
+        QCOMPARE(modeOf(path), QString::number(mode, 8));
         const QString folder = renderStatePath(path);
-        QCOMPARE(modeOf(folder), folderMode);
+        QCOMPARE(modeOf(folder), QString::number(folderMode, 8));
         const QStringList files = QDir(folder).entryList(QDir::Files);
         QVERIFY(!files.isEmpty());
         for (const QString& name : files)
-            QVERIFY2(modeOf(folder + "/" + name) == mode, qPrintable(name));
+            QVERIFY2(modeOf(folder + "/" + name) == QString::number(mode, 8), qPrintable(name));
     }
 };
 
