@@ -151,8 +151,8 @@ std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, con
         std::max(0, std::min(history_.historyCurrentIndex(), static_cast<int>(labels.size()) - 1)));
     ui.insert(QStringLiteral("featureTree"), featureTree);
     // Only the saved steps (the engine saves up to the cursor) take their previews along.
-    *previewsSaved =
-        saveRenderState(path, ui, stepKeys.mid(0, labels.size()), preview_.previewCache(), madeCopies);
+    *previewsSaved = saveRenderState(path, ui, stepKeys.mid(0, labels.size()), stepGridsOf(stack, ops),
+                                     preview_.previewCache(), madeCopies);
     if (!*previewsSaved)
         qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
@@ -312,7 +312,7 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
     }
 
     const QJsonObject ui = document->value(QStringLiteral("ui")).toObject();
-    loadRenderState(path, ui, stepGridsOf(stack, ops), preview_.previewCache());
+    loadRenderState(path, ui, stepGridsOf(stack, ops), preview_.previewCache(), previewBudgetBytes_);
 
     const QStringList labels = texts_.defaultLabels(ops);
     const QStringList descriptions = texts_.defaultDescriptions(stack, ops);

@@ -2,6 +2,7 @@
 
 #include "documents/document_file_writer.h"
 #include "documents/document_lock.h"
+#include "documents/render_state/render_state_store.h"
 #include "operations/parameter_reaches.h"
 #include "operations/settings_writer.h"
 #include "operations/stack_config.h"
@@ -60,7 +61,7 @@ class DocumentStore : public QObject {
     std::pair<QStringList, QStringList> loadRecipeUiMetadata(const QString& path);
 
     // What the previews of one document may take, in the temporary folder and again beside it.
-    static constexpr qint64 kPreviewBudgetBytes = 1024ll * 1024 * 1024;
+    static constexpr qint64 kPreviewBudgetBytes = kDocumentPreviewBudgetBytes;
     void setPreviewBudgetBytes(qint64 bytes) { previewBudgetBytes_ = bytes; }
     // What replaces the document's file; the file system's own unless another is handed in.
     void setFileWriter(DocumentFileWriter& writer) { writer_ = &writer; }

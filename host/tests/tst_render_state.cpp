@@ -3,6 +3,7 @@
 #include "documents/render_state/render_state_folder.h"
 #include "documents/render_state/render_state_store.h"
 #include "log_capture.h"
+#include "platform/file_url.h"
 #include "platform/log_quote.h"
 #include "test_environment.h"
 
@@ -34,6 +35,46 @@ QByteArray wholeMesh() {
     QByteArray bytes("BK3D\x01\0\0\0\x03\0\0\0", 12);
     bytes.append(QByteArray(24 + 3 * 24, '\0'));
     return bytes;
+}
+
+// A mesh header claiming count vertices.
+QByteArray meshHeader(quint32 count) {
+    QByteArray bytes("BK3D\x01\0\0\0", 8);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.append(char((count >> shift) & 0xff));
+    return bytes + QByteArray(24, '\0');
+}
+
+// A file of size bytes that takes no disk: start, then a hole.
+void writeSparseFile(const QString& path, const QByteArray& start, qint64 size) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(start), start.size());
+    QVERIFY(file.resize(size));
+}
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// The permission bits, in octal.
+QString modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("none");
+    return QString::number(info.st_mode & 0777, 8);
+}
+
+// The grid of a saved document's stack.
+StepGrid stackGridOf(const QString& path) {
+    const QJsonObject stack = documentAt(path).value("stack").toObject();
+    return {quint32(stack.value("nx").toInt()), quint32(stack.value("ny").toInt()),
+            quint32(stack.value("nz").toInt())};
+}
+
+// A saved document of the small stack, with its previews beside it.
+void saveSmallDocument(const QString& path) {
+    AppController c;
+    QVERIFY(createSmallStack(c));
+    QVERIFY(c.saveRecipeAsPath(path));
 }
 
 // The render-state folder of dir's "bar.kelm", holding the preview "p.png".
@@ -293,11 +334,7 @@ class RenderState : public QObject {
     void meshNumbersWithAGapAreRenumberedOnTheNextSave() {
         QTemporaryDir dir;
         const QString path = dir.filePath("bar.kelm");
-        {
-            AppController c;
-            QVERIFY(createSmallStack(c));
-            QVERIFY(c.saveRecipeAsPath(path));
-        }
+        saveSmallDocument(path);
         const QString folder = renderStatePath(path);
         // Each copy is named for the key, the document and the file it was copied from.
         const QString stem = renderStateCopyStem("1|0", "bar.kelm");
@@ -455,6 +492,184 @@ class RenderState : public QObject {
         loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderStateOf({storedEntry(meshes)})}},
                         smallSteps(1), cache);
         QCOMPARE(cache.size(), loaded);
+    }
+
+    // A stored file larger than what its step's grid gives is refused by its size, before it is read:
+    // the image and each mesh as the engine writes them for that grid.
+    void storedFilesAreBoundedByTheirStep_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("past"); // bytes past the largest file of its kind
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("image as large as the grid gives") << "p.png" << qint64(0) << 1 << true;
+        QTest::newRow("image larger") << "p.png" << qint64(1) << 0 << false;
+        QTest::newRow("image of 1 GiB") << "p.png" << (qint64(1) << 30) << 0 << false;
+        QTest::newRow("light mesh as large") << "l.bk3d" << qint64(0) << 1 << true;
+        QTest::newRow("light mesh larger") << "l.bk3d" << qint64(1) << 1 << false;
+        QTest::newRow("dark mesh larger") << "d.bk3d" << qint64(1) << 1 << false;
+    }
+    void storedFilesAreBoundedByTheirStep() {
+        QFETCH(QString, name);
+        QFETCH(qint64, past);
+        QFETCH(int, loaded);
+        QFETCH(bool, kept);
+        // An 8 x 8 image of four bytes a pixel, its rows stored uncompressed, and the PNG's framing.
+        QCOMPARE(largestPreviewFileBytes({4, 4, 4}), 8 * (1 + 8 * 4) * 65 / 64 + 4096);
+        QTemporaryDir dir;
+        const QString folder = folderWithPreview(dir);
+        for (const char* mesh : {"a.bk3d", "l.bk3d", "d.bk3d"})
+            writeFile(folder + "/" + mesh, wholeMesh());
+        const bool image = name.endsWith(".png");
+        const qint64 largest =
+            image ? largestPreviewFileBytes({4, 4, 4}) : largestMeshFileBytes({4, 4, 4}, 96);
+        writeSparseFile(folder + "/" + name, image ? kPngSignature : wholeMesh(), largest + past);
+        QJsonObject entry = storedEntry({QJsonObject{{"file", "a.bk3d"}, {"materialId", 1}}});
+        entry.insert("lightMeshFile", "l.bk3d");
+        entry.insert("darkMeshFile", "d.bk3d");
+        PreviewCache cache;
+        loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderStateOf({entry})}}, smallSteps(1),
+                        cache);
+        QCOMPARE(cache.size(), loaded);
+        if (loaded == 0)
+            return;
+        const PreviewCacheEntry read = cache.value("1|0");
+        QCOMPARE((QStringList{read.previewPath, read.lightMeshPath, read.darkMeshPath}.contains(
+                     fileUrl(folder + "/" + name))),
+                 kept);
+    }
+
+    // Twelve sparse meshes, each within what its grid gives, once took the program to 8.5 GB: what one
+    // document's previews take is held to the budget its saves keep, and a state past it is rendered
+    // anew when shown.
+    void aDocumentsStoredPreviewsAreHeldToItsBudget() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        saveSmallDocument(path);
+        QJsonObject document = documentAt(path);
+        QJsonObject ui = document.value("ui").toObject();
+        QJsonObject renderState = ui.value("renderState").toObject();
+        QJsonArray entries = renderState.value("entries").toArray();
+        QCOMPARE(entries.size(), 1);
+        const qint64 largest = largestMeshFileBytes(stackGridOf(path), 96);
+        QVERIFY(12 * largest > DocumentStore::kPreviewBudgetBytes);
+        QJsonArray meshes;
+        for (int material = 1; material <= 12; ++material) {
+            const QString name = QStringLiteral("0123456789abcdef_%1_mesh_%2.bk3d")
+                                     .arg(renderStateDocumentTag("bar.kelm"))
+                                     .arg(material);
+            writeSparseFile(renderStatePath(path) + "/" + name, meshHeader(quint32((largest - 36) / 24)),
+                            largest);
+            meshes.append(QJsonObject{{"file", name}, {"materialId", material}});
+        }
+        QJsonObject entry = entries.first().toObject();
+        entry.insert("meshes", meshes);
+        renderState.insert("entries", QJsonArray{entry});
+        ui.insert("renderState", renderState);
+        document.insert("ui", ui);
+        writeDocument(path, document);
+
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.preview().previewCounter(), quint64(1));
+        for (const QString& mesh : meshFilesOf(c.materialMeshesJson()))
+            QVERIFY(!mesh.startsWith(renderStatePath(path)));
+    }
+
+    // Past the budget, the steps the document opens on and that undo reaches first keep their previews.
+    void theLastStepsComeFirstWithinTheBudget_data() {
+        QTest::addColumn<qint64>("budget"); // in stored images of 1000 bytes
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("all three") << qint64(3000) << QStringList{"1|0", "2|0", "3|0"};
+        QTest::newRow("two") << qint64(2999) << QStringList{"2|0", "3|0"};
+        QTest::newRow("none") << qint64(999) << QStringList{};
+    }
+    void theLastStepsComeFirstWithinTheBudget() {
+        QFETCH(qint64, budget);
+        QFETCH(QStringList, keys);
+        QTemporaryDir dir;
+        const QString folder = folderWithPreview(dir);
+        QJsonArray entries;
+        for (int step = 0; step < 3; ++step) {
+            const QString name = QStringLiteral("p%1.png").arg(step);
+            writeFile(folder + "/" + name, QByteArray(1000, 'p'));
+            QJsonObject entry = storedEntry({});
+            entry.insert("cacheKey", QStringLiteral("%1|0").arg(step + 1));
+            entry.insert("step", step);
+            entry.insert("previewFile", name);
+            entries.append(entry);
+        }
+        PreviewCache cache;
+        loadRenderState(dir.filePath("bar.kelm"), {{"renderState", renderStateOf(entries)}}, smallSteps(3),
+                        cache, budget);
+        QStringList loaded = cache.keys();
+        loaded.sort();
+        QCOMPARE(loaded, keys);
+    }
+
+    // A stored image swapped for a 1 GiB sparse file was copied whole by a save under another name:
+    // nothing larger than its step gives reaches the new folder, whether it was there when the document
+    // was opened or came after.
+    void aHugeStoredFileIsNotCopied_data() {
+        QTest::addColumn<bool>("afterOpen");
+        QTest::newRow("before the open") << false;
+        QTest::newRow("after the open") << true;
+    }
+    void aHugeStoredFileIsNotCopied() {
+        QFETCH(bool, afterOpen);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        saveSmallDocument(path);
+        const QStringList previews = QDir(renderStatePath(path)).entryList({"*_preview.png"}, QDir::Files);
+        QCOMPARE(previews.size(), 1);
+        const auto swap = [&] {
+            writeSparseFile(renderStatePath(path) + "/" + previews.first(), kPngSignature, qint64(1) << 30);
+        };
+        if (!afterOpen)
+            swap();
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        if (afterOpen)
+            swap();
+        const QString other = dir.filePath("other.kelm");
+        QVERIFY(c.saveRecipeAsPath(other));
+        const qint64 largest = largestMeshFileBytes(stackGridOf(path), 96);
+        for (const QFileInfo& file : QDir(renderStatePath(other)).entryInfoList(QDir::Files))
+            QVERIFY2(file.size() <= largest, qPrintable(file.fileName()));
+    }
+
+    // A private document's previews (the billet's whole shape) were left readable by everyone: the
+    // folder and its files take the document's permissions, the folder searchable where it is readable.
+    void theFolderAndItsCopiesTakeTheDocumentsPermissions_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("private, saved over") << "over" << 0600 << 0700;
+        QTest::newRow("group readable, saved over") << "over" << 0640 << 0750;
+        QTest::newRow("private, folder made afresh") << "fresh" << 0600 << 0700;
+        QTest::newRow("private, saved under its name") << "other name" << 0600 << 0700;
+    }
+    void theFolderAndItsCopiesTakeTheDocumentsPermissions() {
+        QFETCH(QString, road);
+        QFETCH(int, mode);
+        QFETCH(int, folderMode);
+        QTemporaryDir dir;
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(dir.filePath("bar.kelm")));
+        const QString path = dir.filePath(road == "other name" ? "private.kelm" : "bar.kelm");
+        if (road == "other name")
+            writeFile(path, "{}");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        if (road == "fresh")
+            QVERIFY(QDir(renderStatePath(path)).removeRecursively());
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(modeOf(path), QString::number(mode, 8));
+        const QString folder = renderStatePath(path);
+        QCOMPARE(modeOf(folder), QString::number(folderMode, 8));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files)
+            QVERIFY2(modeOf(folder + "/" + name) == QString::number(mode, 8), qPrintable(name));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 static QString copySuffix(const QString& sourceFile) {
     const QString suffix = QFileInfo(sourceFile).suffix().toLower();
@@ -91,7 +93,53 @@ qint64 largestMeshFileBytes(StepGrid grid, int meshResolution) {
     return headerBytes + quadBytes * (faces + boxes);
 }
 
-QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem) {
+qint64 largestPreviewFileBytes(StepGrid grid) {
+    // The engine refuses images of more than a million pixels a side.
+    constexpr qint64 largestSide = 1000000;
+    const qint64 width = std::min<qint64>(2 * qint64(grid.nx), largestSide);
+    const qint64 height = std::min<qint64>(2 * qint64(grid.ny), largestSide);
+    const qint64 rows = height * (1 + 4 * width);
+    // Deflate's stored blocks and the chunks that carry them add well under a sixty-fourth; the
+    // signature, the header, the ancillary chunks and the end fit in the rest.
+    constexpr qint64 framingBytes = 4096;
+    return rows + rows / 64 + framingBytes;
+}
+
+// A new file at target (none may stand there, not even a link) with at most rule.maxBytes of source:
+// a source that holds more, or grows past it while it is read, leaves no copy.
+static bool copyBounded(const QString& source, const QString& target, const CopyRule& rule) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly) || in.isSequential() || in.size() > rule.maxBytes)
+        return false;
+    QFile out(target);
+    constexpr QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
+    // Made with the document's permissions, never wider for a moment.
+    if (!(rule.permissions ? out.open(mode, *rule.permissions) : out.open(mode)))
+        return false;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    qint64 copied = 0;
+    bool ok = true;
+    while (ok) {
+        const qint64 left = rule.maxBytes - copied;
+        const qint64 wanted = left < buffer.size() ? left + 1 : buffer.size();
+        const qint64 read = in.read(buffer.data(), wanted);
+        if (read == 0)
+            break;
+        copied += read;
+        ok = read > 0 && copied <= rule.maxBytes && out.write(buffer.constData(), read) == read;
+    }
+    ok = ok && out.flush();
+    // Exactly the document's, past the umask.
+    if (ok && rule.permissions)
+        ok = out.setPermissions(*rule.permissions);
+    out.close();
+    if (!ok)
+        out.remove();
+    return ok;
+}
+
+QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem,
+                    const CopyRule& rule) {
     const QString source = sourceFile.trimmed();
     if (source.isEmpty())
         return {};
@@ -102,7 +150,48 @@ QString copyIntoDir(const QString& sourceFile, const QString& folder, const QStr
     if (QFileInfo(target).absoluteFilePath() == sourceInfo.absoluteFilePath())
         return target;
     QFile::remove(target);
-    return QFile::copy(source, target) ? target : QString();
+    return copyBounded(source, target, rule) ? target : QString();
+}
+
+std::optional<QFile::Permissions> documentPermissions(const QString& documentPath) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(documentPath);
+    return std::nullopt;
+#else
+    const QFileInfo document(documentPath);
+    if (!document.isFile())
+        return std::nullopt;
+    // The owner's, the group's and the others' bits; the "user" ones only say what this process may.
+    constexpr QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return document.permissions() & kept;
+#endif
+}
+
+QFile::Permissions folderPermissions(QFile::Permissions files) {
+    QFile::Permissions folder = files;
+    for (const auto& [read, search] :
+         {std::pair{QFile::ReadOwner, QFile::ExeOwner}, std::pair{QFile::ReadGroup, QFile::ExeGroup},
+          std::pair{QFile::ReadOther, QFile::ExeOther}})
+        if (files.testFlag(read))
+            folder |= search;
+    return folder;
+}
+
+bool makeRenderStateFolder(const QString& folder, const std::optional<QFile::Permissions>& files) {
+    if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) {
+        const bool made = files ? QDir().mkdir(folder, folderPermissions(*files)) : QDir().mkdir(folder);
+        if (!made && !QFileInfo::exists(folder))
+            return false;
+    }
+    if (!isPlainFolder(folder))
+        return false;
+    // An older folder, or one the umask narrowed, takes the document's permissions as they are now. One
+    // of another owner keeps its own; the copies in it still take the document's.
+    if (files && !QFile::setPermissions(folder, folderPermissions(*files)))
+        qWarning() << "[Native] renderState: no se pudieron fijar permisos" << folder;
+    return true;
 }
 
 QString renderStateSourceTag(const QFileInfo& file) {
@@ -112,9 +201,9 @@ QString renderStateSourceTag(const QFileInfo& file) {
 }
 
 QString copyUnderSourceName(const QString& sourceFile, const QString& folder, const QString& nameStem,
-                            const QString& kind, QStringList* made) {
+                            const QString& kind, QStringList* made, const CopyRule& rule) {
     const QFileInfo source(sourceFile.trimmed());
-    if (!source.isFile())
+    if (!source.isFile() || source.size() > rule.maxBytes)
         return {};
     const QString suffix = QLatin1Char('.') + copySuffix(source.filePath());
     // Reopened, the cache holds the copies themselves: each stays the file it is.
@@ -127,7 +216,7 @@ QString copyUnderSourceName(const QString& sourceFile, const QString& folder, co
     const QFileInfo target(QDir(folder).absoluteFilePath(stem + suffix));
     if (!target.isSymLink() && target.isFile() && target.size() == source.size())
         return target.absoluteFilePath();
-    const QString copy = copyIntoDir(source.absoluteFilePath(), folder, stem);
+    const QString copy = copyIntoDir(source.absoluteFilePath(), folder, stem, rule);
     if (!copy.isEmpty() && made != nullptr)
         made->append(copy);
     return copy;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <limits>
+#include <optional>
 
 // The folder beside a document that holds copies of its cached previews: "<folder>/<base>.renderstate".
 QString renderStatePath(const QString& documentPath);
@@ -36,10 +40,32 @@ struct StepGrid {
 // one quad (two triangles of 24-byte vertices) per voxel face of the reduced grid, and an untouched
 // layer stack's boxes.
 qint64 largestMeshFileBytes(StepGrid grid, int meshResolution);
+// The largest preview image the engine writes for the grid: a PNG of 2 nx x 2 ny pixels of four bytes,
+// each row behind its filter byte, stored uncompressed at worst, with the file's framing.
+qint64 largestPreviewFileBytes(StepGrid grid);
+
+// How a copy into a render-state folder is made: of a source no larger than maxBytes (read no further
+// than that, as a file can grow), with the permissions of the document's files (none: the defaults
+// new files get).
+struct CopyRule {
+    qint64 maxBytes = std::numeric_limits<qint64>::max();
+    std::optional<QFile::Permissions> permissions;
+};
 
 // Copies a regular file into folder as nameStem + "." + its lower-case suffix ("bin" without one).
 // Returns the copy's absolute path, or empty on failure; a source that already is the copy is kept.
-QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem);
+QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem,
+                    const CopyRule& rule = {});
+
+// The permissions a document's render-state folder and its files take: the document's own. Nothing
+// for a document not written yet, which gets the defaults, as do they; nor on Windows, where files
+// follow the folder they are in.
+std::optional<QFile::Permissions> documentPermissions(const QString& documentPath);
+// A folder for files of these permissions: searchable wherever it is readable.
+QFile::Permissions folderPermissions(QFile::Permissions files);
+// Makes the folder if need be and gives it the permissions for files of these, when given; false when
+// it cannot be made or is no plain folder.
+bool makeRenderStateFolder(const QString& folder, const std::optional<QFile::Permissions>& files);
 
 // The folder exists as a real folder, not a link that could lead elsewhere.
 bool isPlainFolder(const QString& folder);
@@ -56,9 +82,10 @@ QString renderStateSourceTag(const QFileInfo& file);
 // Copies a preview file into folder under a name of its own source: "<nameStem>_<source tag>_<kind>.<ext>",
 // so a copy of another render never takes the name of a copy a saved document names. A copy of the same
 // source already there is kept, as is a source that already is this document's copy of that kind in
-// the folder; a new copy is added to made. Returns the copy's path, or empty.
+// the folder; a new copy is added to made. Returns the copy's path, or empty, also for a source larger
+// than the rule takes.
 QString copyUnderSourceName(const QString& sourceFile, const QString& folder, const QString& nameStem,
-                            const QString& kind, QStringList* made);
+                            const QString& kind, QStringList* made, const CopyRule& rule = {});
 
 // Names this program gives its copies: "<16 hex>[_<8 hex>[_<8 hex>]]_preview|_light|_dark|_mesh_<n>.<ext>".
 bool isRenderStateFileName(const QString& fileName);

@@ -56,7 +56,7 @@ static void removeFolderWhenEmpty(const QString& folder) {
 }
 
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const PreviewCache& cache, QStringList* madeCopies) {
+                     const QList<StepGrid>& stepGrids, const PreviewCache& cache, QStringList* madeCopies) {
     ui.remove(QStringLiteral("renderState"));
     // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
     // with state id k + 1, whatever id it had in this run.
@@ -64,7 +64,7 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
     for (qsizetype step = 0; step < stepKeys.size(); ++step) {
         const QString& key = stepKeys.at(step);
         const std::optional<int> resolution = resolutionOfKey(key);
-        if (resolution && cache.contains(key))
+        if (resolution && cache.contains(key) && step < stepGrids.size())
             stored.append({previewCacheKey(quint64(step) + 1, *resolution), key, static_cast<int>(step)});
     }
     if (stored.isEmpty())
@@ -72,9 +72,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
 
     const QString folder = renderStatePath(documentPath);
     const QString documentName = QFileInfo(documentPath).fileName();
-    const QFileInfo folderInfo(folder);
-    if ((folderInfo.exists() && !isPlainFolder(folder)) || !QDir().mkpath(folder) ||
-        !QFileInfo(folder).isWritable()) {
+    const std::optional<QFile::Permissions> permissions = documentPermissions(documentPath);
+    if (!makeRenderStateFolder(folder, permissions) || !QFileInfo(folder).isWritable()) {
         qWarning() << "[Native] renderState: no se pudo crear carpeta" << folder;
         return false;
     }
@@ -83,8 +82,15 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
     // A copy that fails (a full disk, a folder that refuses one file) leaves the save's warning.
     bool allCopied = true;
     QJsonArray entries;
+    QStringList named; // the copies the description names, kept ones too
     for (const auto& [documentKey, cacheKey, step] : stored) {
         const PreviewCacheEntry entry = cache.value(cacheKey);
+        // No file larger than its step can give is copied, whatever took its place since it was read.
+        const StepGrid grid = stepGrids.at(step);
+        const CopyRule previewRule{largestPreviewFileBytes(grid), permissions};
+        const CopyRule meshRule{
+            largestMeshFileBytes(grid, previewMeshResolution(resolutionOfKey(cacheKey).value_or(0))),
+            permissions};
         const QString preview = QUrl(entry.previewPath).toLocalFile();
         if (preview.isEmpty() || !QFileInfo::exists(preview))
             continue;
@@ -93,7 +99,7 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
             continue;
         const QString stem = renderStateCopyStem(documentKey, documentName);
         const QString previewCopy =
-            copyUnderSourceName(preview, folder, stem, QStringLiteral("preview"), madeCopies);
+            copyUnderSourceName(preview, folder, stem, QStringLiteral("preview"), madeCopies, previewRule);
         if (previewCopy.isEmpty()) {
             allCopied = false;
             continue;
@@ -102,10 +108,11 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         QString darkCopy;
         const QString light = QUrl(entry.lightMeshPath).toLocalFile();
         if (!light.isEmpty() && QFileInfo::exists(light))
-            lightCopy = copyUnderSourceName(light, folder, stem, QStringLiteral("light"), madeCopies);
+            lightCopy =
+                copyUnderSourceName(light, folder, stem, QStringLiteral("light"), madeCopies, meshRule);
         const QString dark = QUrl(entry.darkMeshPath).toLocalFile();
         if (!dark.isEmpty() && QFileInfo::exists(dark))
-            darkCopy = copyUnderSourceName(dark, folder, stem, QStringLiteral("dark"), madeCopies);
+            darkCopy = copyUnderSourceName(dark, folder, stem, QStringLiteral("dark"), madeCopies, meshRule);
 
         QJsonArray meshes;
         int index = 0;
@@ -116,8 +123,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
             const QString file = QUrl(mesh.value(QStringLiteral("meshPath")).toString()).toLocalFile();
             if (file.isEmpty() || !QFileInfo::exists(file))
                 continue;
-            const QString copy =
-                copyUnderSourceName(file, folder, stem, QStringLiteral("mesh_%1").arg(index), madeCopies);
+            const QString copy = copyUnderSourceName(file, folder, stem, QStringLiteral("mesh_%1").arg(index),
+                                                     madeCopies, meshRule);
             ++index;
             allCopied = allCopied && !copy.isEmpty();
             if (!copy.isEmpty())
@@ -145,7 +152,15 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         if (!darkCopy.isEmpty())
             object.insert(QStringLiteral("darkMeshFile"), relativeTo(folder, darkCopy));
         entries.append(object);
+        named << previewCopy << lightCopy << darkCopy;
+        for (const QJsonValue& mesh : std::as_const(meshes))
+            named << QDir(folder).absoluteFilePath(mesh.toObject().value(QStringLiteral("file")).toString());
     }
+    // Copies kept from an earlier save take the document's permissions as they are now.
+    if (permissions)
+        for (const QString& copy : std::as_const(named))
+            if (!copy.isEmpty() && !QFile::setPermissions(copy, *permissions))
+                qWarning() << "[Native] renderState: no se pudieron fijar permisos" << copy;
     if (entries.isEmpty())
         return allCopied;
 
@@ -200,7 +215,7 @@ void dropUnusedCopies(const QString& documentPath, const QStringList& madeCopies
 }
 
 void loadRenderState(const QString& documentPath, const QJsonObject& ui, const QList<StepGrid>& stepGrids,
-                     PreviewCache& cache) {
+                     PreviewCache& cache, qint64 budgetBytes) {
     const QJsonObject renderState = ui.value(QStringLiteral("renderState")).toObject();
     if (renderState.isEmpty())
         return;
@@ -243,20 +258,37 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
         return !file.isEmpty() && renderStateFileTag(QFileInfo(file).fileName()) == tag ? file : QString();
     };
 
-    int loaded = 0;
+    // The step places an entry on the reopened state; an entry without one cannot be placed. The last
+    // steps come first: the document opens on its last, and undo reaches the ones before it.
+    QList<std::pair<int, QJsonObject>> placed;
     for (const QJsonValue& value : renderState.value(QStringLiteral("entries")).toArray()) {
         if (!value.isObject())
             continue;
-        const QJsonObject stored = value.toObject();
-        // The step places the entry on the reopened state; an entry without one cannot be placed.
-        const int step = wholeNumber(stored.value(QStringLiteral("step")), -1);
+        const int step = wholeNumber(value.toObject().value(QStringLiteral("step")), -1);
+        if (step >= 0 && step < stepGrids.size())
+            placed.append({step, value.toObject()});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    int loaded = 0;
+    qint64 loadedBytes = 0;
+    int overBudget = 0;
+    for (const auto& [step, stored] : std::as_const(placed)) {
         const std::optional<int> resolution =
             resolutionOfKey(stored.value(QStringLiteral("cacheKey")).toString().trimmed());
-        if (step < 0 || step >= stepGrids.size() || !resolution)
+        if (!resolution)
             continue;
         const QString preview = ownFile(stored.value(QStringLiteral("previewFile")));
         if (preview.isEmpty())
             continue;
+        // Each file is measured before it is read: none larger than what the step's grid gives.
+        qint64 entryBytes = QFileInfo(preview).size();
+        if (entryBytes > largestPreviewFileBytes(stepGrids.at(step))) {
+            qInfo() << "[Native] renderState: imagen rechazada" << preview
+                    << "mayor que lo que su grilla produce";
+            continue;
+        }
         PreviewCacheEntry entry;
         const QJsonArray storedMeshes = stored.value(QStringLiteral("meshes")).toArray();
         QJsonArray meshes;
@@ -289,15 +321,32 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
             }
             files.insert(file);
             materials.insert(materialId);
+            entryBytes += QFileInfo(file).size();
             entry.meshFiles.append(file);
             meshes.append(QJsonObject{{QStringLiteral("materialId"), materialId},
                                       {QStringLiteral("meshPath"), fileUrl(file)}});
         }
         if (refused || (meshes.isEmpty() && !storedMeshes.isEmpty()))
             continue;
+        // The single meshes are left out alone.
+        const auto ownMesh = [&](const char* key) {
+            const QString file = ownFile(stored.value(QLatin1String(key)));
+            if (file.isEmpty() || QFileInfo(file).size() <= largestMesh)
+                return file;
+            qInfo() << "[Native] renderState: malla rechazada" << file
+                    << "mayor que lo que su grilla produce";
+            return QString();
+        };
+        const QString light = ownMesh("lightMeshFile");
+        const QString dark = ownMesh("darkMeshFile");
+        for (const QString& file : {light, dark})
+            entryBytes += file.isEmpty() ? 0 : QFileInfo(file).size();
+        if (loadedBytes + entryBytes > budgetBytes) {
+            ++overBudget;
+            continue;
+        }
+        loadedBytes += entryBytes;
         entry.previewPath = fileUrl(preview);
-        const QString light = ownFile(stored.value(QStringLiteral("lightMeshFile")));
-        const QString dark = ownFile(stored.value(QStringLiteral("darkMeshFile")));
         entry.lightMeshPath = light.isEmpty() ? QString() : fileUrl(light);
         entry.darkMeshPath = dark.isEmpty() ? QString() : fileUrl(dark);
         entry.materialMeshesJson = QString::fromUtf8(QJsonDocument(meshes).toJson(QJsonDocument::Compact));
@@ -318,6 +367,11 @@ void loadRenderState(const QString& documentPath, const QJsonObject& ui, const Q
         cache.insert(previewCacheKey(quint64(step) + 1, *resolution), entry);
         ++loaded;
     }
+    if (overBudget > 0)
+        qInfo().noquote()
+            << "[Native] renderState:" << overBudget
+            << QStringLiteral("pasos omitidos: sus archivos pasan lo que un documento puede cargar (%1 MB)")
+                   .arg(budgetBytes / (1024 * 1024));
     if (loaded > 0)
         qInfo() << "[Native] renderState cargado:" << loaded << "entries" << folder;
 }

@@ -15,14 +15,20 @@
 // into the folder and describes them in ui; false when a copy failed or the folder cannot be written.
 // Copies go under names of their own, beside what the saved document names (madeCopies: the files
 // this call added), so nothing the document on disk needs changes until it is replaced.
+// stepGrids: the grid of each step, step 0 first. The folder and the copies take the document's
+// permissions.
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const PreviewCache& cache, QStringList* madeCopies);
+                     const QList<StepGrid>& stepGrids, const PreviewCache& cache, QStringList* madeCopies);
 // Removes the copies a save made for a document it did not replace, and the folder when that leaves
 // it empty.
 void dropUnusedCopies(const QString& documentPath, const QStringList& madeCopies);
 // Deletes the copies of this document that ui does not name.
 void pruneRenderState(const QString& documentPath, const QJsonObject& ui);
+// What the previews of one document may take, in the temporary folder and again beside it.
+inline constexpr qint64 kDocumentPreviewBudgetBytes = 1024ll * 1024 * 1024;
+
 // Puts the stored previews that still fit the opened document into the cache, under the keys the
-// reopened engine gives them. stepGrids: the grid of each step of the document, step 0 first.
+// reopened engine gives them. stepGrids: the grid of each step of the document, step 0 first. What
+// their files take in all is held to budgetBytes, the last steps' (those the document opens on) first.
 void loadRenderState(const QString& documentPath, const QJsonObject& ui, const QList<StepGrid>& stepGrids,
-                     PreviewCache& cache);
+                     PreviewCache& cache, qint64 budgetBytes = kDocumentPreviewBudgetBytes);
