@@ -71,11 +71,13 @@ ENGINE_API void engine_free(Engine* engine);
 
 /* Starts a new history from a stack of layer_count layers, bottom first (material id 0 is taken as 1).
  * Fails with "parámetros inválidos para crear stack custom" (null arrays, width or length not a finite
- * value above 0, fewer than 2 layers, a zero grid count), "espesor de capa inválido" (a thickness not
- * finite or not above 0), "altura total inválida" (the sum not finite or not above 0), then with the
- * first value outside the document limits below, as engine_load_recipe names it without its prefix:
- * width, length, the mean and each layer thickness, nx, ny, nz (e.g.
- * "`nx` del stack fuera de los límites: 513 (de 1 a 512)"). */
+ * value above 0, fewer than 2 layers, a zero grid count), then, before any layer is read, with
+ * "`layers` del stack fuera de los límites: 65537 (de 2 a 65536)" for more than ENGINE_DOC_LAYERS_MAX
+ * layers (so the arrays need hold layer_count values only for counts within it), then with
+ * "espesor de capa inválido" (a thickness not finite or not above 0), "altura total inválida" (the sum
+ * not finite or not above 0), then with the first value outside the document limits below, as
+ * engine_load_recipe names it without its prefix: width, length, the mean and each layer thickness, nx,
+ * ny, nz (e.g. "`nx` del stack fuera de los límites: 513 (de 1 a 512)"). */
 ENGINE_API bool engine_create_stack_layers(Engine* engine, double width_mm, double length_mm,
                                            uint32_t layer_count, const double* thicknesses_mm,
                                            const uint8_t* material_ids, uint32_t nx, uint32_t ny,
@@ -201,6 +203,9 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 #define ENGINE_DOC_WIDTH_MM_MAX 2000.0
 #define ENGINE_DOC_LENGTH_MM_MIN 1.0
 #define ENGINE_DOC_LENGTH_MM_MAX 5000.0
+/* As many layers as a full matrix has cells: the longest text of that many layers (about 6 MB) leaves
+ * most of ENGINE_DOC_FILE_BYTES_MAX to the operations, and the interface reads it whole. */
+#define ENGINE_DOC_LAYERS_MAX 65536u
 #define ENGINE_DOC_LAYER_THICKNESS_MM_MAX 20.0
 #define ENGINE_DOC_CELL_THICKNESS_MM_MIN 0.1
 #define ENGINE_DOC_CELL_THICKNESS_MM_MAX 50.0
