@@ -192,7 +192,10 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 /* The entry points that write a file the caller names (engine_save_recipe, engine_render_preview_png and
  * each mesh file of engine_export_material_meshes) refuse a name that exists as something other than a
  * regular file (a pipe, a socket, a device, a folder; a link is judged by what it names) with
- * "no es un archivo regular" after their own prefix, and leave it as it is. */
+ * "no es un archivo regular" after their own prefix, and leave it as it is. Each writes the new file
+ * beside the file the name finally names and renames it over that one: a link stays and its target
+ * takes the new bytes, keeping its mode and group; a link to a missing name creates that name, and a
+ * loop of links fails with the system's text (e.g. "Too many levels of symbolic links"). */
 
 /* The program's limits on a project document; the host holds its properties and settings to the same
  * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
@@ -232,11 +235,12 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
 /* Writes the project document of the current step (the base stack and the operations before the
- * cursor) through a temporary file in the same folder that then replaces path, so a failed save leaves
- * any previous file intact. Fails with "path de salida inválido", "no hay stack base para guardar",
- * "documento demasiado grande: más de 33554432 bytes" (a document engine_load_recipe would refuse; no
- * file is written) and "error guardando recipe: " + the system's text ("no es un archivo regular" for
- * a name that is not a regular file, which is left as it is). Changes nothing in the engine. */
+ * cursor) through a temporary file beside the file path finally names, flushed to disk and renamed
+ * over it, so a failed save leaves any previous file intact. Fails with "path de salida inválido",
+ * "no hay stack base para guardar", "documento demasiado grande: más de 33554432 bytes" (a document
+ * engine_load_recipe would refuse; no file is written) and "error guardando recipe: " + the system's
+ * text ("no es un archivo regular" for a name that is not a regular file, which is left as it is).
+ * Changes nothing in the engine. */
 ENGINE_API bool engine_save_recipe(Engine* engine, const char* path);
 
 /* The text engine_save_recipe would write, for a caller that writes the file itself: writes its length
