@@ -178,8 +178,10 @@ ENGINE_API const char* engine_last_error(Engine* engine);
  * [{"material_id":1,"obj_path":"..."}] into manifest_buf, cut to manifest_len - 1 bytes plus a NUL.
  * Fails with "path directorio de mallas inválido", "prefijo de mallas inválido",
  * "no hay grid para exportar mallas por material", "no se pudo crear directorio de preview " + dir +
- * ": " + cause, a mesh file's own text, and "buffer insuficiente para manifiesto de mallas" (null
- * buffer or length 0, after the files were written). */
+ * ": " + cause, a mesh file's own text (of the lowest material whose file failed, whatever the
+ * threads), and "buffer insuficiente para manifiesto de mallas" (null buffer or length 0). The files
+ * are written beside their names and take them only when the export succeeds: a failed export leaves
+ * no new file, and files that were there keep their bytes. */
 ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix,
                                               uint32_t max_dim, char* manifest_buf, uint32_t manifest_len);
 
