@@ -185,7 +185,8 @@ ENGINE_API const char* engine_last_error(Engine* engine);
 ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix,
                                               uint32_t max_dim, char* manifest_buf, uint32_t manifest_len);
 
-/* Writes the middle Z slice of the current grid, enlarged twice, as an RGBA PNG. Fails with
+/* Writes the middle Z slice of the current grid, enlarged twice, as an RGBA PNG, encoded before the
+ * file is touched, so a failure keeps the previous image. Fails with
  * "path de salida inválido", "no hay grid para renderizar", "grid vacío",
  * "no se pudo guardar PNG: " + the writer's reason (e.g. "no se pudo guardar PNG: no se pudo crear el
  * archivo: no es un archivo regular"). */
