@@ -215,6 +215,7 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 #define ENGINE_DOC_LAYER_THICKNESS_MM_MAX 20.0
 #define ENGINE_DOC_CELL_THICKNESS_MM_MIN 0.1
 #define ENGINE_DOC_CELL_THICKNESS_MM_MAX 50.0
+/* Also bounds a stack's cells to ENGINE_DOC_MATRIX_SIDE_MAX squared, matrix or not. */
 #define ENGINE_DOC_MATRIX_SIDE_MAX 256u
 #define ENGINE_DOC_TWIST_TURNS_MAX 50.0
 #define ENGINE_DOC_SECTION_MM_MAX 20000.0

@@ -69,6 +69,11 @@ void check_stack_measures(const StackRecipe& s, const std::string& where, bool m
     };
     check_side(s.matrix_cols, "matrix_cols");
     check_side(s.matrix_rows, "matrix_rows");
+    // A layer stack keeps cells it never reads, and writes them back: no more than a matrix holds.
+    constexpr size_t cells_max = size_t{ENGINE_DOC_MATRIX_SIDE_MAX} * ENGINE_DOC_MATRIX_SIDE_MAX;
+    if (s.cells.size() > cells_max)
+        throw EngineError("`cells` " + where + " fuera de los límites: " + std::to_string(s.cells.size()) +
+                          " (de 4 a " + std::to_string(cells_max) + ")");
     if (matrix)
         check_range(s.cell_thickness_mm, ENGINE_DOC_CELL_THICKNESS_MM_MIN, ENGINE_DOC_CELL_THICKNESS_MM_MAX,
                     "cell_thickness_mm", where);

@@ -125,6 +125,14 @@ std::string explicit_layers(size_t count) {
     return text + "]";
 }
 
+// count cells of material 1.
+std::string cell_list(size_t count) {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i)
+        text += i ? ",1" : "1";
+    return text + "]";
+}
+
 // count twists, each on the largest grid a document may name.
 std::string largest_grid_twists(int count) {
     std::string ops;
@@ -265,6 +273,9 @@ TEST(RecipeDocument, FailedLoadLeavesTheEngineUntouched) {
          "recipe inválida: `layers` del stack fuera de los límites: 65537 (de 2 a 65536)"},
         {"explicit layers", small_document({{"layer_defs", explicit_layers(65537)}}),
          "recipe inválida: `layer_defs` del stack fuera de los límites: 65537 (de 2 a 65536)"},
+        // More cells than the largest matrix holds, which a layer stack keeps without reading them.
+        {"cells", small_document({{"cells", cell_list(65537)}}),
+         "recipe inválida: `cells` del stack fuera de los límites: 65537 (de 4 a 65536)"},
         {"cell thickness",
          small_document({{"matrix_cols", "2"},
                          {"matrix_rows", "2"},
