@@ -71,11 +71,13 @@ ENGINE_API void engine_free(Engine* engine);
 
 /* Starts a new history from a stack of layer_count layers, bottom first (material id 0 is taken as 1).
  * Fails with "parámetros inválidos para crear stack custom" (null arrays, width or length not a finite
- * value above 0, fewer than 2 layers, a zero grid count), "espesor de capa inválido" (a thickness not
- * finite or not above 0), "altura total inválida" (the sum not finite or not above 0), then with the
- * first value outside the document limits below, as engine_load_recipe names it without its prefix:
- * width, length, the mean and each layer thickness, nx, ny, nz (e.g.
- * "`nx` del stack fuera de los límites: 513 (de 1 a 512)"). */
+ * value above 0, fewer than 2 layers, a zero grid count), then, before any layer is read, with
+ * "`layers` del stack fuera de los límites: 65537 (de 2 a 65536)" for more than ENGINE_DOC_LAYERS_MAX
+ * layers (so the arrays need hold layer_count values only for counts within it), then with
+ * "espesor de capa inválido" (a thickness not finite or not above 0), "altura total inválida" (the sum
+ * not finite or not above 0), then with the first value outside the document limits below, as
+ * engine_load_recipe names it without its prefix: width, length, the mean and each layer thickness, nx,
+ * ny, nz (e.g. "`nx` del stack fuera de los límites: 513 (de 1 a 512)"). */
 ENGINE_API bool engine_create_stack_layers(Engine* engine, double width_mm, double length_mm,
                                            uint32_t layer_count, const double* thicknesses_mm,
                                            const uint8_t* material_ids, uint32_t nx, uint32_t ny,
@@ -176,12 +178,15 @@ ENGINE_API const char* engine_last_error(Engine* engine);
  * [{"material_id":1,"obj_path":"..."}] into manifest_buf, cut to manifest_len - 1 bytes plus a NUL.
  * Fails with "path directorio de mallas inválido", "prefijo de mallas inválido",
  * "no hay grid para exportar mallas por material", "no se pudo crear directorio de preview " + dir +
- * ": " + cause, a mesh file's own text, and "buffer insuficiente para manifiesto de mallas" (null
- * buffer or length 0, after the files were written). */
+ * ": " + cause, a mesh file's own text (of the lowest material whose file failed, whatever the
+ * threads), and "buffer insuficiente para manifiesto de mallas" (null buffer or length 0). The files
+ * are written beside their names and take them only when the export succeeds: a failed export leaves
+ * no new file, and files that were there keep their bytes. */
 ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix,
                                               uint32_t max_dim, char* manifest_buf, uint32_t manifest_len);
 
-/* Writes the middle Z slice of the current grid, enlarged twice, as an RGBA PNG. Fails with
+/* Writes the middle Z slice of the current grid, enlarged twice, as an RGBA PNG, encoded before the
+ * file is touched, so a failure keeps the previous image. Fails with
  * "path de salida inválido", "no hay grid para renderizar", "grid vacío",
  * "no se pudo guardar PNG: " + the writer's reason (e.g. "no se pudo guardar PNG: no se pudo crear el
  * archivo: no es un archivo regular"). */
@@ -190,7 +195,10 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 /* The entry points that write a file the caller names (engine_save_recipe, engine_render_preview_png and
  * each mesh file of engine_export_material_meshes) refuse a name that exists as something other than a
  * regular file (a pipe, a socket, a device, a folder; a link is judged by what it names) with
- * "no es un archivo regular" after their own prefix, and leave it as it is. */
+ * "no es un archivo regular" after their own prefix, and leave it as it is. Each writes the new file
+ * beside the file the name finally names and renames it over that one: a link stays and its target
+ * takes the new bytes, keeping its mode and group; a link to a missing name creates that name, and a
+ * loop of links fails with the system's text (e.g. "Too many levels of symbolic links"). */
 
 /* The program's limits on a project document; the host holds its properties and settings to the same
  * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
@@ -201,9 +209,13 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 #define ENGINE_DOC_WIDTH_MM_MAX 2000.0
 #define ENGINE_DOC_LENGTH_MM_MIN 1.0
 #define ENGINE_DOC_LENGTH_MM_MAX 5000.0
+/* As many layers as a full matrix has cells: the longest text of that many layers (about 6 MB) leaves
+ * most of ENGINE_DOC_FILE_BYTES_MAX to the operations, and the interface reads it whole. */
+#define ENGINE_DOC_LAYERS_MAX 65536u
 #define ENGINE_DOC_LAYER_THICKNESS_MM_MAX 20.0
 #define ENGINE_DOC_CELL_THICKNESS_MM_MIN 0.1
 #define ENGINE_DOC_CELL_THICKNESS_MM_MAX 50.0
+/* Also bounds a stack's cells to ENGINE_DOC_MATRIX_SIDE_MAX squared, matrix or not. */
 #define ENGINE_DOC_MATRIX_SIDE_MAX 256u
 #define ENGINE_DOC_TWIST_TURNS_MAX 50.0
 #define ENGINE_DOC_SECTION_MM_MAX 20000.0
@@ -227,11 +239,12 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
 /* Writes the project document of the current step (the base stack and the operations before the
- * cursor) through a temporary file in the same folder that then replaces path, so a failed save leaves
- * any previous file intact. Fails with "path de salida inválido", "no hay stack base para guardar",
- * "documento demasiado grande: más de 33554432 bytes" (a document engine_load_recipe would refuse; no
- * file is written) and "error guardando recipe: " + the system's text ("no es un archivo regular" for
- * a name that is not a regular file, which is left as it is). Changes nothing in the engine. */
+ * cursor) through a temporary file beside the file path finally names, flushed to disk and renamed
+ * over it, so a failed save leaves any previous file intact. Fails with "path de salida inválido",
+ * "no hay stack base para guardar", "documento demasiado grande: más de 33554432 bytes" (a document
+ * engine_load_recipe would refuse; no file is written) and "error guardando recipe: " + the system's
+ * text ("no es un archivo regular" for a name that is not a regular file, which is left as it is).
+ * Changes nothing in the engine. */
 ENGINE_API bool engine_save_recipe(Engine* engine, const char* path);
 
 /* The text engine_save_recipe would write, for a caller that writes the file itself: writes its length

@@ -34,14 +34,16 @@ bool engine_export_material_meshes(Engine* engine, const char* dir, const char* 
             throw EngineError("no hay grid para exportar mallas por material");
         // The snapshot is immutable and shared: holding it is enough, no copy is made.
         const Snapshot grid = e.history.current();
-        const std::vector<MeshManifestEntry> entries =
+        ExportedMeshes meshes =
             seed_layers_apply(e, *grid)
                 ? export_seed_layer_meshes(*e.base_recipe, *directory, *name_prefix, max_dim)
                 : export_grid_meshes(*grid, e.current_facts().box, *directory, *name_prefix, max_dim,
                                      e.mesh_scratch);
-        const std::string manifest = write_manifest(entries);
+        const std::string manifest = write_manifest(meshes.entries);
+        // The files take their names only once nothing can fail but their renames.
         if (manifest_buf == nullptr || manifest_len == 0)
             throw EngineError("buffer insuficiente para manifiesto de mallas");
+        meshes.commit();
         const size_t n = std::min<size_t>(manifest_len - 1, manifest.size());
         std::memcpy(manifest_buf, manifest.data(), n);
         manifest_buf[n] = '\0';

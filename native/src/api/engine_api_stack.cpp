@@ -79,6 +79,8 @@ bool engine_create_stack_layers(Engine* engine, double width_mm, double length_m
             !positive_finite(width_mm) || layer_count < 2 || nx == 0 || ny == 0 || nz == 0) {
             throw EngineError("parámetros inválidos para crear stack custom");
         }
+        // The count says how much of the caller's memory is read: it is checked before it is.
+        check_layer_count(layer_count, "del stack");
         StackRecipe recipe;
         recipe.layer_defs.reserve(layer_count);
         double sum = 0.0;

@@ -38,13 +38,24 @@ void check_grid(uint32_t nx, uint32_t ny, uint32_t nz, const std::string& where)
     check_count(nz, ENGINE_DOC_GRID_NZ_MAX, "nz");
 }
 
+// A count of layers, as the stack's `layers` or its list of explicit ones; 0 or 1 pass (a matrix stack
+// has none), though a stack is made of at least 2.
+void check_layers(uint64_t count, const char* field, const std::string& where) {
+    if (count <= ENGINE_DOC_LAYERS_MAX)
+        return;
+    throw EngineError("`" + std::string(field) + "` " + where + " fuera de los límites: " +
+                      std::to_string(count) + " (de 2 a " + std::to_string(ENGINE_DOC_LAYERS_MAX) + ")");
+}
+
 // The stack's measures in document order; the cell thickness only when matrix is set, since a layer
 // stack never reads it.
 void check_stack_measures(const StackRecipe& s, const std::string& where, bool matrix) {
     check_range(s.width_mm, ENGINE_DOC_WIDTH_MM_MIN, ENGINE_DOC_WIDTH_MM_MAX, "width_mm", where);
     check_range(s.length_mm, ENGINE_DOC_LENGTH_MM_MIN, ENGINE_DOC_LENGTH_MM_MAX, "length_mm", where);
+    check_layers(s.layers, "layers", where);
     // The voxelization raises a thinner layer to 0.1 mm, so only the upper limit matters.
     check_range(s.layer_thickness_mm, 0.0, ENGINE_DOC_LAYER_THICKNESS_MM_MAX, "layer_thickness_mm", where);
+    check_layers(s.layer_defs.size(), "layer_defs", where);
     for (size_t i = 0; i < s.layer_defs.size(); ++i)
         check_range(s.layer_defs[i].thickness_mm, 0.0, ENGINE_DOC_LAYER_THICKNESS_MM_MAX, "thickness_mm",
                     "de la capa " + std::to_string(i + 1));
@@ -58,6 +69,11 @@ void check_stack_measures(const StackRecipe& s, const std::string& where, bool m
     };
     check_side(s.matrix_cols, "matrix_cols");
     check_side(s.matrix_rows, "matrix_rows");
+    // A layer stack keeps cells it never reads, and writes them back: no more than a matrix holds.
+    constexpr size_t cells_max = size_t{ENGINE_DOC_MATRIX_SIDE_MAX} * ENGINE_DOC_MATRIX_SIDE_MAX;
+    if (s.cells.size() > cells_max)
+        throw EngineError("`cells` " + where + " fuera de los límites: " + std::to_string(s.cells.size()) +
+                          " (de 4 a " + std::to_string(cells_max) + ")");
     if (matrix)
         check_range(s.cell_thickness_mm, ENGINE_DOC_CELL_THICKNESS_MM_MIN, ENGINE_DOC_CELL_THICKNESS_MM_MAX,
                     "cell_thickness_mm", where);
@@ -72,6 +88,10 @@ void check_stack_limits(const StackRecipe& s, const std::string& where) {
 
 void check_matrix_stack_limits(const StackRecipe& s, const std::string& where) {
     check_stack_measures(s, where, true);
+}
+
+void check_layer_count(uint32_t layers, const std::string& where) {
+    check_layers(layers, "layers", where);
 }
 
 void check_operation_limits(const RecipeOp& op, const std::string& where) {

@@ -8,8 +8,8 @@
 namespace brakmor {
 
 // Throws EngineError naming the first field of the document outside the program's limits (the
-// ENGINE_DOC_* values of the public header): the stack's measures, thicknesses and grid, then each
-// operation's parameters and grid, in document order.
+// ENGINE_DOC_* values of the public header): the stack's measures, layer counts, thicknesses and grid,
+// then each operation's parameters and grid, in document order.
 void check_document_limits(const ProjectRecipe& doc);
 
 // Throws EngineError when a document of `bytes` bytes is larger than ENGINE_DOC_FILE_BYTES_MAX, so no
@@ -24,5 +24,9 @@ void check_operation_limits(const RecipeOp& op, const std::string& where);
 // The limits of a matrix stack whose cells are not read yet, in the same order: a caller's buffer of
 // cols x rows cells is read only once both counts are known to be within them.
 void check_matrix_stack_limits(const StackRecipe& stack, const std::string& where);
+
+// The limit on a layer stack's count, for a caller's buffers of that many layers, read only once the
+// count is known to be within it.
+void check_layer_count(uint32_t layers, const std::string& where);
 
 } // namespace brakmor

@@ -13,10 +13,6 @@ namespace brakmor {
 
 namespace {
 
-// A layer stack without explicit layers builds one record per layer; beyond this a document is
-// refused instead of building billions of them.
-constexpr uint32_t max_generated_layers = 1'000'000;
-
 uint64_t saturating_add(uint64_t a, uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
@@ -87,9 +83,6 @@ uint64_t replay_need_bytes(const ProjectRecipe& doc) {
 
 void check_replay_capacity(const ProjectRecipe& doc, uint64_t available_bytes) {
     const StackRecipe& s = doc.stack;
-    if (!uses_matrix_mode(s) && s.layer_defs.empty() && s.layers > max_generated_layers)
-        throw EngineError(std::to_string(s.layers) + " capas superan el máximo de " +
-                          std::to_string(max_generated_layers));
     uint64_t total = 0;
     auto check_addressable = [&](const Dims& d) {
         size_t count = 0;

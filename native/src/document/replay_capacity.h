@@ -11,8 +11,9 @@ namespace brakmor {
 // UINT64_MAX.
 uint64_t replay_need_bytes(const ProjectRecipe& doc);
 
-// Throws EngineError with the reason when the document's history cannot be rebuilt in the
-// available_bytes the process can still take, naming how much more it would need.
+// Throws EngineError with the reason when the history of a document within the program's limits
+// (check_document_limits) cannot be rebuilt in the available_bytes the process can still take, naming
+// how much more it would need.
 void check_replay_capacity(const ProjectRecipe& doc, uint64_t available_bytes);
 
 } // namespace brakmor

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -107,7 +108,55 @@ void remove_leftovers(const std::string& path) {
     }
 }
 
+constexpr int link_hops_max = 40; // as Linux follows them
+
 } // namespace
+
+std::string final_target(const std::string& path) {
+    std::filesystem::path current = fs_path(path);
+    for (int hop = 0; hop <= link_hops_max; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec)))
+            return hop == 0 ? path : utf8_of(current);
+        const std::filesystem::path next = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            throw EngineError(ec.message());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    throw EngineError(std::make_error_code(std::errc::too_many_symbolic_link_levels).message());
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : file_(std::move(other.file_)), target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, std::string())), replacing_(other.replacing_),
+      committed_(std::exchange(other.committed_, false)), synced_(other.synced_) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, std::string());
+        replacing_ = other.replacing_;
+        committed_ = std::exchange(other.committed_, false);
+        synced_ = other.synced_;
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+void write_file_replacing(const std::string& path, std::string_view bytes) {
+    remove_leftovers(final_target(path));
+    StagedFile file;
+    file.open(path);
+    file.write(bytes);
+    file.sync();
+    file.close();
+    file.commit();
+}
 
 #ifdef _WIN32
 
@@ -193,42 +242,61 @@ bool process_is_gone(unsigned long pid) {
 }
 } // namespace
 
-void write_file_replacing(const std::string& path, std::string_view bytes) {
-    const std::wstring target = wide_path(path);
+void StagedFile::open(const std::string& path) {
+    discard();
+    target_ = final_target(path);
     DWORD attributes = 0;
-    if (existing_regular_file(target, attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    replacing_ = existing_regular_file(wide_path(target_), attributes);
+    committed_ = synced_ = false;
+    if (replacing_ && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw_system_error(ERROR_ACCESS_DENIED);
-    remove_leftovers(path);
-    std::wstring temp;
+    std::string temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = wide_path(temp_path(path, GetCurrentProcessId(), attempt));
-        file =
-            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        temp = temp_path(target_, GetCurrentProcessId(), attempt);
+        file = CreateFileW(wide_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             throw_last_error();
     }
     if (file == INVALID_HANDLE_VALUE)
         throw_last_error();
-    bool ok = true;
-    while (ok && !bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        ok = WriteFile(file, bytes.data(), chunk, &written, nullptr) != 0;
-        bytes.remove_prefix(written);
+    file_.handle_ = reinterpret_cast<intptr_t>(file);
+    temp_ = std::move(temp);
+}
+
+void StagedFile::sync() {
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(file_.handle_)) == 0)
+        throw_last_error();
+    synced_ = true;
+}
+
+void StagedFile::commit() {
+    if (file_.is_open())
+        file_.close();
+    DWORD attributes = 0;
+    existing_regular_file(wide_path(target_), attributes); // a node put at the name since stays
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (synced_ ? MOVEFILE_WRITE_THROUGH : 0);
+    if (MoveFileExW(wide_path(temp_).c_str(), wide_path(target_).c_str(), flags) == 0)
+        throw_last_error();
+    temp_.clear();
+    committed_ = true;
+}
+
+void StagedFile::withdraw() {
+    if (committed_ && !replacing_)
+        DeleteFileW(wide_path(target_).c_str());
+    committed_ = false;
+}
+
+void StagedFile::discard() noexcept {
+    if (file_.is_open()) {
+        CloseHandle(reinterpret_cast<HANDLE>(file_.handle_));
+        file_.handle_ = OutputFile::invalid;
     }
-    ok = ok && FlushFileBuffers(file) != 0;
-    DWORD code = ok ? 0 : GetLastError();
-    CloseHandle(file);
-    if (ok &&
-        MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        ok = false;
-        code = GetLastError();
-    }
-    if (!ok) {
-        DeleteFileW(temp.c_str());
-        throw_system_error(code);
-    }
+    if (!temp_.empty())
+        DeleteFileW(wide_path(temp_).c_str());
+    temp_.clear();
 }
 
 std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max_bytes) {
@@ -267,6 +335,15 @@ std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max
 OutputFile::~OutputFile() {
     if (handle_ != invalid)
         CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != invalid)
+            CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        handle_ = std::exchange(other.handle_, invalid);
+    }
+    return *this;
 }
 
 void OutputFile::open(const std::string& path) {
@@ -350,44 +427,71 @@ static bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-void write_file_replacing(const std::string& path, std::string_view bytes) {
-    // A read-only document is refused as Windows refuses it, although the folder would let a rename
+void StagedFile::open(const std::string& path) {
+    discard();
+    target_ = final_target(path);
+    // A read-only file is refused as Windows refuses it, although the folder would let a rename
     // replace it (and the superuser may write anything).
     struct stat info {};
-    const bool replacing = existing_regular_file(path, info);
-    if (replacing && (info.st_mode & 0222) == 0)
+    replacing_ = existing_regular_file(target_, info);
+    committed_ = synced_ = false;
+    if (replacing_ && (info.st_mode & 0222) == 0)
         throw_system_error(EACCES);
-    remove_leftovers(path);
     std::string temp;
     int fd = -1;
     // O_EXCL with the process id and an attempt number: a name nobody else is writing.
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = temp_path(path, static_cast<unsigned long>(::getpid()), attempt);
+        temp = temp_path(target_, static_cast<unsigned long>(::getpid()), attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             throw_system_error(errno);
     }
     if (fd < 0)
         throw_system_error(EEXIST);
-    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    int code = written ? 0 : errno;
+    file_.handle_ = fd;
+    temp_ = std::move(temp);
     // The replaced file's mode and group stay: a private document stays private. A group the user is
     // not a member of cannot be given, and the mode then drops the group's bits.
-    if (code == 0 && replacing) {
+    if (replacing_) {
         mode_t mode = info.st_mode & 07777;
         if (::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0)
             mode &= ~static_cast<mode_t>(07070);
         if (::fchmod(fd, mode) != 0)
-            code = errno;
+            throw_system_error(errno);
     }
-    if (::close(fd) != 0 && code == 0)
-        code = errno;
-    if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
-        code = errno;
-    if (code != 0) {
-        ::unlink(temp.c_str());
-        throw_system_error(code);
+}
+
+void StagedFile::sync() {
+    if (::fsync(static_cast<int>(file_.handle_)) != 0)
+        throw_system_error(errno);
+    synced_ = true;
+}
+
+void StagedFile::commit() {
+    if (file_.is_open())
+        file_.close();
+    struct stat info {};
+    existing_regular_file(target_, info); // a node put at the name since stays
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        throw_system_error(errno);
+    temp_.clear();
+    committed_ = true;
+}
+
+void StagedFile::withdraw() {
+    if (committed_ && !replacing_)
+        ::unlink(target_.c_str());
+    committed_ = false;
+}
+
+void StagedFile::discard() noexcept {
+    if (file_.is_open()) {
+        ::close(static_cast<int>(file_.handle_));
+        file_.handle_ = OutputFile::invalid;
     }
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
 }
 
 std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max_bytes) {
@@ -428,6 +532,15 @@ std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max
 OutputFile::~OutputFile() {
     if (handle_ != invalid)
         ::close(static_cast<int>(handle_));
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != invalid)
+            ::close(static_cast<int>(handle_));
+        handle_ = std::exchange(other.handle_, invalid);
+    }
+    return *this;
 }
 
 void OutputFile::open(const std::string& path) {

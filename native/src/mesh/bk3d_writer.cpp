@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace brakmor {
 
@@ -108,7 +109,7 @@ void Bk3dWriter::write_quad(const Point3& p0, const Point3& p1, const Point3& p2
     triangles_ += 2;
 }
 
-void Bk3dWriter::finish() {
+StagedFile Bk3dWriter::finish() {
     constexpr uint64_t limit = 4294967295u;
     if (vertices_ > limit)
         throw EngineError("malla BK3D demasiado grande: " + std::to_string(vertices_) + " vertices > " +
@@ -129,6 +130,7 @@ void Bk3dWriter::finish() {
     put(hi_, 12, "error escribiendo max bounds BK3D: ");
     flush("error finalizando cabecera BK3D: ");
     with_error_prefix("error finalizando cabecera BK3D: ", [&] { file_.close(); });
+    return std::move(file_);
 }
 
 } // namespace brakmor

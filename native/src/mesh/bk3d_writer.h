@@ -24,8 +24,9 @@ struct QuadBytes {
                       bool flip, float lo[3], float hi[3]);
 };
 
-// Streams one BK3D file: a zero header, the vertex records, then the header rewritten in place.
-// Every failure throws EngineError with its text; the file is left as far as it got.
+// Streams one BK3D file under a temporary name beside it: a zero header, the vertex records, then the
+// header rewritten in place. Every failure throws EngineError with its text, and the temporary file
+// goes with the writer; the target is touched only when the file finish gives back is committed.
 class Bk3dWriter {
   public:
     Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes);
@@ -36,8 +37,8 @@ class Bk3dWriter {
     Bk3dWriter& operator=(const Bk3dWriter&) = delete;
 
     void write_quad(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& p3, bool flip);
-    // Size check, header, final flush and close.
-    void finish();
+    // Size check, header, final flush and close: the file, to be committed.
+    StagedFile finish();
 
     uint64_t vertex_count() const { return vertices_; }
     uint64_t triangle_count() const { return triangles_; }
@@ -47,7 +48,7 @@ class Bk3dWriter {
     void put(const void* bytes, size_t n, const char* failure_prefix);
     void flush(const char* failure_prefix);
 
-    OutputFile file_;
+    StagedFile file_;
     uint8_t material_id_;
     std::unique_ptr<char[]> owned_;
     char* buffer_; // only the used bytes are ever written or read

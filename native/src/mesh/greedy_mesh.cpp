@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -522,7 +524,11 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
     if (keep.buffers.size() < ids.size() * mesh_buffer_bytes)
         keep.buffers.resize(ids.size() * mesh_buffer_bytes);
     std::vector<MaterialMeshResult> results(ids.size());
-    tbb::parallel_for(size_t{0}, ids.size(), [&](size_t k) {
+    // Each material's failure is kept and the lowest one thrown, so the threads do not choose it; a
+    // material above one that failed is not written at all.
+    std::vector<std::exception_ptr> failures(ids.size());
+    std::atomic<size_t> lowest_failure{ids.size()};
+    const auto write_one = [&](size_t k) {
         const auto mine = [&](const Quad& q) { return static_cast<size_t>(slots[q.code >> 1]) == k; };
         const std::string path = mesh_file_path(dir, prefix, ids[k]);
         Bk3dWriter writer(path, ids[k],
@@ -544,9 +550,25 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
                     writer.write_quad(p[0], p[1], p[2], p[3], (q.code & 1) != 0);
                 }
         }
-        writer.finish();
-        results[k] = {path, ids[k], writer.triangle_count(), writer.vertex_count(), clock.elapsed_ms()};
+        StagedFile file = writer.finish();
+        const double ms = clock.elapsed_ms();
+        results[k] = {path, ids[k], writer.triangle_count(), writer.vertex_count(), ms, std::move(file)};
+    };
+    tbb::parallel_for(size_t{0}, ids.size(), [&](size_t k) {
+        if (k > lowest_failure.load(std::memory_order_relaxed))
+            return;
+        try {
+            write_one(k);
+        } catch (...) {
+            failures[k] = std::current_exception();
+            size_t lowest = lowest_failure.load(std::memory_order_relaxed);
+            while (k < lowest &&
+                   !lowest_failure.compare_exchange_weak(lowest, k, std::memory_order_relaxed)) {
+            }
+        }
     });
+    if (lowest_failure.load() < ids.size())
+        std::rethrow_exception(failures[lowest_failure.load()]);
     return results;
 }
 

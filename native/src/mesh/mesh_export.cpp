@@ -95,9 +95,8 @@ void log_export_section(const GridView& g) {
 
 } // namespace
 
-std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box,
-                                                  const std::string& dir, std::string_view raw_prefix,
-                                                  uint32_t max_dim, MeshScratch& scratch) {
+ExportedMeshes export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box, const std::string& dir,
+                                  std::string_view raw_prefix, uint32_t max_dim, MeshScratch& scratch) {
     create_mesh_directory(dir);
     const std::string prefix = sanitize_mesh_prefix(raw_prefix);
     const Stopwatch total;
@@ -116,21 +115,22 @@ std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const O
     }
     const double preparation_ms = preparation.elapsed_ms();
 
-    const std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, scratch);
+    std::vector<MaterialMeshResult> results = write_material_meshes(dir, prefix, view, scratch);
 
-    std::vector<MeshManifestEntry> entries;
+    ExportedMeshes out;
     uint64_t faces = 0, verts = 0;
     double export_ms = 0.0;
-    for (const MaterialMeshResult& r : results) {
+    for (MaterialMeshResult& r : results) {
         faces += r.faces;
         verts += r.vertices;
         export_ms += r.export_ms;
-        entries.push_back({r.material_id, r.path});
+        out.entries.push_back({r.material_id, r.path});
+        out.files.push_back(std::move(r.file));
     }
-    log_mesh_export(view.nx, view.ny, view.nz, limit, entries.size(), preparation_ms, export_ms,
+    log_mesh_export(view.nx, view.ny, view.nz, limit, out.entries.size(), preparation_ms, export_ms,
                     total.elapsed_ms(), faces, verts, false);
     log_export_section(view);
-    return entries;
+    return out;
 }
 
 } // namespace brakmor

@@ -4,6 +4,7 @@
 #include "core/occupancy.h"
 #include "core/stack_recipe.h"
 #include "core/voxel_grid.h"
+#include "io/file_io.h"
 #include "mesh/mesh_scratch.h"
 
 #include <cstdint>
@@ -25,6 +26,19 @@ struct MaterialMeshResult {
     uint64_t faces = 0; // triangles
     uint64_t vertices = 0;
     double export_ms = 0.0;
+    StagedFile file; // written, not yet in its place
+};
+
+// The files of one export, written under temporary names, and the manifest's entries for them, one
+// each. commit puts them all in their places; a file that cannot take its place takes back those that
+// came before it and had no file there, so that a failed export leaves no new file. Files never
+// committed go with the object.
+struct ExportedMeshes {
+    std::vector<MeshManifestEntry> entries;
+    std::vector<StagedFile> files;
+
+    // Throws EngineError with the material's creation text.
+    void commit();
 };
 
 // ASCII letters, digits, '_' and '-' kept, every other character one '_'; empty gives "brakmor_preview".
@@ -38,21 +52,21 @@ void create_mesh_directory(const std::string& dir);
 std::string write_manifest(const std::vector<MeshManifestEntry>& entries);
 
 // Greedy meshes of the faces between each material of grid and empty space, found in one pass over
-// the grid: one file and one result per material, in ascending id. Throws EngineError.
+// the grid: one file and one result per material, in ascending id. Throws EngineError, with the
+// failure of the lowest material that failed whatever the threads.
 std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, std::string_view prefix,
                                                       const GridView& grid, MeshScratch& scratch);
 
 // The faces of every material of grid inside its occupied box, the box sampled down to at most max_dim
 // (at least 8) voxels a side: one file per material, the progress and section lines. Throws EngineError.
-std::vector<MeshManifestEntry> export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box,
-                                                  const std::string& dir, std::string_view raw_prefix,
-                                                  uint32_t max_dim, MeshScratch& scratch);
+ExportedMeshes export_grid_meshes(const VoxelGrid& grid, const OccupiedBox& box, const std::string& dir,
+                                  std::string_view raw_prefix, uint32_t max_dim, MeshScratch& scratch);
 
 // Whether grid is still exactly the voxelized layer stack of recipe.
 bool matches_seed_layers(const StackRecipe& recipe, const VoxelGrid& grid);
 // One exact box per run of equal layers. Throws EngineError.
-std::vector<MeshManifestEntry> export_seed_layer_meshes(const StackRecipe& recipe, const std::string& dir,
-                                                        std::string_view raw_prefix, uint32_t max_dim);
+ExportedMeshes export_seed_layer_meshes(const StackRecipe& recipe, const std::string& dir,
+                                        std::string_view raw_prefix, uint32_t max_dim);
 
 // The "[Native] meshExportMat" line on standard error.
 void log_mesh_export(uint32_t nx, uint32_t ny, uint32_t nz, uint32_t max_dim, size_t mats,

@@ -1,4 +1,5 @@
-// Names, folders, the manifest and the progress line shared by both mesh builders.
+// Names, folders, the commit of the files, the manifest and the progress line shared by both mesh
+// builders.
 #include "core/number_text.h"
 #include "io/json_writer.h"
 #include "mesh/bk3d_writer.h"
@@ -47,6 +48,19 @@ void create_mesh_directory(const std::string& dir) {
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec)
         throw EngineError("no se pudo crear directorio de preview " + dir + ": " + ec.message());
+}
+
+void ExportedMeshes::commit() {
+    for (size_t k = 0; k < files.size(); ++k) {
+        try {
+            files[k].commit();
+        } catch (const EngineError& e) {
+            for (size_t j = 0; j < k; ++j)
+                files[j].withdraw();
+            throw EngineError("no se pudo crear BK3D material " + std::to_string(entries[k].material_id) +
+                              " en " + entries[k].obj_path + ": " + e.what());
+        }
+    }
 }
 
 std::string write_manifest(const std::vector<MeshManifestEntry>& entries) {

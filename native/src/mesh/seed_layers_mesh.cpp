@@ -76,8 +76,8 @@ bool matches_seed_layers(const StackRecipe& recipe, const VoxelGrid& grid) {
         [](bool a, bool b) { return a && b; });
 }
 
-std::vector<MeshManifestEntry> export_seed_layer_meshes(const StackRecipe& recipe, const std::string& dir,
-                                                        std::string_view raw_prefix, uint32_t max_dim) {
+ExportedMeshes export_seed_layer_meshes(const StackRecipe& recipe, const std::string& dir,
+                                        std::string_view raw_prefix, uint32_t max_dim) {
     create_mesh_directory(dir);
     const std::string prefix = sanitize_mesh_prefix(raw_prefix);
     const Stopwatch clock;
@@ -94,7 +94,7 @@ std::vector<MeshManifestEntry> export_seed_layer_meshes(const StackRecipe& recip
     const double z1 = std::fmax(recipe.length_mm, 1e-6) / 2;
     const double z0 = -z1;
 
-    std::vector<MeshManifestEntry> entries;
+    ExportedMeshes out;
     uint64_t faces = 0, verts = 0;
     double export_ms = 0.0;
     for (int id = 1; id < 256; ++id) {
@@ -121,15 +121,15 @@ std::vector<MeshManifestEntry> export_seed_layer_meshes(const StackRecipe& recip
         }
         if (in_run)
             write_box(writer, b, a, run_bottom, y, z0, z1);
-        writer.finish();
+        out.files.push_back(writer.finish());
         faces += writer.triangle_count();
         verts += writer.vertex_count();
         export_ms += file_clock.elapsed_ms();
-        entries.push_back({m, path});
+        out.entries.push_back({m, path});
     }
-    log_mesh_export(recipe.nx, recipe.ny, recipe.nz, std::max<uint32_t>(max_dim, 8), entries.size(), 0.0,
+    log_mesh_export(recipe.nx, recipe.ny, recipe.nz, std::max<uint32_t>(max_dim, 8), out.entries.size(), 0.0,
                     export_ms, clock.elapsed_ms(), faces, verts, true);
-    return entries;
+    return out;
 }
 
 } // namespace brakmor

@@ -70,8 +70,6 @@ void write_preview_png(const PreviewImage& image, const std::string& path) {
         throw EngineError("no se puede deducir el formato de imagen: el nombre no tiene extensión");
     if (ext != "png" && ext != "apng")
         throw EngineError("formato de imagen no soportado para la extensión \"" + ext + "\"");
-    OutputFile file;
-    with_error_prefix("no se pudo crear el archivo: ", [&] { file.open(path); });
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -80,7 +78,8 @@ void write_preview_png(const PreviewImage& image, const std::string& path) {
     png.format = PNG_FORMAT_RGBA;
     // The preview is written on every refresh and read back at once: speed matters more than size.
     png.flags = PNG_IMAGE_FLAG_FAST;
-    // Encoded in memory, so the file layer does the writing: in one block, and only into a regular file.
+    // Encoded in memory before the file is touched, so a failed encode keeps the previous image; the
+    // file layer writes it beside the file and puts it in its place, only ever into a regular file.
     const auto stride = static_cast<png_int_32>(image.width * 4);
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     const auto bytes = std::make_unique_for_overwrite<char[]>(size);
@@ -90,8 +89,13 @@ void write_preview_png(const PreviewImage& image, const std::string& path) {
     png_image_free(&png);
     if (!encoded)
         throw EngineError(message.empty() ? "error del codificador PNG" : message);
+    StagedFile file;
+    with_error_prefix("no se pudo crear el archivo: ", [&] { file.open(path); });
     with_error_prefix("error al escribir el archivo: ", [&] { file.write({bytes.get(), size}); });
-    with_error_prefix("error al cerrar el archivo: ", [&] { file.close(); });
+    with_error_prefix("error al cerrar el archivo: ", [&] {
+        file.close();
+        file.commit();
+    });
 }
 
 } // namespace brakmor

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -54,5 +55,92 @@ TEST(CInterface, WritersLeaveWhatIsNotAFileAlone) {
             EXPECT_EQ(std::filesystem::symlink_status(node).type(), type) << writer.name;
         }
     }
+    EXPECT_EQ(state_id(e.get()), 1u);
+}
+
+// Each writer on a name that is a link: the link stays and the file it leads to takes the new bytes,
+// also through a chain of links or a link to a name not there yet; a loop of links is refused with the
+// system's words and left as it was. The document save once put a regular file in the link's place.
+TEST(CInterface, WritersWriteThroughALink) {
+    namespace fs = std::filesystem;
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(create_matrix(e.get()));
+    char manifest[512];
+    struct Writer {
+        const char* name;
+        const char* file;
+        const char* magic;
+        std::function<bool(const fs::path& dir)> write;
+    };
+    const std::vector<Writer> writers = {
+        {"document", "node.kelm", "{",
+         [&](const fs::path& dir) { return engine_save_recipe(e.get(), (dir / "node.kelm").c_str()); }},
+        {"preview", "node.png", "\x89PNG",
+         [&](const fs::path& dir) { return engine_render_preview_png(e.get(), (dir / "node.png").c_str()); }},
+        {"mesh", "p_mat001.bk3d", "BK3D",
+         [&](const fs::path& dir) {
+             return engine_export_material_meshes(e.get(), dir.c_str(), "p", 64, manifest, sizeof manifest);
+         }},
+    };
+    struct Links {
+        const char* name;
+        bool target_there;
+        // The links made in the written folder, each name with the text it holds; the last leads on.
+        std::vector<std::pair<std::string, std::string>> chain;
+    };
+    const std::vector<Links> cases = {
+        {"absolute link", true, {{"", "<target>"}}},
+        {"relative link", true, {{"", "../real/<name>"}}},
+        {"chain of links", true, {{"", "hop"}, {"hop", "../real/<name>"}}},
+        {"link to a name not there yet", false, {{"", "../real/<name>"}}},
+    };
+    const auto text_of = [](std::string text, const fs::path& target, const std::string& name) {
+        if (text == "<target>")
+            return target.string();
+        if (const size_t at = text.find("<name>"); at != std::string::npos)
+            text.replace(at, 6, name);
+        return text;
+    };
+    testing::internal::CaptureStderr();
+    for (const Writer& writer : writers) {
+        for (const Links& links : cases) {
+            const std::string label = std::string(writer.name) + ", " + links.name;
+            TempDir dir;
+            const fs::path written = dir.path() / "written";
+            const fs::path real = dir.path() / "real";
+            fs::create_directories(written);
+            fs::create_directories(real);
+            const fs::path target = real / writer.file;
+            if (links.target_there)
+                write_bytes(target.string(), "before");
+            for (const auto& [name, text] : links.chain)
+                fs::create_symlink(text_of(text, target, writer.file),
+                                   written / (name.empty() ? writer.file : name));
+            ASSERT_TRUE(writer.write(written)) << label << ": " << last_error(e.get());
+            for (const auto& [name, text] : links.chain) {
+                const fs::path link = written / (name.empty() ? writer.file : name);
+                EXPECT_TRUE(fs::is_symlink(link)) << label;
+                EXPECT_EQ(fs::read_symlink(link).string(), text_of(text, target, writer.file)) << label;
+            }
+            EXPECT_EQ(read_bytes(target.string()).rfind(writer.magic, 0), 0u) << label;
+            size_t beside = 0;
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(real))
+                ++beside;
+            EXPECT_EQ(beside, 1u) << label;
+        }
+        // Two links that lead to each other.
+        TempDir dir;
+        const fs::path a = dir.path() / writer.file;
+        fs::create_symlink("hop", a);
+        fs::create_symlink(writer.file, dir.path() / "hop");
+        EXPECT_FALSE(writer.write(dir.path())) << writer.name;
+        const std::string error = last_error(e.get());
+        EXPECT_EQ(error.substr(error.size() - std::strlen("Too many levels of symbolic links")),
+                  "Too many levels of symbolic links")
+            << writer.name << ": " << error;
+        EXPECT_TRUE(fs::is_symlink(a)) << writer.name;
+        EXPECT_EQ(fs::read_symlink(a), "hop") << writer.name;
+    }
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(state_id(e.get()), 1u);
 }

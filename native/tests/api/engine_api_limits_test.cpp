@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,27 +15,27 @@ using namespace brakmor::test;
 
 namespace {
 
-// count bytes that end where an unreadable page begins, so that reading one byte more faults.
-class FencedBytes {
+// count values of T that end where an unreadable page begins, so that reading one more faults.
+template <class T> class Fenced {
   public:
-    explicit FencedBytes(size_t count) : page_(static_cast<size_t>(::sysconf(_SC_PAGESIZE))) {
+    Fenced(size_t count, T fill) : page_(static_cast<size_t>(::sysconf(_SC_PAGESIZE))) {
         void* base = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         EXPECT_NE(base, MAP_FAILED);
         base_ = static_cast<uint8_t*>(base);
         EXPECT_EQ(::mprotect(base_ + page_, page_, PROT_NONE), 0);
-        data_ = base_ + page_ - count;
-        std::memset(data_, 2, count);
+        data_ = reinterpret_cast<T*>(base_ + page_) - count;
+        std::fill(data_, data_ + count, fill);
     }
-    ~FencedBytes() { ::munmap(base_, 2 * page_); }
-    FencedBytes(const FencedBytes&) = delete;
-    FencedBytes& operator=(const FencedBytes&) = delete;
+    ~Fenced() { ::munmap(base_, 2 * page_); }
+    Fenced(const Fenced&) = delete;
+    Fenced& operator=(const Fenced&) = delete;
 
-    const uint8_t* data() const { return data_; }
+    const T* data() const { return data_; }
 
   private:
     size_t page_;
     uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
+    T* data_ = nullptr;
 };
 
 const std::vector<uint8_t> cells(257 * 257, 2);
@@ -149,7 +150,7 @@ TEST(CInterface, EntryPointsRefuseWhatTheDocumentReaderRefuses) {
 TEST(CInterface, MatrixCountsAreCheckedBeforeTheCellsAreRead) {
     EnginePtr e(engine_new());
     ASSERT_TRUE(create_matrix(e.get()));
-    const FencedBytes four_cells(4);
+    const Fenced<uint8_t> four_cells(4, 2);
     const auto matrix_of = [&](double width, uint32_t cols, uint32_t rows, double cell) {
         return [=, &four_cells](Engine* h) {
             return engine_create_stack_matrix(h, width, 10, cols, rows, cell, four_cells.data(), 4, 4, 4);
@@ -171,6 +172,58 @@ TEST(CInterface, MatrixCountsAreCheckedBeforeTheCellsAreRead) {
     expect_failures(e.get(), failures);
     EXPECT_EQ(state_id(e.get()), 1u);
     EXPECT_TRUE(matrix_of(10, 2, 2, 1)(e.get())) << last_error(e.get());
+}
+
+// The layer count says how many thicknesses and ids are read: past the limit it is refused before any
+// layer is (a million and one layers with short buffers once crashed, and a million were held but
+// could not be saved). The entry point's own checks still come first.
+TEST(CInterface, LayerCountIsCheckedBeforeTheLayersAreRead) {
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(create_matrix(e.get()));
+    const Fenced<double> thicknesses(4, 1.0);
+    const Fenced<uint8_t> ids(4, 2);
+    const auto layers_of = [&](double width, uint32_t count, const uint8_t* materials) {
+        return [=, &thicknesses](Engine* h) {
+            return engine_create_stack_layers(h, width, 10, count, thicknesses.data(), materials, 4, 4, 4);
+        };
+    };
+    const std::string stack = " del stack fuera de los límites: ";
+    const std::string limit = " (de 2 a " + std::to_string(ENGINE_DOC_LAYERS_MAX) + ")";
+    const std::string above = std::to_string(ENGINE_DOC_LAYERS_MAX + 1);
+    const std::vector<std::pair<FailureCase, std::string>> cases = {
+        {{"one past the limit", layers_of(10, ENGINE_DOC_LAYERS_MAX + 1, ids.data())},
+         "`layers`" + stack + above + limit},
+        {{"a million and one", layers_of(10, 1000001, ids.data())}, "`layers`" + stack + "1000001" + limit},
+        {{"largest count", layers_of(10, 4294967295u, ids.data())},
+         "`layers`" + stack + "4294967295" + limit},
+        {{"count before the width", layers_of(0.5, 100000000, ids.data())},
+         "`layers`" + stack + "100000000" + limit},
+        {{"own check first", layers_of(10, 100000000, nullptr)},
+         "parámetros inválidos para crear stack custom"},
+    };
+    std::vector<FailureCase> failures;
+    for (const auto& [failure, text] : cases)
+        failures.push_back({failure.name, failure.call, text.c_str()});
+    expect_failures(e.get(), failures);
+    EXPECT_EQ(state_id(e.get()), 1u);
+    EXPECT_TRUE(layers_of(10, 4, ids.data())(e.get())) << last_error(e.get());
+}
+
+// As many layers as the limit allows, each written at its longest (the longest thickness text, a
+// three-digit id), still make a document the reader takes.
+TEST(RecipeDocument, TheMostLayersOpenAgain) {
+    const std::vector<double> thicknesses(ENGINE_DOC_LAYERS_MAX, 1.2345678901234567e-300);
+    const std::vector<uint8_t> ids(ENGINE_DOC_LAYERS_MAX, 255);
+    EnginePtr made(engine_new());
+    ASSERT_TRUE(engine_create_stack_layers(made.get(), 10, 10, ENGINE_DOC_LAYERS_MAX, thicknesses.data(),
+                                           ids.data(), 2, 2, 2))
+        << last_error(made.get());
+    TempDir dir;
+    const std::string path = dir.file("layers.kelm");
+    ASSERT_TRUE(engine_save_recipe(made.get(), path.c_str())) << last_error(made.get());
+    EnginePtr opened(engine_new());
+    ASSERT_TRUE(engine_load_recipe(opened.get(), path.c_str())) << last_error(opened.get());
+    EXPECT_EQ(recipe_text(opened.get()), read_bytes(path));
 }
 
 // A history made at the bounds themselves is saved, opened again into a fresh engine and saved to the

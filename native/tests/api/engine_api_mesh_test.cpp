@@ -5,9 +5,14 @@
 #include "test_grids.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace brakmor;
 using namespace brakmor::test;
@@ -40,7 +45,7 @@ TEST(MeshExport, FailuresAndManifestBuffer) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(engine_export_material_meshes(e.get(), folder.c_str(), "nobuf", 64, nullptr, 64));
     EXPECT_EQ(last_error(e.get()), "buffer insuficiente para manifiesto de mallas");
-    EXPECT_TRUE(std::filesystem::exists(dir.file("nobuf_mat004.bk3d")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nobuf_mat004.bk3d")));
     buf[0] = 'x';
     EXPECT_TRUE(engine_export_material_meshes(e.get(), folder.c_str(), "p", 64, buf, 1));
     EXPECT_EQ(buf[0], '\0');
@@ -51,4 +56,63 @@ TEST(MeshExport, FailuresAndManifestBuffer) {
     EXPECT_TRUE(engine_export_material_meshes(e.get(), folder.c_str(), "p", 64, buf, 64));
     testing::internal::GetCapturedStderr();
     EXPECT_STREQ(buf, "[]");
+}
+
+// The names in a folder, each with the bytes of a short file, the size of a longer one, or "<folder>".
+std::map<std::string, std::string> folder_contents(const TempDir& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string bytes = entry.is_directory() ? "<folder>" : read_bytes(entry.path().string());
+        out[entry.path().filename().string()] =
+            bytes.size() <= 16 ? bytes : "<" + std::to_string(bytes.size()) + " bytes>";
+    }
+    return out;
+}
+
+// An export refused on one material's file, on either road and with one thread or many: no new file
+// stays, the files that were there keep their bytes, and the failure named is the lowest material's.
+// The files of the other materials once stayed written, which ones and the failure named depending on
+// the threads.
+TEST(MeshExport, AFailedExportLeavesNoNewFile) {
+    struct Road {
+        const char* name;
+        std::function<bool(Engine*)> make;
+    };
+    const std::vector<Road> roads = {
+        {"greedy meshes",
+         [](Engine* e) {
+             install_grid(e, patterned_grid(12, 10, 14, 12.0, 10.0, 14.0)); // materials 1 to 8
+             return true;
+         }},
+        {"seed layers",
+         [](Engine* e) {
+             const double thicknesses[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+             const uint8_t ids[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+             return engine_create_stack_layers(e, 10, 20, 8, thicknesses, ids, 6, 8, 6);
+         }},
+    };
+    for (const Road& road : roads) {
+        for (const int threads : {1, 8}) {
+            tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+            const std::string label = std::string(road.name) + ", " + std::to_string(threads) + " threads";
+            TempDir dir;
+            EnginePtr e(engine_new());
+            ASSERT_TRUE(road.make(e.get())) << label << ": " << last_error(e.get());
+            std::filesystem::create_directory(dir.file("p_mat003.bk3d"));
+            std::filesystem::create_directory(dir.file("p_mat007.bk3d"));
+            write_bytes(dir.file("p_mat002.bk3d"), "kept");
+            write_bytes(dir.file("p_mat008.bk3d"), "kept too");
+            const auto before = folder_contents(dir);
+            char manifest[1024];
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(engine_export_material_meshes(e.get(), dir.path().c_str(), "p", 64, manifest,
+                                                       sizeof manifest))
+                << label;
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(last_error(e.get()), "no se pudo crear BK3D material 3 en " +
+                                               dir.file("p_mat003.bk3d") + ": no es un archivo regular")
+                << label;
+            EXPECT_EQ(folder_contents(dir), before) << label;
+        }
+    }
 }

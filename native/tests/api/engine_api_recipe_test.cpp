@@ -117,6 +117,22 @@ std::string small_document(const std::vector<std::pair<std::string, std::string>
     return text + "}, \"ops\": [" + ops + "]}";
 }
 
+// count layers of 1 mm in the array form, the shortest a document can give them.
+std::string explicit_layers(size_t count) {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i)
+        text += i ? ",[1,2]" : "[1,2]";
+    return text + "]";
+}
+
+// count cells of material 1.
+std::string cell_list(size_t count) {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i)
+        text += i ? ",1" : "1";
+    return text + "]";
+}
+
 // count twists, each on the largest grid a document may name.
 std::string largest_grid_twists(int count) {
     std::string ops;
@@ -240,7 +256,7 @@ TEST(RecipeDocument, FailedLoadLeavesTheEngineUntouched) {
         {"billions of layers",
          R"({"version": 1, "stack": {"width_mm": 1, "length_mm": 1, "layers": 4000000000, "layer_thickness_mm": 1,
              "nx": 2, "ny": 2, "nz": 2}, "ops": []})",
-         "recipe inválida: 4000000000 capas superan el máximo de 1000000"},
+         "recipe inválida: `layers` del stack fuera de los límites: 4000000000 (de 2 a 65536)"},
     };
     // Values outside the program's limits, each refused with its field before any work.
     const Case limits[] = {
@@ -253,6 +269,13 @@ TEST(RecipeDocument, FailedLoadLeavesTheEngineUntouched) {
         {"layer", small_document({{"layer_defs", R"([{"thickness_mm": 1, "material_id": 1},
                                                  {"thickness_mm": 1e300, "material_id": 2}])"}}),
          "recipe inválida: `thickness_mm` de la capa 2 fuera de los límites: 1e+300 (de 0.0 a 20.0)"},
+        {"layer count", small_document({{"layers", "65537"}}),
+         "recipe inválida: `layers` del stack fuera de los límites: 65537 (de 2 a 65536)"},
+        {"explicit layers", small_document({{"layer_defs", explicit_layers(65537)}}),
+         "recipe inválida: `layer_defs` del stack fuera de los límites: 65537 (de 2 a 65536)"},
+        // More cells than the largest matrix holds, which a layer stack keeps without reading them.
+        {"cells", small_document({{"cells", cell_list(65537)}}),
+         "recipe inválida: `cells` del stack fuera de los límites: 65537 (de 4 a 65536)"},
         {"cell thickness",
          small_document({{"matrix_cols", "2"},
                          {"matrix_rows", "2"},
@@ -335,16 +358,16 @@ TEST(RecipeDocument, FilesLargerThanAnyDocumentAreNotRead) {
     }
 }
 
-// The engine writes no document its reader would refuse: half a million layers make a text past the
-// bound, and neither a file nor the text comes out.
+// The engine writes no document its reader would refuse: a text past the bound (here half a million
+// layers, put in place behind the entry points, which refuse so many; a long history gets there too)
+// comes out neither as a file nor as text.
 TEST(RecipeDocument, NoDocumentLargerThanTheReaderTakesIsWritten) {
     TempDir dir;
     EnginePtr e(engine_new());
-    const uint32_t count = 500000;
-    const std::vector<double> thicknesses(count, 0.001);
-    const std::vector<uint8_t> ids(count, 1);
-    ASSERT_TRUE(engine_create_stack_layers(e.get(), 10, 10, count, thicknesses.data(), ids.data(), 1, 1, 1))
-        << last_error(e.get());
+    const double two[2] = {1, 1};
+    const uint8_t ids[2] = {1, 2};
+    ASSERT_TRUE(engine_create_stack_layers(e.get(), 10, 10, 2, two, ids, 1, 1, 1)) << last_error(e.get());
+    e->base_recipe->layer_defs.assign(500000, {0.001, 1});
     const std::string too_large = "documento demasiado grande: más de 33554432 bytes";
     const std::string path = dir.file("many.kelm");
     EXPECT_FALSE(engine_save_recipe(e.get(), path.c_str()));
@@ -474,6 +497,10 @@ TEST(RecipeDocument, LimitsAreInclusive) {
     EXPECT_NO_THROW(check_document_limits(doc));
     doc.stack.matrix_cols = doc.stack.matrix_rows = 0;
     doc.stack.cells.clear();
+    doc.stack.layers = ENGINE_DOC_LAYERS_MAX;
+    EXPECT_NO_THROW(check_document_limits(doc));
+    doc.stack.layer_defs.assign(ENGINE_DOC_LAYERS_MAX, {1.0, 2});
+    EXPECT_NO_THROW(check_document_limits(doc));
     // A layer stack's cell thickness is never read, so it is not held to the matrix's limits.
     doc.stack.cell_thickness_mm = 1e300;
     EXPECT_NO_THROW(check_document_limits(doc));

@@ -1,8 +1,9 @@
-// Project documents through engine_load_recipe: parsing, the capacity check and the rebuild. Only
-// documents whose rebuild the check puts within a small budget are rebuilt, so a kernel that
-// allocates more than the check counts shows up against libFuzzer's memory limit.
+// Project documents through engine_load_recipe: parsing, the limits, the capacity check and the
+// rebuild. Only documents whose rebuild the check puts within a small budget are rebuilt, so a kernel
+// that allocates more than the check counts shows up against libFuzzer's memory limit.
 #include "api/c_boundary.h"
 #include "brakmor_engine.h"
+#include "document/document_limits.h"
 #include "document/recipe_json.h"
 #include "document/replay_capacity.h"
 #include "io/json_reader.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     try {
         const brakmor::ProjectRecipe doc = brakmor::parse_project_recipe(text);
+        brakmor::check_document_limits(doc);
         brakmor::check_replay_capacity(doc, rebuild_budget);
     } catch (const brakmor::EngineError&) {
         return 0; // unreadable, or too large to rebuild here

@@ -161,6 +161,16 @@ TEST(FileLayer, ReplacingKeepsModeAndGroup) {
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_EQ(read_back(path), "second");
     }
+    // Through a link, the file it leads to keeps its own.
+    const std::string link = folder.file("link.kelm");
+    ASSERT_EQ(::symlink("private.kelm", link.c_str()), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    write_file_replacing(link, "through");
+    struct stat target {};
+    ASSERT_EQ(::stat(path.c_str(), &target), 0);
+    EXPECT_EQ(target.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(read_back(path), "through");
+    ASSERT_EQ(::unlink(link.c_str()), 0);
     const mode_t mask = ::umask(027);
     write_file_replacing(folder.file("new.kelm"), "new");
     ::umask(mask);
@@ -169,6 +179,51 @@ TEST(FileLayer, ReplacingKeepsModeAndGroup) {
     EXPECT_EQ(fresh.st_mode & 07777, mode_t(0640));
 }
 #endif
+
+// A staged file leaves its target as it was until it is committed, and goes when dropped; taking a
+// committed file back removes only a file that took the place of none.
+TEST(FileLayer, AStagedFileTakesItsPlaceOnlyWhenCommitted) {
+    Folder folder;
+    const std::string path = folder.file("mesh.bk3d");
+    write_file_replacing(path, "old");
+    {
+        StagedFile file;
+        file.open(path);
+        file.write("new");
+        file.close();
+        EXPECT_EQ(read_back(path), "old");
+        StagedFile moved = std::move(file);
+    }
+    EXPECT_EQ(read_back(path), "old");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"mesh.bk3d"});
+
+    StagedFile file;
+    file.open(path);
+    file.write("new");
+    file.commit();
+    EXPECT_EQ(read_back(path), "new");
+    file.withdraw();
+    EXPECT_EQ(read_back(path), "new");
+    StagedFile fresh;
+    fresh.open(folder.file("fresh.bk3d"));
+    fresh.write("fresh");
+    fresh.commit();
+    EXPECT_EQ(read_back(folder.file("fresh.bk3d")), "fresh");
+    fresh.withdraw();
+    EXPECT_EQ(folder.names(), std::set<std::string>{"mesh.bk3d"});
+#ifndef _WIN32
+    // A node put at the name while the file was written stays, and the file goes.
+    StagedFile late;
+    late.open(path);
+    late.write("late");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    test::make_fifo(path);
+    EXPECT_EQ(failure_text([&] { late.commit(); }), "no es un archivo regular");
+    late = StagedFile();
+    EXPECT_EQ(std::filesystem::status(fs_path(path)).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"mesh.bk3d"});
+#endif
+}
 
 // A save killed half-way leaves its temporary file; the next save of that document removes it, and
 // nothing that only looks alike.

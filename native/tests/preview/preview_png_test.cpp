@@ -1,6 +1,7 @@
 #include "api/engine_state.h"
 #include "engine_fixture.h"
 #include "preview/preview_png.h"
+#include "temp_dir.h"
 #include "test_grids.h"
 
 #include <gtest/gtest.h>
@@ -157,4 +158,13 @@ TEST_F(PreviewTest, FailuresAndMetrics) {
     install(VoxelGrid(0, 3, 3, 1, 1, 1));
     EXPECT_FALSE(engine_render_preview_png(engine_.get(), path("z.png").c_str()));
     EXPECT_EQ(last_error(engine_.get()), "grid vacío");
+}
+
+// An image the encoder refuses (it has no pixels) leaves the file as it was: the file is touched only
+// once the image is encoded.
+TEST_F(PreviewTest, AFailedEncodeKeepsThePreviousImage) {
+    const std::string file = path("kept.png");
+    write_bytes(file, "previous image");
+    EXPECT_THROW(write_preview_png(PreviewImage{}, file), EngineError);
+    EXPECT_EQ(read_bytes(file), "previous image");
 }
