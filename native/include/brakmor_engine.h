@@ -203,8 +203,8 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 /* The program's limits on a project document; the host holds its properties and settings to the same
  * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
  * creates and the operations refuse the same values. The largest grid is the one of the host's finest
- * resolution; a section of a stack within these limits stays well under ENGINE_DOC_SECTION_MM_MAX,
- * which bounds sand-core half-extents and bevel sides. */
+ * resolution. ENGINE_DOC_SECTION_MM_MAX bounds sand-core half-extents and bevel sides (a tall layer stack
+ * can be thicker than that; the operations then reach only part of it). */
 #define ENGINE_DOC_WIDTH_MM_MIN 1.0
 #define ENGINE_DOC_WIDTH_MM_MAX 2000.0
 #define ENGINE_DOC_LENGTH_MM_MIN 1.0
