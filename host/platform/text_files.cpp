@@ -1,5 +1,6 @@
 #include "platform/text_files.h"
 
+#include "platform/bounded_read.h"
 #include "platform/file_names.h"
 #include "platform/process_state.h"
 
@@ -37,14 +38,11 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
         *result = TextRead::NotARegularFile;
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *result = TextRead::NotOpened;
-        return {};
-    }
     // Checked again on the open file: the name may have been replaced in between.
-    if (file.isSequential()) {
-        *result = TextRead::NotARegularFile;
+    QFile file;
+    if (!openRegularFile(file, path, QIODevice::ReadOnly | QIODevice::Text)) {
+        *result = QFileInfo::exists(path) && !QFileInfo(path).isFile() ? TextRead::NotARegularFile
+                                                                       : TextRead::NotOpened;
         return {};
     }
     if (file.size() > maxBytes) {
@@ -52,7 +50,13 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
         return {};
     }
     try {
-        QTextStream stream(&file);
+        bool pastBound = false;
+        const std::optional<QByteArray> bytes = readUpTo(file, maxBytes, &pastBound);
+        if (!bytes) {
+            *result = pastBound ? TextRead::TooLarge : TextRead::NotOpened;
+            return {};
+        }
+        QTextStream stream(*bytes);
         stream.setEncoding(QStringConverter::Utf8);
         QString text = stream.readAll();
         *result = TextRead::Read;
