@@ -87,6 +87,12 @@ bool saveSmallStack(AppController& c, const QString& path) {
     return createSmallStack(c) && c.saveRecipeAsPath(path);
 }
 
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 // Every file of a folder with its bytes.
 QMap<QString, QByteArray> filesOf(const QString& folder) {
     QMap<QString, QByteArray> files;
@@ -251,6 +257,94 @@ class DocumentFiles : public QObject {
         // Opening through the link shows the document saved through it.
         QVERIFY(c.loadRecipeFromPath(link));
         QCOMPARE(c.historyStepCount(), 3);
+    }
+
+    // What the name held when the replace question was asked is what a save may replace: moved away
+    // with a link to another file put in its place, or rewritten by someone else since, the name is
+    // refused under the lock before anything is written, and every file stays as it was.
+    void aNameChangedSinceItsReplaceQuestionIsNotWritten_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<QString>("change");
+        for (bool project : {true, false}) {
+            const char* road = project ? "project" : "matrix";
+            QTest::addRow("%s, unchanged", road) << project << "";
+            QTest::addRow("%s, a link to another file in its place", road) << project << "link";
+            QTest::addRow("%s, rewritten", road) << project << "rewritten";
+        }
+    }
+    void aNameChangedSinceItsReplaceQuestionIsNotWritten() {
+        QFETCH(bool, project);
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.kelm");
+        const QString other = dir.filePath("other.kelm");
+        const QString moved = dir.filePath("a.old");
+        const QByteArray old = R"({"cols": 1, "rows": 1, "cells": [1]})";
+        writeBytes(path, old);
+        writeBytes(other, R"({"mine": true})");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString asked = c.fileStamp(path);
+        QVERIFY(!asked.isEmpty());
+        if (change == "link") {
+            QVERIFY(QFile::rename(path, moved));
+            QVERIFY(QFile::link("other.kelm", path));
+        } else if (change == "rewritten") {
+            writeBytes(path, R"({"cols": 2})");
+        }
+        const QByteArray before = fileBytes(path);
+        const bool saved = project ? c.saveRecipeAsPath(path, asked)
+                                   : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"), asked);
+        QCOMPARE(saved, change.isEmpty());
+        if (change.isEmpty()) {
+            QVERIFY(fileBytes(path) != old);
+            return;
+        }
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.changed_since_replace_question")));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(fileBytes(other), QByteArray(R"({"mine": true})"));
+        QVERIFY(!QFileInfo::exists(renderStatePath(other)) && !QFileInfo::exists(renderStatePath(path)));
+        if (change == "link")
+            QCOMPARE(fileBytes(moved), old);
+    }
+
+    // Blanks around a name are part of it: the open, the rebuild and the save take the name as it was
+    // chosen, beside a document of the name without them, or with none there.
+    void aNameWithBlanksAroundItIsTheOneNameOfTheRoad_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("besideTheBareName");
+        for (const char* name : {"t.kelm ", " t.kelm"})
+            for (bool beside : {true, false})
+                QTest::addRow("\"%s\", %s", name, beside ? "beside t.kelm" : "alone")
+                    << QString(name) << beside;
+    }
+    void aNameWithBlanksAroundItIsTheOneNameOfTheRoad() {
+        QFETCH(QString, name);
+        QFETCH(bool, besideTheBareName);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(name);
+        const QString bare = dir.filePath("t.kelm");
+        AppController c;
+        if (besideTheBareName)
+            QVERIFY(saveSmallStack(c, bare));
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.applyTwist());
+        const QString written = c.documentSavePath(chosen);
+        QVERIFY(c.saveRecipeAsPath(chosen));
+        QCOMPARE(c.defaultRecipePath(), written);
+        QVERIFY(documentAt(written).contains("ui"));
+        QCOMPARE(QFileInfo::exists(bare), besideTheBareName);
+        if (besideTheBareName)
+            QCOMPARE(documentAt(bare).value("ops").toArray().size(), 0);
+        // A document of the very name chosen, made elsewhere, is the one rebuilt.
+        QVERIFY(written == chosen || QFile::copy(written, chosen));
+        for (const QString& opened : {chosen, QUrl::fromLocalFile(chosen).toString()}) {
+            QVERIFY(c.discardCurrentStack());
+            QVERIFY(c.loadRecipeFromPath(opened));
+            QCOMPARE(c.historyStepCount(), 3);
+            QCOMPARE(c.defaultRecipePath(), chosen);
+        }
     }
 
     // While another instance holds the document's lock, a save is refused with the reason, and the
