@@ -14,6 +14,7 @@
 #include "operations/operation_kinds.h"
 #include "operations/stack_matrix.h"
 #include "platform/bounded_read.h"
+#include "platform/file_names.h"
 #include "platform/file_stamp.h"
 #include "platform/text_files.h"
 #include "settings/controller_settings.h"
@@ -195,6 +196,19 @@ std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
     // A pipe, a socket or a device stays as it is, and is not opened for the lock either.
     if (isNonRegularFile(target)) {
         errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
+        return std::nullopt;
+    }
+    // The system refuses such a name at the write: said with its limit, before anything is made.
+    const NameLength length = nameLengthOf(target);
+    if (length == NameLength::NameTooLong) {
+        errors_.setLastErrorText(trf(QStringLiteral("error.name_too_long"),
+                                     {QFileInfo(target).fileName().toUtf8().size(), kFileNameMaxBytes}));
+        return std::nullopt;
+    }
+    if (length == NameLength::PathTooLong) {
+        errors_.setLastErrorText(
+            trf(QStringLiteral("error.path_too_long"),
+                {QFile::encodeName(target).size(), kPathMaxBytes - kTempSuffixMaxBytes}));
         return std::nullopt;
     }
     lock.emplace(target);
@@ -380,6 +394,8 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
             trf(QStringLiteral("error.file_too_large"), {local, kMaxTextFileBytes / (1024 * 1024)}));
         return false;
     }
+    // What a save of it killed on its way left would stay until its next save.
+    DocumentLock::removeIfStale(linkTargetOf(local));
     // The document is rebuilt in an engine of its own, which takes the current one's place only once
     // the document is on show: a document the engine accepts but the preview cannot show leaves the
     // history, the lists, the matrix and the view as they were.

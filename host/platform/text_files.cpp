@@ -98,7 +98,6 @@ bool isLinkLoop(const QString& path) {
 }
 
 namespace {
-constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2; // ".saving-", a process id, "-", an attempt
 constexpr QLatin1String kTempMarker(".saving-");
 
 // This process writes one file at a time, so its own leftovers are gone too.
@@ -194,6 +193,15 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return true;
+}
+
+NameLength nameLengthOf(const QString& target) {
+    const QFileInfo info(target);
+    if (info.fileName().toUtf8().size() > kFileNameMaxBytes)
+        return NameLength::NameTooLong;
+    if (QFile::encodeName(info.absoluteFilePath()).size() + kTempSuffixMaxBytes > kPathMaxBytes)
+        return NameLength::PathTooLong;
+    return NameLength::Fits;
 }
 
 bool canReplaceFile(const QString& path) {

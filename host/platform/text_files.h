@@ -37,6 +37,21 @@ bool isNonRegularFile(const QString& path);
 // as on Windows.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
 
+// What the temporary name of replaceFileContents adds to a path at most: ".saving-", a process id,
+// "-", an attempt.
+inline constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2;
+// The longest path the system takes, its final NUL left out.
+#ifdef Q_OS_WIN
+inline constexpr qsizetype kPathMaxBytes = 259;
+#else
+inline constexpr qsizetype kPathMaxBytes = 4095;
+#endif
+
+enum class NameLength { Fits, NameTooLong, PathTooLong };
+// Whether replaceFileContents can ever write the file a path finally names (target): its name within
+// kFileNameMaxBytes, and the path with the temporary name's suffix within kPathMaxBytes.
+NameLength nameLengthOf(const QString& target);
+
 // Whether replaceFileContents could begin: the folder is there and the target, when there, is a
 // writable regular file. Checked before work that would leave files beside the target.
 bool canReplaceFile(const QString& path);

@@ -5,6 +5,7 @@
 #include "documents/document_lock.h"
 #include "documents/document_store.h"
 #include "documents/render_state/render_state_folder.h"
+#include "platform/file_names.h"
 #include "platform/text_files.h"
 #include "preview/preview_cache.h"
 #include "test_environment.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -91,6 +93,15 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Rows of each case (its tag and kind) on both roads: a project document's save and a matrix file's.
+void addRowsOnBothRoads(std::initializer_list<std::pair<const char*, const char*>> cases) {
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QString>("kind");
+    for (bool project : {true, false})
+        for (const auto& [tag, kind] : cases)
+            QTest::addRow("%s, %s", project ? "project" : "matrix", tag) << project << QString(kind);
 }
 
 // Every file of a folder with its bytes.
@@ -263,18 +274,12 @@ class DocumentFiles : public QObject {
     // with a link to another file put in its place, or rewritten by someone else since, the name is
     // refused under the lock before anything is written, and every file stays as it was.
     void aNameChangedSinceItsReplaceQuestionIsNotWritten_data() {
-        QTest::addColumn<bool>("project");
-        QTest::addColumn<QString>("change");
-        for (bool project : {true, false}) {
-            const char* road = project ? "project" : "matrix";
-            QTest::addRow("%s, unchanged", road) << project << "";
-            QTest::addRow("%s, a link to another file in its place", road) << project << "link";
-            QTest::addRow("%s, rewritten", road) << project << "rewritten";
-        }
+        addRowsOnBothRoads(
+            {{"unchanged", ""}, {"a link to another file in its place", "link"}, {"rewritten", "rewritten"}});
     }
     void aNameChangedSinceItsReplaceQuestionIsNotWritten() {
         QFETCH(bool, project);
-        QFETCH(QString, change);
+        QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString path = dir.filePath("a.kelm");
         const QString other = dir.filePath("other.kelm");
@@ -286,17 +291,17 @@ class DocumentFiles : public QObject {
         QVERIFY(createSmallStack(c));
         const QString asked = c.fileStamp(path);
         QVERIFY(!asked.isEmpty());
-        if (change == "link") {
+        if (kind == "link") {
             QVERIFY(QFile::rename(path, moved));
             QVERIFY(QFile::link("other.kelm", path));
-        } else if (change == "rewritten") {
+        } else if (kind == "rewritten") {
             writeBytes(path, R"({"cols": 2})");
         }
         const QByteArray before = fileBytes(path);
         const bool saved = project ? c.saveRecipeAsPath(path, asked)
                                    : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"), asked);
-        QCOMPARE(saved, change.isEmpty());
-        if (change.isEmpty()) {
+        QCOMPARE(saved, kind.isEmpty());
+        if (kind.isEmpty()) {
             QVERIFY(fileBytes(path) != old);
             return;
         }
@@ -304,7 +309,7 @@ class DocumentFiles : public QObject {
         QCOMPARE(fileBytes(path), before);
         QCOMPARE(fileBytes(other), QByteArray(R"({"mine": true})"));
         QVERIFY(!QFileInfo::exists(renderStatePath(other)) && !QFileInfo::exists(renderStatePath(path)));
-        if (change == "link")
+        if (kind == "link")
             QCOMPARE(fileBytes(moved), old);
     }
 
@@ -345,6 +350,72 @@ class DocumentFiles : public QObject {
             QCOMPARE(c.historyStepCount(), 3);
             QCOMPARE(c.defaultRecipePath(), chosen);
         }
+    }
+
+    // A name or a path the system would refuse at the write is refused with its length and the limit,
+    // on either road, and nothing is left behind; the longest path that fits is saved.
+    void aNameTooLongIsRefusedWithItsLimit_data() {
+        addRowsOnBothRoads({{"a name of 256 bytes", "name"},
+                            {"a path past the limit", "path"},
+                            {"the longest path", "fits"}});
+    }
+    void aNameTooLongIsRefusedWithItsLimit() {
+        QFETCH(bool, project);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path;
+        if (kind == "name") {
+            path = dir.filePath(QString(251, QLatin1Char('n')) + ".kelm");
+        } else {
+            // Folders of 200 bytes down to a name that leaves the path at the limit, or one byte past it.
+            const qsizetype wanted = kPathMaxBytes - kTempSuffixMaxBytes + (kind == "path" ? 1 : 0);
+            QString folder = dir.path();
+            while (folder.size() + 1 + 200 + 1 + 20 < wanted)
+                folder += "/" + QString(200, QLatin1Char('d'));
+            QVERIFY(QDir().mkpath(folder));
+            path = folder + "/" + QString(wanted - folder.size() - 1 - 5, QLatin1Char('n')) + ".kelm";
+            QCOMPARE(QFile::encodeName(path).size(), wanted);
+        }
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const bool saved =
+            project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{\"cols\": 1}"));
+        QCOMPARE(saved, kind == "fits");
+        if (kind == "fits") {
+            QVERIFY(QFileInfo(path).isFile());
+            return;
+        }
+        const qsizetype bytes =
+            kind == "name" ? QFileInfo(path).fileName().toUtf8().size() : QFile::encodeName(path).size();
+        QCOMPARE(c.lastErrorText(),
+                 kind == "name" ? c.trf(QStringLiteral("error.name_too_long"), {bytes, kFileNameMaxBytes})
+                                : c.trf(QStringLiteral("error.path_too_long"),
+                                        {bytes, kPathMaxBytes - kTempSuffixMaxBytes}));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // A lock file that a killed save left goes when the document is opened, unless another instance
+    // holds it.
+    void aStaleLockFileGoesWhenTheDocumentIsOpened_data() {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("no one holds it") << false;
+        QTest::newRow("another instance holds it") << true;
+    }
+    void aStaleLockFileGoesWhenTheDocumentIsOpened() {
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        const QString lock = DocumentLock::lockFilePath(path);
+        QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
+        std::optional<DocumentLock> other;
+        if (held)
+            other.emplace(path);
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(QFileInfo::exists(lock), held);
     }
 
     // While another instance holds the document's lock, a save is refused with the reason, and the
