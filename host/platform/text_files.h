@@ -12,8 +12,9 @@ inline constexpr qint64 kMaxTextFileBytes = 32ll * 1024 * 1024;
 
 enum class TextRead { Read, NotOpened, NotARegularFile, TooLarge, OutOfMemory };
 
-// Whole UTF-8 file, line ends as line feeds. Only regular files of at most maxBytes are read: a named
-// pipe would block until someone writes to it, a device would never end.
+// Whole UTF-8 file, line ends as line feeds. Only regular files of at most maxBytes are read, by the
+// bytes read (a file may grow while it is read, a /proc file says 0 and never ends): a named pipe
+// would block until someone writes to it, a device would never end.
 QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kMaxTextFileBytes);
 
 // The file a path finally names: the target of a symbolic link (and of the links it leads to), else

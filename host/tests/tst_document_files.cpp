@@ -339,6 +339,9 @@ class DocumentFiles : public QObject {
         QVERIFY(c.saveRecipeAsPath(chosen));
         QCOMPARE(c.defaultRecipePath(), written);
         QVERIFY(documentAt(written).contains("ui"));
+        // The previews go beside it, in the folder named for it.
+        QVERIFY(
+            QFileInfo(dir.filePath(name == "t.kelm " ? "t.kelm .renderstate" : " t.renderstate")).isDir());
         QCOMPARE(QFileInfo::exists(bare), besideTheBareName);
         if (besideTheBareName)
             QCOMPARE(documentAt(bare).value("ops").toArray().size(), 0);
