@@ -309,6 +309,6 @@ int AppController::undecodableNameCount(const QString& folder) const {
     return count;
 }
 
-bool AppController::writeTextFile(const QString& path, const QString& content) {
-    return documents_.writeTextFile(localPathFromText(path), content.toUtf8());
+bool AppController::writeTextFile(const QString& path, const QString& content, const QString& replacing) {
+    return documents_.writeTextFile(localPathFromText(path), content.toUtf8(), replacing);
 }

@@ -132,9 +132,9 @@ class AppController : public QObject, private SettingsWriter {
     // The grid a resolution gives and the preview's largest mesh side, as the stack card shows a
     // resolution before the stack exists: {"label": "NXxNYxNZ", "previewMaxDim": n}.
     Q_INVOKABLE QVariantMap gridForResolution(double resolution) const;
-    // The path or URL (trimmed) a project document given this one is saved under.
+    // The path or URL a project document given this one is saved under, blanks around it kept.
     Q_INVOKABLE QString documentSavePath(const QString& path) const {
-        return DocumentStore::withDocumentSuffix(path.trimmed());
+        return DocumentStore::withDocumentSuffix(path);
     }
     bool gpuAvailable() const { return gpu_.gpuAvailable(); }
     QString gpuAdapter() const { return gpu_.gpuAdapter(); }
@@ -188,9 +188,12 @@ class AppController : public QObject, private SettingsWriter {
     Q_INVOKABLE QString trf(const QString& key, const QVariantList& args) const {
         return language_.trf(key, args);
     }
-    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& content);
+    // replacing, as for saveRecipeAsPath: what the replace question was asked about.
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& content,
+                                   const QString& replacing = QString());
     Q_INVOKABLE QString readTextFile(const QString& path);
-    // "folder", "file", or "" when nothing is there; a path or a file:// URL, as the file dialogs give.
+    // "folder", "file", "other" (a pipe, a socket, a device), or "" when nothing is there; a path or a
+    // file:// URL, as the file dialogs give.
     Q_INVOKABLE QString pathKind(const QString& path) const;
     // What the file holds now (its stamp, as text), or "" when it is no readable regular file.
     Q_INVOKABLE QString fileStamp(const QString& path) const;
@@ -236,7 +239,10 @@ class AppController : public QObject, private SettingsWriter {
     Q_INVOKABLE bool discardCurrentStack() { return stacks_.discardCurrentStack(); }
 
     // Project documents.
-    Q_INVOKABLE bool saveRecipeAsPath(const QString& path) { return documents_.saveRecipeAsPath(path); }
+    // replacing: the fileStamp of the name taken when its replace question was asked, or empty.
+    Q_INVOKABLE bool saveRecipeAsPath(const QString& path, const QString& replacing = QString()) {
+        return documents_.saveRecipeAsPath(path, replacing);
+    }
     Q_INVOKABLE bool saveRecipe() { return saveRecipeAsPath(defaultRecipePath()); }
     Q_INVOKABLE bool loadRecipeFromPath(const QString& path) { return documents_.loadRecipeFromPath(path); }
     Q_INVOKABLE bool loadRecipe() { return loadRecipeFromPath(defaultRecipePath()); }

@@ -11,6 +11,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -47,6 +49,11 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
         return;
     }
     documentHandle_ = file;
+}
+
+// The lock file goes with the handle that made it: none outlives its process.
+void DocumentLock::removeIfStale(const QString& documentPath) {
+    Q_UNUSED(documentPath);
 }
 
 DocumentLock::~DocumentLock() {
@@ -97,6 +104,20 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
     // Earlier versions lock the document itself.
     documentFd_ = openLocked(QFile::encodeName(documentPath), O_RDONLY, O_WRONLY);
     held_ = documentFd_ != kBusy;
+}
+
+void DocumentLock::removeIfStale(const QString& documentPath) {
+    const QByteArray lockPath = QFile::encodeName(lockFilePath(documentPath));
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    // Only a lock really taken here tells that no one holds it. An instance that opened the file
+    // before it goes finds that its descriptor no longer names it, and locks a new one.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        descriptorStillNames(fd, lockPath))
+        ::unlink(lockPath.constData());
+    ::close(fd);
 }
 
 DocumentLock::~DocumentLock() {

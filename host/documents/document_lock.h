@@ -18,6 +18,9 @@ class DocumentLock {
 
     // The lock file of a document.
     static QString lockFilePath(const QString& documentPath);
+    // Removes the lock file that a save killed on its way left, when no process holds it (the system
+    // lets a lock go with its process); one that another instance holds stays.
+    static void removeIfStale(const QString& documentPath);
 
   private:
     bool held_ = true;

@@ -13,6 +13,9 @@
 #include "language/interface_language.h"
 #include "operations/operation_kinds.h"
 #include "operations/stack_matrix.h"
+#include "platform/bounded_read.h"
+#include "platform/file_names.h"
+#include "platform/file_stamp.h"
 #include "platform/text_files.h"
 #include "settings/controller_settings.h"
 
@@ -30,12 +33,14 @@
 #include <algorithm>
 #include <climits>
 
-// Trimmed; a lower-case "file://" text is a URL (percent escapes decoded), anything else a path.
+// A lower-case "file://" text is a URL (percent escapes decoded), anything else a path. Blanks around
+// the text are part of the name the person chose, as in the file system; blanks alone name nothing.
 static QString documentPathOf(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QStringLiteral("file://")))
-        return QUrl(trimmed, QUrl::TolerantMode).toLocalFile();
-    return trimmed;
+    if (text.trimmed().isEmpty())
+        return {};
+    if (text.startsWith(QStringLiteral("file://")))
+        return QUrl(text, QUrl::TolerantMode).toLocalFile();
+    return text;
 }
 
 QString DocumentStore::withDocumentSuffix(const QString& path) {
@@ -49,11 +54,15 @@ QString DocumentStore::withDocumentSuffix(const QString& path) {
 static_assert(kMaxTextFileBytes == ENGINE_DOC_FILE_BYTES_MAX);
 
 static std::optional<QJsonObject> readJsonObject(const QString& path) {
-    QFile file(path);
-    // As every text file the host reads: a regular file within the bound, whatever the name held before.
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > kMaxTextFileBytes)
+    QFile file;
+    // As every text file the host reads: a regular file within the bound by the bytes read, whatever
+    // the name held before.
+    if (!openRegularFile(file, path))
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const std::optional<QByteArray> bytes = readUpTo(file, kMaxTextFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isObject())
         return std::nullopt;
     return document.object();
@@ -189,6 +198,19 @@ std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
         errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
         return std::nullopt;
     }
+    // The system refuses such a name at the write: said with its limit, before anything is made.
+    const NameLength length = nameLengthOf(target);
+    if (length == NameLength::NameTooLong) {
+        errors_.setLastErrorText(trf(QStringLiteral("error.name_too_long"),
+                                     {QFileInfo(target).fileName().toUtf8().size(), kFileNameMaxBytes}));
+        return std::nullopt;
+    }
+    if (length == NameLength::PathTooLong) {
+        errors_.setLastErrorText(
+            trf(QStringLiteral("error.path_too_long"),
+                {QFile::encodeName(target).size(), kPathMaxBytes - kTempSuffixMaxBytes}));
+        return std::nullopt;
+    }
     lock.emplace(target);
     if (!lock->held()) {
         errors_.failWith(QStringLiteral("error.document_busy"));
@@ -197,17 +219,27 @@ std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
     return target;
 }
 
-bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes) {
+bool DocumentStore::changedSinceQuestion(const QString& local, const QString& replacing) {
+    if (replacing.isEmpty())
+        return false;
+    const std::optional<FileStamp> asked = FileStamp::fromText(replacing);
+    if (asked && !fileChangedSince(local, *asked))
+        return false;
+    errors_.failWith(QStringLiteral("error.changed_since_replace_question"));
+    return true;
+}
+
+bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing) {
     errors_.clearLastError();
     // A matrix file and a project document of one name are one document to another instance.
     std::optional<DocumentLock> lock;
     const std::optional<QString> target = lockedSaveTarget(local, lock);
-    if (!target)
+    if (!target || changedSinceQuestion(local, replacing))
         return false;
     return writer_->replace(*target, bytes) || errors_.failWith(QStringLiteral("error.file_write"));
 }
 
-bool DocumentStore::saveRecipeAsPath(const QString& path) {
+bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replacing) {
     ErrorReport& errors = errors_;
     if (!errors.beginEngineCall())
         return false;
@@ -220,7 +252,8 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
     // instance saving the same document would mix its previews with these.
     std::optional<DocumentLock> lock;
     const std::optional<QString> target = lockedSaveTarget(local, lock);
-    if (!target)
+    // Checked before anything is copied beside the target, and again right before it is replaced.
+    if (!target || changedSinceQuestion(local, replacing))
         return false;
     const QString& document = *target;
     if (!canReplaceFile(document))
@@ -251,6 +284,10 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
     QStringList madeCopies;
     const std::optional<QByteArray> hostForm =
         documentWithUi(document, *engineForm, stepKeys, &ui, &previewsSaved, &madeCopies);
+    if (changedSinceQuestion(local, replacing)) {
+        dropUnusedCopies(document, madeCopies);
+        return false;
+    }
     if (hostForm && writer_->replace(document, *hostForm)) {
         // Only once the new description is on disk may the files the old one named go.
         pruneRenderState(document, ui);
@@ -357,6 +394,8 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
             trf(QStringLiteral("error.file_too_large"), {local, kMaxTextFileBytes / (1024 * 1024)}));
         return false;
     }
+    // What a save of it killed on its way left would stay until its next save.
+    DocumentLock::removeIfStale(linkTargetOf(local));
     // The document is rebuilt in an engine of its own, which takes the current one's place only once
     // the document is on show: a document the engine accepts but the preview cannot show leaves the
     // history, the lists, the matrix and the view as they were.

@@ -52,9 +52,12 @@ class DocumentStore : public QObject {
     // The name a project document is saved under: one ending in ".kelm" or ".stack" (any case) as it
     // is, any other with ".kelm" appended.
     static QString withDocumentSuffix(const QString& path);
-    bool saveRecipeAsPath(const QString& path);
+    // replacing: the stamp (as text) of what the name held when the person agreed to replace it, or
+    // empty when nothing was asked; a name that leads elsewhere or holds other bytes now is refused,
+    // checked under the lock right before the write.
+    bool saveRecipeAsPath(const QString& path, const QString& replacing = QString());
     // The whole file at the local path replaced by bytes; false with the reason reported.
-    bool writeTextFile(const QString& local, const QByteArray& bytes);
+    bool writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing = QString());
     bool loadRecipeFromPath(const QString& path);
     // Reads the stack, the step records and the render state of a document the engine has just
     // opened; returns its step labels and descriptions, saved or default.
@@ -87,6 +90,9 @@ class DocumentStore : public QObject {
     };
     OpenRollback openRollback() const;
     std::optional<QString> lockedSaveTarget(const QString& local, std::optional<DocumentLock>& lock);
+    // The name changed since the replace question (replacing its stamp then, empty when none was
+    // asked); reported.
+    bool changedSinceQuestion(const QString& local, const QString& replacing);
     void rollBackOpen(const OpenRollback& saved);
     void setDefaultRecipePath(const QString& path);
     void setSaveWarningText(const QString& text);

@@ -1,5 +1,8 @@
 #include "language/translation_table.h"
 
+#include "platform/bounded_read.h"
+#include "platform/text_files.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +33,9 @@ TranslationTable TranslationTable::load(const QString& code) {
         QFile file(candidate);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        // The last candidate is a file of the working folder: read no further than any text file.
+        const QJsonObject object =
+            QJsonDocument::fromJson(readUpTo(file, kMaxTextFileBytes).value_or(QByteArray())).object();
         file.close();
         for (auto it = object.begin(); it != object.end(); ++it) {
             const QString text = it.value().toString();

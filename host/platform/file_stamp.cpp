@@ -1,5 +1,6 @@
 #include "platform/file_stamp.h"
 
+#include "platform/bounded_read.h"
 #include "platform/text_files.h"
 
 #include <QCryptographicHash>
@@ -28,11 +29,11 @@ std::optional<FileStamp> FileStamp::fromText(const QString& text) {
     bool sizeOk = false;
     bool modifiedOk = false;
     stamp.path = object.value(QStringLiteral("path")).toString();
-    stamp.name = object.value(QStringLiteral("name")).toString(stamp.path);
+    stamp.name = object.value(QStringLiteral("name")).toString();
     stamp.size = object.value(QStringLiteral("size")).toString().toLongLong(&sizeOk);
     stamp.modifiedMs = object.value(QStringLiteral("modifiedMs")).toString().toLongLong(&modifiedOk);
     stamp.sha256 = QByteArray::fromHex(object.value(QStringLiteral("sha256")).toString().toLatin1());
-    if (stamp.path.isEmpty() || !sizeOk || !modifiedOk || stamp.sha256.size() != 32)
+    if (stamp.name.isEmpty() || stamp.path.isEmpty() || !sizeOk || !modifiedOk || stamp.sha256.size() != 32)
         return std::nullopt;
     return stamp;
 }
@@ -44,16 +45,22 @@ static QString stampedName(const QString& path) {
 
 std::optional<FileStamp> fileStampOf(const QString& path) {
     const QString target = linkTargetOf(path);
-    const QFileInfo info(target);
-    // Only a regular file (a pipe would block the read) of a size the interface reads.
-    if (!info.isFile() || info.size() > kMaxTextFileBytes)
+    // Only a regular file (a pipe would block the read), checked on the open file; no further than
+    // the reader would go, by the bytes that came, as a /proc file says 0 and may never end.
+    QFile file;
+    if (!openRegularFile(file, target) || file.size() > kMaxTextFileBytes)
         return std::nullopt;
-    QFile file(target);
+    // Taken before the bytes: a write while they are read shows in the next stamp.
+    const qint64 modifiedMs = file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || !hash.addData(&file))
+    qint64 size = 0;
+    const BoundedRead read = readInPieces(file, kMaxTextFileBytes, [&](QByteArrayView piece) {
+        hash.addData(piece);
+        size += piece.size();
+    });
+    if (read != BoundedRead::Whole)
         return std::nullopt;
-    return FileStamp{stampedName(path), target, info.size(), info.lastModified().toMSecsSinceEpoch(),
-                     hash.result()};
+    return FileStamp{stampedName(path), target, size, modifiedMs, hash.result()};
 }
 
 bool fileChangedSince(const QString& path, const FileStamp& then) {

@@ -5,11 +5,11 @@
 
 #include <functional>
 
-// Where a settings file that could not be written is told. QSettings calls a format's writer without
-// its caller's context and tells no failure unless asked, so the writer tells its failures here, and
-// so do the stores whose lock could not be taken (a full disk refuses the lock's bytes too). Whoever
-// wants to hear of them listens while an object of this class lives. Listeners are told on the
-// thread that wrote, maybe while the store is still locked: they must not open the settings there.
+// Where a settings file that could not be written is told. QSettings tells no failure unless asked:
+// a store synced through sync() is asked once, after its write, whether its lock or its text was
+// refused (a full disk refuses either), and that one failure is told here. Whoever wants to hear of
+// them listens while an object of this class lives. Listeners are told on the thread that wrote:
+// they must not open the settings there.
 class SettingsWriteFailures {
   public:
     using Listener = std::function<void(const QString& file)>;

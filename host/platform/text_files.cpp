@@ -1,5 +1,6 @@
 #include "platform/text_files.h"
 
+#include "platform/bounded_read.h"
 #include "platform/file_names.h"
 #include "platform/process_state.h"
 
@@ -37,14 +38,11 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
         *result = TextRead::NotARegularFile;
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *result = TextRead::NotOpened;
-        return {};
-    }
     // Checked again on the open file: the name may have been replaced in between.
-    if (file.isSequential()) {
-        *result = TextRead::NotARegularFile;
+    QFile file;
+    if (!openRegularFile(file, path, QIODevice::ReadOnly | QIODevice::Text)) {
+        *result = QFileInfo::exists(path) && !QFileInfo(path).isFile() ? TextRead::NotARegularFile
+                                                                       : TextRead::NotOpened;
         return {};
     }
     if (file.size() > maxBytes) {
@@ -52,7 +50,13 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
         return {};
     }
     try {
-        QTextStream stream(&file);
+        bool pastBound = false;
+        const std::optional<QByteArray> bytes = readUpTo(file, maxBytes, &pastBound);
+        if (!bytes) {
+            *result = pastBound ? TextRead::TooLarge : TextRead::NotOpened;
+            return {};
+        }
+        QTextStream stream(*bytes);
         stream.setEncoding(QStringConverter::Utf8);
         QString text = stream.readAll();
         *result = TextRead::Read;
@@ -94,7 +98,6 @@ bool isLinkLoop(const QString& path) {
 }
 
 namespace {
-constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2; // ".saving-", a process id, "-", an attempt
 constexpr QLatin1String kTempMarker(".saving-");
 
 // This process writes one file at a time, so its own leftovers are gone too.
@@ -190,6 +193,15 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return true;
+}
+
+NameLength nameLengthOf(const QString& target) {
+    const QFileInfo info(target);
+    if (info.fileName().toUtf8().size() > kFileNameMaxBytes)
+        return NameLength::NameTooLong;
+    if (QFile::encodeName(info.absoluteFilePath()).size() + kTempSuffixMaxBytes > kPathMaxBytes)
+        return NameLength::PathTooLong;
+    return NameLength::Fits;
 }
 
 bool canReplaceFile(const QString& path) {

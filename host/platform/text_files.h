@@ -12,8 +12,9 @@ inline constexpr qint64 kMaxTextFileBytes = 32ll * 1024 * 1024;
 
 enum class TextRead { Read, NotOpened, NotARegularFile, TooLarge, OutOfMemory };
 
-// Whole UTF-8 file, line ends as line feeds. Only regular files of at most maxBytes are read: a named
-// pipe would block until someone writes to it, a device would never end.
+// Whole UTF-8 file, line ends as line feeds. Only regular files of at most maxBytes are read, by the
+// bytes read (a file may grow while it is read, a /proc file says 0 and never ends): a named pipe
+// would block until someone writes to it, a device would never end.
 QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kMaxTextFileBytes);
 
 // The file a path finally names: the target of a symbolic link (and of the links it leads to), else
@@ -36,6 +37,21 @@ bool isNonRegularFile(const QString& path);
 // 255 bytes); what a killed write of the same name left goes first. A read-only target is refused,
 // as on Windows.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
+
+// What the temporary name of replaceFileContents adds to a path at most: ".saving-", a process id,
+// "-", an attempt.
+inline constexpr qsizetype kTempSuffixMaxBytes = 8 + 10 + 1 + 2;
+// The longest path the system takes, its final NUL left out.
+#ifdef Q_OS_WIN
+inline constexpr qsizetype kPathMaxBytes = 259;
+#else
+inline constexpr qsizetype kPathMaxBytes = 4095;
+#endif
+
+enum class NameLength { Fits, NameTooLong, PathTooLong };
+// Whether replaceFileContents can ever write the file a path finally names (target): its name within
+// kFileNameMaxBytes, and the path with the temporary name's suffix within kPathMaxBytes.
+NameLength nameLengthOf(const QString& target);
 
 // Whether replaceFileContents could begin: the folder is there and the target, when there, is a
 // writable regular file. Checked before work that would leave files beside the target.

@@ -1,8 +1,5 @@
 #include "settings/plain_ini_format.h"
 
-#include "platform/settings_write_failures.h"
-#include "platform/text_files.h"
-
 #include <QFileDevice>
 #include <QMap>
 #include <QStringDecoder>
@@ -343,6 +340,42 @@ std::optional<QString> plainTextOf(const QVariant& value) {
     return text;
 }
 
+// What the writer leaves in a key or a section name: the rest it escapes with "\\" or "%".
+bool isWrittenKey(QByteArrayView key) {
+    return !key.isEmpty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.' || c == '\\' || c == '%';
+    });
+}
+
+bool isSettingsLine(QByteArrayView line) {
+    if (line.startsWith('[') && line.endsWith(']'))
+        return isWrittenKey(line.sliced(1, line.size() - 2).trimmed());
+    const qsizetype equals = line.indexOf('=');
+    return equals > 0 && isWrittenKey(line.first(equals).trimmed());
+}
+
+// No line but blanks and comments (an empty file), or one settings line at least.
+bool holdsSettingsLines(QByteArrayView text) {
+    if (text.startsWith("\xef\xbb\xbf"))
+        text = text.sliced(3);
+    bool anyLine = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const QByteArrayView line = text.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (isSettingsLine(line))
+            return true;
+        anyLine = true;
+    }
+    return !anyLine;
+}
+
 } // namespace
 
 QSettings::Format PlainIniFormat::application() {
@@ -363,7 +396,7 @@ bool PlainIniFormat::isText(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     // The decoder tells an invalid sequence once it has decoded the text.
     [[maybe_unused]] const QString decoded = utf8(bytes);
-    return !utf8.hasError();
+    return !utf8.hasError() && holdsSettingsLines(bytes);
 }
 
 QSettings::SettingsMap PlainIniFormat::parse(QByteArrayView text) {
@@ -448,10 +481,9 @@ bool PlainIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
 bool PlainIniFormat::write(QIODevice& device, const QSettings::SettingsMap& map) {
     const QByteArray text = compose(map);
     // QSettings renames its new file over the old one unless this fails, and it looks at no failure
-    // of what its file still buffers: the text reaches the disk here, or the old file stays whole.
+    // of what its file still buffers: the text reaches the system here, or the old file stays whole.
+    // QSettings puts the file on the disk itself before the rename; a failure here is its
+    // AccessError, which SettingsWriteFailures::sync tells.
     auto* file = qobject_cast<QFileDevice*>(&device);
-    const bool written = device.write(text) == text.size() && (file == nullptr || syncToDisk(*file));
-    if (!written && file != nullptr)
-        SettingsWriteFailures::tell(file->fileName());
-    return written;
+    return device.write(text) == text.size() && (file == nullptr || file->flush());
 }

@@ -1,5 +1,6 @@
 #include "settings/settings_file_check.h"
 
+#include "platform/bounded_read.h"
 #include "settings/plain_ini_format.h"
 #include "settings/settings_location.h"
 
@@ -29,9 +30,12 @@ QString unreadableBecause(const QFileInfo& info) {
     // Following links: a link to a regular file is read like the file.
     if (!info.isFile())
         return QStringLiteral("no regular file");
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    // Checked again on the open file: a pipe put at the name since would hold the start.
+    QFile file;
+    if (!openRegularFile(file, info.filePath())) {
+        const QFileInfo now(info.filePath());
+        return now.exists() && !now.isFile() ? QStringLiteral("no regular file") : QString();
+    }
     if (!PlainIniFormat::isText(file.read(PlainIniFormat::kMaxBytes + 1)))
         return QStringLiteral("no settings text");
     return {};

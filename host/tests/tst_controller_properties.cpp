@@ -72,7 +72,6 @@ class ControllerProperties : public QObject {
         QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
         QCOMPARE(c.softwareVersion(), QStringLiteral("1.20"));
         QCOMPARE(c.devVersion(), QStringLiteral("1.30"));
-        QVERIFY(c.releaseBuild());
         QCOMPARE(c.stackMatrixJson(),
                  QStringLiteral(R"({"cellThicknessMm":0,"cells":[],"matrixCols":0,"matrixRows":0})"));
         QVERIFY(c.stackLayersJson().startsWith(

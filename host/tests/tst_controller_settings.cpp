@@ -2,6 +2,7 @@
 #include "controller_fixture.h"
 #include "crafted_settings.h"
 #include "full_disk.h"
+#include "platform/settings_write_failures.h"
 #include "settings/plain_ini_format.h"
 #include "test_environment.h"
 
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -295,7 +297,8 @@ class ControllerSettings : public QObject {
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("kind");
         for (int which : {0, 1})
-            for (const char* kind : {"NUL bytes", "not UTF-8", "too large", "fifo", "socket", "folder"})
+            for (const char* kind : {"NUL bytes", "not UTF-8", "too large", "fifo", "socket", "folder",
+                                     "prose", "a link to a project", "a link to notes"})
                 QTest::addRow("%s, %s", which == 0 ? "application" : "native", kind)
                     << which << QString(kind);
     }
@@ -320,10 +323,23 @@ class ControllerSettings : public QObject {
             QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         else if (kind == "socket")
             QVERIFY(bindSocket(file));
-        else
+        else if (kind == "prose")
+            writeFile(file, "line one\nline two = something\n");
+        else if (kind == "folder")
             QVERIFY(QDir().mkpath(file));
+        // What a link leads to is someone's file: the link is set aside, the file never written.
+        const QString linked =
+            QDir::home().filePath(kind == "a link to a project" ? "important.kelm" : "notes.txt");
+        const QByteArray linkedBytes = kind == "a link to a project"
+                                           ? QByteArray("{\n  \"stack\": {\"nx\": 10},\n  \"ops\": []\n}\n")
+                                           : QByteArray("line one\nline two = something\n");
+        const auto removeLinked = qScopeGuard([&] { QFile::remove(linked); });
+        if (kind.startsWith("a link")) {
+            writeFile(linked, linkedBytes);
+            QVERIFY(QFile::link(linked, file));
+        }
         AppController c;
-        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(file) && !QFileInfo(file).isSymLink());
         const QStringList moved = setAsideBeside(file);
         QCOMPARE(moved.size(), 1);
         const QString movedTo = QFileInfo(file).absolutePath() + "/" + moved.first();
@@ -337,6 +353,8 @@ class ControllerSettings : public QObject {
         QCOMPARE(next.setAsideSettingsFiles(), QVariantList());
         QCOMPARE(next.twistTurns(), 4.5);
         QCOMPARE(setAsideBeside(file).size(), 1);
+        if (kind.startsWith("a link"))
+            QCOMPARE(fileBytes(linked), linkedBytes);
     }
 
     // The lock file QSettings takes beside the file it writes is opened at every save: one that is
@@ -493,6 +511,26 @@ class ControllerSettings : public QObject {
         QCOMPARE(next.language(), QStringLiteral("es"));
         QCOMPARE(next.twistTurns(), which == 0 ? 2.0 : 6.5);
         QCOMPARE(next.unsavedSettingsFolders(), QStringList());
+    }
+
+    // One refused write is one failure told, from the sync that asked for it, whether the disk
+    // refused the lock or the text.
+    void aRefusedWriteIsToldOnce_data() { aRefusedWriteKeepsTheOldFile_data(); }
+    void aRefusedWriteIsToldOnce() {
+        QFETCH(int, which);
+        QFETCH(int, room);
+        QStringList told;
+        const SettingsWriteFailures listener([&told](const QString& file) { told.append(file); });
+        std::unique_ptr<QSettings> store =
+            which == 0 ? std::make_unique<QSettings>() : std::make_unique<NativeStore>();
+        const QString file = store->fileName();
+        store->setValue(QStringLiteral("documents/documentFolder"), QString(1000, QLatin1Char('x')));
+        {
+            FullDisk full(room);
+            QVERIFY(full.set());
+            SettingsWriteFailures::sync(*store);
+        }
+        QCOMPARE(told, QStringList{file});
     }
 
     void editorDraft() {

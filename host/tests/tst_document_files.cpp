@@ -5,6 +5,7 @@
 #include "documents/document_lock.h"
 #include "documents/document_store.h"
 #include "documents/render_state/render_state_folder.h"
+#include "platform/file_names.h"
 #include "platform/text_files.h"
 #include "preview/preview_cache.h"
 #include "test_environment.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -85,6 +87,21 @@ class FolderEvents {
 // A saved document of the small stack, and the controller left on it.
 bool saveSmallStack(AppController& c, const QString& path) {
     return createSmallStack(c) && c.saveRecipeAsPath(path);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Rows of each case (its tag and kind) on both roads: a project document's save and a matrix file's.
+void addRowsOnBothRoads(std::initializer_list<std::pair<const char*, const char*>> cases) {
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QString>("kind");
+    for (bool project : {true, false})
+        for (const auto& [tag, kind] : cases)
+            QTest::addRow("%s, %s", project ? "project" : "matrix", tag) << project << QString(kind);
 }
 
 // Every file of a folder with its bytes.
@@ -251,6 +268,157 @@ class DocumentFiles : public QObject {
         // Opening through the link shows the document saved through it.
         QVERIFY(c.loadRecipeFromPath(link));
         QCOMPARE(c.historyStepCount(), 3);
+    }
+
+    // What the name held when the replace question was asked is what a save may replace: moved away
+    // with a link to another file put in its place, or rewritten by someone else since, the name is
+    // refused under the lock before anything is written, and every file stays as it was.
+    void aNameChangedSinceItsReplaceQuestionIsNotWritten_data() {
+        addRowsOnBothRoads(
+            {{"unchanged", ""}, {"a link to another file in its place", "link"}, {"rewritten", "rewritten"}});
+    }
+    void aNameChangedSinceItsReplaceQuestionIsNotWritten() {
+        QFETCH(bool, project);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.kelm");
+        const QString other = dir.filePath("other.kelm");
+        const QString moved = dir.filePath("a.old");
+        const QByteArray old = R"({"cols": 1, "rows": 1, "cells": [1]})";
+        writeBytes(path, old);
+        writeBytes(other, R"({"mine": true})");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString asked = c.fileStamp(path);
+        QVERIFY(!asked.isEmpty());
+        if (kind == "link") {
+            QVERIFY(QFile::rename(path, moved));
+            QVERIFY(QFile::link("other.kelm", path));
+        } else if (kind == "rewritten") {
+            writeBytes(path, R"({"cols": 2})");
+        }
+        const QByteArray before = fileBytes(path);
+        const bool saved = project ? c.saveRecipeAsPath(path, asked)
+                                   : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"), asked);
+        QCOMPARE(saved, kind.isEmpty());
+        if (kind.isEmpty()) {
+            QVERIFY(fileBytes(path) != old);
+            return;
+        }
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.changed_since_replace_question")));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(fileBytes(other), QByteArray(R"({"mine": true})"));
+        QVERIFY(!QFileInfo::exists(renderStatePath(other)) && !QFileInfo::exists(renderStatePath(path)));
+        if (kind == "link")
+            QCOMPARE(fileBytes(moved), old);
+    }
+
+    // Blanks around a name are part of it: the open, the rebuild and the save take the name as it was
+    // chosen, beside a document of the name without them, or with none there.
+    void aNameWithBlanksAroundItIsTheOneNameOfTheRoad_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("besideTheBareName");
+        for (const char* name : {"t.kelm ", " t.kelm"})
+            for (bool beside : {true, false})
+                QTest::addRow("\"%s\", %s", name, beside ? "beside t.kelm" : "alone")
+                    << QString(name) << beside;
+    }
+    void aNameWithBlanksAroundItIsTheOneNameOfTheRoad() {
+        QFETCH(QString, name);
+        QFETCH(bool, besideTheBareName);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(name);
+        const QString bare = dir.filePath("t.kelm");
+        AppController c;
+        if (besideTheBareName)
+            QVERIFY(saveSmallStack(c, bare));
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.applyTwist());
+        const QString written = c.documentSavePath(chosen);
+        QVERIFY(c.saveRecipeAsPath(chosen));
+        QCOMPARE(c.defaultRecipePath(), written);
+        QVERIFY(documentAt(written).contains("ui"));
+        // The previews go beside it, in the folder named for it.
+        QVERIFY(
+            QFileInfo(dir.filePath(name == "t.kelm " ? "t.kelm .renderstate" : " t.renderstate")).isDir());
+        QCOMPARE(QFileInfo::exists(bare), besideTheBareName);
+        if (besideTheBareName)
+            QCOMPARE(documentAt(bare).value("ops").toArray().size(), 0);
+        // A document of the very name chosen, made elsewhere, is the one rebuilt.
+        QVERIFY(written == chosen || QFile::copy(written, chosen));
+        for (const QString& opened : {chosen, QUrl::fromLocalFile(chosen).toString()}) {
+            QVERIFY(c.discardCurrentStack());
+            QVERIFY(c.loadRecipeFromPath(opened));
+            QCOMPARE(c.historyStepCount(), 3);
+            QCOMPARE(c.defaultRecipePath(), chosen);
+        }
+    }
+
+    // A name or a path the system would refuse at the write is refused with its length and the limit,
+    // on either road, and nothing is left behind; the longest path that fits is saved.
+    void aNameTooLongIsRefusedWithItsLimit_data() {
+        addRowsOnBothRoads({{"a name of 256 bytes", "name"},
+                            {"a path past the limit", "path"},
+                            {"the longest path", "fits"}});
+    }
+    void aNameTooLongIsRefusedWithItsLimit() {
+        QFETCH(bool, project);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path;
+        if (kind == "name") {
+            path = dir.filePath(QString(251, QLatin1Char('n')) + ".kelm");
+        } else {
+            // Folders of 200 bytes down to a name that leaves the path at the limit, or one byte past it.
+            const qsizetype wanted = kPathMaxBytes - kTempSuffixMaxBytes + (kind == "path" ? 1 : 0);
+            QString folder = dir.path();
+            while (folder.size() + 1 + 200 + 1 + 20 < wanted)
+                folder += "/" + QString(200, QLatin1Char('d'));
+            QVERIFY(QDir().mkpath(folder));
+            path = folder + "/" + QString(wanted - folder.size() - 1 - 5, QLatin1Char('n')) + ".kelm";
+            QCOMPARE(QFile::encodeName(path).size(), wanted);
+        }
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const bool saved =
+            project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{\"cols\": 1}"));
+        QCOMPARE(saved, kind == "fits");
+        if (kind == "fits") {
+            QVERIFY(QFileInfo(path).isFile());
+            return;
+        }
+        const qsizetype bytes =
+            kind == "name" ? QFileInfo(path).fileName().toUtf8().size() : QFile::encodeName(path).size();
+        QCOMPARE(c.lastErrorText(),
+                 kind == "name" ? c.trf(QStringLiteral("error.name_too_long"), {bytes, kFileNameMaxBytes})
+                                : c.trf(QStringLiteral("error.path_too_long"),
+                                        {bytes, kPathMaxBytes - kTempSuffixMaxBytes}));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // A lock file that a killed save left goes when the document is opened, unless another instance
+    // holds it.
+    void aStaleLockFileGoesWhenTheDocumentIsOpened_data() {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("no one holds it") << false;
+        QTest::newRow("another instance holds it") << true;
+    }
+    void aStaleLockFileGoesWhenTheDocumentIsOpened() {
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        const QString lock = DocumentLock::lockFilePath(path);
+        QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
+        std::optional<DocumentLock> other;
+        if (held)
+            other.emplace(path);
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(QFileInfo::exists(lock), held);
     }
 
     // While another instance holds the document's lock, a save is refused with the reason, and the

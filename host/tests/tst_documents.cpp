@@ -92,7 +92,8 @@ class Documents : public QObject {
         QVERIFY(createSmallStack(c));
         const QString text =
             given.contains(QLatin1String("%1")) ? given.arg(dir.path()) : dir.filePath(given);
-        QVERIFY(c.saveRecipeAsPath(QStringLiteral("  ") + text + QStringLiteral(" ")));
+        // Blanks around a name are the name's (aNameWithBlanksAroundItIsTheOneNameOfTheRoad).
+        QVERIFY(c.saveRecipeAsPath(text));
         QCOMPARE(c.defaultRecipePath(), dir.filePath(saved));
         QVERIFY(QFileInfo::exists(dir.filePath(saved)));
     }

@@ -131,6 +131,37 @@ class PlainIniFormatTest : public QObject {
         QCOMPARE(map.contains("kept"), !text);
     }
 
+    // A text that holds no line the writer writes is some other file, whatever it is named (a JSON
+    // document, prose): the reader takes nothing from it. An empty file, or one edited by hand, is
+    // settings text.
+    void settingsTextHoldsALineOfTheFormat_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("blank and comment lines") << QByteArray("\n  \n; kept for later\n") << true;
+        QTest::newRow("edited by hand")
+            << QByteArray("; mine\n[ui]\r\n  language = en  \r\nnote to self\n") << true;
+        QTest::newRow("keys outside a section") << QByteArray("units=imperial\n") << true;
+        QTest::newRow("a section alone") << QByteArray("[%General]\n") << true;
+        QTest::newRow("escaped keys") << QByteArray("[a%20b]\nc\\d%U00F1=1\n") << true;
+        QTest::newRow("JSON document")
+            << QByteArray("{\n  \"stack\": {\"nx\": 10, \"note\": \"a=b\"},\n  \"ops\": [\n  ]\n}\n")
+            << false;
+        QTest::newRow("JSON on one line") << QByteArray("{\"a=b\":[1,2]}") << false;
+        QTest::newRow("a JSON array") << QByteArray("[1, 2]\n[\n]\n") << false;
+        QTest::newRow("prose") << QByteArray("line one\nline two = something\n") << false;
+        QTest::newRow("an empty section name") << QByteArray("[]\n[ ]\n") << false;
+    }
+    void settingsTextHoldsALineOfTheFormat() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, text);
+        QCOMPARE(PlainIniFormat::isText(bytes), text);
+        QBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QSettings::SettingsMap map;
+        QCOMPARE(PlainIniFormat::read(device, map), text);
+    }
+
     // A file Qt's INI format wrote reads the same here, and what is written here reads the same in
     // Qt's INI format: the files of earlier versions and of this one are one text.
     void textIsQtsIniText() {

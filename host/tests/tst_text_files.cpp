@@ -1,13 +1,20 @@
 #include "controller/app_controller.h"
 #include "controller_fixture.h"
+#include "platform/file_stamp.h"
 #include "platform/temp_folder.h"
 #include "platform/text_files.h"
 #include "test_environment.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -102,6 +109,53 @@ class TextFiles : public QObject {
         const QString expected =
             errorKey.isEmpty() ? QString() : c.trf(errorKey, {path, kMaxTextFileBytes / (1024 * 1024)});
         QCOMPARE(c.lastErrorText(), expected);
+    }
+
+    // A file is read no further than the bound by the bytes that came, whatever size it said when it
+    // was opened: a /proc file says 0, /proc/self/pagemap never ends, another process may grow a file
+    // (with holes, so at no cost) while it is read. Its stamp reads no further either.
+    void readsStopAtTheBoundByTheBytesRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("says 0, holds more") << "proc";
+        QTest::newRow("never ends") << "endless";
+        QTest::newRow("grows while read") << "growing";
+    }
+    void readsStopAtTheBoundByTheBytesRead() {
+        QFETCH(QString, kind);
+        AppController c;
+        QTemporaryDir dir;
+        if (kind == "proc") {
+            TextRead result = TextRead::Read;
+            QCOMPARE(readUtf8File(QStringLiteral("/proc/self/maps"), &result, 64), QString());
+            QCOMPARE(result, TextRead::TooLarge);
+            return;
+        }
+        const QString path = dir.filePath("doc.kelm");
+        std::atomic<bool> stop = false;
+        std::thread grower;
+        if (kind == "endless") {
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/pagemap"), path));
+        } else {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            grower = std::thread([fd, &stop] {
+                for (off_t size = 1; !stop && size < (off_t(1) << 40); size += 64 * 1024 * 1024)
+                    ::ftruncate(fd, size);
+                ::close(fd);
+            });
+        }
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            if (grower.joinable())
+                grower.join();
+        });
+        const QString text = c.readTextFile(path);
+        QVERIFY(text.size() <= kMaxTextFileBytes);
+        if (kind == "endless")
+            QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.file_too_large"),
+                                              {path, kMaxTextFileBytes / (1024 * 1024)}));
+        const std::optional<FileStamp> stamp = FileStamp::fromText(c.fileStamp(path));
+        QVERIFY(kind == "endless" ? !stamp : !stamp || stamp->size <= kMaxTextFileBytes);
     }
 
     void pathKinds() {
@@ -232,6 +286,33 @@ class TextFiles : public QObject {
             QVERIFY(QFile::link(other, asked));
         }
         QCOMPARE(c.fileChangedSince(asked, stamp), changed);
+    }
+
+    // A stamp's text is read back only whole, as toText writes it.
+    void onlyWholeStampsAreRead_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("whole") << "" << true;
+        for (const char* key : {"name", "path", "size", "modifiedMs", "sha256"})
+            QTest::addRow("without %s", key) << QString(key) << false;
+    }
+    void onlyWholeStampsAreRead() {
+        QFETCH(QString, left);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{}") == 2);
+        file.close();
+        const std::optional<FileStamp> stamp = fileStampOf(path);
+        QVERIFY(stamp);
+        QJsonObject object = QJsonDocument::fromJson(stamp->toText().toUtf8()).object();
+        object.remove(left);
+        const std::optional<FileStamp> back =
+            FileStamp::fromText(QString::fromUtf8(QJsonDocument(object).toJson()));
+        QCOMPARE(bool(back), read);
+        if (back)
+            QVERIFY(back->sameFileAs(*stamp) && back->name == stamp->name);
     }
 
     void writesReplaceWholeFilesOrNothing() {

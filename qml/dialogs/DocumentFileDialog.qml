@@ -363,7 +363,8 @@ EscapeDialog {
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottomMargin: 6
                 visible: dialog.hiddenNames > 0
-                text: Language.tr("filedialog.hidden_names", [dialog.hiddenNames])
+                text: dialog.hiddenNames === 1 ? Language.tr("filedialog.hidden_name")
+                                               : Language.tr("filedialog.hidden_names", [dialog.hiddenNames])
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }

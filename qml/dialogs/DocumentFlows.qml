@@ -59,8 +59,9 @@ Item {
     // The file the open question is about, and an open to carry out once the save it asked for is done.
     property string openAwaitingAnswer: ""
     property string openAfterSave: ""
-    // The path the host will write, waiting behind the replace question.
+    // The path the host will write, waiting behind the replace question, and what it held when asked.
     property string saveAwaitingReplace: ""
+    property string stampAwaitingReplace: ""
     property bool closingQuietly: false
 
     // A document's history was rebuilt: the current history is now that document's.
@@ -161,8 +162,9 @@ Item {
     }
 
     function saveChosenFile(url) {
-        const text = url === undefined || url === null ? "" : String(url).trim()
-        if (text.length === 0 || !Qt.isQtObject(Controller)) {
+        // The name as chosen, blanks around it and all.
+        const text = url === undefined || url === null ? "" : String(url)
+        if (text.trim().length === 0 || !Qt.isQtObject(Controller)) {
             clearContinuations()
             return
         }
@@ -172,6 +174,7 @@ Item {
         const exists = fileExistsAt(target)
         if (exists || changed) {
             saveAwaitingReplace = target
+            stampAwaitingReplace = Controller.fileStamp(target)
             replaceFileConfirm.fileName = Names.fileNameFromPath(target)
             replaceFileConfirm.changedElsewhere = changed
             replaceFileConfirm.operationCount = hasStack() || !exists ? 0 : operationsAt(target)
@@ -187,15 +190,18 @@ Item {
         return opened.kind === "document" ? opened.opCount : 0
     }
 
-    function writeSave(target) {
+    // replacing: what the name held when its replace question was asked; the host refuses a name
+    // that holds something else by then.
+    function writeSave(target, replacing) {
+        const asked = replacing !== undefined ? replacing : ""
         editor.initStackMatrixCells()
         let ok = false
         if (hasStack()) {
-            ok = Controller.saveRecipeAsPath(target)
+            ok = Controller.saveRecipeAsPath(target, asked)
             if (!ok)
                 console.warn("No se pudo grabar el proyecto")
         } else {
-            ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
+            ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()), asked)
             if (!ok)
                 console.warn("No se pudo grabar la matriz")
         }
@@ -457,8 +463,10 @@ Item {
         onReplaceChosen: {
             close()
             const target = flows.saveAwaitingReplace
+            const asked = flows.stampAwaitingReplace
             flows.saveAwaitingReplace = ""
-            flows.writeSave(target)
+            flows.stampAwaitingReplace = ""
+            flows.writeSave(target, asked)
         }
         onCancelChosen: {
             close()

@@ -20,7 +20,10 @@ function lastComponent(text) {
 
 // The file name of a URL or a path, decoded; "untitled.kelm" when there is none.
 export function fileNameFromPath(path) {
-    let text = path === undefined || path === null ? "" : String(path).trim()
+    let text = path === undefined || path === null ? "" : String(path)
+    // Blanks around a name are part of it; blanks alone are no name.
+    if (text.trim().length === 0)
+        return UNTITLED
     const isUrl = text.toLowerCase().startsWith("file://")
     if (isUrl)
         text = text.substring(7)
@@ -32,7 +35,7 @@ export function fileNameFromPath(path) {
 
 // What a save dialog does with a typed name that has no suffix.
 export function withDefaultSuffix(path, suffix) {
-    const text = String(path).trim()
+    const text = String(path)
     const name = lastComponent(text)
     const dot = name.lastIndexOf(".")
     if (name.length === 0 || (dot >= 0 && dot < name.length - 1))

@@ -59,7 +59,9 @@ WindowTestCase {
         // the test program forbids the GPU, so no adapter is found
         compare(appController.gpuAvailable, false)
         compare(text("statusCompute"), data.compute)
-        compare(text("statusVersion"), "v" + window.displayVersion)
+        // A release build: the release's version, not the development one.
+        compare(text("statusVersion"), "v" + appController.softwareVersion)
+        verify(appController.softwareVersion !== appController.devVersion)
     }
 
     function test_summary_texts_data() {

@@ -28,6 +28,8 @@ TestCase {
         testSupport.writeFile(urlOf("notas.txt"), "x")
     }
 
+    function cleanup() { appController.language = "es" }
+
     function openDialog(saveMode) {
         accepted = 0
         dialog = createTemporaryObject(dialogComponent, testCase, {
@@ -128,18 +130,29 @@ TestCase {
             compare(testSupport.readFile(dialog.selectedFile), "{}")
     }
 
-    // A name that is not UTF-8 cannot be listed or opened; the dialog says how many it cannot show.
-    function test_names_that_are_not_utf8_are_counted() {
-        const odd = testSupport.scratchFolder() + "/latin1"
-        compare(testSupport.runProgram("sh", ["-c", "mkdir -p \"$1\" && touch \"$1/caf$(printf '\\351').kelm\" \"$1/bien.kelm\"", "sh", odd]).exitCode, 0)
+    // A name that is not UTF-8 cannot be listed or opened; the dialog says how many it cannot show,
+    // the noun agreeing with the number.
+    function test_names_that_are_not_utf8_are_counted_data() {
+        return [
+            { tag: "one, Spanish", language: "es", names: 1, text: "1 nombre de esta carpeta no es UTF-8 y no se puede mostrar" },
+            { tag: "two, Spanish", language: "es", names: 2, text: "2 nombres de esta carpeta no son UTF-8 y no se pueden mostrar" },
+            { tag: "one, English", language: "en", names: 1, text: "1 name in this folder is not UTF-8 and cannot be shown" },
+            { tag: "two, English", language: "en", names: 2, text: "2 names in this folder are not UTF-8 and cannot be shown" }
+        ]
+    }
+    function test_names_that_are_not_utf8_are_counted(data) {
+        appController.language = data.language
+        const odd = testSupport.scratchFolder() + "/latin1-" + data.names
+        compare(testSupport.runProgram("sh", ["-c", "mkdir -p \"$1\" && touch \"$1/caf$(printf '\\351').kelm\" \"$1/bien.kelm\"" +
+                                              (data.names > 1 ? " \"$1/ni$(printf '\\361')o.kelm\"" : ""), "sh", odd]).exitCode, 0)
         openDialog(false)
         typeInto(dialog.folderPathField, odd)
         compare(Paths.localPathOf(dialog.currentFolder), odd)
         tryCompare(dialog.folderModel, "count", 1)
-        compare(dialog.hiddenNames, 1)
+        compare(dialog.hiddenNames, data.names)
         const hidden = findChild(dialog.contentItem, "fileListHiddenNames")
         compare(hidden.visible, true)
-        compare(hidden.text, tr("filedialog.hidden_names", [1]))
+        compare(hidden.text, data.text)
         typeInto(dialog.folderPathField, folder())
         compare(dialog.hiddenNames, 0)
         compare(hidden.visible, false)

@@ -173,6 +173,45 @@ DocumentsTestCase {
         compare(appController.historyStepCount, 0)
     }
 
+    // A name that ends in a blank is the name of the whole road, beside the name without it or
+    // alone: the open reads it, the rebuild loads it, the save proposes it (the host's suffix after it).
+    function test_a_name_with_a_trailing_blank_is_the_one_name_of_the_road_data() {
+        return [ { tag: "beside t.kelm", beside: true }, { tag: "alone", beside: false } ]
+    }
+    function test_a_name_with_a_trailing_blank_is_the_one_name_of_the_road(data) {
+        const folder = testSupport.scratchFolder()
+        fresh("t.kelm")
+        fresh("t.kelm ")
+        fresh("t.kelm .kelm")
+        if (data.beside)
+            writeDocumentWithOps("t.kelm")
+        const bareBytes = testSupport.readFile(url("t.kelm"))
+        verify(appController.createStackFromMatrix(3, 2, 0.5, "[1, 2, 3, 4, 5, 6]", 30, 80))
+        verify(appController.applyTwist())
+        verify(appController.applyTwist())
+        verify(appController.saveRecipeAsPath(fresh("two twists.kelm")))
+        verify(appController.discardCurrentStack())
+        compare(testSupport.runProgram("cp", [folder + "/two twists.kelm", folder + "/t.kelm "]).exitCode, 0)
+
+        openThroughDialog("t.kelm ")
+        answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
+        tryCompare(window, "operationBusy", false)
+        compare(appController.historyStepCount, 3)
+        compare(window.currentMatrixFileName, "t.kelm ")
+
+        window.openSaveMatrixDialog()
+        const dialog = window.saveMatrixDialog
+        tryVerify(function () { return dialog.opened }, 2000)
+        compare(dialog.fileNameField.text, "t.kelm ")
+        mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
+        tryVerify(function () { return !dialog.visible }, 2000)
+        compare(window.replaceFileConfirmDialog.visible, false)
+        compare(window.currentMatrixFileName, "t.kelm .kelm")
+        verify(testSupport.readFile(url("t.kelm .kelm")).indexOf("\"ui\"") >= 0)
+        compare(testSupport.readFile(url("t.kelm")), bareBytes)
+        compare(testSupport.fileExists(url("t.kelm")), data.beside)
+    }
+
     // The name shown and written is the host's: a project document always ends in .kelm or .stack.
     function test_saved_names_data() {
         return [
@@ -301,6 +340,42 @@ DocumentsTestCase {
         saveAs(doc)
         compare(question.changedElsewhere, false)
         answer(question, "replaceCancel")
+    }
+
+    // While the plain question shows, the name is moved away and a link to another file put in its
+    // place: Replace writes neither file, and the window says why in its language.
+    function test_a_link_swapped_in_under_the_question_is_not_written_through_data() {
+        return [
+            { tag: "project, Spanish", stack: true, language: "es", words: "cambió en el disco mientras se mostraba la pregunta" },
+            { tag: "matrix, English", stack: false, language: "en", words: "changed on disk while the question was shown" }
+        ]
+    }
+    function test_a_link_swapped_in_under_the_question_is_not_written_through(data) {
+        appController.language = data.language
+        const doc = fresh("a.kelm")
+        const other = fresh("other.kelm")
+        const moved = testSupport.scratchFolder() + "/a.old"
+        testSupport.removeFile(moved)
+        verify(testSupport.writeFile(doc, "{\"cols\": 1, \"rows\": 1, \"cells\": [1]}"))
+        verify(testSupport.writeFile(other, "{\"mine\": true}"))
+        if (data.stack)
+            makeStack()
+        ignoreWarning(data.stack ? "No se pudo grabar el proyecto" : "No se pudo grabar la matriz")
+        window.openSaveMatrixDialog()
+        saveAs(doc)
+        const question = window.replaceFileConfirmDialog
+        verify(question.visible)
+        compare(question.changedElsewhere, false)
+        compare(testSupport.runProgram("mv", [testSupport.scratchFolder() + "/a.kelm", moved]).exitCode, 0)
+        verify(testSupport.makeLink("other.kelm", doc))
+        mouseClick(button(question, "replaceConfirm"))
+        tryCompare(question, "visible", false)
+        compare(testSupport.readFile(other), "{\"mine\": true}")
+        compare(testSupport.readFile(moved), "{\"cols\": 1, \"rows\": 1, \"cells\": [1]}")
+        tryVerify(function () { return window.worksheetNoticeVisible })
+        verify(window.worksheetNotice.indexOf(data.words) >= 0, window.worksheetNotice)
+        compare(window.currentMatrixFileSaved, false)
+        testSupport.removeFile(moved)
     }
 
     // After "Edit only" the card's save proposes the project's own name: the question says its

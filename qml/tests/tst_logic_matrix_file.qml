@@ -176,7 +176,10 @@ TestCase {
             { tag: "url with three slashes", path: "file:///C:/work/bar.kelm", name: "bar.kelm" },
             { tag: "windows path", path: "C:\\work\\sub\\bar.kelm", name: "bar.kelm" },
             { tag: "mixed separators", path: "C:/work\\bar.kelm", name: "bar.kelm" },
-            { tag: "capital scheme", path: "  FILE:///tmp/x.kelm ", name: "x.kelm" },
+            { tag: "capital scheme", path: "FILE:///tmp/x.kelm", name: "x.kelm" },
+            // Blanks around a name are the name's, as the file system holds them.
+            { tag: "blanks around kept", path: "  FILE:///tmp/ x.kelm ", name: " x.kelm " },
+            { tag: "trailing blank of a url", path: "file:///tmp/t.kelm ", name: "t.kelm " },
             { tag: "empty", path: "", name: "untitled.kelm" },
             { tag: "blanks only", path: "   ", name: "untitled.kelm" },
             { tag: "folder only", path: "file:///tmp/", name: "untitled.kelm" },
@@ -199,7 +202,9 @@ TestCase {
             { tag: "stack any case", path: "file:///w/bar.STACK", typed: "file:///w/bar.STACK", document: "file:///w/bar.STACK" },
             { tag: "kelm any case", path: "file:///w/bar.Kelm", typed: "file:///w/bar.Kelm", document: "file:///w/bar.Kelm" },
             { tag: "dot in folder", path: "file:///w.v2/bar", typed: "file:///w.v2/bar.kelm", document: "file:///w.v2/bar.kelm" },
-            { tag: "trailing dot", path: "file:///w/bar.", typed: "file:///w/bar..kelm", document: "file:///w/bar..kelm" }
+            { tag: "trailing dot", path: "file:///w/bar.", typed: "file:///w/bar..kelm", document: "file:///w/bar..kelm" },
+            { tag: "trailing blank", path: "file:///w/t.kelm ", typed: "file:///w/t.kelm ", document: "file:///w/t.kelm .kelm" },
+            { tag: "leading blank", path: "file:///w/ bar", typed: "file:///w/ bar.kelm", document: "file:///w/ bar.kelm" }
         ]
     }
     function test_saved_paths(data) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Opens path for reading only when it is a regular file, checked on the open file itself: a pipe
+// swapped in after a look at the name does not hold the open, a device is never read.
+bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
+enum class BoundedRead { Whole, PastBound, Failed };
+
+// Reads the open device to its end in pieces handed to take, and stops at the byte past maxBytes:
+// the bound holds by the bytes read, whatever size the file said when it was opened (one that grows
+// while it is read, a /proc file that says 0 and never ends).
+BoundedRead readInPieces(QIODevice& device, qint64 maxBytes, const std::function<void(QByteArrayView)>& take);
+
+// The device's bytes up to its end, or nothing past maxBytes (pastBound then true) or on a read error.
+std::optional<QByteArray> readUpTo(QIODevice& device, qint64 maxBytes, bool* pastBound = nullptr);
