@@ -251,18 +251,19 @@ WindowTestCase {
         mouseClick(named("helpButton"))
         const dialog = window.helpDialog
         tryVerify(function () { return dialog.opened }, 2000)
-        // Reading order: the ways in first, the Close button under them after.
-        keyClick(Qt.Key_Tab)
+        // Reading order: the ways in first, the Close button under them after. Opened by a click,
+        // the first way in has the keyboard without the mark.
         const manual = window.activeFocusItem
         compare(manual.objectName, "htmlCard")
+        verify(!markDrawn(manual))
         keyClick(Qt.Key_Tab)
         const topics = window.activeFocusItem
         compare(topics.objectName, "textHelpCard")
         verify(markDrawn(topics))
         keyClick(Qt.Key_Space)
         verify(findChild(dialog.contentItem, "helpTopicsView").visible)
-        const back = tabTo("topicsBackButton")
-        verify(back !== null)
+        const back = window.activeFocusItem
+        compare(back.objectName, "topicsBackButton")
         verify(markDrawnOnBackground(back))
         keyClick(Qt.Key_Return)
         verify(findChild(dialog.contentItem, "helpChoiceView").visible)
