@@ -115,7 +115,8 @@ Item {
         saveWorksheet.open()
     }
 
-    // An existing file is replaced only when the user says so; an answer of no drops the report.
+    // An existing file is replaced only when the user says so; an answer of no goes back to the save
+    // dialog with the name asked about, so that another can be chosen.
     function saveWorksheetChosen(fileUrl) {
         const url = fileUrl.toString()
         if (Qt.isQtObject(Controller) && Controller.pathKind(url) === "file") {
@@ -230,7 +231,9 @@ Item {
         }
         onCancelChosen: {
             close()
-            flow.pendingWorksheetPdf = ""
+            if (target.length > 0)
+                saveWorksheet.selectedFile = target
+            saveWorksheet.open()
         }
     }
 }
