@@ -172,6 +172,31 @@ DocumentsTestCase {
         }
     }
 
+    // Escape while a new folder is named drops the name and makes nothing; the next Escape closes
+    // the dialog. The name to save under is kept meanwhile.
+    function test_escape_while_naming_a_new_folder() {
+        const name = appController.tr("filedialog.new_folder")
+        testSupport.runProgram("rm", ["-rf", testSupport.scratchFolder() + "/" + name])
+        setEditor(2, 2, [1, 2, 3, 4])
+        openStackCard()
+        mouseClick(named("stackSaveButton"))
+        const dialog = window.saveMatrixDialog
+        shown(dialog)
+        const button = part(dialog, "newFolderButton")
+        mouseClick(button)
+        tryVerify(function () { return dialog.newFolderField.activeFocus }, 2000)
+        screenshot("new-folder-naming")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !dialog.newFolderField.visible }, 2000)
+        verify(dialog.visible)
+        compare(window.activeFocusItem, button)
+        verify(button.visualFocus)
+        verify(!testSupport.fileExists(testSupport.scratchFolder() + "/" + name))
+        compare(dialog.fileNameField.text, "untitled.kelm")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !dialog.visible }, 2000)
+    }
+
     // Saving from the new-stack question: the typed name is saved, then the new stack follows.
     function test_save_from_the_new_stack_question() {
         testSupport.removeFile(url("antes.kelm"))
