@@ -51,7 +51,7 @@ EscapeDialog {
     // with the mark when the keys brought it there (the control they acted on had the mark).
     property bool openedByKeys: false
     function keyMarked(item) {
-        return item !== null && (item.visualFocus === true || item.keyMarked === true)
+        return !!item && (item.visualFocus === true || item.keyMarked === true)
     }
     function firstControl() {
         return showAbout ? aboutBackButton : (showTextHelp ? topicsBackButton : htmlCard)
