@@ -5,6 +5,7 @@
 #include "operations/operation_kinds.h"
 #include "operations/parameter_limits.h"
 #include "platform/file_stamp.h"
+#include "platform/new_folder.h"
 #include "platform/temp_folder.h"
 #include "platform/text_files.h"
 #include "settings/controller_settings.h"
@@ -307,6 +308,35 @@ int AppController::undecodableNameCount(const QString& folder) const {
     Q_UNUSED(folder);
 #endif
     return count;
+}
+
+QString AppController::makeFolder(const QString& folder, const QString& name) const {
+    const QString parent = localPathFromText(folder);
+    const auto notMade = [&](const char* reasonKey) {
+        return language_.trf(QStringLiteral("filedialog.folder_not_made"),
+                             {name, language_.tr(QString::fromLatin1(reasonKey))});
+    };
+    switch (makeFolderIn(parent, name)) {
+    case NewFolder::Made:
+        return {};
+    case NewFolder::EmptyName:
+        return language_.tr(QStringLiteral("filedialog.folder_name_needed"));
+    case NewFolder::NotAName:
+        return language_.trf(QStringLiteral("filedialog.folder_name_not_a_name"), {name});
+    case NewFolder::NameInUse:
+        return language_.trf(QStringLiteral("filedialog.folder_name_in_use"), {name});
+    case NewFolder::NoFolder:
+        return language_.trf(QStringLiteral("filedialog.no_folder"), {parent});
+    case NewFolder::NotWritable:
+        return notMade("filedialog.reason_not_writable");
+    case NewFolder::NameTooLong:
+        return notMade("filedialog.reason_name_too_long");
+    case NewFolder::DiskFull:
+        return notMade("filedialog.reason_disk_full");
+    case NewFolder::Failed:
+        break;
+    }
+    return notMade("error.unknown");
 }
 
 bool AppController::writeTextFile(const QString& path, const QString& content, const QString& replacing) {

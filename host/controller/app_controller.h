@@ -204,6 +204,10 @@ class AppController : public QObject, private SettingsWriter {
     Q_INVOKABLE bool folderListable(const QString& path) const;
     // Entries of the folder whose names are not UTF-8: Qt cannot name them, so no list shows them.
     Q_INVOKABLE int undecodableNameCount(const QString& folder) const;
+    // Makes the folder `name` in `folder` (a path or a file:// URL): "" when it was made, else why
+    // not, in the interface's language. An empty name, ".", "..", a name with a separator and a name
+    // in use are refused, and nothing is made.
+    Q_INVOKABLE QString makeFolder(const QString& folder, const QString& name) const;
     Q_INVOKABLE void setResolutionForNewStack(int value) { applyResolution(value); }
     Q_INVOKABLE void diagLog(const QString& message);
     // The update check's request: updateReplyReceived comes only for a whole reply within its bound

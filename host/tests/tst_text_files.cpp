@@ -179,6 +179,87 @@ class TextFiles : public QObject {
         QCOMPARE(c.pathKind(url(pipe)), QStringLiteral("other"));
     }
 
+    // The file dialog's new folder: made in the folder given (a path or a URL), with the name as
+    // typed; a name that is none, one in use or a folder that is not there is refused in the
+    // interface's language, and nothing is made.
+    void makesFoldersByTheirNameOnly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("errorKey");
+        QTest::addColumn<QString>("reasonKey");
+        struct Case {
+            const char* tag;
+            QString name;
+            const char* errorKey;
+            const char* reasonKey;
+        };
+        const Case cases[] = {
+            {"plain", "blades", "", ""},
+            {"blanks and accents kept", " hojas ñandú ", "", ""},
+            {"empty", "", "filedialog.folder_name_needed", ""},
+            {"blanks only", "   ", "filedialog.folder_name_needed", ""},
+            {"dot", ".", "filedialog.folder_name_not_a_name", ""},
+            {"dot dot", "..", "filedialog.folder_name_not_a_name", ""},
+            {"a path", "a/b", "filedialog.folder_name_not_a_name", ""},
+            {"up and out", "../out", "filedialog.folder_name_not_a_name", ""},
+            {"backslash", "a\\b", "filedialog.folder_name_not_a_name", ""},
+            {"a folder there", "taken folder", "filedialog.folder_name_in_use", ""},
+            {"a file there", "taken.kelm", "filedialog.folder_name_in_use", ""},
+            {"a link to nowhere there", "dangling", "filedialog.folder_name_in_use", ""},
+            {"too long", QString(300, 'x'), "filedialog.folder_not_made", "filedialog.reason_name_too_long"},
+            {"in a read-only folder", "locked/inner", "filedialog.folder_not_made",
+             "filedialog.reason_not_writable"},
+            {"in a missing folder", "missing/inner", "filedialog.no_folder", ""},
+        };
+        for (const Case& row : cases)
+            QTest::newRow(row.tag) << row.name << QString::fromLatin1(row.errorKey)
+                                   << QString::fromLatin1(row.reasonKey);
+    }
+    void makesFoldersByTheirNameOnly() {
+        QFETCH(QString, name);
+        QFETCH(QString, errorKey);
+        QFETCH(QString, reasonKey);
+        AppController c;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("taken folder"));
+        QVERIFY(c.writeTextFile(dir.filePath("taken.kelm"), QStringLiteral("{}")));
+        QVERIFY(QFile::link("nowhere", dir.filePath("dangling")));
+        QVERIFY(QDir(dir.path()).mkdir("locked"));
+        QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        // "locked/inner" and "missing/inner" are made in the folder before the slash
+        QString folder = dir.path();
+        QString leaf = name;
+        if (name.endsWith("/inner")) {
+            folder = dir.filePath(name.section('/', 0, 0));
+            leaf = QStringLiteral("inner");
+        }
+        if (errorKey == "filedialog.folder_name_not_a_name" || errorKey == "filedialog.folder_name_needed")
+            folder = dir.filePath("taken folder");
+        const QStringList before =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        if (reasonKey == "filedialog.reason_not_writable" && ::geteuid() == 0)
+            QSKIP("root writes into a read-only folder");
+        const QString said = c.makeFolder(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded), leaf);
+        QString expected;
+        if (errorKey == "filedialog.folder_not_made")
+            expected = c.trf(errorKey, {leaf, c.tr(reasonKey)});
+        else if (errorKey == "filedialog.no_folder")
+            expected = c.trf(errorKey, {folder});
+        else if (!errorKey.isEmpty())
+            expected = c.trf(errorKey, {leaf});
+        QCOMPARE(said, expected);
+        QVERIFY(!said.startsWith("filedialog."));
+        const QStringList after =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        if (errorKey.isEmpty()) {
+            QVERIFY(QFileInfo(folder + '/' + leaf).isDir());
+            QCOMPARE(after.size(), before.size() + 1);
+        } else {
+            QCOMPARE(after, before);
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath("out")));
+        QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     // A link is a name in use even when it leads nowhere, so a save asks before it replaces it; a loop
     // of links can be neither read nor written, and says so, and stays a loop.
     void linksAreNamesEvenWhenTheyLeadNowhere_data() {

@@ -37,7 +37,7 @@ ColumnLayout {
         return Language.tr("inspector.limited_to", [Numbers.limitText(mm, Units.system) + " " + Units.lenSuffix()])
     }
     // The columns or rows field: a text that is no whole number is refused with the limits; a count
-    // past them says what it was limited to.
+    // past them says what it was limited to, one below them which count it kept.
     function countProblem(isColumns) {
         if (!editor.countRefused(isColumns))
             return ""
@@ -45,6 +45,10 @@ ColumnLayout {
     }
     function countLimitNote(isColumns) {
         const note = editor.countNote(isColumns)
+        if (note !== null && note.belowMin === true)
+            return Language.tr("inspector.count_below_min", [String(side.min), isColumns ? editor.stackMatrixColsInput
+                                                                                          : editor.stackMatrixRowsInput,
+                                                             String(side.max)])
         if (note === null || note.limitedTo === undefined)
             return ""
         return Language.tr("inspector.limited_to", [String(note.limitedTo)])

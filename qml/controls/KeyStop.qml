@@ -1,9 +1,10 @@
 import QtQuick
 import Brakmor
 
-// Makes the control it fills a Tab stop that Space, Return and Enter press, for controls drawn
-// without a Quick Controls button. Only Tab gives it the focus (a click goes to the control's own
-// handler), so its mark is the keyboard's.
+// Makes the control it fills a Tab stop that Space presses, and Return and Enter through the
+// window's Return (which on the stack card creates the stack instead), for controls drawn without a
+// Quick Controls button. Only Tab gives it the focus (a click goes to the control's own handler),
+// so its mark is the keyboard's, until a click on the control takes the mark off.
 Item {
     id: stop
 
@@ -11,19 +12,21 @@ Item {
     property real radius: 0
     // the mark may stand over a part of the control only
     property alias markItem: mark
+    // The keyboard stays here without its mark (the control was clicked since Tab reached it).
+    property bool quietFocus: false
+    readonly property bool keyMarked: activeFocus && !quietFocus
 
     signal activated()
 
-    function isPressKey(key) {
-        return key === Qt.Key_Space || key === Qt.Key_Return || key === Qt.Key_Enter
+    function pressByKeys() {
+        stop.activated()
     }
 
     anchors.fill: parent
     activeFocusOnTab: true
-    // The window's Return shortcut must not take the key from the control the keyboard stands on.
-    Keys.onShortcutOverride: function (event) { event.accepted = stop.isPressKey(event.key) }
+    onActiveFocusChanged: if (!activeFocus) quietFocus = false
     Keys.onPressed: function (event) {
-        if (!stop.isPressKey(event.key))
+        if (event.key !== Qt.Key_Space)
             return
         event.accepted = true
         if (!event.isAutoRepeat)
@@ -32,7 +35,7 @@ Item {
 
     FocusFrame {
         id: mark
-        shown: stop.activeFocus
+        shown: stop.keyMarked
         // a dark line inside the mark, so it stands out on the light swatches too
         Rectangle {
             anchors.fill: parent

@@ -15,7 +15,13 @@ EscapeDialog {
     id: dialog
 
     escapeLevel: EscapeStack.FileDialog
-    function closeOnEscape() { reject() }
+    // Escape while a new folder is being named drops the name, not the dialog.
+    function closeOnEscape() {
+        if (namingFolder)
+            cancelNewFolder()
+        else
+            reject()
+    }
 
     property bool saveMode: false
     // Given to a typed name without one, as file dialogs do.
@@ -33,10 +39,13 @@ EscapeDialog {
     property bool folderUnreadable: false
     // Entries of the folder on show that no list can name (names that are not UTF-8).
     property int hiddenNames: 0
+    // A new folder is being named at the top of the list (saving only).
+    property bool namingFolder: false
 
     readonly property alias fileNameField: nameField
     readonly property alias folderPathField: pathField
     readonly property alias fileList: list
+    readonly property alias newFolderField: newFolderField
     readonly property alias folderModel: folderModel
     readonly property string homeFolder: String(StandardPaths.writableLocation(StandardPaths.HomeLocation))
 
@@ -53,6 +62,7 @@ EscapeDialog {
     }
 
     function showFolder(url) {
+        namingFolder = false
         currentFolder = url
         pathField.text = Paths.localPathOf(url)
         list.currentIndex = -1
@@ -95,6 +105,37 @@ EscapeDialog {
         }
         nameField.text = entry.name
         chooseTyped()
+    }
+
+    // The New folder button: a name is typed in place, at the top of the list.
+    function startNewFolder() {
+        problem = ""
+        newFolderField.text = Language.tr("filedialog.new_folder")
+        namingFolder = true
+        list.positionViewAtBeginning()
+        newFolderField.forceActiveFocus()
+    }
+
+    // Made in the folder on show and entered; a name the host refuses stays, with its reason.
+    function makeNewFolder() {
+        if (!Qt.isQtObject(Controller))
+            return
+        const name = newFolderField.text
+        const refused = Controller.makeFolder(String(currentFolder), name)
+        if (refused.length > 0) {
+            problem = refused
+            newFolderField.forceActiveFocus()
+            return
+        }
+        showFolder(Paths.childUrl(currentFolder, name))
+        nameField.forceActiveFocus()
+    }
+
+    function cancelNewFolder() {
+        namingFolder = false
+        problem = ""
+        newFolderButton.forceActiveFocus(Qt.TabFocusReason)
+        newFolderButton.focusReason = Qt.TabFocusReason
     }
 
     function finish(url) {
@@ -161,6 +202,9 @@ EscapeDialog {
                 chooseTyped()
         } else {
             problem = Language.tr("filedialog.no_folder", [target.length > 0 ? Paths.localPathOf(target) : pathField.text])
+            // the list shows the folder on show still: so does its path
+            pathField.text = Paths.localPathOf(currentFolder)
+            pathField.selectAll()
         }
     }
 
@@ -192,6 +236,7 @@ EscapeDialog {
         showFolder(folder.length > 0 ? folder : startFolder())
         nameField.text = name
     }
+    onClosed: namingFolder = false
     onOpened: {
         if (saveMode)
             nameField.forceActiveFocus()
@@ -248,6 +293,16 @@ EscapeDialog {
                 Layout.fillWidth: true
                 Accessible.name: Language.tr("filedialog.folder")
                 onAccepted: dialog.goToTypedFolder()
+                // A path typed and left without Return was not taken: the field names the folder on show.
+                onActiveFocusChanged: if (!activeFocus) text = Paths.localPathOf(dialog.currentFolder)
+            }
+            CompactButton {
+                id: newFolderButton
+                objectName: "newFolderButton"
+                visible: dialog.saveMode
+                Layout.minimumWidth: 80
+                text: Language.tr("filedialog.new_folder")
+                onClicked: dialog.startNewFolder()
             }
         }
 
@@ -260,11 +315,44 @@ EscapeDialog {
             // The keyboard's mark stands on the current row; around the list while none is current.
             FocusFrame { objectName: "fileListMark"; shown: list.marked && list.currentIndex < 0 }
 
+            // The new folder's name, typed in place above the folder's entries.
+            Rectangle {
+                id: newFolderRow
+                objectName: "newFolderRow"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 1
+                height: dialog.namingFolder ? 30 : 0
+                visible: dialog.namingFolder
+                color: "#1c2a40"
+                Rectangle { x: 8; y: 9; width: 6; height: 3; color: "#e8c15a" }
+                Rectangle { x: 8; y: 11; width: 14; height: 10; color: "#e8c15a" }
+                CompactTextField {
+                    id: newFolderField
+                    objectName: "newFolderField"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 30
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitHeight: 24
+                    enabled: dialog.namingFolder
+                    Accessible.name: Language.tr("filedialog.new_folder_name")
+                    onTextEdited: dialog.problem = ""
+                    onAccepted: dialog.makeNewFolder()
+                }
+            }
+
             ListView {
                 id: list
                 objectName: "fileList"
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.top: newFolderRow.bottom
                 anchors.margins: 1
+                anchors.topMargin: dialog.namingFolder ? 1 : 0
                 clip: true
                 model: folderModel
                 currentIndex: -1

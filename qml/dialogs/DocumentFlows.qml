@@ -468,9 +468,16 @@ Item {
             flows.stampAwaitingReplace = ""
             flows.writeSave(target, asked)
         }
+        // Back to the save dialog with the name asked about, so that another can be chosen; the
+        // save still goes on to what it was for.
         onCancelChosen: {
             close()
-            flows.clearContinuations()
+            const target = flows.saveAwaitingReplace
+            flows.saveAwaitingReplace = ""
+            flows.stampAwaitingReplace = ""
+            if (target.length > 0)
+                saveMatrix.selectedFile = Paths.urlOfLocalPath(Paths.localPathOf(target))
+            saveMatrix.open()
         }
     }
 

@@ -37,7 +37,8 @@ QtObject {
     // The length fields whose number was limited, by input name: the millimetres it was limited to.
     property var stackLengthLimitedMm: ({})
     // The columns and rows fields' word on the last text typed ("cols", "rows"): { refused: true } for
-    // a text that is no whole number, { limitedTo: n } for a count that was limited.
+    // a text that is no whole number, { limitedTo: n } for a count that was limited, { belowMin: true }
+    // for a count too small, which kept the count there was (told once the edit ends).
     property var stackCountNotes: ({})
 
     property var stackMatrixCells: []
@@ -80,6 +81,8 @@ QtObject {
     property var pendingUndo: null
     // A columns or rows field edit under way: the matrix as it was when the edit began.
     property var countEdit: null
+    // The edit's last text was a whole number below the limit.
+    property bool countEditBelowMin: false
 
     // sizes and cells
 
@@ -436,6 +439,8 @@ QtObject {
             note = { limitedTo: side.max }
         }
         setCountNote(isColumns, note)
+        // told only at the end: "1" may be on its way to "12"
+        countEditBelowMin = whole && Number(typed) < side.min
         const cols = isColumns ? n : base.cols
         const rows = isColumns ? base.rows : n
         if (isColumns)
@@ -454,7 +459,7 @@ QtObject {
         const known = stackCountNotes[key] || null
         // each edit makes its note anew: the same note again changes nothing
         if (known === note || (known !== null && note !== null && known.refused === note.refused
-                                && known.limitedTo === note.limitedTo))
+                                && known.limitedTo === note.limitedTo && known.belowMin === note.belowMin))
             return
         const notes = Object.assign({}, stackCountNotes)
         notes[key] = note
@@ -476,6 +481,9 @@ QtObject {
             if (base.cols !== stackMatrixCols() || base.rows !== stackMatrixRows())
                 pushSnapshot(base)
             setSize(stackMatrixCols(), stackMatrixRows())
+            if (countEditBelowMin)
+                setCountNote(isColumns, { belowMin: true })
+            countEditBelowMin = false
         }
         return isColumns === false ? stackMatrixRowsInput : stackMatrixColsInput
     }

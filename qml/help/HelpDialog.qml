@@ -47,19 +47,39 @@ EscapeDialog {
         return url
     }
 
-    // The view that goes takes the focused control with it: the content holds the focus again, so
-    // that the next Tab starts on the new view.
-    function refocusContent() {
-        if (visible)
-            content.forceActiveFocus()
+    // The first control of the view shown takes the keyboard, on opening and at each change of view;
+    // with the mark when the keys brought it there (the control they acted on had the mark).
+    property bool openedByKeys: false
+    function keyMarked(item) {
+        return !!item && (item.visualFocus === true || item.keyMarked === true)
     }
-    onShowTextHelpChanged: refocusContent()
-    onShowAboutChanged: refocusContent()
+    function firstControl() {
+        return showAbout ? aboutBackButton : (showTextHelp ? topicsBackButton : htmlCard)
+    }
+    function focusFirstControl(byKeys) {
+        if (!visible)
+            return
+        const first = firstControl()
+        const reason = byKeys ? Qt.TabFocusReason : Qt.OtherFocusReason
+        first.forceActiveFocus(reason)
+        // a control that held the focus already keeps its old reason otherwise
+        if (first.focusReason !== undefined)
+            first.focusReason = reason
+        else
+            first.quietFocus = !byKeys
+    }
+    function viewChanged() {
+        focusFirstControl(keyMarked(content.Window.activeFocusItem))
+    }
+    onShowTextHelpChanged: viewChanged()
+    onShowAboutChanged: viewChanged()
 
     onAboutToShow: {
+        openedByKeys = keyMarked(content.Window.activeFocusItem)
         showTextHelp = false
         showAbout = false
     }
+    onOpened: focusFirstControl(openedByKeys)
 
     // The height kept free above the dialog for the window's notice about it.
     property real noticeRoom: 0
@@ -92,14 +112,12 @@ EscapeDialog {
 
     // The views sit on the dialog's own padding, in line with its title, so the topic list has the
     // height for every title.
-    // The content holds the focus on opening, so that the first Tab reaches the ways in before the
-    // Close button below them; no mark shows until then.
     contentItem: Item {
         id: content
         objectName: "helpContent"
         focus: true
-        // Qt's focus chain would leave the content for the footer, and the content keeps the focus
-        // when the view it lay in goes: the first Tab takes the first control of the view shown.
+        // Qt's focus chain would leave the content for the footer, should the content ever hold the
+        // focus: the first Tab takes the first control of the view shown.
         Keys.onTabPressed: function (event) {
             if (Window.activeFocusItem !== content) {
                 event.accepted = false

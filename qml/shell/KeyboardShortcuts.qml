@@ -90,26 +90,41 @@ Item {
             featureJumps.cancelPendingSeparator()
     }
 
-    function returnActs() {
+    // With the stack card open and nothing asked, Return and Enter create the stack wherever the
+    // keyboard stands but in a text field, whatever control holds the mark.
+    function returnCreates() {
         return Qt.isQtObject(Controller) && stackCardOpen() && singleKeysFree
     }
-    // The button Tab has put the focus on: Return and Enter press it, as Space does, before any
-    // window shortcut. A button focused by a click leaves Return to the window.
-    function keyboardFocusedButton() {
+    // The control Tab has put the keyboard on: elsewhere Return and Enter press it, as Space does,
+    // before any window shortcut. A control focused by a click leaves Return to the window.
+    function keyboardFocusedControl() {
         const item = Window.activeFocusItem
-        if (item && item.visualFocus === true && item.enabled && typeof item.toggle === "function")
+        if (!item || !item.enabled)
+            return null
+        if (item.visualFocus === true && typeof item.toggle === "function")
+            return item
+        if (item.keyMarked === true && typeof item.pressByKeys === "function")
             return item
         return null
     }
+    function returnActs() {
+        return returnCreates() || keyboardFocusedControl() !== null
+    }
     function pressReturn() {
-        const button = keyboardFocusedButton()
-        if (button === null) {
+        if (returnCreates()) {
             cards.createStackFromInspector()
             return
         }
-        if (button.checkable)
-            button.toggle()
-        button.clicked()
+        const control = keyboardFocusedControl()
+        if (control === null)
+            return
+        if (typeof control.pressByKeys === "function") {
+            control.pressByKeys()
+            return
+        }
+        if (control.checkable)
+            control.toggle()
+        control.clicked()
     }
     function historyStepActs() {
         return Qt.isQtObject(Controller) && !modalPopupOpen() && (editorScreenShown() || !busyRunner.operationBusy)
@@ -141,13 +156,13 @@ Item {
     Shortcut {
         sequence: "Return"
         context: Qt.ApplicationShortcut
-        enabled: keys.keyboardFocusedButton() !== null || keys.returnActs()
+        enabled: keys.returnActs()
         onActivated: keys.pressReturn()
     }
     Shortcut {
         sequence: "Enter"
         context: Qt.ApplicationShortcut
-        enabled: keys.keyboardFocusedButton() !== null || keys.returnActs()
+        enabled: keys.returnActs()
         onActivated: keys.pressReturn()
     }
     Shortcut {

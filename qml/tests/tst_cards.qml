@@ -197,25 +197,32 @@ WindowTestCase {
 
     // However the edit ends, the field shows the count in effect, also after text the validator
     // held as intermediate. While typing, a count past the limit shows the limit at once, however it
-    // was typed, and a text on its way to a count stays as typed.
+    // was typed, and a text on its way to a count stays as typed. A count below the limit keeps the
+    // count there was, and once the edit ends the field says why, as it does for one past the limit.
     function test_count_field_shows_the_count_when_editing_ends_data() {
         const bs = Qt.Key_Backspace
+        const below = "Menos de 2: queda 40. Escribe de 2 a 256."
         return [
-            { tag: "0, Return", typed: "0", end: "return", shown: "40" },
+            { tag: "0, Return", typed: "0", end: "return", shown: "40", endNote: below },
             { tag: "empty, Return", typed: "", end: "return", shown: "40" },
-            { tag: "0, Tab", typed: "0", end: "tab", shown: "40" },
+            { tag: "0, Tab", typed: "0", end: "tab", shown: "40", endNote: below },
             { tag: "empty, focus lost", typed: "", end: "focus", shown: "40" },
-            { tag: "300, Return", typed: "300", end: "return", shown: "256" },
+            { tag: "300, Return", typed: "300", end: "return", shown: "256", endNote: "Limitado a 256." },
             { tag: "7, Tab", typed: "7", end: "tab", shown: "7" },
             { tag: "300 after a letter taken back, Tab", keys: ["3", "0", "a", bs, "0"], typing: "256", end: "tab",
-              shown: "256", note: "Limitado a 256." },
+              shown: "256", note: "Limitado a 256.", endNote: "Limitado a 256." },
             { tag: "300 rows after a letter taken back, Return", rows: true, keys: ["3", "0", "a", bs, "0"], typing: "256",
-              end: "return", shown: "256", note: "Limitado a 256." },
+              end: "return", shown: "256", note: "Limitado a 256.", endNote: "Limitado a 256." },
             { tag: "2560, English", language: "en", keys: ["2", "5", "6", "0"], typing: "256", end: "return", shown: "256",
-              note: "Limited to 256." },
+              note: "Limited to 256.", endNote: "Limited to 256." },
             { tag: "12 rows over a text emptied on the way", rows: true, keys: ["3", bs, "1", "2"], typing: "12", end: "tab",
               shown: "12" },
-            { tag: "emptied on the way, Tab", keys: ["3", bs], typing: "", end: "tab", shown: "40" }
+            { tag: "emptied on the way, Tab", keys: ["3", bs], typing: "", end: "tab", shown: "40" },
+            { tag: "-5, Tab", keys: ["-", "5"], typing: "-5", end: "tab", shown: "40", endNote: below },
+            { tag: "1 row, Tab", rows: true, keys: ["1"], typing: "1", end: "tab", shown: "40", endNote: below },
+            { tag: "1 on the way to 12, Tab", keys: ["1", "2"], typing: "12", end: "tab", shown: "12" },
+            { tag: "1, Return, English", language: "en", keys: ["1"], typing: "1", end: "return", shown: "40",
+              endNote: "Below 2: 40 kept. Enter 2 to 256." }
         ]
     }
     function test_count_field_shows_the_count_when_editing_ends(data) {
@@ -244,6 +251,10 @@ WindowTestCase {
         else
             child("stackWidthRow").field.forceActiveFocus()
         compare(field.text, data.shown)
+        const note = findChild(row, "fieldNote")
+        compare(note.visible, data.endNote !== undefined, note.text)
+        if (data.endNote !== undefined)
+            compare(note.text, data.endNote)
         compare(data.rows ? window.stackMatrixRowsInput : window.stackMatrixColsInput, data.shown)
         compare(data.rows ? window.stackMatrixColsInput : window.stackMatrixRowsInput, "40")
         compare(window.stackMatrixCells.length, Number(data.shown) * 40)

@@ -22,6 +22,7 @@ TestCase {
 
     function initTestCase() {
         verify(dialogComponent.status === Component.Ready, dialogComponent.errorString())
+        cleanup()
         testSupport.runProgram("mkdir", ["-p", folder() + "/sub"])
         testSupport.writeFile(urlOf("barra.kelm"), "{}")
         testSupport.writeFile(urlOf("sub/dentro.kelm"), "{}")
@@ -163,9 +164,11 @@ TestCase {
             { tag: "a folder is shown", save: false, path: "sub", folder: "sub", accepted: 0 },
             { tag: "opening a file chooses it", save: false, path: "sub/dentro.kelm", folder: "sub", accepted: 1 },
             { tag: "saving over a file names it", save: true, path: "barra.kelm", folder: "", name: "barra.kelm", accepted: 0 },
-            { tag: "missing", save: false, path: "/no/such/place", problem: tr("filedialog.no_folder", ["/no/such/place"]), accepted: 0 }
+            { tag: "missing", save: false, path: "/no/such/place", problem: tr("filedialog.no_folder", ["/no/such/place"]), accepted: 0 },
+            { tag: "missing, saving", save: true, path: "hojas", problem: tr("filedialog.no_folder", [folder() + "/hojas"]), accepted: 0 }
         ]
     }
+    // A missing folder is refused, and the path goes back to the folder whose entries the list shows.
     function test_folder_path(row) {
         openDialog(row.save)
         typeInto(dialog.folderPathField, row.path.charAt(0) === "/" ? row.path : folder() + "/" + row.path)
@@ -173,6 +176,8 @@ TestCase {
         if (row.problem !== undefined) {
             compare(dialog.problem, row.problem)
             compare(Paths.localPathOf(dialog.currentFolder), folder())
+            compare(dialog.folderPathField.text, folder())
+            tryCompare(dialog.folderModel, "count", 2)
             return
         }
         compare(Paths.localPathOf(dialog.currentFolder), folder() + (row.folder.length > 0 ? "/" + row.folder : ""))
@@ -180,6 +185,90 @@ TestCase {
             compare(dialog.fileNameField.text, row.name)
             compare(dialog.fileNameField.activeFocus, true)
         }
+    }
+
+    // A path typed and left without Return is not taken: the field names the folder on show again.
+    function test_folder_path_left_untaken() {
+        openDialog(true)
+        const path = dialog.folderPathField
+        path.forceActiveFocus()
+        waitForQueuedCalls()
+        typeText("/no/such/place")
+        keyClick(Qt.Key_Tab)
+        verify(!path.activeFocus)
+        compare(path.text, folder())
+        compare(Paths.localPathOf(dialog.currentFolder), folder())
+    }
+
+    // Saving: New folder names a folder in place, at the top of the list; Return makes it in the
+    // folder on show and enters it, the name to save under kept; a name the host refuses stays with
+    // its reason, and nothing is made.
+    function test_new_folder_data() {
+        return [
+            { tag: "a name typed", how: "click", typed: "hojas", made: "hojas" },
+            { tag: "by the keys", how: "keys", typed: "hojas tab", made: "hojas tab" },
+            { tag: "the name proposed", how: "click", typed: null, made: tr("filedialog.new_folder") },
+            { tag: "a name in use", how: "click", typed: "sub", problem: tr("filedialog.folder_name_in_use", ["sub"]) },
+            { tag: "a path", how: "click", typed: "a/b", problem: tr("filedialog.folder_name_not_a_name", ["a/b"]) },
+            { tag: "empty", how: "click", typed: "", problem: tr("filedialog.folder_name_needed") }
+        ]
+    }
+    function test_new_folder(row) {
+        const made = row.made !== undefined ? folder() + "/" + row.made : ""
+        if (made.length > 0)
+            testSupport.runProgram("rm", ["-rf", made])
+        openDialog(true)
+        dialog.fileNameField.text = "barra nueva.kelm"
+        const button = findChild(dialog.contentItem, "newFolderButton")
+        verify(button.visible)
+        compare(button.text, tr("filedialog.new_folder"))
+        if (row.how === "keys") {
+            for (let i = 0; i < 20 && !button.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(button.visualFocus)
+            keyClick(Qt.Key_Space)
+        } else {
+            mouseClick(button)
+        }
+        const field = dialog.newFolderField
+        tryVerify(function () { return field.visible && field.activeFocus }, 2000)
+        compare(field.text, tr("filedialog.new_folder"))
+        // the proposal is selected: typing replaces it
+        waitForQueuedCalls()
+        if (row.typed === "")
+            keyClick(Qt.Key_Delete)
+        else if (row.typed !== null)
+            typeText(row.typed)
+        keyClick(Qt.Key_Return)
+        if (row.problem !== undefined) {
+            compare(dialog.problem, row.problem)
+            verify(field.visible && field.activeFocus)
+            compare(Paths.localPathOf(dialog.currentFolder), folder())
+            compare(testSupport.runProgram("ls", ["-A", folder()]).stdout.trim().split("\n").sort(),
+                    ["barra.kelm", "notas.txt", "sub"])
+            return
+        }
+        verify(testSupport.fileExists(Paths.urlOfLocalPath(made)))
+        compare(Paths.localPathOf(dialog.currentFolder), made)
+        compare(dialog.folderPathField.text, made)
+        verify(!field.visible)
+        tryCompare(dialog.folderModel, "count", 0)
+        compare(dialog.fileNameField.text, "barra nueva.kelm")
+        verify(dialog.fileNameField.activeFocus)
+        compare(dialog.problem, "")
+        keyClick(Qt.Key_Return)
+        compare(accepted, 1)
+        compare(Paths.localPathOf(dialog.selectedFile), made + "/barra nueva.kelm")
+    }
+    function cleanup() {
+        for (const name of ["hojas", "hojas tab", tr("filedialog.new_folder")])
+            testSupport.runProgram("rm", ["-rf", folder() + "/" + name])
+    }
+
+    // Opening makes no folders.
+    function test_no_new_folder_when_opening() {
+        openDialog(false)
+        verify(!findChild(dialog.contentItem, "newFolderButton").visible)
     }
 
     // Opening: the list has the keys; a letter starts a name, Return enters a folder, Backspace goes up.
@@ -267,8 +356,8 @@ TestCase {
     }
     function test_list_is_a_tab_stop(row) {
         openDialog(row.save)
-        const cycle = ["folderUpButton", "homeFolderButton", "folderPathField", "fileList", "fileNameField",
-                       "nameFilter:0", "nameFilter:1", "fileDialogCancel", "fileDialogAccept"]
+        const cycle = ["folderUpButton", "homeFolderButton", "folderPathField"].concat(row.save ? ["newFolderButton"] : [])
+                .concat(["fileList", "fileNameField", "nameFilter:0", "nameFilter:1", "fileDialogCancel", "fileDialogAccept"])
         let at = cycle.indexOf(focusedName())
         verify(at >= 0, "the dialog opens on " + focusedName())
         for (let i = 1; i <= cycle.length; ++i) {

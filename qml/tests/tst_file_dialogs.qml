@@ -100,6 +100,103 @@ DocumentsTestCase {
         compare(window.currentMatrixFileName, "vieja.kelm")
     }
 
+    // Cancel (or Escape) on the replace question goes back to the save dialog with the name and the
+    // folder kept, as the platform's dialogs do: another name can be chosen, and the save goes on
+    // to what it was for (a new stack after the new-stack question's Save).
+    function test_cancel_on_replace_goes_back_to_the_dialog_data() {
+        return [
+            { tag: "matrix file, Cancel", save: "card", answer: "cancel", taken: "vieja.kelm", other: "otra", written: "otra.kelm" },
+            { tag: "matrix file, Escape", save: "card", answer: "escape", taken: "vieja.kelm", other: "otra", written: "otra.kelm" },
+            { tag: "project document, Cancel", save: "card", stack: true, answer: "cancel", taken: "vieja.kelm", other: "otra",
+              written: "otra.kelm" },
+            { tag: "from the new-stack question", save: "question", stack: true, answer: "cancel", taken: "vieja.kelm",
+              other: "otra", written: "otra.kelm" },
+            { tag: "worksheet, Cancel", save: "worksheet", stack: true, answer: "cancel", taken: "vieja.pdf", other: "otra",
+              written: "otra.pdf" },
+            { tag: "worksheet, Escape", save: "worksheet", stack: true, answer: "escape", taken: "vieja.pdf", other: "otra",
+              written: "otra.pdf" }
+        ]
+    }
+    function test_cancel_on_replace_goes_back_to_the_dialog(row) {
+        testSupport.writeFile(url(row.taken), "viejo")
+        testSupport.removeFile(url(row.written))
+        if (row.stack)
+            makeStack()
+        else
+            setEditor(2, 2, [1, 2, 3, 4])
+        let dialog = window.saveMatrixDialog
+        let replace = window.replaceFileConfirmDialog
+        if (row.save === "worksheet") {
+            dialog = window.saveWorksheetDialog
+            replace = window.replaceWorksheetDialog
+            mouseClick(named("ribbon:worksheet"))
+        } else if (row.save === "question") {
+            window.toggleRibbonOverlay(window.headerActions[0])
+            const question = window.newFileConfirmDialog
+            shown(question)
+            mouseClick(button(question, "questionSave"))
+        } else {
+            openStackCard()
+            mouseClick(named("stackSaveButton"))
+        }
+        shown(dialog)
+        typeText(row.taken.replace(/\.[a-z]+$/, ""))
+        keyClick(Qt.Key_Return)
+        shown(replace)
+        compare(replace.fileName, row.taken)
+        if (row.answer === "escape")
+            keyClick(Qt.Key_Escape)
+        else
+            mouseClick(part(replace, "replaceCancel"))
+        tryVerify(function () { return !replace.visible && dialog.opened }, 2000)
+        compare(testSupport.readFile(url(row.taken)), "viejo")
+        compare(dialog.fileNameField.text, row.taken)
+        compare(Paths.localPathOf(dialog.currentFolder), testSupport.scratchFolder())
+        tryVerify(function () { return dialog.fileNameField.activeFocus }, 2000)
+        screenshot("replace-cancelled-" + row.tag.replace(/[ ,]+/g, "-"))
+        // the name is selected: typing replaces it
+        waitForQueuedCalls()
+        typeText(row.other)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return !dialog.visible }, 2000)
+        verify(testSupport.fileExists(url(row.written)), row.written + " not written")
+        compare(testSupport.readFile(url(row.taken)), "viejo")
+        if (row.save === "worksheet") {
+            verify(testSupport.readFile(url(row.written)).startsWith("%PDF-1.4"))
+            compare(window.pendingWorksheetPdf, "")
+        } else if (row.save === "question") {
+            tryCompare(appController, "historyStepCount", 0)
+            compare(window.newFilePendingAfterSave, false)
+        } else {
+            compare(window.currentMatrixFileName, row.written)
+        }
+    }
+
+    // Escape while a new folder is named drops the name and makes nothing; the next Escape closes
+    // the dialog. The name to save under is kept meanwhile.
+    function test_escape_while_naming_a_new_folder() {
+        const name = appController.tr("filedialog.new_folder")
+        testSupport.runProgram("rm", ["-rf", testSupport.scratchFolder() + "/" + name])
+        setEditor(2, 2, [1, 2, 3, 4])
+        openStackCard()
+        mouseClick(named("stackSaveButton"))
+        const dialog = window.saveMatrixDialog
+        shown(dialog)
+        const button = part(dialog, "newFolderButton")
+        mouseClick(button)
+        tryVerify(function () { return dialog.newFolderField.activeFocus }, 2000)
+        screenshot("new-folder-naming")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !dialog.newFolderField.visible }, 2000)
+        verify(dialog.visible)
+        compare(window.activeFocusItem, button)
+        verify(button.visualFocus)
+        verify(!testSupport.fileExists(testSupport.scratchFolder() + "/" + name))
+        compare(dialog.fileNameField.text, "untitled.kelm")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !dialog.visible }, 2000)
+    }
+
     // Saving from the new-stack question: the typed name is saved, then the new stack follows.
     function test_save_from_the_new_stack_question() {
         testSupport.removeFile(url("antes.kelm"))
@@ -393,11 +490,13 @@ DocumentsTestCase {
         appController.language = "es"
     }
 
+    // Cancel or Escape goes back to the save dialog, whose Escape drops the report.
     function test_worksheet_replace_question_data() {
         return [
             { tag: "replace", answer: "replaceConfirm", replaced: true },
             { tag: "cancel", answer: "replaceCancel", replaced: false },
-            { tag: "escape", answer: "", replaced: false }
+            { tag: "escape", answer: "", replaced: false },
+            { tag: "a link swapped in under the question", answer: "replaceConfirm", replaced: false, swapped: true }
         ]
     }
     function test_worksheet_replace_question(row) {
@@ -412,13 +511,32 @@ DocumentsTestCase {
         shown(replace)
         compare(replace.fileName, "ocupado.pdf")
         compare(testSupport.readFile(url("ocupado.pdf")), "viejo")
+        if (row.swapped) {
+            testSupport.writeFile(url("otro.pdf"), "otro")
+            testSupport.removeFile(url("ocupado.pdf"))
+            verify(testSupport.makeLink("otro.pdf", url("ocupado.pdf")))
+        }
         if (row.answer === "")
             keyClick(Qt.Key_Escape)
         else
             mouseClick(part(replace, row.answer))
         tryVerify(function () { return !replace.visible }, 2000)
+        if (!row.replaced) {
+            tryVerify(function () { return dialog.opened }, 2000)
+            verify(window.pendingWorksheetPdf !== "")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !dialog.visible }, 2000)
+        }
         compare(testSupport.readFile(url("ocupado.pdf")).startsWith("%PDF-1.4"), row.replaced)
         compare(window.pendingWorksheetPdf, "")
+        if (row.swapped) {
+            compare(testSupport.readFile(url("otro.pdf")), "otro")
+            tryVerify(function () { return window.worksheetNoticeVisible })
+            verify(window.worksheetNotice.indexOf("mientras se mostraba la pregunta") >= 0, window.worksheetNotice)
+            testSupport.removeFile(url("ocupado.pdf"))
+            testSupport.removeFile(url("otro.pdf"))
+            return
+        }
         compare(window.worksheetNoticeVisible, row.replaced)
     }
 

@@ -85,33 +85,91 @@ WindowTestCase {
                  { tag: "Return", key: Qt.Key_Return },
                  { tag: "Enter", key: Qt.Key_Enter } ]
     }
-    // Return on a button does not fall through to the window's Return (which would create the stack).
+    // With no card open, Space, Return and Enter press the button Tab put the keyboard on, and
+    // Return does not fall through to the window's Return.
     function test_keys_press_the_focused_button(data) {
-        compare(window.activeOverlayActionId, "files:new")
-        const size = tabTo("brushSize_12")
-        verify(size !== null)
+        verify(appController.createStackFromMatrix(4, 4, 1.0, JSON.stringify(new Array(16).fill(2)), 40, 100))
+        window.closeRibbonOverlay()
+        const twist = tabTo("ribbon:deform:twist")
+        verify(twist !== null)
         keyClick(data.key)
-        compare(Number(window.stackMatrixBrushSize), 12)
-        const tool = tabTo("toolButton_circle")
-        verify(tool !== null)
+        tryCompare(window, "activeOverlayActionId", "deform:twist")
+        const close = tabTo("leftPanelCloseButton")
+        verify(close !== null)
         keyClick(data.key)
-        compare(window.stackMatrixTool, "circle")
+        tryCompare(window, "activeOverlayActionId", "")
         waitForQueuedCalls()
-        compare(appController.historyStepCount, 0)
-        compare(window.operationBusy, false)
-        // Return on the create button creates, once
-        verify(tabTo("stackCreateButton") !== null)
-        keyClick(data.key)
-        tryCompare(window, "operationBusy", false, 20000)
         compare(appController.historyStepCount, 1)
+        compare(window.operationBusy, false)
     }
 
-    // With the stack card open and no button under the keyboard, Return still creates the stack.
-    function test_return_without_a_focused_button_creates() {
-        mouseClick(named("brushSize_4"))
-        keyClick(Qt.Key_Return)
+    // With the stack card open and nothing asked, Return and Enter create the stack wherever the
+    // keyboard stands but in a text field: on a button with its mark, the New that opened the card
+    // again, or nothing; Space still presses the button.
+    function test_return_on_the_stack_card_creates_data() {
+        return [
+            { tag: "no control under the keyboard", key: Qt.Key_Return, steps: [] },
+            { tag: "brush size clicked", key: Qt.Key_Return, steps: ["click:brushSize_4"] },
+            { tag: "brush size with its mark, Return", key: Qt.Key_Return, steps: ["tab:brushSize_12"] },
+            { tag: "brush size with its mark, Enter", key: Qt.Key_Enter, steps: ["tab:brushSize_12"] },
+            { tag: "copper swatch with its mark", key: Qt.Key_Return, steps: ["tab:swatchKeys_C"] },
+            { tag: "language flag with its mark", key: Qt.Key_Return, steps: ["tab:languageKeys:en"] },
+            { tag: "Save with its mark", key: Qt.Key_Return, steps: ["tab:stackSaveButton"] },
+            { tag: "the resolution slider", key: Qt.Key_Return, steps: ["tab:resolutionSlider"] },
+            // the card opened at start closed by Escape, opened again by a click on New
+            { tag: "New clicked after Escape", key: Qt.Key_Return, steps: ["escape", "click:ribbon:files:new"] },
+            { tag: "New clicked after Escape, Enter", key: Qt.Key_Enter, steps: ["escape", "click:ribbon:files:new"] },
+            // ... or by Space on New, where the keyboard went back with its mark
+            { tag: "Space on New after Escape", key: Qt.Key_Return, steps: ["escape", "space"] },
+            { tag: "Space on New after Escape, Enter", key: Qt.Key_Enter, steps: ["escape", "space"] }
+        ]
+    }
+    function test_return_on_the_stack_card_creates(data) {
+        for (const step of data.steps) {
+            if (step === "escape") {
+                keyClick(Qt.Key_Escape)
+                tryCompare(window, "activeOverlayActionId", "")
+            } else if (step === "space") {
+                compare(window.activeFocusItem, named("ribbon:files:new"))
+                verify(window.activeFocusItem.visualFocus)
+                keyClick(Qt.Key_Space)
+            } else if (step.startsWith("click:")) {
+                mouseClick(named(step.substring(6)))
+            } else {
+                verify(tabTo(step.substring(4)) !== null, step)
+            }
+        }
+        tryCompare(window, "activeOverlayActionId", "files:new")
+        const material = window.stackMatrixActiveMaterial
+        const language = appController.language
+        keyClick(data.key)
         tryCompare(window, "operationBusy", false, 20000)
         compare(appController.historyStepCount, 1)
+        verify(!window.newFileConfirmDialog.visible)
+        verify(!window.saveMatrixDialog.visible)
+        compare(window.stackMatrixActiveMaterial, material)
+        compare(appController.language, language)
+    }
+
+    // A click on the control the keyboard stands on takes its mark off; Tab shows it again.
+    function test_click_takes_the_mark_off_data() {
+        return [ { tag: "a button", name: "brushSize_8" },
+                 { tag: "a drawn control", name: "swatchKeys_C", clicked: "paletteSwatch_C" },
+                 { tag: "the ribbon's New", name: "ribbon:files:new", escape: true } ]
+    }
+    function test_click_takes_the_mark_off(data) {
+        if (data.escape) {
+            keyClick(Qt.Key_Escape)
+            tryCompare(window, "activeOverlayActionId", "")
+        }
+        const control = tabTo(data.name)
+        verify(control !== null)
+        const marked = function () { return control.visualFocus !== undefined ? control.visualFocus : control.markItem.visible }
+        verify(marked())
+        mouseClick(named(data.clicked !== undefined ? data.clicked : data.name))
+        tryVerify(function () { return !marked() }, 2000)
+        if (data.escape)
+            compare(window.activeOverlayActionId, "files:new")
     }
 
     function test_question_opens_on_its_safe_answer_data() {
@@ -193,18 +251,19 @@ WindowTestCase {
         mouseClick(named("helpButton"))
         const dialog = window.helpDialog
         tryVerify(function () { return dialog.opened }, 2000)
-        // Reading order: the ways in first, the Close button under them after.
-        keyClick(Qt.Key_Tab)
+        // Reading order: the ways in first, the Close button under them after. Opened by a click,
+        // the first way in has the keyboard without the mark.
         const manual = window.activeFocusItem
         compare(manual.objectName, "htmlCard")
+        verify(!markDrawn(manual))
         keyClick(Qt.Key_Tab)
         const topics = window.activeFocusItem
         compare(topics.objectName, "textHelpCard")
         verify(markDrawn(topics))
         keyClick(Qt.Key_Space)
         verify(findChild(dialog.contentItem, "helpTopicsView").visible)
-        const back = tabTo("topicsBackButton")
-        verify(back !== null)
+        const back = window.activeFocusItem
+        compare(back.objectName, "topicsBackButton")
         verify(markDrawnOnBackground(back))
         keyClick(Qt.Key_Return)
         verify(findChild(dialog.contentItem, "helpChoiceView").visible)
@@ -252,14 +311,15 @@ WindowTestCase {
     }
 
     // Drawn controls of the header, the editor, the cards and the viewer: Tab reaches each with the
-    // mark; Space and Return press it, and Return does not create the stack instead.
+    // mark and Space presses it; with no card open Return and Enter press it too (with the stack card
+    // open they create the stack, as elsewhere on that card).
     function test_drawn_controls_are_tab_stops_data() {
         const en = function () { return appController.language === "en" }
         return [
-            { tag: "inch", name: "unitKeys:imperial", reset: function () { appController.units = "metric" },
+            { tag: "inch", name: "unitKeys:imperial", noCard: true, reset: function () { appController.units = "metric" },
               pressed: function () { return appController.units === "imperial" } },
-            { tag: "English flag", name: "languageKeys:en", reset: function () { appController.language = "es" }, pressed: en },
-            { tag: "Spanish flag", name: "languageKeys:es", reset: function () { appController.language = "en" },
+            { tag: "English flag", name: "languageKeys:en", noCard: true, reset: function () { appController.language = "es" }, pressed: en },
+            { tag: "Spanish flag", name: "languageKeys:es", noCard: true, reset: function () { appController.language = "en" },
               pressed: function () { return appController.language === "es" } },
             { tag: "nickel swatch", name: "swatchKeys_N", reset: function () { window.stackMatrixActiveMaterial = 1 },
               pressed: function () { return window.stackMatrixActiveMaterial === 3 } },
@@ -280,12 +340,17 @@ WindowTestCase {
     function test_drawn_controls_are_tab_stops(data) {
         if (data.viewer)
             withViewer()
+        if (data.noCard) {
+            keyClick(Qt.Key_Escape)
+            tryCompare(window, "activeOverlayActionId", "")
+        }
         const steps = appController.historyStepCount
         const stop = tabTo(data.name)
         verify(stop !== null, "Tab never reaches " + data.name)
         screenshot("focus-" + data.tag.replace(/ /g, "-"))
         verify(stopMarkDrawn(stop), "no mark on " + data.name)
-        for (const key of [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter]) {
+        const keys = window.activeOverlayActionId === "files:new" ? [Qt.Key_Space] : [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter]
+        for (const key of keys) {
             data.reset()
             wait(0)
             verify(!data.pressed())

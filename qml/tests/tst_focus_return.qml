@@ -169,8 +169,11 @@ WindowTestCase {
         mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
         const question = window.replaceFileConfirmDialog
         tryVerify(function () { return question.opened })
+        // Escape on the question goes back to the file dialog, whose Escape closes it
         keyClick(Qt.Key_Escape)
-        tryVerify(function () { return !question.visible && !dialog.visible })
+        tryVerify(function () { return !question.visible && dialog.opened })
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !dialog.visible })
         verifyReturnedTo(save, "stackOpenButton", "question over a file dialog")
     }
 

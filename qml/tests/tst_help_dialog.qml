@@ -275,6 +275,50 @@ WindowTestCase {
         screenshot("help-dialog-nothing-opens-" + data.tag.replace(" ", "-"))
     }
 
+    // The first control of the view shown takes the keyboard, on opening and after each change of
+    // view: with the mark when the keys brought it there, without it for the mouse.
+    function test_first_control_takes_the_keyboard_data() {
+        return [
+            { tag: "opened by the mouse", by: "mouse", steps: [], first: "htmlCard" },
+            { tag: "opened by the keys", by: "keys", steps: [], first: "htmlCard" },
+            { tag: "topics by the mouse", by: "mouse", steps: ["textHelpCard"], first: "topicsBackButton" },
+            { tag: "topics by the keys", by: "keys", steps: ["textHelpCard"], first: "topicsBackButton" },
+            { tag: "Back from the topics by the mouse", by: "mouse", steps: ["textHelpCard", "topicsBackButton"], first: "htmlCard" },
+            { tag: "Back from the topics by the keys", by: "keys", steps: ["textHelpCard", "topicsBackButton"], first: "htmlCard" },
+            { tag: "Back from About by the mouse", by: "mouse", steps: ["aboutCard", "aboutBackButton"], first: "htmlCard" },
+            { tag: "Back from About by the keys", by: "keys", steps: ["aboutCard", "aboutBackButton"], first: "htmlCard" }
+        ]
+    }
+    function test_first_control_takes_the_keyboard(data) {
+        const keys = data.by === "keys"
+        const marked = function (item) { return item.visualFocus === true || item.keyMarked === true }
+        const help = findChild(window.contentItem, "helpButton")
+        if (keys) {
+            for (let i = 0; i < 80 && window.activeFocusItem !== help; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(window.activeFocusItem, help)
+            keyClick(Qt.Key_Space)
+        } else {
+            mouseClick(help)
+        }
+        tryVerify(function () { return dialog.opened }, 2000)
+        for (const name of data.steps) {
+            const control = part(name)
+            if (keys) {
+                for (let i = 0; i < 20 && window.activeFocusItem !== control; ++i)
+                    keyClick(Qt.Key_Tab)
+                compare(window.activeFocusItem, control)
+                keyClick(Qt.Key_Return)
+            } else {
+                mouseClick(control)
+            }
+        }
+        const first = part(data.first)
+        tryCompare(window, "activeFocusItem", first)
+        compare(marked(first), keys)
+        screenshot("help-first-control-" + data.tag.replace(/ /g, "-"))
+    }
+
     // The quick topics by keyboard: Tab reaches the list after Back, the focused topic shows the
     // mark, the arrows move it, and Space or Return opens and closes the topic.
     function test_topics_by_keyboard_data() {
@@ -282,12 +326,11 @@ WindowTestCase {
     }
     function test_topics_by_keyboard(data) {
         openDialog()
-        keyClick(Qt.Key_Tab)
+        compare(window.activeFocusItem.objectName, "htmlCard")
         keyClick(Qt.Key_Tab)
         compare(window.activeFocusItem.objectName, "textHelpCard")
         keyClick(data.key)
         verify(part("helpTopicsView").visible)
-        keyClick(Qt.Key_Tab)
         compare(window.activeFocusItem.objectName, "topicsBackButton")
         keyClick(Qt.Key_Tab)
         const list = part("helpList")

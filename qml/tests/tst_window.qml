@@ -285,12 +285,14 @@ WindowTestCase {
             { tag: "exit question before the card", dialog: "exitAppConfirmDialog", flag: "pendingAppExitAfterSave" },
             { tag: "update notice before the card", dialog: "updateMessageDialog", flag: "" },
             { tag: "open question before the card", dialog: "openFileConfirmDialog", flag: "" },
-            { tag: "replace question before the card", dialog: "replaceFileConfirmDialog", flag: "pendingAppExitAfterSave" },
+            { tag: "replace question before the card", dialog: "replaceFileConfirmDialog", flag: "pendingAppExitAfterSave",
+              backTo: "saveMatrixDialog" },
             { tag: "rebuild question before the card", dialog: "rebuildFeatureTreeDialog", flag: "" },
             { tag: "save dialog before the card", dialog: "saveMatrixDialog", flag: "newFilePendingAfterSave" },
             { tag: "open dialog before the card", dialog: "openMatrixDialog", flag: "" },
             { tag: "worksheet dialog before the card", dialog: "saveWorksheetDialog", flag: "" },
-            { tag: "worksheet replace question before the card", dialog: "replaceWorksheetDialog", flag: "" },
+            { tag: "worksheet replace question before the card", dialog: "replaceWorksheetDialog", flag: "",
+              backTo: "saveWorksheetDialog" },
             { tag: "help dialog before the card", dialog: "helpDialog", flag: "" }
         ]
     }
@@ -301,6 +303,15 @@ WindowTestCase {
         tryVerify(function () { return window[row.dialog].opened }, 2000)
         keyClick(Qt.Key_Escape)
         tryVerify(function () { return !window[row.dialog].visible }, 2000)
+        // a replace question goes back to its save dialog, and the save goes on until that closes
+        if (row.backTo !== undefined) {
+            tryVerify(function () { return window[row.backTo].opened }, 2000)
+            if (row.flag !== "")
+                compare(window[row.flag], true)
+            compare(window.activeOverlayActionId, "files:new")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !window[row.backTo].visible }, 2000)
+        }
         if (row.flag !== "")
             compare(window[row.flag], false)
         compare(window.activeOverlayActionId, "files:new")

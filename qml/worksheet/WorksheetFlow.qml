@@ -115,11 +115,13 @@ Item {
         saveWorksheet.open()
     }
 
-    // An existing file is replaced only when the user says so; an answer of no drops the report.
+    // An existing file is replaced only when the user says so; an answer of no goes back to the save
+    // dialog with the name asked about, so that another can be chosen.
     function saveWorksheetChosen(fileUrl) {
         const url = fileUrl.toString()
         if (Qt.isQtObject(Controller) && Controller.pathKind(url) === "file") {
             replaceWorksheet.target = url
+            replaceWorksheet.stamp = Controller.fileStamp(url)
             replaceWorksheet.fileName = Names.fileNameFromPath(url)
             replaceWorksheet.open()
             return
@@ -128,11 +130,12 @@ Item {
     }
 
     // The chosen file gets the report held since the action; either way the held text is dropped.
-    function saveWorksheetTo(fileUrl) {
+    // A replaced file must still be the one its question was about (its stamp then).
+    function saveWorksheetTo(fileUrl, replacing) {
         if (pendingWorksheetPdf.length === 0)
             return
         const url = fileUrl.toString()
-        const written = Qt.isQtObject(Controller) && Controller.writeTextFile(url, pendingWorksheetPdf)
+        const written = Qt.isQtObject(Controller) && Controller.writeTextFile(url, pendingWorksheetPdf, replacing || "")
         pendingWorksheetPdf = ""
         if (written)
             showWorksheetNotice(Language.tr("worksheet.notice_saved", [Names.fileNameFromPath(url)]))
@@ -223,14 +226,17 @@ Item {
         objectName: "replaceWorksheetDialog"
         escapeStack: flow.escapeStack
         property string target: ""
+        property string stamp: ""
         width: 420
         onReplaceChosen: {
             close()
-            flow.saveWorksheetTo(target)
+            flow.saveWorksheetTo(target, stamp)
         }
         onCancelChosen: {
             close()
-            flow.pendingWorksheetPdf = ""
+            if (target.length > 0)
+                saveWorksheet.selectedFile = target
+            saveWorksheet.open()
         }
     }
 }
