@@ -521,7 +521,7 @@ DocumentsTestCase {
         else
             mouseClick(part(replace, row.answer))
         tryVerify(function () { return !replace.visible }, 2000)
-        if (!row.replaced) {
+        if (!row.replaced && !row.swapped) {
             tryVerify(function () { return dialog.opened }, 2000)
             verify(window.pendingWorksheetPdf !== "")
             keyClick(Qt.Key_Escape)
