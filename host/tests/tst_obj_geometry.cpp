@@ -389,7 +389,7 @@ class MeshGeometry : public QObject {
         QTemporaryDir dir;
         QString path = file;
         if (file.startsWith('/')) {
-            if (QFileInfo(file).size() != 0)
+            if (!QFileInfo::exists(file) || QFileInfo(file).size() != 0)
                 QSKIP("no proc file here");
         } else {
             const QByteArray triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
