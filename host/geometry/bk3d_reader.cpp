@@ -1,4 +1,6 @@
-#include "geometry/decoded_mesh.h"
+#include "geometry/bk3d_reader.h"
+
+#include "platform/regular_file_open.h"
 
 #include <QFile>
 #include <QString>
@@ -9,8 +11,6 @@
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "vertex blocks are copied as stored, little-endian");
 
 namespace {
-constexpr qint64 kHeaderSize = 36;
-
 float floatAt(const char* bytes) {
     const quint32 bits = qFromLittleEndian<quint32>(bytes);
     float value = 0.0f;
@@ -24,7 +24,7 @@ QVector3D vectorAt(const char* bytes) {
 } // namespace
 
 // The header's checks in the reader's order; count is the vertex count once they pass.
-static bool checkBk3dHeader(QFile& file, const char* header, qint32& count, QString& error) {
+static bool checkBk3dHeader(qint64 fileSize, const char* header, qint32& count, QString& error) {
     if (std::memcmp(header, "BK3D", 4) != 0) {
         error = QStringLiteral("BK3D magic inválido");
         return false;
@@ -48,60 +48,57 @@ static bool checkBk3dHeader(QFile& file, const char* header, qint32& count, QStr
         error = QStringLiteral("BK3D vertex_count no es múltiplo de 3");
         return false;
     }
-    if (file.size() < kHeaderSize + qint64(kMeshVertexStride) * qint64(count)) {
+    if (fileSize < Bk3dReader::kHeaderSize + qint64(kMeshVertexStride) * qint64(count)) {
         error = QStringLiteral("BK3D truncado");
         return false;
     }
     return true;
 }
 
-static bool openBk3d(QFile& file, char* header, qint32& count, QString& error) {
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("open failed: %1").arg(file.errorString());
+bool Bk3dReader::open(const QString& path, QString& error) {
+    // Unbuffered: the vertex block goes straight into its array.
+    QString reason;
+    if (!openRegularFile(file_, path, QIODevice::Unbuffered, reason)) {
+        error = QStringLiteral("open failed: %1").arg(reason);
         return false;
     }
-    if (file.read(header, kHeaderSize) != kHeaderSize) {
+    if (file_.read(header_, kHeaderSize) != kHeaderSize) {
         error = QStringLiteral("BK3D header incompleto");
         return false;
     }
-    return checkBk3dHeader(file, header, count, error);
+    return checkBk3dHeader(file_.size(), header_, count_, error);
 }
 
-bool bk3dFileLooksWhole(const QString& path, QString& error) {
-    QFile file(path);
-    char header[kHeaderSize];
-    qint32 count = 0;
-    return openBk3d(file, header, count, error);
-}
-
-bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
-    QFile file(path);
-    char header[kHeaderSize];
-    qint32 count = 0;
-    if (!openBk3d(file, header, count, error))
-        return false;
-    const QVector3D boundsMin = vectorAt(header + 12);
-    const QVector3D boundsMax = vectorAt(header + 24);
-    const qint64 dataSize = qint64(kMeshVertexStride) * qint64(count);
+bool Bk3dReader::readVertices(DecodedMesh& mesh, QString& error, qint64 maxBytes) {
+    const qint64 dataSize = qint64(kMeshVertexStride) * qint64(count_);
     // A sparse file can claim billions of vertices and still pass the size check.
     if (dataSize > maxBytes) {
         error = QStringLiteral("BK3D demasiado grande");
         return false;
     }
-
-    QByteArray data;
-    if (const uchar* mapped = file.map(kHeaderSize, dataSize)) {
-        data = QByteArray(reinterpret_cast<const char*>(mapped), static_cast<qsizetype>(dataSize));
-        file.unmap(const_cast<uchar*>(mapped));
-    } else {
-        data.resize(static_cast<qsizetype>(dataSize));
-        if (file.read(data.data(), dataSize) != dataSize) {
+    // Read, not mapped: a mapping faults on pages that another process cuts off the file meanwhile.
+    QByteArray data(static_cast<qsizetype>(dataSize), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < dataSize) {
+        const qint64 n = file_.read(data.data() + got, dataSize - got);
+        if (n <= 0) {
             error = QStringLiteral("BK3D read incompleto");
             return false;
         }
+        got += n;
     }
     mesh.vertexData = std::move(data);
-    mesh.boundsMin = boundsMin;
-    mesh.boundsMax = boundsMax;
+    mesh.boundsMin = vectorAt(header_ + 12);
+    mesh.boundsMax = vectorAt(header_ + 24);
     return true;
+}
+
+bool bk3dFileLooksWhole(const QString& path, QString& error) {
+    Bk3dReader reader;
+    return reader.open(path, error);
+}
+
+bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
+    Bk3dReader reader;
+    return reader.open(path, error) && reader.readVertices(mesh, error, maxBytes);
 }

@@ -16,8 +16,10 @@ struct DecodedMesh {
     qsizetype vertexCount() const { return vertexData.size() / kMeshVertexStride; }
 };
 
-// Each returns false with a reason in error; on success mesh holds the vertices and bounds. A mesh of
-// more than maxBytes vertex bytes is refused before they are allocated.
+// Each returns false with a reason in error; on success mesh holds the vertices and bounds. Only a
+// regular file is read, and a pipe or device at the name is refused without waiting on it. A mesh of
+// more than maxBytes vertex bytes is refused before they are allocated, and an OBJ text of more than
+// maxBytes by the bytes read, whatever size the file claims.
 bool readBk3dFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes);
 bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes);
 

@@ -1,5 +1,7 @@
 #include "geometry/decoded_mesh.h"
 
+#include "platform/regular_file_open.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -41,12 +43,19 @@ qsizetype itemCount(const QString& line) {
     return count - 1;
 }
 
-// One line without its line end into line; false at the end of the file or for a line longer than
-// the limit (error set).
-bool readBoundedLine(QFile& file, QByteArray& buffer, QString& line, QString& error) {
-    const qint64 n = file.readLine(buffer.data(), buffer.size());
+// One line without its line end into line; false at the end of the file, for a line longer than the
+// limit, or past the text's bound by the bytes read: left counts down what may still be read.
+bool readBoundedLine(QFile& file, QByteArray& buffer, qint64& left, QString& line, QString& error) {
+    // At most one byte past the bound is asked for (readLine's size counts the terminating zero).
+    const qint64 wanted = left < buffer.size() - 2 ? left + 2 : buffer.size();
+    const qint64 n = file.readLine(buffer.data(), wanted);
     if (n <= 0)
         return false;
+    if (n > left) {
+        error = QStringLiteral("OBJ demasiado grande");
+        return false;
+    }
+    left -= n;
     const bool ended = buffer[n - 1] == '\n';
     if (!ended && n == buffer.size() - 1 && !file.atEnd()) {
         error = QStringLiteral("OBJ línea demasiado larga");
@@ -58,11 +67,19 @@ bool readBoundedLine(QFile& file, QByteArray& buffer, QString& line, QString& er
 } // namespace
 
 bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 maxBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("open failed: %1").arg(file.errorString());
+    QFile file;
+    QString reason;
+    // Not in text mode, which would count a line end of two bytes as one: "\r" goes with the trimming.
+    if (!openRegularFile(file, path, {}, reason)) {
+        error = QStringLiteral("open failed: %1").arg(reason);
         return false;
     }
+    // The text is held to the vertex bound as well: a file can grow, or claim no size and never end.
+    if (file.size() > maxBytes) {
+        error = QStringLiteral("OBJ demasiado grande");
+        return false;
+    }
+    qint64 left = maxBytes;
     error.clear();
     QList<QVector3D> positions;
     positions.reserve(4096);
@@ -71,7 +88,7 @@ bool readObjFile(const QString& path, DecodedMesh& mesh, QString& error, qint64 
     QVector3D high{-1e9f, -1e9f, -1e9f};
     QByteArray buffer(kMaxObjLineBytes + 2, '\0'); // the line, its line feed and the terminating zero
     QString line;
-    while (readBoundedLine(file, buffer, line, error)) {
+    while (readBoundedLine(file, buffer, left, line, error)) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;

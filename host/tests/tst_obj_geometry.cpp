@@ -1,3 +1,4 @@
+#include "geometry/bk3d_reader.h"
 #include "geometry/decoded_mesh.h"
 #include "geometry/mesh_cache.h"
 #include "geometry/obj_geometry.h"
@@ -7,8 +8,15 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct Vertex {
@@ -64,6 +72,21 @@ QVector3D vertexNormal(const QByteArray& data, int index) {
     std::memcpy(f, data.constData() + index * kMeshVertexStride + 12, sizeof f);
     return {f[0], f[1], f[2]};
 }
+// Runs read on a thread of its own. A read still blocked on the pipe at path after a generous wait is
+// let go by opening the pipe's other end, so a reader that blocks fails the test instead of hanging it.
+bool endsWithoutBlocking(const QString& path, const std::function<void()>& read) {
+    std::future<void> done = std::async(std::launch::async, read);
+    const bool ended = QTest::qWaitFor(
+        [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+    if (!ended) {
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    done.wait();
+    return ended;
+}
+
 // Hands the geometry to the renderer's node as the render thread does before a frame.
 class RenderedGeometry : public ObjGeometry {
   public:
@@ -283,6 +306,101 @@ class MeshGeometry : public QObject {
             readObjFile(writeFile(dir, "long.obj", text), mesh, reason, MeshCache::kDefaultBudget);
         QCOMPARE(reason, error);
         QCOMPARE(ok, error.isEmpty());
+    }
+
+    // The vertices are read, not mapped: a file that another process cuts short after it was measured
+    // is refused, where a mapping faults on the pages past the new end.
+    void aFileCutShortAfterItsCheckIsRefused() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "cut.bk3d", bk3dBytes(1, 3000, {}, {}, triangles(1000)));
+        Bk3dReader reader;
+        QString error;
+        QVERIFY(reader.open(path, error));
+        QVERIFY(QFile::resize(path, Bk3dReader::kHeaderSize));
+        DecodedMesh mesh;
+        QVERIFY(!reader.readVertices(mesh, error, MeshCache::kDefaultBudget));
+        QCOMPARE(error, QStringLiteral("BK3D read incompleto"));
+        QVERIFY(mesh.vertexData.isEmpty());
+    }
+
+    // A pipe or a device put at a mesh's name is refused at once on every road to the view, never
+    // waited on, nor read without end.
+    void meshesAreReadFromRegularFilesOnly_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("kind");
+        for (const char* road : {"bk3d", "bk3d check", "obj", "view", "read ahead"})
+            for (const char* kind : {"pipe", "device"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(road, kind))) << road << kind;
+    }
+    void meshesAreReadFromRegularFilesOnly() {
+        QFETCH(QString, road);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(road == "obj" ? "m.obj" : "m_mat001.bk3d");
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", path));
+        const QString refused = QStringLiteral("open failed: no es un archivo regular");
+        if (road == "view")
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                qPrintable(
+                    QStringLiteral("[Native] ObjGeometry parse failed: \"%1\" \"%2\"").arg(path, refused)));
+        bool read = true;
+        QString error;
+        QVERIFY(endsWithoutBlocking(path, [&] {
+            DecodedMesh mesh;
+            if (road == "bk3d") {
+                read = readBk3dFile(path, mesh, error, MeshCache::kDefaultBudget);
+            } else if (road == "bk3d check") {
+                read = bk3dFileLooksWhole(path, error);
+            } else if (road == "obj") {
+                read = readObjFile(path, mesh, error, MeshCache::kDefaultBudget);
+            } else if (road == "view") {
+                ObjGeometry geometry;
+                geometry.setSource(QUrl::fromLocalFile(path));
+                read = !geometry.vertexData().isEmpty();
+            } else {
+                MeshCache::shared().readAhead({path});
+                read = MeshCache::shared().take(path).has_value();
+            }
+        }));
+        QVERIFY(!read);
+        if (road != "view" && road != "read ahead")
+            QCOMPARE(error, refused);
+    }
+
+    // An OBJ text ends at the bound by the bytes read, whatever size the file claims: a file under /proc
+    // claims none and holds more.
+    void objTextIsBoundedByTheBytesRead_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("at the bound") << "4096" << QString();
+        QTest::newRow("past the bound") << "4097"
+                                        << "OBJ demasiado grande";
+        QTest::newRow("a proc file that claims no size") << "/proc/self/smaps"
+                                                         << "OBJ demasiado grande";
+    }
+    void objTextIsBoundedByTheBytesRead() {
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        constexpr qint64 bound = 4096;
+        QTemporaryDir dir;
+        QString path = file;
+        if (file.startsWith('/')) {
+            if (!QFileInfo::exists(file) || QFileInfo(file).size() != 0)
+                QSKIP("no proc file here");
+        } else {
+            const QByteArray triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
+            const QByteArray comment = "#" + QByteArray(file.toInt() - triangle.size() - 2, 'x') + "\n";
+            path = writeFile(dir, "padded.obj", comment + triangle);
+            QCOMPARE(QFileInfo(path).size(), file.toInt());
+        }
+        DecodedMesh mesh;
+        QString reason;
+        QCOMPARE(readObjFile(path, mesh, reason, bound), error.isEmpty());
+        QCOMPARE(reason, error);
     }
 
     void meshesBeyondTheBudgetAreRefused() {

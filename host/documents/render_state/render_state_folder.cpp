@@ -1,6 +1,7 @@
 #include "documents/render_state/render_state_folder.h"
 
 #include "platform/file_names.h"
+#include "platform/regular_file_open.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -108,8 +109,10 @@ qint64 largestPreviewFileBytes(StepGrid grid) {
 // A new file at target (none may stand there, not even a link) with at most rule.maxBytes of source:
 // a source that holds more, or grows past it while it is read, leaves no copy.
 static bool copyBounded(const QString& source, const QString& target, const CopyRule& rule) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || in.isSequential() || in.size() > rule.maxBytes)
+    // A pipe put at the source's name since it was looked at is refused, not waited on.
+    QFile in;
+    QString reason;
+    if (!openRegularFile(in, source, QIODevice::NotOpen, reason) || in.size() > rule.maxBytes)
         return false;
     QFile out(target);
     constexpr QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
