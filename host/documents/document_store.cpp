@@ -14,6 +14,7 @@
 #include "operations/operation_kinds.h"
 #include "operations/stack_matrix.h"
 #include "platform/bounded_read.h"
+#include "platform/regular_file_open.h"
 #include "platform/file_names.h"
 #include "platform/file_stamp.h"
 #include "platform/text_files.h"

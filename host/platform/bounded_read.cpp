@@ -2,38 +2,6 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
-#ifdef Q_OS_WIN
-    file.setFileName(path);
-    if (!file.open(mode))
-        return false;
-    if (file.isSequential()) {
-        file.close();
-        return false;
-    }
-    return true;
-#else
-    // Without waiting for a writer: a pipe opens at once and is refused below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-#endif
-}
-
 BoundedRead readInPieces(QIODevice& device, qint64 maxBytes,
                          const std::function<void(QByteArrayView)>& take) {
     constexpr qint64 kPiece = 256 * 1024;

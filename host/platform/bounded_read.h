@@ -2,16 +2,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
 #include <QIODevice>
 #include <QString>
 
 #include <functional>
 #include <optional>
-
-// Opens path for reading only when it is a regular file, checked on the open file itself: a pipe
-// swapped in after a look at the name does not hold the open, a device is never read.
-bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 enum class BoundedRead { Whole, PastBound, Failed };
 

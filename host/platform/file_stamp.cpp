@@ -1,6 +1,7 @@
 #include "platform/file_stamp.h"
 
 #include "platform/bounded_read.h"
+#include "platform/regular_file_open.h"
 #include "platform/text_files.h"
 
 #include <QCryptographicHash>

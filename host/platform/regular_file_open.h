@@ -8,3 +8,10 @@
 // links. A pipe, socket or device at the name, also one put there after any earlier look at it, is
 // refused without waiting on it: "no es un archivo regular". Else false with the system's reason.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, QString& error);
+
+// The same where the reason is not shown.
+inline bool openRegularFile(QFile& file, const QString& path,
+                            QIODevice::OpenMode mode = QIODevice::ReadOnly) {
+    QString unused;
+    return openRegularFile(file, path, mode, unused);
+}

@@ -1,6 +1,7 @@
 #include "platform/text_files.h"
 
 #include "platform/bounded_read.h"
+#include "platform/regular_file_open.h"
 #include "platform/file_names.h"
 #include "platform/process_state.h"
 

@@ -1,6 +1,6 @@
 #include "settings/settings_file_check.h"
 
-#include "platform/bounded_read.h"
+#include "platform/regular_file_open.h"
 #include "settings/plain_ini_format.h"
 #include "settings/settings_location.h"
 
