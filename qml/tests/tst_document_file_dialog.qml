@@ -29,7 +29,11 @@ TestCase {
         testSupport.writeFile(urlOf("notas.txt"), "x")
     }
 
-    function cleanup() { appController.language = "es" }
+    function cleanup() {
+        appController.language = "es"
+        for (const name of ["hojas", "hojas tab", tr("filedialog.new_folder")])
+            testSupport.runProgram("rm", ["-rf", folder() + "/" + name])
+    }
 
     function openDialog(saveMode) {
         accepted = 0
@@ -260,11 +264,6 @@ TestCase {
         compare(accepted, 1)
         compare(Paths.localPathOf(dialog.selectedFile), made + "/barra nueva.kelm")
     }
-    function cleanup() {
-        for (const name of ["hojas", "hojas tab", tr("filedialog.new_folder")])
-            testSupport.runProgram("rm", ["-rf", folder() + "/" + name])
-    }
-
     // Opening makes no folders.
     function test_no_new_folder_when_opening() {
         openDialog(false)
