@@ -343,9 +343,20 @@ class Documents : public QObject {
         QTest::newRow("engine matrix")
             << with({{"matrix_cols", 2}, {"matrix_rows", 2}, {"cell_thickness_mm", 1.5}, {"cells", four}})
             << 2 << QList<int>{1, 1, 255, 1} << 3.0;
+        // The engine builds no matrix from the interface's spelling, so neither does the host.
         QTest::newRow("interface matrix")
-            << with({{"matrixCols", 2}, {"matrixRows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 2
-            << QList<int>{1, 1, 255, 1} << 3.0;
+            << with({{"matrixCols", 2}, {"matrixRows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 0
+            << QList<int>{} << 0.0;
+        QTest::newRow("interface matrix beside layers") << with({{"layers", 12},
+                                                                 {"layer_thickness_mm", 0.8},
+                                                                 {"matrixCols", 2},
+                                                                 {"matrixRows", 2},
+                                                                 {"cellThicknessMm", 1.5},
+                                                                 {"cells", four}})
+                                                        << 0 << QList<int>{} << 12 * 0.8;
+        QTest::newRow("engine counts, interface thickness")
+            << with({{"matrix_cols", 2}, {"matrix_rows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 2
+            << QList<int>{1, 1, 255, 1} << 0.0;
         QTest::newRow("engine spelling first") << with({{"matrix_cols", 2},
                                                         {"matrixCols", 4},
                                                         {"matrix_rows", 2},
@@ -374,6 +385,42 @@ class Documents : public QObject {
         QCOMPARE(read.matrix.cols, cols);
         QCOMPARE(read.matrix.cells, cells);
         QCOMPARE(read.heightMm(), heightMm);
+    }
+
+    // A layered document that also holds a matrix in the interface's spelling: the engine builds the
+    // layers, and the host takes neither the matrix nor a matrix seed from it.
+    void aMatrixTheEngineDoesNotBuildIsNotTaken() {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath("plain.kelm");
+        const QString both = dir.filePath("both.kelm");
+        {
+            AppController c;
+            QVERIFY(c.createStackFromConfig());
+            QVERIFY(c.operations().applyTwistWith(1.0));
+            QVERIFY(c.saveRecipeAsPath(plain));
+        }
+        QJsonObject document = documentAt(plain);
+        document.remove("ui");
+        QJsonObject stack = document.value("stack").toObject();
+        for (const char* engineField : {"matrix_cols", "matrix_rows", "cell_thickness_mm"})
+            stack.remove(QLatin1String(engineField));
+        stack.insert("matrixCols", 4);
+        stack.insert("matrixRows", 4);
+        stack.insert("cellThicknessMm", 1.0);
+        stack.insert("cells", QJsonArray{1, 2, 2, 1, 2, 1, 1, 2, 1, 2, 2, 1, 2, 1, 1, 2});
+        document.insert("stack", stack);
+        writeText(both, QJsonDocument(document).toJson());
+
+        AppController layered;
+        QVERIFY(layered.loadRecipeFromPath(plain));
+        AppController c;
+        const QString matrixBefore = c.stackMatrixJson();
+        QVERIFY(c.loadRecipeFromPath(both));
+        QCOMPARE(c.stackMatrixJson(), matrixBefore);
+        QCOMPARE(c.history().historyRecords().first().matrixCols, 0);
+        QCOMPARE(c.history().historyRecords().first().layers,
+                 layered.history().historyRecords().first().layers);
+        QCOMPARE(c.historyStepDescriptions(), layered.historyStepDescriptions());
     }
 
     void savedLabelsAreUsedOnlyWhenComplete() {
