@@ -18,8 +18,12 @@ class DocumentPreview {
     virtual const PreviewCache& previewCache() const = 0;
     virtual PreviewCache& previewCache() = 0;
     virtual QString stateKey() const = 0;
-    // The key whose entry is now on show, or empty.
-    virtual QString restoreKeyFromCache(const QString& key) = 0;
+    // The key of a cached preview of this state whose files are still there (the exact key, else the
+    // same state at the nearest resolution), or empty; nothing is put on show.
+    virtual QString cachedKey(const QString& key) = 0;
+    // The current state rendered into the cache under its key, leaving what is on show as it is;
+    // false, with the reason reported, when it could not be rendered.
+    virtual bool cacheCurrentState() = 0;
     virtual bool renderPreview() = 0;
     // As renderPreview, but false for a state without a key.
     virtual bool ensurePreview() = 0;
