@@ -17,7 +17,7 @@ Item {
     required property NoticeBanner notice
     // the open card, closed or opened by the flows
     required property CardsLogic cards
-    // the runner a rebuild goes through
+    // the runner a rebuild and a project document's save go through
     required property BusyRunner busyRunner
     // the window's Escape road, which every question and file dialog here lies on while shown
     required property EscapeStack escapeStack
@@ -187,22 +187,44 @@ Item {
         return opened.kind === "document" ? opened.opCount : 0
     }
 
+    // A project document's save walks its history for the previews, which takes as long as the
+    // history is: it runs under the busy badge, as a rebuild does, and what the save was asked for
+    // (a new stack, the close, an open) follows once the run is over.
     function writeSave(target) {
         editor.initStackMatrixCells()
-        let ok = false
-        if (hasStack()) {
-            ok = Controller.saveRecipeAsPath(target)
-            if (!ok)
-                console.warn("No se pudo grabar el proyecto")
-        } else {
-            ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
+        if (!hasStack()) {
+            const ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()))
             if (!ok)
                 console.warn("No se pudo grabar la matriz")
+            const next = finishSave(target, ok)
+            if (next !== null)
+                next()
+            return
         }
+        // The runner takes one run at a time: a save asked for during another run is not made.
+        if (busyRunner.operationBusy) {
+            clearContinuations()
+            return
+        }
+        let next = null
+        busyRunner.request(Language.tr("busy.saving"), function () {
+            const ok = Controller.saveRecipeAsPath(target)
+            if (!ok)
+                console.warn("No se pudo grabar el proyecto")
+            next = finishSave(target, ok)
+            return ok
+        }, undefined, function () {
+            if (next !== null)
+                next()
+        })
+    }
+
+    // Marks the file saved or tells the failure; returns what the save was asked for, or null.
+    function finishSave(target, ok) {
         if (!ok) {
             clearContinuations()
             notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), notice.failureReason()]))
-            return
+            return null
         }
         // Saved, but the document lacks its labels and previews: the user should know before relying on it.
         if (hasStack() && Controller.saveWarningText !== "")
@@ -214,13 +236,16 @@ Item {
         markOpened(target)
         editor.markWorkKept()
         if (exitPending) {
-            bypassNewFilePrompt = true
-            flows.closeRequested()
-        } else if (newPending) {
-            discardCurrentStackForNewFile()
-        } else if (openPending !== "") {
-            openFile(openPending, false)
+            return function () {
+                bypassNewFilePrompt = true
+                flows.closeRequested()
+            }
         }
+        if (newPending)
+            return function () { discardCurrentStackForNewFile() }
+        if (openPending !== "")
+            return function () { openFile(openPending, false) }
+        return null
     }
 
     // ---- opening

@@ -74,6 +74,7 @@ DocumentsTestCase {
         else
             mouseClick(part(dialog, "fileDialogAccept"))
         tryVerify(function () { return !dialog.visible }, 2000)
+        settleSave()
         verify(testSupport.fileExists(url(row.file)), row.file + " not written")
         const written = JSON.parse(testSupport.readFile(url(row.file)))
         compare(written.stack !== undefined, row.stack)
@@ -113,6 +114,7 @@ DocumentsTestCase {
         compare(dialog.fileNameField.activeFocus, true)
         typeText("antes")
         keyClick(Qt.Key_Return)
+        settleSave()
         verify(testSupport.fileExists(url("antes.kelm")))
         tryCompare(appController, "historyStepCount", 0)
         compare(window.currentMatrixFileName, "untitled.kelm")
