@@ -5,6 +5,7 @@
 #include "documents/document_stack.h"
 #include "documents/document_step_texts.h"
 #include "documents/document_values.h"
+#include "documents/event_loop_turns.h"
 #include "documents/render_state/render_state_store.h"
 #include "documents/render_state/step_preview_walk.h"
 #include "engine/engine_gpu_choice.h"
@@ -246,11 +247,14 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
     bool previewsSaved = false;
     QStringList madeCopies;
     if (previewsFit) {
-        // The walk lets the event loop turn: nothing else may move the engine meanwhile.
+        // The walk and the copies let the event loop turn, so the window draws and answers; nothing
+        // else may move the engine meanwhile.
         const EngineHandle::Hold hold(engine_);
+        EventLoopTurns turns;
+        const auto turnWhenDue = [&turns] { turns.turnWhenDue(); };
         // A walk that could not show every state, or could not come back, leaves nothing sound to save.
         const std::optional<StepPreviewWalk::Walked> walked =
-            StepPreviewWalk(engine_, errors_, preview_, history_).walk(previewBudgetBytes_);
+            StepPreviewWalk(engine_, errors_, preview_, history_).walk(previewBudgetBytes_, turnWhenDue);
         if (!walked) {
             qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
             return errors.lastErrorText().isEmpty() ? errors.failWith(QStringLiteral("error.history_walk"))
@@ -265,7 +269,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path) {
         QJsonObject withPreviews = ui;
         withPreviews.remove(QStringLiteral("savedAt"));
         previewsSaved = saveRenderState(document, withPreviews, walked->stepKeys.mid(0, keptSteps),
-                                        preview_.previewCache(), &madeCopies);
+                                        preview_.previewCache(), &madeCopies, turnWhenDue);
         if (!previewsSaved)
             qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << document;
         const QByteArray text = documentText(parsed.object(), withPreviews);

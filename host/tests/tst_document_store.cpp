@@ -231,8 +231,10 @@ class DocumentStoreTest : public QObject {
         if (refusedStep >= 0)
             preview.refused = keys.at(refusedStep);
 
+        int betweenSteps = 0;
         const std::optional<StepPreviewWalk::Walked> walked =
-            StepPreviewWalk(s.engine, s.errors, preview, s.history).walk(DocumentStore::kPreviewBudgetBytes);
+            StepPreviewWalk(s.engine, s.errors, preview, s.history)
+                .walk(DocumentStore::kPreviewBudgetBytes, [&] { ++betweenSteps; });
         QCOMPARE(cursorOf(s.engine), start);
         QCOMPARE(s.history.historyCurrentIndex(), start);
         QCOMPARE(walked.has_value(), refusedStep < 0 || refusedStep > start);
@@ -247,6 +249,8 @@ class DocumentStoreTest : public QObject {
         std::sort(kept.begin(), kept.end());
         QCOMPARE(preview.rendered, kept);
         QCOMPARE(preview.shownTimes, 1);
+        // Down to the first step and back up, the caller's turn after every step.
+        QCOMPARE(betweenSteps, 2 * start);
     }
 };
 

@@ -56,7 +56,8 @@ static void removeFolderWhenEmpty(const QString& folder) {
 }
 
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const PreviewCache& cache, QStringList* madeCopies) {
+                     const PreviewCache& cache, QStringList* madeCopies,
+                     const std::function<void()>& betweenSteps) {
     ui.remove(QStringLiteral("renderState"));
     // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
     // with state id k + 1, whatever id it had in this run.
@@ -84,6 +85,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
     bool allCopied = true;
     QJsonArray entries;
     for (const auto& [documentKey, cacheKey, step] : stored) {
+        if (betweenSteps)
+            betweenSteps();
         const PreviewCacheEntry entry = cache.value(cacheKey);
         const QString preview = QUrl(entry.previewPath).toLocalFile();
         if (preview.isEmpty() || !QFileInfo::exists(preview))

@@ -8,15 +8,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The render-state folder beside a document: copies of its saved steps' previews, described in the
 // "renderState" object of the document's "ui" object.
 
 // Copies the cached previews of the steps (stepKeys: per step, the cache key whose preview showed it)
 // into the folder and describes them in ui; false when a copy failed or the folder cannot be written.
 // Copies go under names of their own, beside what the saved document names (madeCopies: the files
-// this call added), so nothing the document on disk needs changes until it is replaced.
+// this call added), so nothing the document on disk needs changes until it is replaced. betweenSteps,
+// when given, runs before each step's copies (the save lets the window answer there).
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const PreviewCache& cache, QStringList* madeCopies);
+                     const PreviewCache& cache, QStringList* madeCopies,
+                     const std::function<void()>& betweenSteps = {});
 // Removes the copies a save made for a document it did not replace, and the folder when that leaves
 // it empty.
 void dropUnusedCopies(const QString& documentPath, const QStringList& madeCopies);

@@ -6,11 +6,11 @@
 #include "history/history_walk.h"
 #include "preview/document_preview.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 
-std::optional<StepPreviewWalk::Walked> StepPreviewWalk::walk(qint64 budgetBytes) {
+std::optional<StepPreviewWalk::Walked> StepPreviewWalk::walk(qint64 budgetBytes,
+                                                             const std::function<void()>& betweenSteps) {
     DocumentPreview& preview = preview_;
     QElapsedTimer timer;
     timer.start();
@@ -58,20 +58,20 @@ std::optional<StepPreviewWalk::Walked> StepPreviewWalk::walk(qint64 budgetBytes)
         keys[i] = kept;
         return true;
     };
-    // Between two steps the window draws and answers; the engine stays held by the caller.
-    const auto turnEventLoop = [] {
-        QCoreApplication::processEvents();
+    const auto between = [&] {
+        if (betweenSteps)
+            betweenSteps();
         return true;
     };
 
     bool ok = keepCurrent();
     if (ok) {
-        const HistoryWalk::End end = walk.walk(i, 0, [&] { return keepCurrent() && turnEventLoop(); });
+        const HistoryWalk::End end = walk.walk(i, 0, [&] { return keepCurrent() && between(); });
         if (end == HistoryWalk::End::Refused)
             errors_.reportError(QStringLiteral("op.rs_save_undo"));
         ok = end == HistoryWalk::End::Reached;
     }
-    const bool back = walk.walk(i, start, turnEventLoop) == HistoryWalk::End::Reached;
+    const bool back = walk.walk(i, start, between) == HistoryWalk::End::Reached;
     if (!back)
         errors_.reportError(QLatin1String(i > start ? "op.rs_restore_undo" : "op.rs_restore_redo"));
     // Whatever happened, the view and the lists show the step the engine now stands on.

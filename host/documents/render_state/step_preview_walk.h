@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class DocumentPreview;
@@ -12,7 +13,7 @@ class HistoryUpdates;
 // Before a save: the steps the document keeps (the first up to the one the engine stands on) are
 // visited once, from there back to the first, so each has its preview in the cache; then the engine
 // goes back to its step, which is shown again, and the lists follow. What is on show stays as it is
-// meanwhile, and the event loop turns after every step, so the window goes on answering.
+// meanwhile.
 class StepPreviewWalk {
   public:
     struct Walked {
@@ -26,9 +27,9 @@ class StepPreviewWalk {
                     HistoryUpdates& history)
         : engine_(engine), errors_(errors), preview_(preview), history_(history) {}
 
-    // The previews a walk adds are held to budgetBytes. Nothing when a step could not be rendered or
-    // the engine could not come back.
-    std::optional<Walked> walk(qint64 budgetBytes);
+    // The previews a walk adds are held to budgetBytes; betweenSteps, when given, runs after every
+    // step. Nothing when a step could not be rendered or the engine could not come back.
+    std::optional<Walked> walk(qint64 budgetBytes, const std::function<void()>& betweenSteps = {});
 
   private:
     const EngineHandle& engine_;
