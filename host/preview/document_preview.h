@@ -10,8 +10,8 @@ struct PreviewShown {
     double widthMm = 0.0, heightMm = 0.0, lengthMm = 0.0, volumeMm3 = 0.0, fillRatio = 0.0;
 };
 
-// What saving and opening a document ask of the preview: the cache of the states' previews, the
-// states on show one after another, and what an open that fails puts back.
+// What saving and opening a document ask of the preview: the cache of the states' previews, filled
+// without putting them on show, the current state shown, and what an open that fails puts back.
 class DocumentPreview {
   public:
     // Keyed "<state id>|<resolution>".
