@@ -25,20 +25,14 @@ DocumentStack readDocumentStackSize(const QJsonObject& stack) {
 
 DocumentStack readDocumentStack(const QJsonObject& stack) {
     DocumentStack read = readDocumentStackSize(stack);
-    const auto number = [&](const char* key, const char* otherKey) {
-        const QJsonValue value = stack.value(QLatin1String(key));
-        return value.isDouble() ? value : stack.value(QLatin1String(otherKey));
-    };
-    const int cols = number("matrix_cols", "matrixCols").toInt();
-    const int rows = number("matrix_rows", "matrixRows").toInt();
+    const int cols = stack.value(QStringLiteral("matrix_cols")).toInt();
+    const int rows = stack.value(QStringLiteral("matrix_rows")).toInt();
     const QJsonArray cells = stack.value(QStringLiteral("cells")).toArray();
     if (cols < 2 || rows < 2 || cells.size() != qsizetype(cols) * rows)
         return read;
     read.matrix.cols = cols;
     read.matrix.rows = rows;
-    read.matrix.cellThicknessMm = stack.contains(QStringLiteral("cell_thickness_mm"))
-                                      ? stack.value(QStringLiteral("cell_thickness_mm")).toDouble()
-                                      : stack.value(QStringLiteral("cellThicknessMm")).toDouble();
+    read.matrix.cellThicknessMm = stack.value(QStringLiteral("cell_thickness_mm")).toDouble();
     for (const QJsonValue& cell : cells)
         read.matrix.cells.append(materialIdOf(cell));
     return read;

@@ -6,14 +6,15 @@
 
 // A document's "stack" object as the host reads it: the size, the layers and, for a matrix stack, its
 // cells. Engine documents write "width_mm", "layers", "layer_thickness_mm", "matrix_cols",
-// "matrix_rows", "cell_thickness_mm" and "cells"; the matrix fields are also taken in the interface's
-// spelling ("matrixCols", "matrixRows", "cellThicknessMm").
+// "matrix_rows", "cell_thickness_mm" and "cells"; the matrix is read from these fields alone, and only
+// when the engine builds one from them (at least 2 x 2 and a cell for each place): a matrix in the
+// interface's spelling beside the layers is not the stack the engine made.
 struct DocumentStack {
     double widthMm = 0.0;
     double lengthMm = 0.0;
     int layers = 0;
     double layerThicknessMm = 0.0;
-    // Set only when the document holds a whole matrix: at least 2 x 2 and a cell for each place.
+    // Set only when the document holds a matrix the engine builds.
     MatrixConfig matrix;
 
     bool isMatrix() const { return matrix.cols > 0; }

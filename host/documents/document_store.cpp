@@ -4,6 +4,8 @@
 #include "documents/document_lock.h"
 #include "documents/document_stack.h"
 #include "documents/document_step_texts.h"
+#include "documents/document_values.h"
+#include "documents/event_loop_turns.h"
 #include "documents/render_state/render_state_store.h"
 #include "documents/render_state/step_preview_walk.h"
 #include "engine/engine_gpu_choice.h"
@@ -14,9 +16,9 @@
 #include "operations/operation_kinds.h"
 #include "operations/stack_matrix.h"
 #include "platform/bounded_read.h"
-#include "platform/regular_file_open.h"
 #include "platform/file_names.h"
 #include "platform/file_stamp.h"
+#include "platform/regular_file_open.h"
 #include "platform/text_files.h"
 #include "settings/controller_settings.h"
 
@@ -128,15 +130,7 @@ void DocumentStore::setSaveWarningText(const QString& text) {
     emit saveWarningTextChanged();
 }
 
-std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, const QByteArray& engineForm,
-                                                        const QStringList& stepKeys, QJsonObject* savedUi,
-                                                        bool* previewsSaved, QStringList* madeCopies) {
-    const QJsonDocument parsed = QJsonDocument::fromJson(engineForm);
-    if (!parsed.isObject()) {
-        qWarning() << "[Native] recipe ui metadata: json invalido" << path;
-        return std::nullopt;
-    }
-    QJsonObject document = parsed.object();
+QJsonObject DocumentStore::treeUi(const QJsonObject& document) const {
     const QJsonObject stack = document.value(QStringLiteral("stack")).toObject();
     const QJsonArray ops = document.value(QStringLiteral("ops")).toArray();
     QStringList labels = texts_.defaultLabels(ops);
@@ -160,14 +154,13 @@ std::optional<QByteArray> DocumentStore::documentWithUi(const QString& path, con
         QStringLiteral("currentIndex"),
         std::max(0, std::min(history_.historyCurrentIndex(), static_cast<int>(labels.size()) - 1)));
     ui.insert(QStringLiteral("featureTree"), featureTree);
-    // Only the saved steps (the engine saves up to the cursor) take their previews along.
-    *previewsSaved = saveRenderState(path, ui, stepKeys.mid(0, labels.size()), stepGridsOf(stack, ops),
-                                     preview_.previewCache(), madeCopies);
-    if (!*previewsSaved)
-        qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << path;
+    return ui;
+}
+
+// The document with ui as its "ui" object, stamped now, as the saved file's bytes.
+static QByteArray documentText(QJsonObject document, QJsonObject& ui) {
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     document.insert(QStringLiteral("ui"), ui);
-    *savedUi = ui;
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
@@ -259,43 +252,86 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
     const QString& document = *target;
     if (!canReplaceFile(document))
         return errors.failWith(QStringLiteral("error.file_write"));
-    // A walk that could not show every state, or could not come back, leaves nothing sound to save.
-    const std::optional<StepPreviewWalk::Walked> walked =
-        StepPreviewWalk(engine_, errors_, preview_, history_).walk(previewBudgetBytes_);
-    if (!walked) {
-        qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
-        return errors.lastErrorText().isEmpty() ? errors.failWith(QStringLiteral("error.history_walk"))
-                                                : false;
-    }
     const std::optional<QByteArray> engineForm = engineDocumentText(engine_);
     if (!engineForm) {
         errors.reportError(QStringLiteral("op.save_stack"));
         return false;
     }
-    const QStringList& stepKeys = walked->stepKeys;
-    if (walked->skippedPreviews > 0)
-        setSaveWarningText(trf(QStringLiteral("notice.saved_without_some_previews"),
-                               {walked->skippedPreviews, history_.historyCurrentIndex() + 1,
-                                previewBudgetBytes_ / (1024 * 1024)}));
-    // The file at the document's name is only ever a whole document: the host's form goes there in
-    // one replacement, or, when it cannot be written, the engine's form, which lacks only the labels
-    // and previews.
-    QJsonObject ui;
+    // The file at the document's name is only ever a whole document the window opens again: the
+    // host's form goes there in one replacement, without its previews when with them it would hold
+    // more values than the window reads, or, when it cannot be written, the engine's form, which
+    // lacks only the labels and previews. A history too long even without previews is refused
+    // before anything is written.
+    const QJsonDocument parsed = QJsonDocument::fromJson(*engineForm);
+    if (!parsed.isObject())
+        qWarning() << "[Native] recipe ui metadata: json invalido" << document;
+    QJsonObject ui = parsed.isObject() ? treeUi(parsed.object()) : QJsonObject();
+    QByteArray hostForm = parsed.isObject() ? documentText(parsed.object(), ui) : QByteArray();
+    const qsizetype bareCommas = documentCommaCount(parsed.isObject() ? hostForm : *engineForm);
+    if (bareCommas > kMaxDocumentCommas)
+        return errors.failWith(QStringLiteral("error.history_too_long"));
+    // Each stored preview adds an entry of at least this many values; when the kept steps' entries
+    // cannot all fit, no step is rendered for previews the document could not hold.
+    constexpr qsizetype kEntryCommasAtLeast = 11;
+    const qsizetype keptSteps =
+        ui.value(QStringLiteral("featureTree")).toObject().value(QStringLiteral("labels")).toArray().size();
+    bool previewsFit =
+        parsed.isObject() && bareCommas + kEntryCommasAtLeast * keptSteps <= kMaxDocumentCommas;
+
     bool previewsSaved = false;
     QStringList madeCopies;
-    const std::optional<QByteArray> hostForm =
-        documentWithUi(document, *engineForm, stepKeys, &ui, &previewsSaved, &madeCopies);
+    if (previewsFit) {
+        // The walk and the copies let the event loop turn, so the window draws and answers; nothing
+        // else may move the engine meanwhile.
+        const EngineHandle::Hold hold(engine_);
+        EventLoopTurns turns;
+        const auto turnWhenDue = [&turns] { turns.turnWhenDue(); };
+        // A walk that could not show every state, or could not come back, leaves nothing sound to save.
+        const std::optional<StepPreviewWalk::Walked> walked =
+            StepPreviewWalk(engine_, errors_, preview_, history_).walk(previewBudgetBytes_, turnWhenDue);
+        if (!walked) {
+            qWarning() << "[Native] renderState: no se pudo completar cache de history antes de guardar";
+            return errors.lastErrorText().isEmpty() ? errors.failWith(QStringLiteral("error.history_walk"))
+                                                    : false;
+        }
+        if (walked->skippedPreviews > 0)
+            setSaveWarningText(trf(QStringLiteral("notice.saved_without_some_previews"),
+                                   {walked->skippedPreviews, history_.historyCurrentIndex() + 1,
+                                    previewBudgetBytes_ / (1024 * 1024)}));
+        // The previews are copied into the render-state folder on the way; only the saved steps (the
+        // engine saves up to the cursor) take theirs along.
+        QJsonObject withPreviews = ui;
+        withPreviews.remove(QStringLiteral("savedAt"));
+        previewsSaved = saveRenderState(document, withPreviews, walked->stepKeys.mid(0, keptSteps),
+                                        stepGridsOf(parsed.object().value(QStringLiteral("stack")).toObject(),
+                                                    parsed.object().value(QStringLiteral("ops")).toArray()),
+                                        preview_.previewCache(), &madeCopies, turnWhenDue);
+        if (!previewsSaved)
+            qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << document;
+        const QByteArray text = documentText(parsed.object(), withPreviews);
+        previewsFit = documentCommaCount(text) <= kMaxDocumentCommas;
+        if (previewsFit) {
+            ui = withPreviews;
+            hostForm = text;
+        } else {
+            dropUnusedCopies(document, madeCopies);
+            madeCopies.clear();
+        }
+    }
+    // The window answered meanwhile; the name must still be the one its question was about.
     if (changedSinceQuestion(local, replacing)) {
         dropUnusedCopies(document, madeCopies);
         return false;
     }
-    if (hostForm && writer_->replace(document, *hostForm)) {
+    if (!hostForm.isEmpty() && writer_->replace(document, hostForm)) {
         // Only once the new description is on disk may the files the old one named go.
         pruneRenderState(document, ui);
-        if (!previewsSaved)
+        if (!previewsFit)
+            setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews_values")));
+        else if (!previewsSaved)
             setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews")));
     } else {
-        if (hostForm)
+        if (!hostForm.isEmpty())
             qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << document;
         if (!writer_->replace(document, *engineForm)) {
             // The old document stays, and with it everything its description names.

@@ -74,12 +74,9 @@ class DocumentStore : public QObject {
     void saveWarningTextChanged();
 
   private:
-    // The engine's form with the host's "ui" object (savedUi), as the saved file's bytes; the previews
-    // are copied into the render-state folder on the way (previewsSaved: all of them; madeCopies: the
-    // files that were added).
-    std::optional<QByteArray> documentWithUi(const QString& path, const QByteArray& engineForm,
-                                             const QStringList& stepKeys, QJsonObject* savedUi,
-                                             bool* previewsSaved, QStringList* madeCopies);
+    // The document's "ui" object with the history tree as the lists show it (labels and descriptions
+    // of the saved steps, the cursor).
+    QJsonObject treeUi(const QJsonObject& document) const;
     // What opening a document changes before it knows whether the document can be shown.
     struct OpenRollback {
         PreviewCache previewCache;

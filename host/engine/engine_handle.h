@@ -20,9 +20,24 @@ class EngineHandle {
     void renew();
     void swap(EngineHandle& other) noexcept { engine_.swap(other.engine_); }
 
+    // While a long call lets the event loop turn, the engine is its own: no other call may begin.
+    bool held() const { return held_; }
+    class Hold {
+      public:
+        explicit Hold(EngineHandle& handle) : handle_(handle), was_(handle.held_) { handle_.held_ = true; }
+        ~Hold() { handle_.held_ = was_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        EngineHandle& handle_;
+        bool was_;
+    };
+
   private:
     struct Deleter {
         void operator()(Engine* engine) const;
     };
     std::unique_ptr<Engine, Deleter> engine_;
+    bool held_ = false;
 };

@@ -30,6 +30,8 @@ void ErrorReport::reportError(const QString& operationKey) {
 }
 
 bool ErrorReport::beginEngineCall() {
+    if (engine_.held())
+        return failWith(QStringLiteral("error.engine_busy"));
     clearLastError();
     return engine_ ? true : failWith(QStringLiteral("error.engine_missing"));
 }

@@ -20,7 +20,8 @@ class ErrorReport : public QObject {
     bool failWith(const QString& reasonKey);
     // A fallible call begins: the error text of an earlier one no longer applies.
     void clearLastError() { setLastErrorText(QString()); }
-    // A call on the engine begins: the earlier error text goes; false, saying why, without an engine.
+    // A call on the engine begins: the earlier error text goes; false, saying why, without an engine
+    // or while another call holds it.
     bool beginEngineCall();
     void setLastErrorText(const QString& text);
 

@@ -175,6 +175,9 @@ bool StackCreation::createStackFromMatrix(int matrixCols, int matrixRows, double
 }
 
 bool StackCreation::discardCurrentStack() {
+    // Not under a call that holds the engine (a save walking the history).
+    if (engine_.held())
+        return false;
     engine_.renew();
     if (!engine_)
         return false;

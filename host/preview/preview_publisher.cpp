@@ -111,19 +111,14 @@ bool PreviewPublisher::renderPreview() {
         return true;
     }
 
-    ++previewCounter_;
-    if (previewFolder_.isEmpty()) {
-        qWarning() << "[Native] preview: no hay carpeta temporal privada";
+    const QString path = newPreviewImagePath();
+    if (path.isEmpty()) {
         withdrawPreview();
         return false;
     }
-    QDir().mkpath(previewFolder_); // the folder may have been removed while the program ran
-    const QString path = previewFolder_ + QStringLiteral("/tarsquell_xy_%1_%2.png")
-                                              .arg(QDateTime::currentMSecsSinceEpoch())
-                                              .arg(previewCounter_);
     // The meshes first: their files are read for the view on worker threads while the image is made.
     const qint64 t1 = timer.elapsed();
-    const std::optional<ExportedMeshes> meshes = exportMeshes();
+    const std::optional<ExportedMeshes> meshes = exportMeshes(true);
     const qint64 t2 = timer.elapsed();
     if (!engine_render_preview_png(engine_.get(), path.toUtf8().constData())) {
         errors_.reportError(QStringLiteral("op.render_preview"));
@@ -151,7 +146,55 @@ bool PreviewPublisher::renderPreview() {
     return true;
 }
 
-std::optional<PreviewPublisher::ExportedMeshes> PreviewPublisher::exportMeshes() {
+QString PreviewPublisher::newPreviewImagePath() {
+    ++previewCounter_;
+    if (previewFolder_.isEmpty()) {
+        qWarning() << "[Native] preview: no hay carpeta temporal privada";
+        return {};
+    }
+    QDir().mkpath(previewFolder_); // the folder may have been removed while the program ran
+    return previewFolder_ + QStringLiteral("/tarsquell_xy_%1_%2.png")
+                                .arg(QDateTime::currentMSecsSinceEpoch())
+                                .arg(previewCounter_);
+}
+
+bool PreviewPublisher::cacheCurrentState() {
+    const QString key = stateKey();
+    if (key.isEmpty())
+        return false;
+    const QString path = newPreviewImagePath();
+    if (path.isEmpty())
+        return false;
+    const std::optional<ExportedMeshes> meshes = exportMeshes(false);
+    if (!meshes) {
+        errors_.reportError(QStringLiteral("op.render_3d"));
+        return false;
+    }
+    if (!engine_render_preview_png(engine_.get(), path.toUtf8().constData())) {
+        errors_.reportError(QStringLiteral("op.render_preview"));
+        return false;
+    }
+    PreviewCacheEntry entry;
+    entry.previewPath = fileUrl(path);
+    entry.materialMeshesJson = meshes->json;
+    entry.meshFiles = meshFilesOfList(meshes->json).value_or(QStringList());
+    // Measured as the view measures a state it shows.
+    double w = 0.0, h = 0.0, l = 0.0;
+    entry.hasDimensions = engine_occupied_dimensions_mm(engine_.get(), &w, &h, &l);
+    const auto floorOf = [](double v) { return v >= 0.001 ? v : 0.001; };
+    entry.widthMm = floorOf(w);
+    entry.heightMm = floorOf(h);
+    entry.lengthMm = floorOf(l);
+    double volume = 0.0, fill = 0.0;
+    entry.hasMaterialStats = engine_material_volume(engine_.get(), &volume, &fill);
+    entry.materialVolumeMm3 =
+        clampedTo(volume, 0.0, std::max(entry.widthMm * entry.heightMm * entry.lengthMm, 0.001));
+    entry.materialFillRatio = clampedTo(fill, 0.0, 1.0);
+    previewCache_.insert(key, entry);
+    return true;
+}
+
+std::optional<PreviewPublisher::ExportedMeshes> PreviewPublisher::exportMeshes(bool forView) {
     if (!engine_ || previewFolder_.isEmpty())
         return std::nullopt;
     const QByteArray dir = previewFolder_.toUtf8();
@@ -184,7 +227,7 @@ std::optional<PreviewPublisher::ExportedMeshes> PreviewPublisher::exportMeshes()
         if (size != requested)
             qWarning() << "[Native] 3D preview fallback maxDim" << size << "(requested" << requested << ")";
         const QString json = QString::fromUtf8(QJsonDocument(*list).toJson(QJsonDocument::Compact));
-        if (const std::optional<QStringList> files = meshFilesOfList(json))
+        if (const std::optional<QStringList> files = meshFilesOfList(json); files && forView)
             MeshCache::shared().readAhead(*files);
         return ExportedMeshes{json, requested, size, list->size()};
     }
@@ -248,21 +291,27 @@ void PreviewPublisher::setMaterialStats(double volumeMm3, double fillRatio) {
     emit currentMaterialStatsChanged();
 }
 
-bool PreviewPublisher::restoreFromCache(const QString& key) {
-    return !restoreKeyFromCache(key).isEmpty();
-}
-
-QString PreviewPublisher::restoreKeyFromCache(const QString& key) {
+QString PreviewPublisher::cachedKey(const QString& key) {
     if (key.isEmpty())
         return {};
-    if (const auto exact = previewCache_.constFind(key); exact != previewCache_.cend())
-        return applyCacheEntry(key, *exact) ? key : QString();
-    for (const QString& candidate : sameStateKeysByDistance(previewCache_, key)) {
+    QStringList candidates{key};
+    // Only a missing exact entry is looked for at other resolutions.
+    if (const auto exact = previewCache_.constFind(key); exact == previewCache_.cend())
+        candidates = sameStateKeysByDistance(previewCache_, key);
+    for (const QString& candidate : candidates) {
         const auto found = previewCache_.constFind(candidate);
-        if (found != previewCache_.cend() && applyCacheEntry(candidate, *found))
+        if (found == previewCache_.cend())
+            continue;
+        if (previewFilesExist(*found))
             return candidate;
+        previewCache_.remove(candidate);
     }
     return {};
+}
+
+bool PreviewPublisher::restoreFromCache(const QString& key) {
+    const QString found = cachedKey(key);
+    return !found.isEmpty() && applyCacheEntry(found, previewCache_.value(found));
 }
 
 bool PreviewPublisher::applyCacheEntry(const QString& key, PreviewCacheEntry entry) {

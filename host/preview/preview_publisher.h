@@ -50,8 +50,8 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
     bool ensurePreview() override;
     void setCurrentDimensions(double width, double height, double length) override;
     void forgetCachedStates() override { previewCache_.clear(); }
-    // The key whose entry is now on show, or empty.
-    QString restoreKeyFromCache(const QString& key) override;
+    QString cachedKey(const QString& key) override;
+    bool cacheCurrentState() override;
 
     // No stack: nothing on show and no statistics.
     void discard() override;
@@ -74,9 +74,11 @@ class PreviewPublisher : public QObject, public StatePreview, public DocumentPre
         int requested = 0, used = 0;
         qsizetype materials = 0;
     };
-    // Tries the export sizes in turn and starts reading the files for the view; nullopt when every
-    // size failed.
-    std::optional<ExportedMeshes> exportMeshes();
+    // Tries the export sizes in turn and, for a state about to be shown, starts reading the files for
+    // the view; nullopt when every size failed.
+    std::optional<ExportedMeshes> exportMeshes(bool forView);
+    // A new file name in the preview folder for this render, or empty without a folder.
+    QString newPreviewImagePath();
     void publishMeshes(const ExportedMeshes& meshes);
     bool syncMaterialStats();
     void setMaterialStats(double volumeMm3, double fillRatio);

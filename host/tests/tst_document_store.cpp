@@ -17,6 +17,7 @@
 
 #include <brakmor_engine.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -28,7 +29,8 @@ struct FakePreview final : DocumentPreview {
     const PreviewCache& previewCache() const override { return cache; }
     PreviewCache& previewCache() override { return cache; }
     QString stateKey() const override { return {}; }
-    QString restoreKeyFromCache(const QString&) override { return {}; }
+    QString cachedKey(const QString&) override { return {}; }
+    bool cacheCurrentState() override { return shows; }
     bool renderPreview() override { return shows; }
     bool ensurePreview() override { return shows; }
     PreviewShown shown() const override { return onShow; }
@@ -92,8 +94,8 @@ struct WalkPreview final : DocumentPreview {
         uint64_t id = 0;
         return engine_state_id(engine.get(), &id) ? previewCacheKey(id, 0) : QString();
     }
-    QString restoreKeyFromCache(const QString& key) override { return cache.contains(key) ? key : QString(); }
-    bool renderPreview() override {
+    QString cachedKey(const QString& key) override { return cache.contains(key) ? key : QString(); }
+    bool cacheCurrentState() override {
         const QString key = stateKey();
         if (key == refused)
             return false;
@@ -101,7 +103,16 @@ struct WalkPreview final : DocumentPreview {
         cache.insert(key, {});
         return true;
     }
-    bool ensurePreview() override { return !stateKey().isEmpty(); }
+    // Only the step the walk comes back to is put on show.
+    bool renderPreview() override {
+        ++shownTimes;
+        return cacheCurrentState();
+    }
+    bool ensurePreview() override {
+        ++shownTimes;
+        return !stateKey().isEmpty();
+    }
+    int shownTimes = 0;
     PreviewShown shown() const override { return {}; }
     void restoreShown(const PreviewShown&) override {}
 };
@@ -189,9 +200,10 @@ class DocumentStoreTest : public QObject {
         QCOMPARE(s.settings.saves, 0);
     }
 
-    // Every step shown once and noted under its key, or, when one cannot be shown, nothing; either
-    // way the engine ends on the step it stood on.
-    void theSaveWalkVisitsEveryStepAndComesBack_data() {
+    // The steps the document keeps (up to the cursor) rendered once each and noted under their keys,
+    // the later ones left alone; when a kept step cannot be rendered, nothing. Either way the engine
+    // ends on the step it stood on.
+    void theSaveWalkRendersOnlyTheKeptStepsAndComesBack_data() {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("refusedStep"); // -1: none
         QTest::newRow("from the last") << 3 << -1;
@@ -199,7 +211,7 @@ class DocumentStoreTest : public QObject {
         QTest::newRow("an earlier step refused") << 3 << 0;
         QTest::newRow("a later step refused") << 1 << 3;
     }
-    void theSaveWalkVisitsEveryStepAndComesBack() {
+    void theSaveWalkRendersOnlyTheKeptStepsAndComesBack() {
         QFETCH(int, start);
         QFETCH(int, refusedStep);
         Store s;
@@ -219,16 +231,26 @@ class DocumentStoreTest : public QObject {
         if (refusedStep >= 0)
             preview.refused = keys.at(refusedStep);
 
+        int betweenSteps = 0;
         const std::optional<StepPreviewWalk::Walked> walked =
-            StepPreviewWalk(s.engine, s.errors, preview, s.history).walk(DocumentStore::kPreviewBudgetBytes);
+            StepPreviewWalk(s.engine, s.errors, preview, s.history)
+                .walk(DocumentStore::kPreviewBudgetBytes, [&] { ++betweenSteps; });
         QCOMPARE(cursorOf(s.engine), start);
         QCOMPARE(s.history.historyCurrentIndex(), start);
-        QCOMPARE(walked.has_value(), refusedStep < 0);
+        QCOMPARE(walked.has_value(), refusedStep < 0 || refusedStep > start);
         if (!walked)
             return;
-        QCOMPARE(walked->stepKeys, keys);
+        QStringList kept = keys.mid(0, start + 1);
+        kept.resize(keys.size());
+        QCOMPARE(walked->stepKeys, kept);
         QCOMPARE(walked->skippedPreviews, 0);
-        QCOMPARE(preview.rendered.size(), 4);
+        std::sort(preview.rendered.begin(), preview.rendered.end());
+        kept.resize(start + 1);
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(preview.rendered, kept);
+        QCOMPARE(preview.shownTimes, 1);
+        // Down to the first step and back up, the caller's turn after every step.
+        QCOMPARE(betweenSteps, 2 * start);
     }
 };
 

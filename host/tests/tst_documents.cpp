@@ -2,7 +2,9 @@
 #include "controller_fixture.h"
 #include "documents/document_stack.h"
 #include "documents/document_step_texts.h"
+#include "documents/document_values.h"
 #include "documents/render_state/render_state_folder.h"
+#include "engine/engine_handle.h"
 #include "log_capture.h"
 #include "platform/log_quote.h"
 #include "test_environment.h"
@@ -12,11 +14,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <brakmor_engine.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -98,7 +102,8 @@ class Documents : public QObject {
         QVERIFY(QFileInfo::exists(dir.filePath(saved)));
     }
 
-    void theWalkVisitsEveryStateAndComesBack() {
+    // The save renders the steps it keeps without putting them on show: the view stays on its step.
+    void theSaveLeavesTheViewOnItsStep() {
         QTemporaryDir dir;
         AppController c;
         fiveStates(c, 2);
@@ -114,10 +119,8 @@ class Documents : public QObject {
         shown.clear();
         LogCapture log;
         QVERIFY(c.saveRecipeAsPath(dir.filePath("bar.kelm")));
-        QStringList order;
-        for (const QString& meshes : shown)
-            order.append(QString::number(stepMeshes.indexOf(meshes)));
-        QCOMPARE(order, (QStringList{"1", "0", "1", "2", "3", "4", "2"}));
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(c.materialMeshesJson(), stepMeshes.at(2));
         QCOMPARE(generatedOf(log), 0);
         QCOMPARE(c.historyCurrentIndex(), 2);
 
@@ -262,6 +265,84 @@ class Documents : public QObject {
         QCOMPARE(c.historyCurrentIndex(), 4);
     }
 
+    // The save's walk lets the event loop turn; what runs meanwhile may not move or replace the engine.
+    void duringASaveTheEngineTakesNoOtherCall() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        fiveStates(c, 4);
+        QList<bool> results;
+        QString reason;
+        QTimer::singleShot(0, &c, [&] {
+            results = {c.undo(), c.jumpToHistoryIndex(0), c.operations().applyTwistWith(1.0),
+                       c.discardCurrentStack(), c.saveRecipeAsPath(dir.filePath("other.kelm"))};
+            reason = c.lastErrorText();
+        });
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(results, (QList<bool>{false, false, false, false, false}));
+        QCOMPARE(reason, c.tr(QStringLiteral("error.engine_busy")));
+        QCOMPARE(c.historyStepCount(), 5);
+        QCOMPARE(c.historyCurrentIndex(), 4);
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 4);
+        QVERIFY(!QFileInfo::exists(dir.filePath("other.kelm")));
+        // Afterwards the engine is free again.
+        QVERIFY(c.undo());
+    }
+
+    // A document the host saves is one the window opens again: no more values than the window reads.
+    // A history whose previews would pass that is saved without them, and says so; one too long even
+    // without them is refused before anything is written.
+    void aSavedDocumentHoldsNoMoreValuesThanTheWindowReads_data() {
+        QTest::addColumn<int>("twists");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("without its previews") << 20000 << true;
+        QTest::newRow("too long") << 38000 << false;
+    }
+    void aSavedDocumentHoldsNoMoreValuesThanTheWindowReads() {
+        QFETCH(int, twists);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("long.kelm");
+        const QString path = dir.filePath("saved.kelm");
+        {
+            const EngineHandle engine;
+            const std::array<uint8_t, 2> ids{1, 2};
+            const std::array<double, 2> thicknesses{2.0, 2.0};
+            QVERIFY(engine_create_stack_layers(engine.get(), 40.0, 100.0, 2, thicknesses.data(), ids.data(),
+                                               2, 2, 2));
+            for (int k = 0; k < twists; ++k)
+                QVERIFY(engine_apply_twist(engine.get(), 1.0, 2, 2, 2));
+            QVERIFY(engine_save_recipe(engine.get(), source.toUtf8().constData()));
+        }
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(source));
+        writeText(path, "{}");
+        QCOMPARE(c.saveRecipeAsPath(path), saved);
+        QVERIFY(!QFileInfo::exists(renderStatePath(path)));
+        const QByteArray text = fileBytes(path);
+        if (!saved) {
+            QCOMPARE(text, QByteArray("{}"));
+            QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.history_too_long")));
+            return;
+        }
+        QVERIFY(text.count(',') <= kMaxDocumentCommas);
+        QVERIFY(!QJsonDocument::fromJson(text).object().value("ui").toObject().contains("renderState"));
+        QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_previews_values")));
+        AppController other;
+        QVERIFY(other.loadRecipeFromPath(path));
+        QCOMPARE(other.historyStepCount(), twists + 1);
+    }
+
+    // The window's reader takes as many values as the save may write.
+    void theWindowReadsWhatTheSaveWrites() {
+        QFile reader(QStringLiteral(BRAKMOR_WINDOW_JSON_READER));
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch bound = QRegularExpression(QStringLiteral(R"(MAX_JSON_COMMAS = (\d+))"))
+                                                  .match(QString::fromUtf8(reader.readAll()));
+        QVERIFY(bound.hasMatch());
+        QCOMPARE(bound.captured(1).toLongLong(), qlonglong(kMaxDocumentCommas));
+    }
+
     void failedSavesReportFalse() {
         QTemporaryDir dir;
         AppController c;
@@ -344,9 +425,20 @@ class Documents : public QObject {
         QTest::newRow("engine matrix")
             << with({{"matrix_cols", 2}, {"matrix_rows", 2}, {"cell_thickness_mm", 1.5}, {"cells", four}})
             << 2 << QList<int>{1, 1, 255, 1} << 3.0;
+        // The engine builds no matrix from the interface's spelling, so neither does the host.
         QTest::newRow("interface matrix")
-            << with({{"matrixCols", 2}, {"matrixRows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 2
-            << QList<int>{1, 1, 255, 1} << 3.0;
+            << with({{"matrixCols", 2}, {"matrixRows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 0
+            << QList<int>{} << 0.0;
+        QTest::newRow("interface matrix beside layers") << with({{"layers", 12},
+                                                                 {"layer_thickness_mm", 0.8},
+                                                                 {"matrixCols", 2},
+                                                                 {"matrixRows", 2},
+                                                                 {"cellThicknessMm", 1.5},
+                                                                 {"cells", four}})
+                                                        << 0 << QList<int>{} << 12 * 0.8;
+        QTest::newRow("engine counts, interface thickness")
+            << with({{"matrix_cols", 2}, {"matrix_rows", 2}, {"cellThicknessMm", 1.5}, {"cells", four}}) << 2
+            << QList<int>{1, 1, 255, 1} << 0.0;
         QTest::newRow("engine spelling first") << with({{"matrix_cols", 2},
                                                         {"matrixCols", 4},
                                                         {"matrix_rows", 2},
@@ -375,6 +467,42 @@ class Documents : public QObject {
         QCOMPARE(read.matrix.cols, cols);
         QCOMPARE(read.matrix.cells, cells);
         QCOMPARE(read.heightMm(), heightMm);
+    }
+
+    // A layered document that also holds a matrix in the interface's spelling: the engine builds the
+    // layers, and the host takes neither the matrix nor a matrix seed from it.
+    void aMatrixTheEngineDoesNotBuildIsNotTaken() {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath("plain.kelm");
+        const QString both = dir.filePath("both.kelm");
+        {
+            AppController c;
+            QVERIFY(c.createStackFromConfig());
+            QVERIFY(c.operations().applyTwistWith(1.0));
+            QVERIFY(c.saveRecipeAsPath(plain));
+        }
+        QJsonObject document = documentAt(plain);
+        document.remove("ui");
+        QJsonObject stack = document.value("stack").toObject();
+        for (const char* engineField : {"matrix_cols", "matrix_rows", "cell_thickness_mm"})
+            stack.remove(QLatin1String(engineField));
+        stack.insert("matrixCols", 4);
+        stack.insert("matrixRows", 4);
+        stack.insert("cellThicknessMm", 1.0);
+        stack.insert("cells", QJsonArray{1, 2, 2, 1, 2, 1, 1, 2, 1, 2, 2, 1, 2, 1, 1, 2});
+        document.insert("stack", stack);
+        writeText(both, QJsonDocument(document).toJson());
+
+        AppController layered;
+        QVERIFY(layered.loadRecipeFromPath(plain));
+        AppController c;
+        const QString matrixBefore = c.stackMatrixJson();
+        QVERIFY(c.loadRecipeFromPath(both));
+        QCOMPARE(c.stackMatrixJson(), matrixBefore);
+        QCOMPARE(c.history().historyRecords().first().matrixCols, 0);
+        QCOMPARE(c.history().historyRecords().first().layers,
+                 layered.history().historyRecords().first().layers);
+        QCOMPARE(c.historyStepDescriptions(), layered.historyStepDescriptions());
     }
 
     void savedLabelsAreUsedOnlyWhenComplete() {

@@ -17,7 +17,7 @@ Item {
     required property NoticeBanner notice
     // the open card, closed or opened by the flows
     required property CardsLogic cards
-    // the runner a rebuild goes through
+    // the runner a rebuild and a project document's save go through
     required property BusyRunner busyRunner
     // the window's Escape road, which every question and file dialog here lies on while shown
     required property EscapeStack escapeStack
@@ -190,25 +190,48 @@ Item {
         return opened.kind === "document" ? opened.opCount : 0
     }
 
-    // replacing: what the name held when its replace question was asked; the host refuses a name
-    // that holds something else by then.
+    // A project document's save walks its history for the previews, which takes as long as the
+    // history is: it runs under the busy badge, as a rebuild does, and what the save was asked for
+    // (a new stack, the close, an open) follows once the run is over. replacing: what the name held
+    // when its replace question was asked; the host refuses a name that holds something else by then.
     function writeSave(target, replacing) {
         const asked = replacing !== undefined ? replacing : ""
         editor.initStackMatrixCells()
-        let ok = false
-        if (hasStack()) {
-            ok = Controller.saveRecipeAsPath(target, asked)
-            if (!ok)
-                console.warn("No se pudo grabar el proyecto")
-        } else {
-            ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()), asked)
+        if (!hasStack()) {
+            const ok = Controller.writeTextFile(target, MatrixFile.matrixFileText(editor.matrixRecord()), asked)
             if (!ok)
                 console.warn("No se pudo grabar la matriz")
+            const next = finishSave(target, ok)
+            if (next !== null)
+                next()
+            return
         }
+        // The runner takes one run at a time: a save asked for during another run is not made, and
+        // the window says so.
+        if (busyRunner.operationBusy) {
+            clearContinuations()
+            notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), Language.tr("error.engine_busy")]))
+            return
+        }
+        let next = null
+        busyRunner.request(Language.tr("busy.saving"), function () {
+            const ok = Controller.saveRecipeAsPath(target, asked)
+            if (!ok)
+                console.warn("No se pudo grabar el proyecto")
+            next = finishSave(target, ok)
+            return ok
+        }, undefined, function () {
+            if (next !== null)
+                next()
+        })
+    }
+
+    // Marks the file saved or tells the failure; returns what the save was asked for, or null.
+    function finishSave(target, ok) {
         if (!ok) {
             clearContinuations()
             notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), notice.failureReason()]))
-            return
+            return null
         }
         // Saved, but the document lacks its labels and previews: the user should know before relying on it.
         if (hasStack() && Controller.saveWarningText !== "")
@@ -220,13 +243,16 @@ Item {
         markOpened(target)
         editor.markWorkKept()
         if (exitPending) {
-            bypassNewFilePrompt = true
-            flows.closeRequested()
-        } else if (newPending) {
-            discardCurrentStackForNewFile()
-        } else if (openPending !== "") {
-            openFile(openPending, false)
+            return function () {
+                bypassNewFilePrompt = true
+                flows.closeRequested()
+            }
         }
+        if (newPending)
+            return function () { discardCurrentStackForNewFile() }
+        if (openPending !== "")
+            return function () { openFile(openPending, false) }
+        return null
     }
 
     // ---- opening

@@ -1,7 +1,8 @@
 // JSON texts from files and settings, read without handing the QML engine a text it cannot survive:
 // Qt 6.4's JSON.parse crashes on an array or object of about 524,000 members. Every member after the
 // first needs a comma, so a text with few commas can hold no such container. A full 256 x 256 matrix
-// has 65,536 cells; four times that leaves room for a document's other members.
+// has 65,536 cells; four times that leaves room for a document's other members. The host saves no
+// document with more (host/documents/document_values.h; a host test holds the two to one number).
 
 export const MAX_JSON_COMMAS = 262144
 

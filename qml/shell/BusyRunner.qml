@@ -14,6 +14,8 @@ Item {
     property string operationBusyLabel: ""
     property int operationBusyMinVisibleMs: 220
     property var pendingBusyOperationFn: null
+    // What follows the run once it is over and its card closed (a save's next step); null for none.
+    property var pendingAfterRunFn: null
     property real operationBusyStartedAtMs: 0
     readonly property alias busyOperationRunTimer: runTimer
     readonly property alias busyOperationHideTimer: hideTimer
@@ -38,9 +40,11 @@ Item {
         return isFinite(v) ? Math.max(0, Math.round(v)) : 220
     }
 
-    function request(label, workFn, minVisibleMs) {
+    // afterRunFn, when given, runs once the run is over and the card closed, whatever the work returned.
+    function request(label, workFn, minVisibleMs, afterRunFn) {
         if (operationBusy || pendingBusyOperationFn !== null)
             return
+        pendingAfterRunFn = typeof afterRunFn === "function" ? afterRunFn : null
         operationBusy = true
         operationBusyLabel = label === undefined || label === null ? "" : String(label)
         operationBusyMinVisibleMs = minimumFrom(minVisibleMs)
@@ -59,6 +63,10 @@ Item {
         operationBusyMinVisibleMs = 220
         if (!keepCard)
             Qt.callLater(runner.closeCardRequested)
+        const after = pendingAfterRunFn
+        pendingAfterRunFn = null
+        if (after !== null)
+            Qt.callLater(after)
     }
 
     function endRun() {

@@ -56,11 +56,13 @@ WindowTestCase {
         const b = button(dialog, objectName)
         verify(b.enabled, objectName + " is disabled")
         b.clicked()
+        settleSave()
     }
 
     function saveAs(fileUrl) {
         verify(window.saveMatrixDialog.visible, "the save dialog is not shown")
         window.saveMatrixDialog.acceptWithFile(fileUrl)
+        settleSave()
     }
 
     function openFile(fileUrl) {

@@ -80,6 +80,15 @@ TestCase {
         tryVerify(function () { return ran }, 20000)
     }
 
+    // A project document's save runs under the busy runner: its end, and what it leads to, are
+    // waited for.
+    function settleSave() {
+        if (!window.operationBusy || window.operationBusyLabel !== window.tr("busy.saving"))
+            return
+        tryCompare(window, "operationBusy", false, 20000)
+        waitForQueuedCalls()
+    }
+
     function named(name) {
         const item = findChild(window.contentItem, name)
         verify(item !== null, "no item " + name)

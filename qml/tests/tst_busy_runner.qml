@@ -95,16 +95,21 @@ TestCase {
     function test_outcome(row) {
         if (row.throws)
             ignoreWarning(new RegExp("roto"))
+        // what follows the run sees it over and its card closed, whatever the outcome
+        let followed = null
         runner.request("Arena", function () {
             if (row.own)
                 notice.showFailure(row.own)
             if (row.throws)
                 throw new Error("roto")
             return row.result
-        }, 0)
+        }, 0, function () { followed = { busy: runner.operationBusy, cardsClosed: window.closedCards } })
         tryCompare(runner, "operationBusy", false, 2000)
         waitForQueuedCalls()
         compare(window.closedCards, row.cardsClosed)
+        verify(followed !== null, "what follows the run did not run")
+        compare(followed.busy, false)
+        compare(followed.cardsClosed, row.cardsClosed)
         // the host's words for the failure, or its unknown reason
         const told = row.notice === "operation failed"
                 ? appController.trf("notice.operation_failed", ["Arena", notice.failureReason()]) : row.notice

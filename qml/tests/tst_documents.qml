@@ -206,10 +206,56 @@ DocumentsTestCase {
         mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
         tryVerify(function () { return !dialog.visible }, 2000)
         compare(window.replaceFileConfirmDialog.visible, false)
+        settleSave()
         compare(window.currentMatrixFileName, "t.kelm .kelm")
         verify(testSupport.readFile(url("t.kelm .kelm")).indexOf("\"ui\"") >= 0)
         compare(testSupport.readFile(url("t.kelm")), bareBytes)
         compare(testSupport.fileExists(url("t.kelm")), data.beside)
+    }
+
+    // A long history is saved under the busy badge, and the window goes on turning its event loop
+    // while the earlier steps are rendered.
+    function test_a_long_history_saves_under_the_busy_badge() {
+        const steps = 400
+        const ops = []
+        for (let k = 0; k < steps; ++k)
+            ops.push({ type: "twist", turns: 1, nx: 2, ny: 2, nz: 2 })
+        const doc = fresh("long.kelm")
+        verify(testSupport.writeFile(doc, JSON.stringify({
+            version: 1,
+            stack: { width_mm: 40, length_mm: 100, layers: 2, layer_thickness_mm: 2, nx: 2, ny: 2, nz: 2 },
+            ops: ops
+        })))
+        openFile(doc)
+        answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
+        tryCompare(window, "operationBusy", false, 20000)
+        compare(appController.historyStepCount, steps + 1)
+
+        const target = fresh("long-saved.kelm")
+        // The work runs once the run timer has fired and until the hide timer starts or the run ends.
+        let ticksWhileSaving = 0
+        const ticker = createTemporaryQmlObject("import QtQuick; Timer { interval: 1; repeat: true }", window.contentItem)
+        ticker.triggered.connect(function () {
+            if (window.operationBusy && !window.busyOperationRunTimer.running
+                    && !window.busyOperationHideTimer.running && !testSupport.fileExists(target))
+                ticksWhileSaving += 1
+        })
+        ticker.start()
+        window.openSaveMatrixDialog()
+        window.saveMatrixDialog.acceptWithFile(target)
+        compare(window.operationBusy, true)
+        compare(window.operationBusyLabel, window.tr("busy.saving"))
+        tryVerify(function () { return ticksWhileSaving > 1 }, 20000)
+        tryCompare(window, "operationBusy", false, 60000)
+        ticker.stop()
+
+        const saved = JSON.parse(testSupport.readFile(target))
+        compare(saved.ops.length, steps)
+        compare(saved.ui.featureTree.labels.length, steps + 1)
+        compare(saved.ui.renderState.entries.length, steps + 1)
+        compare(window.currentMatrixFileName, "long-saved.kelm")
+        compare(window.currentMatrixFileSaved, true)
+        compare(appController.historyCurrentIndex, steps)
     }
 
     // The name shown and written is the host's: a project document always ends in .kelm or .stack.
@@ -334,6 +380,7 @@ DocumentsTestCase {
         saveAs(doc)
         mouseClick(button(question, "replaceConfirm"))
         tryCompare(question, "visible", false)
+        settleSave()
         verify(testSupport.readFile(doc).indexOf("\"ui\"") >= 0)
         // Saved here now: the next save over it is the plain question again.
         window.openSaveMatrixDialog()
@@ -370,6 +417,7 @@ DocumentsTestCase {
         verify(testSupport.makeLink("other.kelm", doc))
         mouseClick(button(question, "replaceConfirm"))
         tryCompare(question, "visible", false)
+        settleSave()
         compare(testSupport.readFile(other), "{\"mine\": true}")
         compare(testSupport.readFile(moved), "{\"cols\": 1, \"rows\": 1, \"cells\": [1]}")
         tryVerify(function () { return window.worksheetNoticeVisible })

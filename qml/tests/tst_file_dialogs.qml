@@ -74,6 +74,7 @@ DocumentsTestCase {
         else
             mouseClick(part(dialog, "fileDialogAccept"))
         tryVerify(function () { return !dialog.visible }, 2000)
+        settleSave()
         verify(testSupport.fileExists(url(row.file)), row.file + " not written")
         const written = JSON.parse(testSupport.readFile(url(row.file)))
         compare(written.stack !== undefined, row.stack)
@@ -159,6 +160,7 @@ DocumentsTestCase {
         typeText(row.other)
         keyClick(Qt.Key_Return)
         tryVerify(function () { return !dialog.visible }, 2000)
+        settleSave()
         verify(testSupport.fileExists(url(row.written)), row.written + " not written")
         compare(testSupport.readFile(url(row.taken)), "viejo")
         if (row.save === "worksheet") {
@@ -210,6 +212,7 @@ DocumentsTestCase {
         compare(dialog.fileNameField.activeFocus, true)
         typeText("antes")
         keyClick(Qt.Key_Return)
+        settleSave()
         verify(testSupport.fileExists(url("antes.kelm")))
         tryCompare(appController, "historyStepCount", 0)
         compare(window.currentMatrixFileName, "untitled.kelm")

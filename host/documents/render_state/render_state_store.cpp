@@ -56,7 +56,8 @@ static void removeFolderWhenEmpty(const QString& folder) {
 }
 
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const QList<StepGrid>& stepGrids, const PreviewCache& cache, QStringList* madeCopies) {
+                     const QList<StepGrid>& stepGrids, const PreviewCache& cache, QStringList* madeCopies,
+                     const std::function<void()>& betweenSteps) {
     ui.remove(QStringLiteral("renderState"));
     // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
     // with state id k + 1, whatever id it had in this run.
@@ -84,6 +85,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
     QJsonArray entries;
     QStringList named; // the copies the description names, kept ones too
     for (const auto& [documentKey, cacheKey, step] : stored) {
+        if (betweenSteps)
+            betweenSteps();
         const PreviewCacheEntry entry = cache.value(cacheKey);
         // No file larger than its step can give is copied, whatever took its place since it was read.
         const StepGrid grid = stepGrids.at(step);

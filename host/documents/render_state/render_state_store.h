@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The render-state folder beside a document: copies of its saved steps' previews, described in the
 // "renderState" object of the document's "ui" object.
 
@@ -16,9 +18,11 @@
 // Copies go under names of their own, beside what the saved document names (madeCopies: the files
 // this call added), so nothing the document on disk needs changes until it is replaced.
 // stepGrids: the grid of each step, step 0 first. The folder and the copies take the document's
-// permissions.
+// permissions. betweenSteps, when given, runs before each step's copies (the save lets the window
+// answer there).
 bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const QList<StepGrid>& stepGrids, const PreviewCache& cache, QStringList* madeCopies);
+                     const QList<StepGrid>& stepGrids, const PreviewCache& cache, QStringList* madeCopies,
+                     const std::function<void()>& betweenSteps = {});
 // Removes the copies a save made for a document it did not replace, and the folder when that leaves
 // it empty.
 void dropUnusedCopies(const QString& documentPath, const QStringList& madeCopies);

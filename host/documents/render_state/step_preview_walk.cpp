@@ -8,11 +8,9 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QSet>
 
-#include <algorithm>
-
-std::optional<StepPreviewWalk::Walked> StepPreviewWalk::walk(qint64 budgetBytes) {
+std::optional<StepPreviewWalk::Walked> StepPreviewWalk::walk(qint64 budgetBytes,
+                                                             const std::function<void()>& betweenSteps) {
     DocumentPreview& preview = preview_;
     QElapsedTimer timer;
     timer.start();
@@ -21,8 +19,8 @@ std::optional<StepPreviewWalk::Walked> StepPreviewWalk::walk(qint64 budgetBytes)
     if (!cursor || cursor->count == 0)
         return std::nullopt;
     const int start = cursor->index;
-    const int n = cursor->count;
-    QStringList keys(n);
+    // The steps after the cursor are not saved: they keep no key and are never rendered.
+    QStringList keys(cursor->count);
     int generated = 0;
     int i = start;
     // The document's previews, in the temporary folder and copied beside it, are held to a budget:
@@ -30,60 +28,58 @@ std::optional<StepPreviewWalk::Walked> StepPreviewWalk::walk(qint64 budgetBytes)
     // would pass it are left out (rendered again when they are shown).
     qint64 previewBytes = 0;
     bool budgetReached = false;
-    QSet<int> skipped;
+    int skipped = 0;
 
-    // Shows step i from the cache or renders it, and notes under which key its preview is cached.
-    const auto cacheCurrent = [&]() {
+    // Notes under which key step i's preview is cached, rendering it when the cache has none.
+    const auto keepCurrent = [&]() {
         const QString key = preview.stateKey();
         if (key.isEmpty())
             return false;
         const bool wasCached = preview.previewCache().contains(key);
-        QString shown = preview.restoreKeyFromCache(key);
-        if (!keys[i].isEmpty() || skipped.contains(i))
-            return true; // counted on the first visit
-        if (shown.isEmpty() && budgetReached && i != start) {
-            skipped.insert(i);
+        QString kept = preview.cachedKey(key);
+        if (kept.isEmpty() && budgetReached && i != start) {
+            ++skipped;
             return true;
         }
-        if (shown.isEmpty()) {
-            if (!preview.renderPreview())
+        if (kept.isEmpty()) {
+            if (!preview.cacheCurrentState())
                 return false;
-            shown = preview.previewCache().contains(key) ? key : QString();
+            kept = preview.previewCache().contains(key) ? key : QString();
         }
         if (!wasCached)
             ++generated;
-        const qint64 bytes = shown.isEmpty() ? 0 : previewFileBytes(preview.previewCache().value(shown));
+        const qint64 bytes = kept.isEmpty() ? 0 : previewFileBytes(preview.previewCache().value(kept));
         if (previewBytes + bytes > budgetBytes && i != start) {
             budgetReached = true;
-            skipped.insert(i);
+            ++skipped;
             return true;
         }
         previewBytes += bytes;
-        keys[i] = shown;
+        keys[i] = kept;
+        return true;
+    };
+    const auto between = [&] {
+        if (betweenSteps)
+            betweenSteps();
         return true;
     };
 
-    // Every step from the first to the last, then back to the cursor; a step the engine refuses is
-    // reported by the direction it went.
-    const auto walkTo = [&](int target, const char* refusedBack, const char* refusedForward,
-                            const std::function<bool()>& visit) {
-        const HistoryWalk::End end = walk.walk(i, target, visit);
+    bool ok = keepCurrent();
+    if (ok) {
+        const HistoryWalk::End end = walk.walk(i, 0, [&] { return keepCurrent() && between(); });
         if (end == HistoryWalk::End::Refused)
-            errors_.reportError(QLatin1String(i > target ? refusedBack : refusedForward));
-        return end == HistoryWalk::End::Reached;
-    };
-    bool ok = cacheCurrent();
-    ok = ok && walkTo(0, "op.rs_save_undo", "op.rs_save_redo", cacheCurrent);
-    ok = ok && walkTo(n - 1, "op.rs_save_undo", "op.rs_save_redo", cacheCurrent);
-    const bool back = walkTo(start, "op.rs_restore_undo", "op.rs_restore_redo", {});
+            errors_.reportError(QStringLiteral("op.rs_save_undo"));
+        ok = end == HistoryWalk::End::Reached;
+    }
+    const bool back = walk.walk(i, start, between) == HistoryWalk::End::Reached;
+    if (!back)
+        errors_.reportError(QLatin1String(i > start ? "op.rs_restore_undo" : "op.rs_restore_redo"));
     // Whatever happened, the view and the lists show the step the engine now stands on.
     const bool shown = preview.ensurePreview();
     history_.syncHistory(QString(), QString());
     if (!ok || !back || !shown)
         return std::nullopt;
     qInfo() << "[Native] renderState history cached"
-            << "steps" << n << "generated" << generated << "elapsedMs" << timer.elapsed();
-    // Only the steps up to the cursor are saved.
-    return Walked{keys, static_cast<int>(std::count_if(skipped.cbegin(), skipped.cend(),
-                                                       [&](int step) { return step <= start; }))};
+            << "steps" << cursor->count << "generated" << generated << "elapsedMs" << timer.elapsed();
+    return Walked{keys, skipped};
 }

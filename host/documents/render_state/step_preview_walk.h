@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class DocumentPreview;
@@ -9,8 +10,10 @@ class EngineHandle;
 class ErrorReport;
 class HistoryUpdates;
 
-// Before a save: every step of the history on show once, from the first to the last, so each has its
-// preview in the cache; then the engine back on the step it stood on, shown, and the lists following.
+// Before a save: the steps the document keeps (the first up to the one the engine stands on) are
+// visited once, from there back to the first, so each has its preview in the cache; then the engine
+// goes back to its step, which is shown again, and the lists follow. What is on show stays as it is
+// meanwhile.
 class StepPreviewWalk {
   public:
     struct Walked {
@@ -24,9 +27,9 @@ class StepPreviewWalk {
                     HistoryUpdates& history)
         : engine_(engine), errors_(errors), preview_(preview), history_(history) {}
 
-    // The previews a walk adds are held to budgetBytes. Nothing when a step could not be shown or the
-    // engine could not come back.
-    std::optional<Walked> walk(qint64 budgetBytes);
+    // The previews a walk adds are held to budgetBytes; betweenSteps, when given, runs after every
+    // step. Nothing when a step could not be rendered or the engine could not come back.
+    std::optional<Walked> walk(qint64 budgetBytes, const std::function<void()>& betweenSteps = {});
 
   private:
     const EngineHandle& engine_;
