@@ -461,7 +461,9 @@ EscapeDialog {
                 objectName: "fileListEmpty"
                 anchors.centerIn: parent
                 // The list's own count: the folder model does not tell every change of its count.
+                // Under the name row of a new folder it would say the folder is empty of what is being made.
                 visible: list.count === 0 && folderModel.status === FolderListModel.Ready
+                         && (!dialog.namingFolder || dialog.folderUnreadable)
                 text: dialog.folderUnreadable ? dialog.unreadableText(dialog.currentFolder) : Language.tr("filedialog.nothing_here")
                 color: Theme.textSecondary
                 font.pixelSize: 12

@@ -264,6 +264,19 @@ TestCase {
         compare(accepted, 1)
         compare(Paths.localPathOf(dialog.selectedFile), made + "/barra nueva.kelm")
     }
+    // In an empty folder, the row naming a new folder is not told that the folder is empty.
+    function test_naming_a_folder_in_an_empty_one() {
+        openDialog(true)
+        const empty = folder() + "/hojas"
+        testSupport.runProgram("mkdir", ["-p", empty])
+        typeInto(dialog.folderPathField, empty)
+        const emptyText = findChild(dialog.contentItem, "fileListEmpty")
+        tryVerify(function () { return emptyText.visible }, 2000)
+        mouseClick(findChild(dialog.contentItem, "newFolderButton"))
+        tryVerify(function () { return dialog.newFolderField.visible }, 2000)
+        verify(!emptyText.visible)
+    }
+
     // Opening makes no folders.
     function test_no_new_folder_when_opening() {
         openDialog(false)
