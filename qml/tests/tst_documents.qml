@@ -235,10 +235,15 @@ DocumentsTestCase {
         // The work runs once the run timer has fired and until the hide timer starts or the run ends.
         let ticksWhileSaving = 0
         const ticker = createTemporaryQmlObject("import QtQuick; Timer { interval: 1; repeat: true }", window.contentItem)
+        // A second save asked for meanwhile is not made, and the window says why.
+        const second = fresh("long-second.kelm")
         ticker.triggered.connect(function () {
             if (window.operationBusy && !window.busyOperationRunTimer.running
-                    && !window.busyOperationHideTimer.running && !testSupport.fileExists(target))
+                    && !window.busyOperationHideTimer.running && !testSupport.fileExists(target)) {
                 ticksWhileSaving += 1
+                if (ticksWhileSaving === 1)
+                    window.saveMatrixDialog.acceptWithFile(second)
+            }
         })
         ticker.start()
         window.openSaveMatrixDialog()
@@ -248,6 +253,8 @@ DocumentsTestCase {
         tryVerify(function () { return ticksWhileSaving > 1 }, 20000)
         tryCompare(window, "operationBusy", false, 60000)
         ticker.stop()
+        verify(!testSupport.fileExists(second))
+        verify(window.worksheetNotice.indexOf(window.tr("error.engine_busy")) >= 0, window.worksheetNotice)
 
         const saved = JSON.parse(testSupport.readFile(target))
         compare(saved.ops.length, steps)
