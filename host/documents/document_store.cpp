@@ -158,7 +158,7 @@ QJsonObject DocumentStore::treeUi(const QJsonObject& document) const {
 }
 
 // The document with ui as its "ui" object, stamped now, as the saved file's bytes.
-static QByteArray documentText(QJsonObject document, QJsonObject& ui) {
+static QByteArray documentText(QJsonObject document, QJsonObject ui) {
     ui.insert(QStringLiteral("savedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     document.insert(QStringLiteral("ui"), ui);
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
@@ -265,8 +265,9 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
     const QJsonDocument parsed = QJsonDocument::fromJson(*engineForm);
     if (!parsed.isObject())
         qWarning() << "[Native] recipe ui metadata: json invalido" << document;
-    QJsonObject ui = parsed.isObject() ? treeUi(parsed.object()) : QJsonObject();
-    QByteArray hostForm = parsed.isObject() ? documentText(parsed.object(), ui) : QByteArray();
+    const QJsonObject engineDocument = parsed.object();
+    QJsonObject ui = parsed.isObject() ? treeUi(engineDocument) : QJsonObject();
+    QByteArray hostForm = parsed.isObject() ? documentText(engineDocument, ui) : QByteArray();
     const qsizetype bareCommas = documentCommaCount(parsed.isObject() ? hostForm : *engineForm);
     if (bareCommas > kMaxDocumentCommas)
         return errors.failWith(QStringLiteral("error.history_too_long"));
@@ -301,14 +302,13 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
         // The previews are copied into the render-state folder on the way; only the saved steps (the
         // engine saves up to the cursor) take theirs along.
         QJsonObject withPreviews = ui;
-        withPreviews.remove(QStringLiteral("savedAt"));
         previewsSaved = saveRenderState(document, withPreviews, walked->stepKeys.mid(0, keptSteps),
-                                        stepGridsOf(parsed.object().value(QStringLiteral("stack")).toObject(),
-                                                    parsed.object().value(QStringLiteral("ops")).toArray()),
+                                        stepGridsOf(engineDocument.value(QStringLiteral("stack")).toObject(),
+                                                    engineDocument.value(QStringLiteral("ops")).toArray()),
                                         preview_.previewCache(), &madeCopies, turnWhenDue);
         if (!previewsSaved)
             qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << document;
-        const QByteArray text = documentText(parsed.object(), withPreviews);
+        const QByteArray text = documentText(engineDocument, withPreviews);
         previewsFit = documentCommaCount(text) <= kMaxDocumentCommas;
         if (previewsFit) {
             ui = withPreviews;

@@ -24,6 +24,12 @@
 
 static constexpr int kManifestBytes = 1048576;
 
+// A measurement as the view takes it: never below a thousandth of a millimetre (NaN fails every
+// comparison, so it lands on the floor as well).
+static double dimensionFloor(double mm) {
+    return mm >= 0.001 ? mm : 0.001;
+}
+
 // The mesh list of a manifest: only files that exist, ids limited to 1..255; nullopt when the manifest
 // does not parse as an array.
 static std::optional<QJsonArray> meshListOfManifest(const QByteArray& manifest, QString* parseError) {
@@ -181,10 +187,9 @@ bool PreviewPublisher::cacheCurrentState() {
     // Measured as the view measures a state it shows.
     double w = 0.0, h = 0.0, l = 0.0;
     entry.hasDimensions = engine_occupied_dimensions_mm(engine_.get(), &w, &h, &l);
-    const auto floorOf = [](double v) { return v >= 0.001 ? v : 0.001; };
-    entry.widthMm = floorOf(w);
-    entry.heightMm = floorOf(h);
-    entry.lengthMm = floorOf(l);
+    entry.widthMm = dimensionFloor(w);
+    entry.heightMm = dimensionFloor(h);
+    entry.lengthMm = dimensionFloor(l);
     double volume = 0.0, fill = 0.0;
     entry.hasMaterialStats = engine_material_volume(engine_.get(), &volume, &fill);
     entry.materialVolumeMm3 =
@@ -266,11 +271,9 @@ bool PreviewPublisher::syncMaterialStats() {
 }
 
 void PreviewPublisher::setCurrentDimensions(double width, double height, double length) {
-    // NaN fails every comparison, so it lands on the floor as well.
-    const auto floorOf = [](double v) { return v >= 0.001 ? v : 0.001; };
-    width = floorOf(width);
-    height = floorOf(height);
-    length = floorOf(length);
+    width = dimensionFloor(width);
+    height = dimensionFloor(height);
+    length = dimensionFloor(length);
     if (std::abs(width - currentWidthMm_) <= 0.0005 && std::abs(height - currentHeightMm_) <= 0.0005 &&
         std::abs(length - currentLengthMm_) <= 0.0005)
         return;
