@@ -1,5 +1,8 @@
 #include "settings/plain_ini_format.h"
 
+#include "platform/settings_write_failures.h"
+#include "settings/settings_text_file.h"
+
 #include <QFileDevice>
 #include <QMap>
 #include <QStringDecoder>
@@ -471,11 +474,18 @@ bool PlainIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
 }
 
 bool PlainIniFormat::write(QIODevice& device, const QSettings::SettingsMap& map) {
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    // What the name leads to may have become someone else's file since it was checked (a link
+    // pointed at a script, its file rewritten): only settings text is written over. QSettings keeps
+    // the failure of its read of that file, not of this write, so the refusal is told here.
+    if (file != nullptr && !notSettingsTextBecause(file->fileName()).isEmpty()) {
+        SettingsWriteFailures::tell(file->fileName());
+        return false;
+    }
     const QByteArray text = compose(map);
     // QSettings renames its new file over the old one unless this fails, and it looks at no failure
     // of what its file still buffers: the text reaches the system here, or the old file stays whole.
     // QSettings puts the file on the disk itself before the rename; a failure here is its
     // AccessError, which SettingsWriteFailures::sync tells.
-    auto* file = qobject_cast<QFileDevice*>(&device);
     return device.write(text) == text.size() && (file == nullptr || file->flush());
 }

@@ -31,7 +31,9 @@ class PlainIniFormat {
     static QByteArray compose(const QSettings::SettingsMap& map);
 
     // QSettings' reader and writer: a device whose bytes are no text yields no keys and fails; a
-    // file the text does not reach whole fails, and QSettings keeps the old file.
+    // file the text does not reach whole fails, and QSettings keeps the old file. A file that is no
+    // settings text by the time it is written (see notSettingsTextBecause) is not written over, and
+    // that is told as a write that failed.
     static bool read(QIODevice& device, QSettings::SettingsMap& map);
     static bool write(QIODevice& device, const QSettings::SettingsMap& map);
 };

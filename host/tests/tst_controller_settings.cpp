@@ -408,6 +408,47 @@ class ControllerSettings : public QObject {
         QCOMPARE(next.twistTurns(), which == 0 ? 2.0 : 4.5);
     }
 
+    // A link that leads to some other file once the program runs (its file rewritten as a script, or
+    // the link pointed at one) is not written through: the write is refused and told, the file keeps
+    // its bytes.
+    void aLinkThatTurnsToAnotherFileIsNotWritten_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("repointed");
+        for (int which : {0, 1})
+            for (bool repointed : {false, true})
+                QTest::addRow("%s, %s", which == 0 ? "application" : "native",
+                              repointed ? "link pointed at a script" : "its file rewritten as a script")
+                    << which << repointed;
+    }
+    void aLinkThatTurnsToAnotherFileIsNotWritten() {
+        QFETCH(int, which);
+        QFETCH(bool, repointed);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString settings = QDir::home().filePath("forge-settings.ini");
+        const QString script = repointed ? QDir::home().filePath("backup.sh") : settings;
+        const auto remove = qScopeGuard([&] {
+            for (const QString& path : {file, settings, script})
+                QFile::remove(path);
+        });
+        QFile::remove(file);
+        writeFile(settings, "[deform]\ntwistTurns=7.5\n");
+        QVERIFY(QFile::link(settings, file));
+        AppController c;
+        QCOMPARE(c.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(c.unsavedSettingsFolders(), QStringList());
+        const QByteArray scriptBytes =
+            "#!/bin/sh\n# the forge notes\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n";
+        writeFile(script, scriptBytes);
+        if (repointed) {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::link(script, file));
+        }
+        which == 0 ? c.setLanguage(QStringLiteral("en")) : c.setTwistTurns(4.5);
+        QCOMPARE(fileBytes(script), scriptBytes);
+        QVERIFY(QFileInfo(file).isSymLink());
+        QTRY_COMPARE(c.unsavedSettingsFolders(), QStringList{QFileInfo(file).absolutePath()});
+    }
+
     // The lock file QSettings takes beside the file it writes is opened at every save: one that is
     // no regular file is moved aside too, untold, and the settings are read and saved as ever.
     void aLockThatIsNoFileIsMovedAside_data() {
