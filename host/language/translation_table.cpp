@@ -1,6 +1,7 @@
 #include "language/translation_table.h"
 
 #include "platform/bounded_read.h"
+#include "platform/regular_file_open.h"
 #include "platform/text_files.h"
 
 #include <QFile>
@@ -24,16 +25,21 @@ TranslationTable TranslationTable::load(const QString& code) {
     if (!isPlainLanguageCode(code))
         return table;
     const QString rel = QStringLiteral("i18n/%1.json").arg(code);
-    // The "qrc:" form never opens with QFile; it stays in the list so the order of candidates is the
-    // documented one.
+    // QFile takes the "qrc:" form as a path of the working folder, not as a resource; it stays in the
+    // list so the order of candidates is the documented one.
     const QStringList candidates{QStringLiteral(":/qt/qml/Brakmor/") + rel,
                                  QStringLiteral("qrc:/qt/qml/Brakmor/") + rel,
                                  QStringLiteral(":/Brakmor/") + rel, rel};
     for (const QString& candidate : candidates) {
         QFile file(candidate);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        // Only ":" names a resource; the others ("qrc:" too) are files of the working folder, opened
+        // as any file the program reads: a fifo or a device there never holds the start.
+        const bool opened = candidate.startsWith(QLatin1Char(':'))
+                                ? file.open(QIODevice::ReadOnly | QIODevice::Text)
+                                : openRegularFile(file, candidate, QIODevice::Text);
+        if (!opened)
             continue;
-        // The last candidate is a file of the working folder: read no further than any text file.
+        // Read no further than any text file.
         const QJsonObject object =
             QJsonDocument::fromJson(readUpTo(file, kMaxTextFileBytes).value_or(QByteArray())).object();
         file.close();

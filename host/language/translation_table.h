@@ -12,8 +12,9 @@ bool isPlainLanguageCode(QStringView code);
 // One language's dictionary: key to text with %1..%N placeholders.
 class TranslationTable {
   public:
-    // Reads "i18n/<code>.json" from the module's resources, else from the working folder. A code that
-    // is empty or not plain, a missing file or a document that is not an object give an empty table.
+    // Reads "i18n/<code>.json" from the module's resources, else from a regular file of the working
+    // folder. A code that is empty or not plain, a missing file or a document that is not an object
+    // give an empty table.
     static TranslationTable load(const QString& code);
 
     QString tr(const QString& key) const;

@@ -1,5 +1,8 @@
 #include "settings/plain_ini_format.h"
 
+#include "platform/settings_write_failures.h"
+#include "settings/settings_text_file.h"
+
 #include <QFileDevice>
 #include <QMap>
 #include <QStringDecoder>
@@ -107,6 +110,46 @@ bool nextLine(QByteArrayView data, qsizetype& pos, Line& line) {
     line.start = start;
     line.length = i - start;
     return line.length > 0;
+}
+
+// What the reader takes from one line, the one rule of the reader and of the text check: a line that
+// begins with "[" names a section, up to its "]" or the line's end; a line with an "=" outside quotes
+// and a key before it is an entry, whatever its value holds. Nothing else is read.
+struct ReadLine {
+    enum class Kind { Section, Entry, Unread };
+    Kind kind = Kind::Unread;
+    QByteArrayView name; // the section's name or the entry's key, trimmed, still escaped
+    QByteArrayView value;
+};
+
+ReadLine readLine(QByteArrayView text, const Line& line) {
+    const QByteArrayView content = text.sliced(line.start, line.length);
+    if (content.startsWith('[')) {
+        qsizetype close = content.indexOf(']');
+        if (close < 0)
+            close = content.size();
+        return {ReadLine::Kind::Section, content.sliced(1, close - 1).trimmed(), {}};
+    }
+    if (line.equals < 0)
+        return {};
+    const qsizetype equals = line.equals - line.start;
+    const QByteArrayView key = content.first(equals).trimmed();
+    if (key.isEmpty())
+        return {};
+    return {ReadLine::Kind::Entry, key, content.sliced(equals + 1)};
+}
+
+// Hands take each line of the text as the reader sees it, blank and comment lines left out, until
+// take returns false; false then.
+template <typename Take> bool forEachLine(QByteArrayView text, Take&& take) {
+    if (text.startsWith("\xef\xbb\xbf"))
+        text = text.sliced(3);
+    qsizetype pos = 0;
+    Line line;
+    while (nextLine(text, pos, line))
+        if (!take(readLine(text, line)))
+            return false;
+    return true;
 }
 
 // A key or section name: "\" stands for "/", "%XX" and "%UXXXX" for one character.
@@ -340,42 +383,6 @@ std::optional<QString> plainTextOf(const QVariant& value) {
     return text;
 }
 
-// What the writer leaves in a key or a section name: the rest it escapes with "\\" or "%".
-bool isWrittenKey(QByteArrayView key) {
-    return !key.isEmpty() && std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-' || c == '.' || c == '\\' || c == '%';
-    });
-}
-
-bool isSettingsLine(QByteArrayView line) {
-    if (line.startsWith('[') && line.endsWith(']'))
-        return isWrittenKey(line.sliced(1, line.size() - 2).trimmed());
-    const qsizetype equals = line.indexOf('=');
-    return equals > 0 && isWrittenKey(line.first(equals).trimmed());
-}
-
-// No line but blanks and comments (an empty file), or one settings line at least.
-bool holdsSettingsLines(QByteArrayView text) {
-    if (text.startsWith("\xef\xbb\xbf"))
-        text = text.sliced(3);
-    bool anyLine = false;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        const QByteArrayView line = text.sliced(start, end - start).trimmed();
-        start = end + 1;
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (isSettingsLine(line))
-            return true;
-        anyLine = true;
-    }
-    return !anyLine;
-}
-
 } // namespace
 
 QSettings::Format PlainIniFormat::application() {
@@ -396,42 +403,30 @@ bool PlainIniFormat::isText(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     // The decoder tells an invalid sequence once it has decoded the text.
     [[maybe_unused]] const QString decoded = utf8(bytes);
-    return !utf8.hasError() && holdsSettingsLines(bytes);
+    return !utf8.hasError() &&
+           forEachLine(bytes, [](const ReadLine& line) { return line.kind != ReadLine::Kind::Unread; });
 }
 
 QSettings::SettingsMap PlainIniFormat::parse(QByteArrayView text) {
-    if (text.startsWith("\xef\xbb\xbf"))
-        text = text.sliced(3);
     QSettings::SettingsMap map;
     QString section; // with its trailing "/", empty for the keys outside any section
-    qsizetype pos = 0;
-    Line line;
-    while (nextLine(text, pos, line)) {
-        const QByteArrayView content = text.sliced(line.start, line.length);
-        if (content.startsWith('[')) {
-            qsizetype close = content.indexOf(']');
-            if (close < 0)
-                close = content.size();
-            const QByteArrayView name = content.sliced(1, close - 1).trimmed();
-            if (name.compare("general", Qt::CaseInsensitive) == 0)
+    forEachLine(text, [&](const ReadLine& line) {
+        if (line.kind == ReadLine::Kind::Section) {
+            if (line.name.compare("general", Qt::CaseInsensitive) == 0)
                 section.clear();
-            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(name.sliced(1)) + QLatin1Char('/');
+            else if (line.name.compare("%general", Qt::CaseInsensitive) == 0)
+                section = QString::fromLatin1(line.name.sliced(1)) + QLatin1Char('/');
             else
-                section = unescapedKey(name) + QLatin1Char('/');
-            continue;
+                section = unescapedKey(line.name) + QLatin1Char('/');
+        } else if (line.kind == ReadLine::Kind::Entry) {
+            const QString key = section + unescapedKey(line.name);
+            if (std::optional<QString> value = plainValue(line.value))
+                map.insert(key, *std::move(value));
+            else
+                map.remove(key);
         }
-        if (line.equals < 0)
-            continue;
-        const qsizetype equals = line.equals - line.start;
-        const QString key = unescapedKey(content.first(equals).trimmed());
-        if (key.isEmpty())
-            continue;
-        if (std::optional<QString> value = plainValue(content.sliced(equals + 1)))
-            map.insert(section + key, *std::move(value));
-        else
-            map.remove(section + key);
-    }
+        return true;
+    });
     return map;
 }
 
@@ -479,11 +474,18 @@ bool PlainIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
 }
 
 bool PlainIniFormat::write(QIODevice& device, const QSettings::SettingsMap& map) {
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    // What the name leads to may have become someone else's file since it was checked (a link
+    // pointed at a script, its file rewritten): only settings text is written over. QSettings keeps
+    // the failure of its read of that file, not of this write, so the refusal is told here.
+    if (file != nullptr && !notSettingsTextBecause(file->fileName()).isEmpty()) {
+        SettingsWriteFailures::tell(file->fileName());
+        return false;
+    }
     const QByteArray text = compose(map);
     // QSettings renames its new file over the old one unless this fails, and it looks at no failure
     // of what its file still buffers: the text reaches the system here, or the old file stays whole.
     // QSettings puts the file on the disk itself before the rename; a failure here is its
     // AccessError, which SettingsWriteFailures::sync tells.
-    auto* file = qobject_cast<QFileDevice*>(&device);
     return device.write(text) == text.size() && (file == nullptr || file->flush());
 }

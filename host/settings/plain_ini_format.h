@@ -21,11 +21,9 @@ class PlainIniFormat {
     static QSettings::Format application();
     static QSettings::Format native();
 
-    // Whether the bytes can be settings text at all: no larger than kMaxBytes, UTF-8, no NUL byte, and
-    // either no line but blanks and comments, or at least one line as the writer writes them: a
-    // "[section]" or a "key=value" whose key holds only what the writer leaves in a key (letters,
-    // digits, "_", "-", ".", its "\" and "%" escapes), blanks around the "=" allowed. A JSON document
-    // or prose holds no such line.
+    // Whether the bytes are settings text: no larger than kMaxBytes, UTF-8, no NUL byte, and every
+    // line one the reader reads (a section, a key and its value), a comment or blank. One other line,
+    // as a script's commands, a JSON document or prose hold, makes them some other file.
     static bool isText(QByteArrayView bytes);
     // The keys ("group/key") and plain texts of an INI text.
     static QSettings::SettingsMap parse(QByteArrayView text);
@@ -33,7 +31,9 @@ class PlainIniFormat {
     static QByteArray compose(const QSettings::SettingsMap& map);
 
     // QSettings' reader and writer: a device whose bytes are no text yields no keys and fails; a
-    // file the text does not reach whole fails, and QSettings keeps the old file.
+    // file the text does not reach whole fails, and QSettings keeps the old file. A file that is no
+    // settings text by the time it is written (see notSettingsTextBecause) is not written over, and
+    // that is told as a write that failed.
     static bool read(QIODevice& device, QSettings::SettingsMap& map);
     static bool write(QIODevice& device, const QSettings::SettingsMap& map);
 };

@@ -1,8 +1,8 @@
 #include "settings/settings_file_check.h"
 
-#include "platform/regular_file_open.h"
 #include "settings/plain_ini_format.h"
 #include "settings/settings_location.h"
+#include "settings/settings_text_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,25 +20,6 @@ QString datedName(const QString& file) {
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
         name = QStringLiteral("%1.set-aside-%2-%3").arg(file, stamp).arg(n);
     return name;
-}
-
-// Why the file cannot be read as settings text, or empty when it can (or when there is nothing to
-// read: a missing file, or one this user may not open, which QSettings skips too).
-QString unreadableBecause(const QFileInfo& info) {
-    if (!info.exists())
-        return {};
-    // Following links: a link to a regular file is read like the file.
-    if (!info.isFile())
-        return QStringLiteral("no regular file");
-    // Checked again on the open file: a pipe put at the name since would hold the start.
-    QFile file;
-    if (!openRegularFile(file, info.filePath())) {
-        const QFileInfo now(info.filePath());
-        return now.exists() && !now.isFile() ? QStringLiteral("no regular file") : QString();
-    }
-    if (!PlainIniFormat::isText(file.read(PlainIniFormat::kMaxBytes + 1)))
-        return QStringLiteral("no settings text");
-    return {};
 }
 
 // Whether QSettings can write the file: it writes a new file beside it and renames that over it,
@@ -84,7 +65,7 @@ SettingsFileCheck::Outcome SettingsFileCheck::check(const QList<Store>& stores) 
         bool neverOpen = false;
         for (const QString& file : store.files + QStringList{lock}) {
             const QFileInfo info(file);
-            const QString why = file != lock                      ? unreadableBecause(info)
+            const QString why = file != lock                      ? notSettingsTextBecause(file)
                                 : info.exists() && !info.isFile() ? QStringLiteral("no regular file")
                                                                   : QString();
             if (why.isEmpty())

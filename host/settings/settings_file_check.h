@@ -7,11 +7,11 @@
 
 // Looks at this user's settings files before anything opens them. What is no settings text is moved
 // aside under a dated name, so that its file (or the file a link leads to) is never written over: a
-// file larger than the bound, not UTF-8, holding NUL bytes or no line of the settings format (a
-// document, notes), and anything that is no regular file (a fifo would hold the start in its open, a
-// device could be read without end), also as the lock file QSettings takes beside the file it writes. Also
-// tells where the settings cannot be written, so that the interface can say once that changes will not be
-// kept.
+// file larger than the bound, not UTF-8, holding NUL bytes or a line the settings reader does not read
+// (a script, another program's config, a document, notes), and anything that is no regular file (a fifo would
+// hold the start in its open, a device could be read without end), also as the lock file QSettings takes
+// beside the file it writes. Also tells where the settings cannot be written, so that the interface can say
+// once that changes will not be kept.
 class SettingsFileCheck {
   public:
     struct SetAside {

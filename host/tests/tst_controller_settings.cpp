@@ -298,7 +298,8 @@ class ControllerSettings : public QObject {
         QTest::addColumn<QString>("kind");
         for (int which : {0, 1})
             for (const char* kind : {"NUL bytes", "not UTF-8", "too large", "fifo", "socket", "folder",
-                                     "prose", "a link to a project", "a link to notes"})
+                                     "prose", "a link to a project", "a link to notes", "a link to a script",
+                                     "a link to an .env file", "a link to a Python file"})
                 QTest::addRow("%s, %s", which == 0 ? "application" : "native", kind)
                     << which << QString(kind);
     }
@@ -327,12 +328,18 @@ class ControllerSettings : public QObject {
             writeFile(file, "line one\nline two = something\n");
         else if (kind == "folder")
             QVERIFY(QDir().mkpath(file));
-        // What a link leads to is someone's file: the link is set aside, the file never written.
-        const QString linked =
-            QDir::home().filePath(kind == "a link to a project" ? "important.kelm" : "notes.txt");
-        const QByteArray linkedBytes = kind == "a link to a project"
-                                           ? QByteArray("{\n  \"stack\": {\"nx\": 10},\n  \"ops\": []\n}\n")
-                                           : QByteArray("line one\nline two = something\n");
+        // What a link leads to is someone's file: the link is set aside, the file never written, even
+        // when some of its lines are settings lines.
+        const QMap<QString, std::pair<QString, QByteArray>> linkedFiles{
+            {"a link to a project", {"important.kelm", "{\n  \"stack\": {\"nx\": 10},\n  \"ops\": []\n}\n"}},
+            {"a link to notes", {"notes.txt", "line one\nline two = something\n"}},
+            {"a link to a script",
+             {"backup.sh", "#!/bin/sh\n# the forge notes\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n"}},
+            {"a link to an .env file",
+             {".env", "# forge\nFORGE_HOME=/home/u/forja\nexport UNITS=imperial\n"}},
+            {"a link to a Python file", {"forge.py", "import os\nHOME = os.environ['HOME']\nprint(HOME)\n"}}};
+        const QString linked = QDir::home().filePath(linkedFiles.value(kind).first);
+        const QByteArray linkedBytes = linkedFiles.value(kind).second;
         const auto removeLinked = qScopeGuard([&] { QFile::remove(linked); });
         if (kind.startsWith("a link")) {
             writeFile(linked, linkedBytes);
@@ -355,6 +362,91 @@ class ControllerSettings : public QObject {
         QCOMPARE(setAsideBeside(file).size(), 1);
         if (kind.startsWith("a link"))
             QCOMPARE(fileBytes(linked), linkedBytes);
+    }
+
+    // Lines the reader reads are settings text whoever wrote them, "/" in their keys included: the
+    // file is read, kept where it is, and written, through a link into the file it leads to.
+    void linesTheReaderReadsAreKept_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("link");
+        for (int which : {0, 1})
+            for (bool link : {false, true})
+                QTest::addRow("%s, %s", which == 0 ? "application" : "native", link ? "a link" : "a file")
+                    << which << link;
+    }
+    void linesTheReaderReadsAreKept() {
+        QFETCH(int, which);
+        QFETCH(bool, link);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QByteArray text = which == 0 ? QByteArray("ui/units=imperial\nui/language=en\n")
+                                           : QByteArray("stack/defaultWidthMm=55\ndeform/twistTurns=7.5\n");
+        const QString target = link ? QDir::home().filePath("forge-settings.ini") : file;
+        const auto removeTarget = qScopeGuard([&] {
+            QFile::remove(file);
+            QFile::remove(target);
+        });
+        QFile::remove(file);
+        writeFile(target, text);
+        if (link)
+            QVERIFY(QFile::link(target, file));
+        {
+            AppController c;
+            QCOMPARE(c.setAsideSettingsFiles(), QVariantList());
+            QVERIFY(QFileInfo(file).isFile());
+            QCOMPARE(c.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
+            QCOMPARE(c.stackWidthMm(), which == 0 ? 40.0 : 55.0);
+            QCOMPARE(c.twistTurns(), which == 0 ? 2.0 : 7.5);
+            which == 0 ? c.setLanguage(QStringLiteral("es")) : c.setTwistTurns(4.5);
+        }
+        QCOMPARE(QFileInfo(file).isSymLink(), link);
+        QVERIFY(fileBytes(target) != text);
+        AppController next;
+        QCOMPARE(next.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(next.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
+        QCOMPARE(next.language(), QStringLiteral("es"));
+        QCOMPARE(next.stackWidthMm(), which == 0 ? 40.0 : 55.0);
+        QCOMPARE(next.twistTurns(), which == 0 ? 2.0 : 4.5);
+    }
+
+    // A link that leads to some other file once the program runs (its file rewritten as a script, or
+    // the link pointed at one) is not written through: the write is refused and told, the file keeps
+    // its bytes.
+    void aLinkThatTurnsToAnotherFileIsNotWritten_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("repointed");
+        for (int which : {0, 1})
+            for (bool repointed : {false, true})
+                QTest::addRow("%s, %s", which == 0 ? "application" : "native",
+                              repointed ? "link pointed at a script" : "its file rewritten as a script")
+                    << which << repointed;
+    }
+    void aLinkThatTurnsToAnotherFileIsNotWritten() {
+        QFETCH(int, which);
+        QFETCH(bool, repointed);
+        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString settings = QDir::home().filePath("forge-settings.ini");
+        const QString script = repointed ? QDir::home().filePath("backup.sh") : settings;
+        const auto remove = qScopeGuard([&] {
+            for (const QString& path : {file, settings, script})
+                QFile::remove(path);
+        });
+        QFile::remove(file);
+        writeFile(settings, "[deform]\ntwistTurns=7.5\n");
+        QVERIFY(QFile::link(settings, file));
+        AppController c;
+        QCOMPARE(c.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(c.unsavedSettingsFolders(), QStringList());
+        const QByteArray scriptBytes =
+            "#!/bin/sh\n# the forge notes\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n";
+        writeFile(script, scriptBytes);
+        if (repointed) {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::link(script, file));
+        }
+        which == 0 ? c.setLanguage(QStringLiteral("en")) : c.setTwistTurns(4.5);
+        QCOMPARE(fileBytes(script), scriptBytes);
+        QVERIFY(QFileInfo(file).isSymLink());
+        QTRY_COMPARE(c.unsavedSettingsFolders(), QStringList{QFileInfo(file).absolutePath()});
     }
 
     // The lock file QSettings takes beside the file it writes is opened at every save: one that is

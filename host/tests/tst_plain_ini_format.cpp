@@ -131,28 +131,48 @@ class PlainIniFormatTest : public QObject {
         QCOMPARE(map.contains("kept"), !text);
     }
 
-    // A text that holds no line the writer writes is some other file, whatever it is named (a JSON
-    // document, prose): the reader takes nothing from it. An empty file, or one edited by hand, is
-    // settings text.
-    void settingsTextHoldsALineOfTheFormat_data() {
+    // Settings text is what the reader reads, line by line: sections, keys with their values,
+    // comments and blank lines. One other line makes it some other file, whatever it is named (a
+    // script, another program's config, a JSON document, prose), and the reader takes nothing from it.
+    void settingsTextIsWhatTheReaderReads_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("text");
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("blank and comment lines") << QByteArray("\n  \n; kept for later\n") << true;
-        QTest::newRow("edited by hand")
-            << QByteArray("; mine\n[ui]\r\n  language = en  \r\nnote to self\n") << true;
+        QTest::newRow("comments only") << QByteArray("; one\r\n;two\r\n") << true;
+        QTest::newRow("edited by hand") << QByteArray("; mine\n[ui]\r\n  language = en  \r\n") << true;
+        QTest::newRow("a note among the keys")
+            << QByteArray("; mine\n[ui]\r\n  language = en  \r\nnote to self\n") << false;
         QTest::newRow("keys outside a section") << QByteArray("units=imperial\n") << true;
         QTest::newRow("a section alone") << QByteArray("[%General]\n") << true;
+        QTest::newRow("empty section names") << QByteArray("[]\n[ ]\n") << true;
         QTest::newRow("escaped keys") << QByteArray("[a%20b]\nc\\d%U00F1=1\n") << true;
+        QTest::newRow("keys with slashes")
+            << QByteArray("stack/defaultWidthMm=55\nstack/defaultLayers=12\n") << true;
+        QTest::newRow("keys with blanks and quotes") << QByteArray("[my forge]\nlast \"a=b\" = 1\n") << true;
+        QTest::newRow("# starts a key") << QByteArray("#x=3\n") << true;
+        QTest::newRow("values the reader leaves out")
+            << QByteArray("[viewer]\nsizes=1, 2\npoint=@Point(1 2)\n") << true;
+        QTest::newRow("a value over two lines") << QByteArray("[a]\nb=one\\\n two\nc=\"x\ny\"\n") << true;
+        QTest::newRow("written settings") << PlainIniFormat::compose(plainValues()) << true;
+        QTest::newRow("a shell script")
+            << QByteArray(
+                   "#!/bin/sh\n# the forge notes, nightly\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n")
+            << false;
+        QTest::newRow("an .env file")
+            << QByteArray("# database\nDB_HOST=localhost\nexport DB_PORT=5432\n") << false;
+        QTest::newRow("a Python file")
+            << QByteArray("import os\n\nHOME = os.environ['HOME']\nprint(HOME)\n") << false;
+        QTest::newRow("a key and no =") << QByteArray("[ui]\nlanguage=en\nunits\n") << false;
+        QTest::newRow("an = and no key") << QByteArray("[ui]\nlanguage=en\n  =2\n") << false;
         QTest::newRow("JSON document")
             << QByteArray("{\n  \"stack\": {\"nx\": 10, \"note\": \"a=b\"},\n  \"ops\": [\n  ]\n}\n")
             << false;
         QTest::newRow("JSON on one line") << QByteArray("{\"a=b\":[1,2]}") << false;
         QTest::newRow("a JSON array") << QByteArray("[1, 2]\n[\n]\n") << false;
         QTest::newRow("prose") << QByteArray("line one\nline two = something\n") << false;
-        QTest::newRow("an empty section name") << QByteArray("[]\n[ ]\n") << false;
     }
-    void settingsTextHoldsALineOfTheFormat() {
+    void settingsTextIsWhatTheReaderReads() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, text);
         QCOMPARE(PlainIniFormat::isText(bytes), text);

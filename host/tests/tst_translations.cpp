@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 QJsonObject dictionary(const QString& code) {
     QFile file(QStringLiteral(":/qt/qml/Brakmor/i18n/%1.json").arg(code));
@@ -148,6 +154,49 @@ class Translations : public QObject {
         QCOMPARE(zz.trf("two", {"%2", "y"}), QStringLiteral("a y b y"));
         QCOMPARE(zz.trf("missing %1", {"k"}), QStringLiteral("missing k"));
         QVERIFY(yy.isEmpty());
+    }
+
+    // A dictionary of the working folder is read only from a regular file: a fifo or a device there
+    // gives no dictionary at once. Loaded beside the test, so that a load held in its open fails the
+    // test instead of holding it; a writer then lets it go.
+    void aWorkingFolderDictionaryIsReadFromARegularFileOnly_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "link to a fifo";
+        QTest::newRow("link to a device") << "link to a device";
+        // A "qrc:" name is a path of the working folder too.
+        QTest::newRow("fifo under qrc:") << "fifo under qrc:";
+    }
+    void aWorkingFolderDictionaryIsReadFromARegularFileOnly() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString name =
+            dir.filePath(kind == "fifo under qrc:" ? "qrc:/qt/qml/Brakmor/i18n/qq.json" : "i18n/qq.json");
+        QVERIFY(QDir().mkpath(QFileInfo(name).path()));
+        const QString fifo = kind.startsWith("fifo") ? name : dir.filePath("pipe");
+        if (kind.contains("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind.startsWith("link"))
+            QVERIFY(QFile::link(kind == "link to a fifo" ? fifo : QStringLiteral("/dev/zero"), name));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        std::atomic<bool> done = false;
+        TranslationTable table;
+        std::thread load([&] {
+            table = TranslationTable::load(QStringLiteral("qq"));
+            done = true;
+        });
+        const auto release = qScopeGuard([&] {
+            if (!done && kind.contains("fifo")) {
+                const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            load.join();
+            QDir::setCurrent(before);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(table.isEmpty());
     }
 };
 
