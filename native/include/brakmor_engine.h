@@ -198,7 +198,9 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
  * "no es un archivo regular" after their own prefix, and leave it as it is. Each writes the new file
  * beside the file the name finally names and renames it over that one: a link stays and its target
  * takes the new bytes, keeping its mode and group; a link to a missing name creates that name, and a
- * loop of links fails with the system's text (e.g. "Too many levels of symbolic links"). */
+ * loop of links fails with the system's text (e.g. "Too many levels of symbolic links"). On POSIX the
+ * new file is created readable and writable by its user alone and has the mode and group it keeps
+ * before its first byte: the replaced file's, or the mode the umask gives a new file. */
 
 /* The program's limits on a project document; the host holds its properties and settings to the same
  * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
