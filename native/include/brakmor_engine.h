@@ -180,8 +180,11 @@ ENGINE_API const char* engine_last_error(Engine* engine);
  * "no hay grid para exportar mallas por material", "no se pudo crear directorio de preview " + dir +
  * ": " + cause, a mesh file's own text (of the lowest material whose file failed, whatever the
  * threads), and "buffer insuficiente para manifiesto de mallas" (null buffer or length 0). The files
- * are written beside their names and take them only when the export succeeds: a failed export leaves
- * no new file, and files that were there keep their bytes. */
+ * are written beside their names and put in their places, in ascending id, only once all are written
+ * and the manifest buffer is checked: a failed export leaves no new file. A failure before that leaves
+ * the files that were there with their bytes; when one file cannot take its place (its name was made
+ * a folder meanwhile, say), the new files that took a name no file had are removed again, but those
+ * that replaced a file keep their new bytes. */
 ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix,
                                               uint32_t max_dim, char* manifest_buf, uint32_t manifest_len);
 
