@@ -4,6 +4,7 @@
 #include "brakmor_engine.h"
 #include "core/occupancy.h"
 #include "core/parallel.h"
+#include "document/recipe_json.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -72,6 +73,11 @@ EnginePtr six_material_billet(Dims d) {
     return e;
 }
 
+// op pushed as if applied, with no grid work.
+void push_op(Engine& e, const brakmor::RecipeOp& op) {
+    e.history.push(e.history.current(), op, brakmor::op_bytes(op));
+}
+
 // A document of five operations at the resolution's grid, written once in this run.
 std::string five_operation_document(int resolution) {
     const std::string path = (bench_folder() / ("five_ops_" + std::to_string(resolution) + ".kelm")).string();
@@ -84,11 +90,11 @@ std::string five_operation_document(int resolution) {
     recipe.nx = d.nx;
     recipe.ny = d.ny;
     recipe.nz = d.nz;
-    e->history.push(e->history.current(), brakmor::TwistOp{2.5, d.nx, d.ny, d.nz});
-    e->history.push(e->history.current(), brakmor::SandCoreOp{15.0, 9.0, d.nx, d.ny, d.nz});
-    e->history.push(e->history.current(), brakmor::BevelOp{0, 4.0, 12.0, d.nx, d.ny, d.nz});
-    e->history.push(e->history.current(), brakmor::TwistOp{1.0, d.nx, d.ny, d.nz});
-    e->history.push(e->history.current(), brakmor::SandCoreOp{12.0, 0.0, d.nx, d.ny, d.nz});
+    push_op(*e, brakmor::TwistOp{2.5, d.nx, d.ny, d.nz});
+    push_op(*e, brakmor::SandCoreOp{15.0, 9.0, d.nx, d.ny, d.nz});
+    push_op(*e, brakmor::BevelOp{0, 4.0, 12.0, d.nx, d.ny, d.nz});
+    push_op(*e, brakmor::TwistOp{1.0, d.nx, d.ny, d.nz});
+    push_op(*e, brakmor::SandCoreOp{12.0, 0.0, d.nx, d.ny, d.nz});
     if (!engine_save_recipe(e.get(), path.c_str()))
         std::abort();
     return path;

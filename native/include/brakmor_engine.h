@@ -101,9 +101,12 @@ ENGINE_API bool engine_create_stack_matrix(Engine* engine, double width_mm, doub
 /* The operations: resample the current grid to nx, ny, nz, apply the kernel (on the GPU when enabled,
  * else or after a GPU failure on the CPU), drop the redo steps and push the result.
  * All fail with "no hay stack cargado", then "resolución inválida" (a zero count), then with their own
- * texts below, and last with the first value outside the document limits below, parameters first, then
- * nx, ny, nz (e.g. "`turns` de la operación fuera de los límites: -1.0 (de 0.0 a 50.0)"). So every
- * history the engine holds can be saved and opened again. */
+ * texts below, then with the first value outside the document limits below, parameters first, then
+ * nx, ny, nz (e.g. "`turns` de la operación fuera de los límites: -1.0 (de 0.0 a 50.0)"), and last,
+ * before any grid work, when the document of the current step with the operation added would be
+ * larger than ENGINE_DOC_FILE_BYTES_MAX, with "historia demasiado larga: el documento tendría
+ * 33554610 bytes al guardarse, más de 33554432" (the redo steps, which the operation would drop, do
+ * not count). So every history the engine holds can be saved and opened again. */
 
 /* Twist of `turns` turns (0 to ENGINE_DOC_TWIST_TURNS_MAX) about the bar axis. Also fails with
  * "twist inválido: vueltas no finitas". */
@@ -180,8 +183,11 @@ ENGINE_API const char* engine_last_error(Engine* engine);
  * "no hay grid para exportar mallas por material", "no se pudo crear directorio de preview " + dir +
  * ": " + cause, a mesh file's own text (of the lowest material whose file failed, whatever the
  * threads), and "buffer insuficiente para manifiesto de mallas" (null buffer or length 0). The files
- * are written beside their names and take them only when the export succeeds: a failed export leaves
- * no new file, and files that were there keep their bytes. */
+ * are written beside their names and put in their places, in ascending id, only once all are written
+ * and the manifest buffer is checked: a failed export leaves no new file. A failure before that leaves
+ * the files that were there with their bytes; when one file cannot take its place (its name was made
+ * a folder meanwhile, say), the new files that took a name no file had are removed again, but those
+ * that replaced a file keep their new bytes. */
 ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, const char* prefix,
                                               uint32_t max_dim, char* manifest_buf, uint32_t manifest_len);
 
@@ -198,7 +204,9 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
  * "no es un archivo regular" after their own prefix, and leave it as it is. Each writes the new file
  * beside the file the name finally names and renames it over that one: a link stays and its target
  * takes the new bytes, keeping its mode and group; a link to a missing name creates that name, and a
- * loop of links fails with the system's text (e.g. "Too many levels of symbolic links"). */
+ * loop of links fails with the system's text (e.g. "Too many levels of symbolic links"). On POSIX the
+ * new file is created readable and writable by its user alone and has the mode and group it keeps
+ * before its first byte: the replaced file's, or the mode the umask gives a new file. */
 
 /* The program's limits on a project document; the host holds its properties and settings to the same
  * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
@@ -233,25 +241,28 @@ ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
  * which is not read, nor read past that size when it grows meanwhile; "stream did not contain valid
  * UTF-8" for bytes that are not UTF-8) and "recipe inválida: " + the reader's message with
  * its position (in English, as "missing field `nz` at line 3 column 5"), the field outside the limits
- * above, or how much more memory than the process can take now (what the machine has available,
- * within its control group's and address-space limits) the rebuilt history would need. A failed load
- * leaves the engine as it was. */
+ * above, "el documento tendría 33554610 bytes al guardarse, más de 33554432" (a compact document whose
+ * text as engine_save_recipe writes it would be larger than ENGINE_DOC_FILE_BYTES_MAX), or how much
+ * more memory than the process can take now (what the machine has available, within its control
+ * group's and address-space limits) the rebuilt history would need. A failed load leaves the engine
+ * as it was. */
 ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
 
 /* Writes the project document of the current step (the base stack and the operations before the
  * cursor) through a temporary file beside the file path finally names, flushed to disk and renamed
  * over it, so a failed save leaves any previous file intact. Fails with "path de salida inválido",
- * "no hay stack base para guardar", "documento demasiado grande: más de 33554432 bytes" (a document
- * engine_load_recipe would refuse; no file is written) and "error guardando recipe: " + the system's
- * text ("no es un archivo regular" for a name that is not a regular file, which is left as it is).
- * Changes nothing in the engine. */
+ * "no hay stack base para guardar" and "error guardando recipe: " + the system's text ("no es un
+ * archivo regular" for a name that is not a regular file, which is left as it is). The document of
+ * every step the engine holds is within ENGINE_DOC_FILE_BYTES_MAX, since the creates, the operations
+ * and engine_load_recipe keep it so; a larger one would be refused with "documento demasiado grande:
+ * más de 33554432 bytes", with no file written. Changes nothing in the engine. */
 ENGINE_API bool engine_save_recipe(Engine* engine, const char* path);
 
 /* The text engine_save_recipe would write, for a caller that writes the file itself: writes its length
  * in bytes into *text_len and, when text_len_cap is greater than that length, copies the text and a NUL
- * into text_buf (else copies nothing). Fails with "salida nula para recipe" (null text_len),
- * "no hay stack base para guardar" and "documento demasiado grande: más de 33554432 bytes". Changes
- * nothing in the engine. */
+ * into text_buf (else copies nothing). Fails with "salida nula para recipe" (null text_len) and
+ * "no hay stack base para guardar" (and, as engine_save_recipe, never for its size). Changes nothing
+ * in the engine. */
 ENGINE_API bool engine_recipe_text(Engine* engine, char* text_buf, uint64_t text_len_cap, uint64_t* text_len);
 
 #ifdef __cplusplus

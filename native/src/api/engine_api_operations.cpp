@@ -3,6 +3,7 @@
 #include "api/operation_log.h"
 #include "core/number_text.h"
 #include "document/document_limits.h"
+#include "document/recipe_json.h"
 #include "gpu/operation_road.h"
 
 #include <cmath>
@@ -21,10 +22,15 @@ void check_operation(const Engine& e, uint32_t nx, uint32_t ny, uint32_t nz) {
         throw EngineError("resolución inválida");
 }
 
-// The last of the checks: an operation within the document limits, so the history can be saved and
-// opened again.
+// The last of the checks: an operation within the document limits, and a document up to it the engine
+// can write, so the history can be saved and opened again.
 void run_operation(Engine& e, const RecipeOp& op) {
     check_operation_limits(op, "de la operación");
+    const uint64_t bytes = op_bytes(op);
+    const auto kept = static_cast<size_t>(e.history.cursor());
+    with_error_prefix("historia demasiado larga: ", [&] {
+        check_written_size(document_bytes(e.base_recipe_bytes, e.history.ops_bytes(kept) + bytes, kept + 1));
+    });
     e.end_grid_preparation();
     const Stopwatch total;
     const Stopwatch op_clock;
@@ -36,7 +42,7 @@ void run_operation(Engine& e, const RecipeOp& op) {
     log_operation_sections(op, result, OperationCaller::Live);
 
     Snapshot grid = make_snapshot(std::move(result.grid), e.grid_pool);
-    e.history.push(grid, op);
+    e.history.push(grid, op, bytes);
     const double total_ms = total.elapsed_ms();
     e.last_metrics = OpMetrics{metrics_op_code(op),
                                result.exec_mode,

@@ -88,9 +88,18 @@ bool engine_load_recipe(Engine* engine, const char* path) {
                 throw EngineError("stream did not contain valid UTF-8");
             return std::move(*bytes);
         });
+        std::vector<uint64_t> ops_bytes;
+        uint64_t base_bytes = 0;
         ProjectRecipe doc = with_error_prefix("recipe inválida: ", [&] {
             ProjectRecipe parsed = parse_project_recipe(text);
             check_document_limits(parsed);
+            // A compact document can hold a history whose written form the engine could not save.
+            base_bytes = stack_bytes(parsed.stack);
+            ops_bytes.reserve(parsed.ops.size());
+            uint64_t all_ops = 0;
+            for (const RecipeOp& op : parsed.ops)
+                all_ops += ops_bytes.emplace_back(op_bytes(op));
+            check_written_size(document_bytes(base_bytes, all_ops, parsed.ops.size()));
             check_replay_capacity(parsed, available_memory_bytes());
             return parsed;
         });
@@ -111,8 +120,9 @@ bool engine_load_recipe(Engine* engine, const char* path) {
                                 0.0};
         auto base = std::make_optional(std::move(doc.stack));
         // Nothing below allocates before the history is replaced as a whole.
-        e.history.replace(std::move(snapshots), std::move(doc.ops));
+        e.history.replace(std::move(snapshots), std::move(doc.ops), std::move(ops_bytes));
         e.base_recipe = std::move(base);
+        e.base_recipe_bytes = base_bytes;
         e.last_metrics = metrics;
         e.prepare_next_grid();
     });

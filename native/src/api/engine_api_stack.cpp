@@ -2,6 +2,7 @@
 #include "api/c_boundary.h"
 #include "core/voxelize.h"
 #include "document/document_limits.h"
+#include "document/recipe_json.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -31,9 +32,12 @@ static void create_from_recipe(Engine& engine, StackRecipe recipe) {
     const Stopwatch clock;
     Snapshot grid = make_snapshot(voxelize_stack(recipe, engine.grid_pool.get()), engine.grid_pool);
     const double t = clock.elapsed_ms();
+    // The document limits keep a stack's text well within the largest document.
+    const uint64_t bytes = stack_bytes(recipe);
     auto base = std::make_optional(std::move(recipe));
     engine.history.set_base(grid);
     engine.base_recipe = std::move(base);
+    engine.base_recipe_bytes = bytes;
     engine.last_metrics = OpMetrics{ENGINE_OP_CREATE_STACK,
                                     ENGINE_EXEC_CPU,
                                     grid->nx,

@@ -17,6 +17,8 @@
 // stack, the metrics, the GPU context, the mesh export's kept memory and the last error text.
 struct Engine {
     std::optional<brakmor::StackRecipe> base_recipe;
+    // The bytes the base stack takes in the saved document; the history keeps those of the operations.
+    uint64_t base_recipe_bytes = 0;
     // Keeps the storage of snapshots the history lets go of, for the next grid of their size.
     brakmor::GridPoolPtr grid_pool = std::make_shared<brakmor::GridPool>();
     brakmor::History history;

@@ -10,15 +10,19 @@ uint64_t History::next_state_id() {
     return state_counter_;
 }
 
-void History::push(Snapshot grid, const RecipeOp& op) {
+void History::push(Snapshot grid, const RecipeOp& op, uint64_t op_bytes) {
     const size_t kept = static_cast<size_t>(cursor_) + 1;
     snapshots_.reserve(kept + 1);
     state_ids_.reserve(kept + 1);
     ops_.reserve(kept);
+    ops_bytes_ends_.reserve(kept);
     snapshots_.resize(kept);
     state_ids_.resize(kept);
+    const uint64_t bytes_before = ops_bytes(static_cast<size_t>(cursor_));
     ops_.resize(static_cast<size_t>(cursor_));
+    ops_bytes_ends_.resize(static_cast<size_t>(cursor_));
     ops_.push_back(op);
+    ops_bytes_ends_.push_back(bytes_before + op_bytes);
     snapshots_.push_back(std::move(grid));
     state_ids_.push_back(next_state_id());
     cursor_ = snapshots_.size() - 1;
@@ -30,18 +34,23 @@ void History::set_base(Snapshot grid) {
     std::vector<uint64_t> ids;
     ids.reserve(1);
     ops_.clear();
+    ops_bytes_ends_.clear();
     snapshots_ = std::move(snapshots);
     ids.push_back(next_state_id());
     state_ids_ = std::move(ids);
     cursor_ = 0;
 }
 
-void History::replace(std::vector<Snapshot> snapshots, std::vector<RecipeOp> ops) {
+void History::replace(std::vector<Snapshot> snapshots, std::vector<RecipeOp> ops,
+                      std::vector<uint64_t> ops_bytes) {
     std::vector<uint64_t> ids(snapshots.size());
     for (size_t i = 0; i < ids.size(); ++i)
         ids[i] = i + 1;
+    for (size_t i = 1; i < ops_bytes.size(); ++i)
+        ops_bytes[i] += ops_bytes[i - 1];
     snapshots_ = std::move(snapshots);
     ops_ = std::move(ops);
+    ops_bytes_ends_ = std::move(ops_bytes);
     state_ids_ = std::move(ids);
     state_counter_ = state_ids_.size();
     cursor_ = snapshots_.empty() ? 0 : snapshots_.size() - 1;

@@ -26,13 +26,16 @@ class History {
     const std::vector<uint64_t>& state_ids() const { return state_ids_; }
     uint64_t state_counter() const { return state_counter_; }
 
-    // Drops the redo steps and appends grid as the new current step. Strong guarantee: when memory
-    // runs out nothing has changed.
-    void push(Snapshot grid, const RecipeOp& op);
+    // The bytes the first count operations take in the saved document, each as given when it came in.
+    uint64_t ops_bytes(size_t count) const { return count == 0 ? 0 : ops_bytes_ends_[count - 1]; }
+
+    // Drops the redo steps and appends grid as the new current step, op taking op_bytes in the saved
+    // document. Strong guarantee: when memory runs out nothing has changed.
+    void push(Snapshot grid, const RecipeOp& op, uint64_t op_bytes);
     // A new history of one step; the state counter keeps counting.
     void set_base(Snapshot grid);
-    // A rebuilt history numbered 1 to n with the cursor on the last step.
-    void replace(std::vector<Snapshot> snapshots, std::vector<RecipeOp> ops);
+    // A rebuilt history numbered 1 to n with the cursor on the last step; ops_bytes parallel to ops.
+    void replace(std::vector<Snapshot> snapshots, std::vector<RecipeOp> ops, std::vector<uint64_t> ops_bytes);
 
     bool undo();
     bool redo();
@@ -41,6 +44,7 @@ class History {
     uint64_t next_state_id();
 
     std::vector<RecipeOp> ops_;
+    std::vector<uint64_t> ops_bytes_ends_; // the bytes of ops_[0..i] together, parallel to ops_
     std::vector<Snapshot> snapshots_;
     std::vector<uint64_t> state_ids_;
     uint64_t cursor_ = 0;

@@ -125,4 +125,10 @@ void check_document_size(uint64_t bytes) {
                           " bytes");
 }
 
+void check_written_size(uint64_t bytes) {
+    if (bytes > ENGINE_DOC_FILE_BYTES_MAX)
+        throw EngineError("el documento tendría " + std::to_string(bytes) + " bytes al guardarse, más de " +
+                          std::to_string(ENGINE_DOC_FILE_BYTES_MAX));
+}
+
 } // namespace brakmor

@@ -16,6 +16,10 @@ void check_document_limits(const ProjectRecipe& doc);
 // file is read whole, and no text written, that the other side would refuse.
 void check_document_size(uint64_t bytes);
 
+// Throws EngineError when a history would be saved as a text of `bytes` bytes, larger than
+// ENGINE_DOC_FILE_BYTES_MAX, which the engine could not write; callers put what they were doing first.
+void check_written_size(uint64_t bytes);
+
 // The same limits on one stack or one operation, for the entry points that make them, so whatever the
 // engine holds it can write and read back; where names it in the message ("del stack").
 void check_stack_limits(const StackRecipe& stack, const std::string& where);

@@ -374,6 +374,23 @@ std::string write_project_recipe(const ProjectRecipe& recipe) {
     return w.take();
 }
 
+uint64_t stack_bytes(const StackRecipe& stack) {
+    return write_project_recipe({1, stack, {}}).size();
+}
+
+// An operation written where it follows another in the list: its element and the separator before it.
+uint64_t op_bytes(const RecipeOp& op) {
+    json::PrettyWriter w = json::PrettyWriter::continuing(2);
+    write_op(w, op);
+    return w.text().size();
+}
+
+// A list that is not empty loses its first separator (1 byte) and closes on a line of its own instead
+// of right after "[" (3 bytes).
+uint64_t document_bytes(uint64_t stack_bytes, uint64_t ops_bytes, size_t op_count) {
+    return op_count == 0 ? stack_bytes : stack_bytes + ops_bytes + 2;
+}
+
 ProjectRecipe parse_project_recipe(std::string_view text) {
     Reader r(text);
     ProjectRecipe doc;

@@ -20,6 +20,12 @@ struct ProjectRecipe {
 // The document text: two-space indented JSON, members in declared order, no final newline.
 std::string write_project_recipe(const ProjectRecipe& recipe);
 
+// The size of the document text, found as the history grows rather than by writing it whole: a
+// document's bytes are document_bytes(stack_bytes, the sum of its operations' op_bytes, their count).
+uint64_t stack_bytes(const StackRecipe& stack);
+uint64_t op_bytes(const RecipeOp& op);
+uint64_t document_bytes(uint64_t stack_bytes, uint64_t ops_bytes, size_t op_count);
+
 // Reads a document in the engine's or the host's form. Throws json::ParseError with the reader's
 // message and its position.
 ProjectRecipe parse_project_recipe(std::string_view text);

@@ -427,6 +427,55 @@ static bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// What the umask leaves of 0666: the mode the system gives a new file. Read where the system shows it
+// (Linux), since setting the umask and putting it back races with other threads creating files.
+static mode_t new_file_mode() {
+#ifdef __linux__
+    try {
+        const std::optional<std::string> status = read_file_up_to("/proc/self/status", 1u << 16);
+        const std::string_view line = "\nUmask:";
+        const size_t at = status ? status->find(line) : std::string::npos;
+        if (at != std::string::npos) {
+            size_t i = at + line.size();
+            while (i < status->size() && ((*status)[i] == '\t' || (*status)[i] == ' '))
+                ++i;
+            mode_t mask = 0;
+            const size_t digits = i;
+            for (; i < status->size() && (*status)[i] >= '0' && (*status)[i] <= '7'; ++i)
+                mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>((*status)[i] - '0'));
+            if (i > digits)
+                return 0666 & ~mask;
+        }
+    } catch (const EngineError&) {
+        // Without /proc the umask is read the old way.
+    }
+#endif
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Creates path, which must not exist, readable and writable by its user alone, and gives it its final
+// mode and group on its descriptor before anything is written, so that no other user can open it
+// meanwhile: those of replaced (a group the user is not a member of cannot be given, and the mode then
+// drops the group's bits), else the mode the umask gives a new file. -1 with errno when the name is
+// taken or cannot be created; throws when the mode cannot be given, with the file gone.
+static int create_private_file(const std::string& path, const struct stat* replaced, int flags) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | flags, 0600);
+    if (fd < 0)
+        return fd;
+    mode_t mode = replaced != nullptr ? replaced->st_mode & 07777 : new_file_mode();
+    if (replaced != nullptr && ::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0)
+        mode &= ~static_cast<mode_t>(07070);
+    if (::fchmod(fd, mode) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw_system_error(code);
+    }
+    return fd;
+}
+
 void StagedFile::open(const std::string& path) {
     discard();
     target_ = final_target(path);
@@ -442,7 +491,7 @@ void StagedFile::open(const std::string& path) {
     // O_EXCL with the process id and an attempt number: a name nobody else is writing.
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = temp_path(target_, static_cast<unsigned long>(::getpid()), attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = create_private_file(temp, replacing_ ? &info : nullptr, 0);
         if (fd < 0 && errno != EEXIST)
             throw_system_error(errno);
     }
@@ -450,15 +499,6 @@ void StagedFile::open(const std::string& path) {
         throw_system_error(EEXIST);
     file_.handle_ = fd;
     temp_ = std::move(temp);
-    // The replaced file's mode and group stay: a private document stays private. A group the user is
-    // not a member of cannot be given, and the mode then drops the group's bits.
-    if (replacing_) {
-        mode_t mode = info.st_mode & 07777;
-        if (::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0)
-            mode &= ~static_cast<mode_t>(07070);
-        if (::fchmod(fd, mode) != 0)
-            throw_system_error(errno);
-    }
 }
 
 void StagedFile::sync() {
@@ -544,11 +584,20 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 }
 
 void OutputFile::open(const std::string& path) {
+    // The name a link leads to, so that a new file there is created as a staged one is.
+    const std::string target = final_target(path);
     struct stat info {};
-    existing_regular_file(path, info);
+    existing_regular_file(target, info);
     // A pipe put there since does not block the open, and the descriptor is checked before anything is
-    // written; on a regular file O_NONBLOCK changes nothing.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    // written; on a regular file O_NONBLOCK changes nothing. A file that is there keeps its mode.
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = create_private_file(target, nullptr, O_NONBLOCK);
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && errno != ENOENT)
+            break;
+    }
     if (fd < 0)
         throw_system_error(errno);
     refuse_non_regular(fd, info);

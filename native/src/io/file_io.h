@@ -28,7 +28,8 @@ void write_file_replacing(const std::string& path, std::string_view bytes);
 // larger is not read; one that grows while it is read is read no further than max_bytes + 1 bytes.
 std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max_bytes);
 
-// A file opened for writing from its start (created or truncated), written in large blocks.
+// A file opened for writing from its start, written in large blocks: an existing file (through links)
+// is truncated and keeps its mode, a new one is created as a staged file is (POSIX).
 class OutputFile {
   public:
     OutputFile() = default;
@@ -50,7 +51,8 @@ class OutputFile {
 
 // A file written under a temporary name beside the file a path finally names, which takes that file's
 // place only when committed: until then the target keeps its bytes, and a file never committed goes
-// with the object. A replaced file's mode and group stay (POSIX).
+// with the object. It is created readable and writable by its user alone and takes its final mode and
+// group before its first byte (POSIX): a replaced file's, or the mode the umask gives a new file.
 class StagedFile {
   public:
     StagedFile() = default;

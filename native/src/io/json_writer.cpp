@@ -93,6 +93,14 @@ void append_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+PrettyWriter PrettyWriter::continuing(int depth) {
+    PrettyWriter w;
+    w.depth_ = depth;
+    w.first_ = false;
+    w.out_.reserve(256); // one record's text, grown once
+    return w;
+}
+
 void PrettyWriter::newline() {
     out_ += '\n';
     out_.append(static_cast<size_t>(depth_) * 2, ' ');

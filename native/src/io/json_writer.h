@@ -16,6 +16,11 @@ void append_string(std::string& out, std::string_view text);
 // Indented output, two spaces a level: each member or element on its own line, "[]" for empty arrays.
 class PrettyWriter {
   public:
+    PrettyWriter() = default;
+    // Output that goes on depth levels deep, after an element already written there: the bytes a value
+    // written to it adds to a longer text.
+    static PrettyWriter continuing(int depth);
+
     void begin_object();
     void end_object();
     void begin_array();

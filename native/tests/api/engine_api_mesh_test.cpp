@@ -1,5 +1,6 @@
 #include "api/engine_state.h"
 #include "engine_fixture.h"
+#include "full_disk.h"
 #include "mesh/bk3d_files.h"
 #include "temp_dir.h"
 #include "test_grids.h"
@@ -7,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,27 +72,47 @@ std::map<std::string, std::string> folder_contents(const TempDir& dir) {
     return out;
 }
 
+// Materials 1 to 8, each but 3 a single voxel; 3 a checkerboard of 28,800 voxels, whose file of about
+// 25 MB is still being written long after the others.
+VoxelGrid grid_with_a_large_third_material() {
+    VoxelGrid g(40, 40, 40, 40.0, 40.0, 40.0);
+    for (uint32_t z = 0; z < 36; ++z)
+        for (uint32_t y = 0; y < 40; ++y)
+            for (uint32_t x = 0; x < 40; ++x)
+                if ((x + y + z) % 2 == 0)
+                    g.at(x, y, z) = 3;
+    const uint8_t others[] = {1, 2, 4, 5, 6, 7, 8};
+    for (uint32_t i = 0; i < std::size(others); ++i)
+        g.at(2 + 4 * i, 20, 38) = others[i];
+    return g;
+}
+
 // An export refused on one material's file, on either road and with one thread or many: no new file
 // stays, the files that were there keep their bytes, and the failure named is the lowest material's.
 // The files of the other materials once stayed written, which ones and the failure named depending on
-// the threads.
+// the threads. On the greedy road material 3 fails last: material 7's name is taken by a folder, and
+// 3's file passes the file size limit only after megabytes of it are written, so an export that named
+// the first failure to happen would name 7's.
 TEST(MeshExport, AFailedExportLeavesNoNewFile) {
     struct Road {
         const char* name;
         std::function<bool(Engine*)> make;
+        bool third_too_large; // else its name is taken by a folder
     };
     const std::vector<Road> roads = {
         {"greedy meshes",
          [](Engine* e) {
-             install_grid(e, patterned_grid(12, 10, 14, 12.0, 10.0, 14.0)); // materials 1 to 8
+             install_grid(e, grid_with_a_large_third_material());
              return true;
-         }},
+         },
+         true},
         {"seed layers",
          [](Engine* e) {
              const double thicknesses[8] = {1, 1, 1, 1, 1, 1, 1, 1};
              const uint8_t ids[8] = {1, 2, 3, 4, 5, 6, 7, 8};
              return engine_create_stack_layers(e, 10, 20, 8, thicknesses, ids, 6, 8, 6);
-         }},
+         },
+         false},
     };
     for (const Road& road : roads) {
         for (const int threads : {1, 8}) {
@@ -98,20 +121,27 @@ TEST(MeshExport, AFailedExportLeavesNoNewFile) {
             TempDir dir;
             EnginePtr e(engine_new());
             ASSERT_TRUE(road.make(e.get())) << label << ": " << last_error(e.get());
-            std::filesystem::create_directory(dir.file("p_mat003.bk3d"));
+            if (!road.third_too_large)
+                std::filesystem::create_directory(dir.file("p_mat003.bk3d"));
             std::filesystem::create_directory(dir.file("p_mat007.bk3d"));
             write_bytes(dir.file("p_mat002.bk3d"), "kept");
             write_bytes(dir.file("p_mat008.bk3d"), "kept too");
             const auto before = folder_contents(dir);
             char manifest[1024];
             testing::internal::CaptureStderr();
-            EXPECT_FALSE(engine_export_material_meshes(e.get(), dir.path().c_str(), "p", 64, manifest,
-                                                       sizeof manifest))
-                << label;
+            {
+                const FullDisk size_limit(16u << 20);
+                ASSERT_TRUE(size_limit.set());
+                EXPECT_FALSE(engine_export_material_meshes(e.get(), dir.path().c_str(), "p", 64, manifest,
+                                                           sizeof manifest))
+                    << label;
+            }
             testing::internal::GetCapturedStderr();
-            EXPECT_EQ(last_error(e.get()), "no se pudo crear BK3D material 3 en " +
-                                               dir.file("p_mat003.bk3d") + ": no es un archivo regular")
-                << label;
+            const std::string failure =
+                road.third_too_large ? "error escribiendo quad BK3D: " + std::string(std::strerror(EFBIG))
+                                     : "no se pudo crear BK3D material 3 en " + dir.file("p_mat003.bk3d") +
+                                           ": no es un archivo regular";
+            EXPECT_EQ(last_error(e.get()), failure) << label;
             EXPECT_EQ(folder_contents(dir), before) << label;
         }
     }

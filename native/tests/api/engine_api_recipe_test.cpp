@@ -3,6 +3,7 @@
 #include "document/recipe_json.h"
 #include "document/replay_capacity.h"
 #include "engine_fixture.h"
+#include "io/json_writer.h"
 #include "temp_dir.h"
 #include "test_grids.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <variant>
 
 using namespace brakmor;
 using namespace brakmor::test;
@@ -83,17 +85,20 @@ struct EngineState {
     std::vector<RecipeOp> ops;
     uint64_t cursor, counter;
     std::optional<StackRecipe> base;
+    uint64_t written_bytes; // of the stack and all operations
     OpMetrics metrics;
 
     explicit EngineState(const Engine& e)
         : ids(e.history.state_ids()), ops(e.history.ops()), cursor(e.history.cursor()),
-          counter(e.history.state_counter()), base(e.base_recipe), metrics(e.last_metrics) {
+          counter(e.history.state_counter()), base(e.base_recipe),
+          written_bytes(e.base_recipe_bytes + e.history.ops_bytes(e.history.ops().size())),
+          metrics(e.last_metrics) {
         for (const Snapshot& s : e.history.snapshots())
             grids.push_back(s.get());
     }
     bool operator==(const EngineState& o) const {
         return grids == o.grids && ids == o.ids && ops == o.ops && cursor == o.cursor &&
-               counter == o.counter && base == o.base &&
+               counter == o.counter && base == o.base && written_bytes == o.written_bytes &&
                std::memcmp(&metrics, &o.metrics, sizeof metrics) == 0;
     }
 };
@@ -140,6 +145,53 @@ std::string largest_grid_twists(int count) {
         ops +=
             std::string(i ? ", " : "") + R"({"type": "twist", "turns": 1, "nx": 512, "ny": 640, "nz": 2048})";
     return ops;
+}
+
+// The most layers a stack may have, each with a thickness of 17 digits, and no operation: about a
+// fifth of the largest document, the rest left to operations.
+ProjectRecipe longest_layer_stack() {
+    ProjectRecipe doc;
+    StackRecipe& s = doc.stack;
+    s.width_mm = 10.0;
+    s.length_mm = 20.0;
+    s.layers = ENGINE_DOC_LAYERS_MAX;
+    s.layer_thickness_mm = 0.012345678901234568;
+    s.nx = s.ny = s.nz = 2;
+    for (uint32_t i = 0; i < ENGINE_DOC_LAYERS_MAX; ++i)
+        s.layer_defs.push_back({0.012345678901234568, static_cast<uint8_t>(1 + i % 2)});
+    return doc;
+}
+
+// A bevel of the longest numbers on a 2 x 2 x 2 grid: quick to replay, long to write.
+const BevelOp long_bevel{0, 0.012345678901234568, 0.023456789012345678, 2, 2, 2};
+
+// A layer stack and its bevels as compactly as a document can give them: records as arrays, no blanks.
+std::string compact_text(const ProjectRecipe& doc) {
+    const auto real = [](double v) {
+        std::string out;
+        json::append_real(out, v);
+        return out;
+    };
+    const StackRecipe& s = doc.stack;
+    std::string text = "{\"version\":1,\"stack\":[" + real(s.width_mm) + "," + real(s.length_mm) + "," +
+                       std::to_string(s.layers) + "," + real(s.layer_thickness_mm) + "," +
+                       std::to_string(s.nx) + "," + std::to_string(s.ny) + "," + std::to_string(s.nz) + ",[";
+    for (size_t i = 0; i < s.layer_defs.size(); ++i) {
+        text += i ? ",[" : "[";
+        json::append_real(text, s.layer_defs[i].thickness_mm);
+        text += "," + std::to_string(s.layer_defs[i].material_id) + "]";
+    }
+    text += "]],\"ops\":[";
+    for (size_t i = 0; i < doc.ops.size(); ++i) {
+        const auto& b = std::get<BevelOp>(doc.ops[i]);
+        text += i ? ",[\"bevel\"," : "[\"bevel\",";
+        text += std::to_string(b.axis) + ",";
+        json::append_real(text, b.side_a_thickness_mm);
+        text += ",";
+        json::append_real(text, b.side_b_thickness_mm);
+        text += "," + std::to_string(b.nx) + "," + std::to_string(b.ny) + "," + std::to_string(b.nz) + "]";
+    }
+    return text + "]}";
 }
 
 } // namespace
@@ -359,7 +411,7 @@ TEST(RecipeDocument, FilesLargerThanAnyDocumentAreNotRead) {
 }
 
 // The engine writes no document its reader would refuse: a text past the bound (here half a million
-// layers, put in place behind the entry points, which refuse so many; a long history gets there too)
+// layers, put in place behind the entry points, which refuse so many and keep every history within it)
 // comes out neither as a file nor as text.
 TEST(RecipeDocument, NoDocumentLargerThanTheReaderTakesIsWritten) {
     TempDir dir;
@@ -376,6 +428,92 @@ TEST(RecipeDocument, NoDocumentLargerThanTheReaderTakesIsWritten) {
     uint64_t length = 0;
     EXPECT_FALSE(engine_recipe_text(e.get(), nullptr, 0, &length));
     EXPECT_EQ(last_error(e.get()), too_large);
+}
+
+// Whatever the engine holds it can write: a compact document whose written form would pass the largest
+// document is refused at loading, and an operation that would take the document past it is refused.
+// Both were taken once, and every save after them refused. After an undo the redo step goes, so the
+// same operation fits again.
+TEST(RecipeDocument, EveryHistoryHeldCanBeWritten) {
+    TempDir dir;
+    ProjectRecipe small;
+    small.ops.assign(1, long_bevel);
+    const uint64_t small_one = write_project_recipe(small).size();
+    small.ops.assign(2, long_bevel);
+    const uint64_t each = write_project_recipe(small).size() - small_one;
+    ProjectRecipe doc = longest_layer_stack();
+    doc.ops.assign(1, long_bevel);
+    const uint64_t one = write_project_recipe(doc).size();
+    const size_t most = static_cast<size_t>((ENGINE_DOC_FILE_BYTES_MAX - one) / each + 1);
+    doc.ops.assign(most, long_bevel);
+    const uint64_t full = one + (most - 1) * each; // as the engine's text shows below
+    ASSERT_GT(full + each, ENGINE_DOC_FILE_BYTES_MAX);
+    const std::string past_text =
+        "el documento tendría " + std::to_string(full + each) + " bytes al guardarse, más de 33554432";
+
+    EnginePtr e(engine_new());
+    build_golden_history(e.get());
+    const EngineState before(*e);
+    doc.ops.push_back(long_bevel);
+    const std::string past = dir.file("past.kelm");
+    write_bytes(past, compact_text(doc));
+    ASSERT_LE(std::filesystem::file_size(past), ENGINE_DOC_FILE_BYTES_MAX);
+    EXPECT_FALSE(engine_load_recipe(e.get(), past.c_str()));
+    EXPECT_EQ(last_error(e.get()), "recipe inválida: " + past_text);
+    EXPECT_TRUE(EngineState(*e) == before);
+
+    doc.ops.pop_back();
+    const std::string at = dir.file("at.kelm");
+    write_bytes(at, compact_text(doc));
+    ASSERT_TRUE(engine_load_recipe(e.get(), at.c_str())) << last_error(e.get());
+    const EngineState loaded(*e);
+    const auto& b = long_bevel;
+    EXPECT_FALSE(engine_apply_bevel(e.get(), b.axis, b.side_a_thickness_mm, b.side_b_thickness_mm, 2, 2, 2));
+    EXPECT_EQ(last_error(e.get()), "historia demasiado larga: " + past_text);
+    EXPECT_TRUE(EngineState(*e) == loaded);
+
+    ASSERT_TRUE(engine_undo(e.get()));
+    EXPECT_TRUE(engine_apply_bevel(e.get(), b.axis, b.side_a_thickness_mm, b.side_b_thickness_mm, 2, 2, 2))
+        << last_error(e.get());
+    uint64_t length = 0;
+    EXPECT_TRUE(engine_recipe_text(e.get(), nullptr, 0, &length)) << last_error(e.get());
+    EXPECT_EQ(length, full);
+}
+
+// The size the engine keeps of the document of the current step, through creates, operations, undo,
+// an operation that cuts the redo steps, and a load, is the size of the text it writes.
+TEST(RecipeDocument, TheEngineKnowsTheSizeOfItsDocument) {
+    TempDir dir;
+    EnginePtr e(engine_new());
+    const auto expect_known_size = [&](const char* step) {
+        const auto kept = static_cast<size_t>(e->history.cursor());
+        uint64_t length = 0;
+        ASSERT_TRUE(engine_recipe_text(e.get(), nullptr, 0, &length)) << step << ": " << last_error(e.get());
+        EXPECT_EQ(document_bytes(e->base_recipe_bytes, e->history.ops_bytes(kept), kept), length) << step;
+    };
+    ASSERT_TRUE(create_matrix(e.get(), 4, 3, 5));
+    expect_known_size("matrix");
+    ASSERT_TRUE(engine_apply_twist(e.get(), 1.25, 4, 3, 5));
+    ASSERT_TRUE(engine_apply_bevel(e.get(), 1, 0.5, 1e-6, 5, 4, 3));
+    expect_known_size("twist, bevel");
+    ASSERT_TRUE(engine_undo(e.get()));
+    expect_known_size("undo");
+    ASSERT_TRUE(engine_apply_sand_core(e.get(), 3.0, 0.0, 6, 5, 4));
+    expect_known_size("sand core in place of the bevel");
+    ASSERT_TRUE(engine_undo(e.get()));
+    ASSERT_TRUE(engine_undo(e.get()));
+    expect_known_size("back to the stack");
+    ASSERT_TRUE(engine_redo(e.get()));
+    expect_known_size("redo");
+    build_golden_history(e.get());
+    expect_known_size("layers, twist, bevel");
+    const std::string path = dir.file("doc.kelm");
+    write_bytes(path, golden_document);
+    ASSERT_TRUE(engine_load_recipe(e.get(), path.c_str())) << last_error(e.get());
+    expect_known_size("loaded");
+    ASSERT_TRUE(engine_undo(e.get()));
+    ASSERT_TRUE(engine_apply_twist(e.get(), 12.5, 6, 5, 8));
+    expect_known_size("loaded, undo, twist");
 }
 
 TEST(RecipeDocument, EmptyOpsGiveOneStep) {

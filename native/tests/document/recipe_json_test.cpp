@@ -1,10 +1,13 @@
+#include "brakmor_engine.h"
 #include "document/recipe_json.h"
 #include "io/json_reader.h"
 #include "io/json_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 using namespace brakmor;
 
@@ -187,4 +190,59 @@ TEST(RecipeReader, AcceptedEdgeForms) {
     // Nesting below the record limit is fine in skipped values.
     const std::string deep = std::string(200, '[') + std::string(200, ']');
     EXPECT_NO_THROW(parse_project_recipe("{\"ui\": " + deep + ", " + document_with("").substr(1)));
+}
+
+// The size a document's text is known by as the history grows is the size of the text written whole.
+TEST(RecipeWriter, ItsSizeIsKnownWithoutWritingIt) {
+    StackRecipe layers;
+    layers.width_mm = 30.0;
+    layers.length_mm = 200.0;
+    layers.layers = 3;
+    layers.layer_thickness_mm = 1.2;
+    layers.nx = 6;
+    layers.ny = 5;
+    layers.nz = 8;
+    layers.layer_defs = {{1.5, 1}, {0.1, 1}, {2.0, 3}};
+    StackRecipe matrix;
+    matrix.matrix_cols = 2;
+    matrix.matrix_rows = 3;
+    matrix.cell_thickness_mm = 2.5;
+    matrix.cells = {1, 2, 3, 4, 255, 6};
+    // The most layers and cells a stack may have, with the longest numbers: the largest stack text.
+    StackRecipe largest = layers;
+    largest.layers = ENGINE_DOC_LAYERS_MAX;
+    largest.layer_thickness_mm = 0.012345678901234568;
+    largest.nx = 4294967295u;
+    largest.layer_defs.assign(ENGINE_DOC_LAYERS_MAX, {0.012345678901234568, 255});
+    largest.cells.assign(size_t{ENGINE_DOC_MATRIX_SIDE_MAX} * ENGINE_DOC_MATRIX_SIDE_MAX, 255);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<RecipeOp> mixed = {
+        TwistOp{2.0, 6, 5, 8},
+        BevelOp{1, 1e-6, -0.0, 4, 5, 6},
+        SandCoreOp{0.0, 1e15, 512, 640, 2048},
+        TwistOp{5e-324, 4294967295u, 1, 1},
+        BevelOp{0, 1.0000000000000002, nan, 1, 2, 3},
+        SandCoreOp{1e16, 1e-7, 9, 99, 999},
+    };
+    struct Case {
+        const char* name;
+        const StackRecipe& stack;
+        std::vector<RecipeOp> ops;
+    };
+    const Case cases[] = {
+        {"layers", layers, {}},          {"matrix", matrix, {}},
+        {"largest stack", largest, {}},  {"a twist", layers, {mixed[0]}},
+        {"a bevel", matrix, {mixed[1]}}, {"a sand core", layers, {mixed[2]}},
+        {"mixed", layers, mixed},        {"largest stack, mixed", largest, mixed},
+    };
+    for (const Case& c : cases) {
+        uint64_t ops = 0;
+        for (const RecipeOp& op : c.ops)
+            ops += op_bytes(op);
+        const ProjectRecipe doc{1, c.stack, c.ops};
+        EXPECT_EQ(document_bytes(stack_bytes(c.stack), ops, c.ops.size()), write_project_recipe(doc).size())
+            << c.name;
+    }
+    // Whatever stack a create makes fits with room to spare for the operations.
+    EXPECT_LT(stack_bytes(largest), ENGINE_DOC_FILE_BYTES_MAX / 4);
 }

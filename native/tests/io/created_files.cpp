@@ -1,0 +1,157 @@
+// Stands in for the C library's open, openat, write and close in the test program it is linked into,
+// passing every call on to them, so that a test sees the mode a file was created with and the mode it
+// had at its first byte: both are gone by the time the call that wrote it returns.
+#include "io/created_files.h"
+
+#include <cstdarg>
+#include <map>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Notes {
+    std::mutex mutex;
+    std::string folder; // empty while nobody asks
+    std::vector<brakmor::test::CreatedFile> files;
+    std::map<int, size_t> unwritten; // descriptor -> its file in files
+};
+
+// Never destroyed: the C library's calls go on while the program's static objects are destroyed.
+union Lasting {
+    Notes notes;
+    Lasting() : notes() {}
+    ~Lasting() {}
+};
+
+Notes& notes() {
+    static Lasting lasting;
+    return lasting.notes;
+}
+
+template <class Function> Function next_definition(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+bool under_noted_folder(Notes& n, const char* path) {
+    return !n.folder.empty() && path != nullptr && std::string_view(path).starts_with(n.folder);
+}
+
+// Opens through open_file and notes the file when the call created it.
+template <class Open> int open_noting(const char* path, int flags, mode_t mode, Open open_file) {
+    if ((flags & O_CREAT) == 0)
+        return open_file();
+    Notes& n = notes();
+    std::unique_lock lock(n.mutex);
+    if (!under_noted_folder(n, path)) {
+        lock.unlock();
+        return open_file();
+    }
+    struct stat before {};
+    const bool existed = ::lstat(path, &before) == 0;
+    const int fd = open_file();
+    if (fd >= 0 && !existed) {
+        n.files.push_back({path, static_cast<mode_t>(mode & 07777)});
+        n.unwritten[fd] = n.files.size() - 1;
+    }
+    return fd;
+}
+
+mode_t mode_argument(int flags, va_list args) {
+    return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    static const auto real = next_definition<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_argument(flags, args);
+    va_end(args);
+    return open_noting(path, flags, mode, [&] { return real(path, flags, mode); });
+}
+
+int open64(const char* path, int flags, ...) {
+    static const auto real = next_definition<int (*)(const char*, int, ...)>("open64");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_argument(flags, args);
+    va_end(args);
+    return open_noting(path, flags, mode, [&] { return real(path, flags, mode); });
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+    static const auto real = next_definition<int (*)(int, const char*, int, ...)>("openat");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_argument(flags, args);
+    va_end(args);
+    if (path != nullptr && path[0] != '/')
+        return real(dir, path, flags, mode);
+    return open_noting(path, flags, mode, [&] { return real(dir, path, flags, mode); });
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+    static const auto real = next_definition<ssize_t (*)(int, const void*, size_t)>("write");
+    Notes& n = notes();
+    {
+        std::lock_guard lock(n.mutex);
+        const auto it = n.unwritten.find(fd);
+        if (it != n.unwritten.end()) {
+            struct stat info {};
+            brakmor::test::CreatedFile& file = n.files[it->second];
+            if (::fstat(fd, &info) == 0) {
+                file.written = true;
+                file.mode_at_first_byte = info.st_mode & 07777;
+                file.group_at_first_byte = info.st_gid;
+            }
+            n.unwritten.erase(it);
+        }
+    }
+    return real(fd, bytes, count);
+}
+
+int close(int fd) {
+    static const auto real = next_definition<int (*)(int)>("close");
+    Notes& n = notes();
+    {
+        std::lock_guard lock(n.mutex);
+        n.unwritten.erase(fd);
+    }
+    return real(fd);
+}
+
+} // extern "C"
+
+namespace brakmor::test {
+
+CreatedFiles::CreatedFiles(const std::string& folder) {
+    Notes& n = notes();
+    std::lock_guard lock(n.mutex);
+    n.folder = folder;
+    n.files.clear();
+    n.unwritten.clear();
+}
+
+CreatedFiles::~CreatedFiles() {
+    Notes& n = notes();
+    std::lock_guard lock(n.mutex);
+    n.folder.clear();
+    n.files.clear();
+    n.unwritten.clear();
+}
+
+std::vector<CreatedFile> CreatedFiles::list() const {
+    Notes& n = notes();
+    std::lock_guard lock(n.mutex);
+    return n.files;
+}
+
+} // namespace brakmor::test
