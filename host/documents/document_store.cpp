@@ -7,6 +7,7 @@
 #include "documents/document_values.h"
 #include "documents/event_loop_turns.h"
 #include "documents/render_state/render_state_store.h"
+#include "documents/render_state/seed_layer_runs.h"
 #include "documents/render_state/step_preview_walk.h"
 #include "engine/engine_gpu_choice.h"
 #include "engine/engine_handle.h"
@@ -79,9 +80,12 @@ static StepGrid gridOf(const QJsonObject& object) {
     return {count("nx"), count("ny"), count("nz")};
 }
 
-// The grid of each step, the stack's first: what the engine rebuilt, as the document names it.
+// The grid of each step, the stack's first: what the engine rebuilt, as the document names it. Only
+// the stack's step can be drawn as the untouched stack's boxes.
 static QList<StepGrid> stepGridsOf(const QJsonObject& stack, const QJsonArray& ops) {
-    QList<StepGrid> grids{gridOf(stack)};
+    StepGrid seed = gridOf(stack);
+    seed.seedBoxes = mostLayerRunsOfOneMaterial(stack);
+    QList<StepGrid> grids{seed};
     for (const QJsonValue& op : ops)
         grids.append(gridOf(op.toObject()));
     return grids;

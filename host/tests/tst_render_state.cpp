@@ -2,6 +2,7 @@
 #include "controller_fixture.h"
 #include "documents/render_state/render_state_folder.h"
 #include "documents/render_state/render_state_store.h"
+#include "engine/engine_handle.h"
 #include "log_capture.h"
 #include "platform/file_url.h"
 #include "platform/log_quote.h"
@@ -13,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <brakmor_engine.h>
+
 #include <algorithm>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -483,9 +487,11 @@ class RenderState : public QObject {
         const QString folder = folderWithPreview(dir);
         writeFile(folder + "/a.bk3d", wholeMesh());
         writeFile(folder + "/b.bk3d", wholeMesh());
-        // At resolution 0 a 4 x 4 x 4 grid gives meshes of at most 36 + 144 x (240 + 24) bytes.
+        // At resolution 0 a 4 x 4 x 4 grid gives meshes of at most 36 + 144 x 240 bytes, and an
+        // untouched stack's step six quads more for each box of one material.
         const qint64 largest = largestMeshFileBytes({4, 4, 4}, 96);
-        QCOMPARE(largest, 36 + 144 * (240 + 24));
+        QCOMPARE(largest, 36 + 144 * 240);
+        QCOMPARE(largestMeshFileBytes({4, 4, 4, 5}, 96), 36 + 144 * (240 + 30));
         writeFile(folder + "/edge.bk3d", wholeMesh() + QByteArray(largest - wholeMesh().size(), '\0'));
         writeFile(folder + "/big.bk3d", wholeMesh() + QByteArray(largest + 1 - wholeMesh().size(), '\0'));
         PreviewCache cache;
@@ -604,6 +610,49 @@ class RenderState : public QObject {
         QStringList loaded = cache.keys();
         loaded.sort();
         QCOMPARE(loaded, keys);
+    }
+
+    // An untouched layer stack's meshes hold a box per run of layers, and a stack can have more runs
+    // than its grid has rows: its saved meshes are taken when it is opened again, not rendered anew.
+    void anUntouchedStacksSavedMeshesAreTaken_data() {
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<int>("nx");
+        QTest::addColumn<int>("ny");
+        QTest::addColumn<int>("nz");
+        QTest::newRow("5 layers on 1 x 1 x 1") << 5 << 1 << 1 << 1;
+        QTest::newRow("4000 layers on 6 x 5 x 8") << 4000 << 6 << 5 << 8;
+    }
+    void anUntouchedStacksSavedMeshesAreTaken() {
+        QFETCH(int, layers);
+        QFETCH(int, nx);
+        QFETCH(int, ny);
+        QFETCH(int, nz);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("seed.kelm");
+        const QString path = dir.filePath("bar.kelm");
+        {
+            const EngineHandle engine;
+            const std::vector<double> thicknesses(static_cast<size_t>(layers), 0.5);
+            std::vector<uint8_t> ids(static_cast<size_t>(layers));
+            for (size_t k = 0; k < ids.size(); ++k)
+                ids[k] = uint8_t(1 + k % 2);
+            QVERIFY(engine_create_stack_layers(engine.get(), 40.0, 100.0, uint32_t(layers),
+                                               thicknesses.data(), ids.data(), uint32_t(nx), uint32_t(ny),
+                                               uint32_t(nz)));
+            QVERIFY(engine_save_recipe(engine.get(), source.toUtf8().constData()));
+        }
+        {
+            AppController c;
+            QVERIFY(c.loadRecipeFromPath(source));
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.preview().previewCounter(), quint64(0)); // shown from the folder
+        const QStringList meshes = meshFilesOf(c.materialMeshesJson());
+        QCOMPARE(meshes.size(), 2);
+        for (const QString& mesh : meshes)
+            QVERIFY2(mesh.startsWith(renderStatePath(path) + "/"), qPrintable(mesh));
     }
 
     // A stored image swapped for a 1 GiB sparse file was copied whole by a save under another name:
