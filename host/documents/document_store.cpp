@@ -401,6 +401,13 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
             savedDescriptions.size() == descriptions.size() ? savedDescriptions : descriptions};
 }
 
+bool DocumentStore::savableWithoutPreviews(const QStringList& labels, const QStringList& descriptions) const {
+    // The engine's text is all the save takes from the engine; one it cannot give is no save either.
+    const std::optional<QByteArray> engineForm = engineDocumentText(engine_);
+    return engineForm &&
+           documentCommasWithoutPreviews(*engineForm, labels, descriptions) <= kMaxDocumentCommas;
+}
+
 DocumentStore::OpenRollback DocumentStore::openRollback() const {
     return {preview_.previewCache(), history_.historyRecords(), stack_.matrix(), preview_.shown(),
             parameters_.values()};
@@ -464,6 +471,12 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
     preview_.previewCache().clear();
     // Through a link, the render-state folder is the one beside the final target.
     const auto [labels, descriptions] = loadRecipeUiMetadata(linkTargetOf(local));
+    if (!savableWithoutPreviews(labels, descriptions)) {
+        errors.failWith(QStringLiteral("error.history_too_long_to_save"));
+        engine.swap(other);
+        rollBackOpen(saved);
+        return false;
+    }
     if (!preview_.renderPreview()) {
         engine.swap(other);
         rollBackOpen(saved);
