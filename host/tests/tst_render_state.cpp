@@ -655,6 +655,25 @@ class RenderState : public QObject {
             QVERIFY2(mesh.startsWith(renderStatePath(path) + "/"), qPrintable(mesh));
     }
 
+    // A state is stored with all its meshes or not at all: one whose mesh of a material could not be
+    // copied showed the billet without that material when opened again.
+    void aStateWithAMeshNotCopiedIsRenderedAnew() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            const QStringList meshes = meshFilesOf(c.materialMeshesJson());
+            QCOMPARE(meshes.size(), 2);
+            writeSparseFile(meshes.last(), wholeMesh(), qint64(1) << 30);
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.preview().previewCounter(), quint64(1));
+        QCOMPARE(meshFilesOf(c.materialMeshesJson()).size(), 2);
+    }
+
     // A stored image swapped for a 1 GiB sparse file was copied whole by a save under another name:
     // nothing larger than its step gives reaches the new folder, whether it was there when the document
     // was opened or came after.
