@@ -2,6 +2,7 @@
 #include "controller_fixture.h"
 #include "documents/render_state/render_state_folder.h"
 #include "documents/render_state/render_state_store.h"
+#include "documents/render_state/seed_layer_runs.h"
 #include "engine/engine_handle.h"
 #include "log_capture.h"
 #include "platform/file_url.h"
@@ -619,14 +620,17 @@ class RenderState : public QObject {
         QTest::addColumn<int>("nx");
         QTest::addColumn<int>("ny");
         QTest::addColumn<int>("nz");
-        QTest::newRow("5 layers on 1 x 1 x 1") << 5 << 1 << 1 << 1;
-        QTest::newRow("4000 layers on 6 x 5 x 8") << 4000 << 6 << 5 << 8;
+        QTest::addColumn<bool>("byCount"); // the layers given by their count alone
+        QTest::newRow("5 layers on 1 x 1 x 1") << 5 << 1 << 1 << 1 << false;
+        QTest::newRow("4000 layers on 6 x 5 x 8") << 4000 << 6 << 5 << 8 << false;
+        QTest::newRow("5 layers by their count") << 5 << 1 << 1 << 1 << true;
     }
     void anUntouchedStacksSavedMeshesAreTaken() {
         QFETCH(int, layers);
         QFETCH(int, nx);
         QFETCH(int, ny);
         QFETCH(int, nz);
+        QFETCH(bool, byCount);
         QTemporaryDir dir;
         const QString source = dir.filePath("seed.kelm");
         const QString path = dir.filePath("bar.kelm");
@@ -641,6 +645,14 @@ class RenderState : public QObject {
                                                uint32_t(nz)));
             QVERIFY(engine_save_recipe(engine.get(), source.toUtf8().constData()));
         }
+        if (byCount) {
+            QJsonObject document = documentAt(source);
+            QJsonObject stack = document.value("stack").toObject();
+            QCOMPARE(stack.value("layers").toInt(), layers);
+            stack.remove("layer_defs");
+            document.insert("stack", stack);
+            writeDocument(source, document);
+        }
         {
             AppController c;
             QVERIFY(c.loadRecipeFromPath(source));
@@ -653,6 +665,31 @@ class RenderState : public QObject {
         QCOMPARE(meshes.size(), 2);
         for (const QString& mesh : meshes)
             QVERIFY2(mesh.startsWith(renderStatePath(path) + "/"), qPrintable(mesh));
+    }
+
+    // One material's boxes in an untouched stack: its runs of layers, and never more than half the
+    // layers a document may have, however many a file put in the document's place lists.
+    void theBoxesOfAnUntouchedStack_data() {
+        QTest::addColumn<QJsonObject>("stack");
+        QTest::addColumn<int>("boxes");
+        const auto defs = [](int count, const QList<int>& materials) {
+            QJsonArray layers;
+            for (int k = 0; k < count; ++k)
+                layers.append(
+                    QJsonObject{{"thickness_mm", 1.0}, {"material_id", materials.at(k % materials.size())}});
+            return QJsonObject{{"layers", count}, {"layer_defs", layers}};
+        };
+        QTest::newRow("runs of each material") << defs(7, {1, 1, 2, 3, 3, 3, 1}) << 2;
+        QTest::newRow("material 0 is material 1") << defs(4, {0, 1, 2, 1}) << 2;
+        QTest::newRow("layers by their count") << QJsonObject{{"layers", 7}} << 4;
+        QTest::newRow("a matrix") << QJsonObject{{"layers", 7}, {"matrix_cols", 2}} << 0;
+        QTest::newRow("four thousand million layers") << QJsonObject{{"layers", 4e9}} << 32768;
+        QTest::newRow("70000 listed") << defs(70000, {1, 2}) << 32768;
+    }
+    void theBoxesOfAnUntouchedStack() {
+        QFETCH(QJsonObject, stack);
+        QFETCH(int, boxes);
+        QCOMPARE(mostLayerRunsOfOneMaterial(stack), quint32(boxes));
     }
 
     // A state is stored with all its meshes or not at all: one whose mesh of a material could not be
