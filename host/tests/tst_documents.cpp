@@ -92,7 +92,7 @@ constexpr qsizetype savedValuesOfTwists(int layers, int twists) {
 }
 // The most twists of a seven-layer stack, whose save then holds exactly as many values as the window
 // reads.
-constexpr int kTwistsAtTheBound = int((kMaxDocumentCommas - savedValuesOfTwists(7, 0)) / 7);
+constexpr int kTwistsAtTheBound = int((kMaxDocumentCommas - savedValuesOfTwists(7, 1)) / 7) + 1;
 static_assert(savedValuesOfTwists(7, kTwistsAtTheBound) == kMaxDocumentCommas);
 
 int generatedOf(const LogCapture& log) {
@@ -399,6 +399,10 @@ class Documents : public QObject {
         QVERIFY(c.saveRecipeAsPath(path));
         QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_previews_values")));
         QCOMPARE(qsizetype(fileBytes(path).count(',')), savedValuesOfTwists(layers, twists));
+        // And what it saved opens again.
+        AppController other;
+        QVERIFY(other.loadRecipeFromPath(path));
+        QCOMPARE(other.historyStepCount(), twists + 1);
     }
 
     // The window's reader takes as many values as the save may write.
