@@ -20,7 +20,6 @@
 #include <brakmor_engine.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <vector>
 
