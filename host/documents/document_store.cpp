@@ -7,6 +7,7 @@
 #include "documents/document_values.h"
 #include "documents/event_loop_turns.h"
 #include "documents/render_state/render_state_store.h"
+#include "documents/render_state/seed_layer_runs.h"
 #include "documents/render_state/step_preview_walk.h"
 #include "engine/engine_gpu_choice.h"
 #include "engine/engine_handle.h"
@@ -79,9 +80,12 @@ static StepGrid gridOf(const QJsonObject& object) {
     return {count("nx"), count("ny"), count("nz")};
 }
 
-// The grid of each step, the stack's first: what the engine rebuilt, as the document names it.
+// The grid of each step, the stack's first: what the engine rebuilt, as the document names it. Only
+// the stack's step can be drawn as the untouched stack's boxes.
 static QList<StepGrid> stepGridsOf(const QJsonObject& stack, const QJsonArray& ops) {
-    QList<StepGrid> grids{gridOf(stack)};
+    StepGrid seed = gridOf(stack);
+    seed.seedBoxes = mostLayerRunsOfOneMaterial(stack);
+    QList<StepGrid> grids{seed};
     for (const QJsonValue& op : ops)
         grids.append(gridOf(op.toObject()));
     return grids;
@@ -397,6 +401,13 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
             savedDescriptions.size() == descriptions.size() ? savedDescriptions : descriptions};
 }
 
+bool DocumentStore::savableWithoutPreviews(const QStringList& labels, const QStringList& descriptions) const {
+    // The engine's text is all the save takes from the engine; one it cannot give is no save either.
+    const std::optional<QByteArray> engineForm = engineDocumentText(engine_);
+    return engineForm &&
+           documentCommasWithoutPreviews(*engineForm, labels, descriptions) <= kMaxDocumentCommas;
+}
+
 DocumentStore::OpenRollback DocumentStore::openRollback() const {
     return {preview_.previewCache(), history_.historyRecords(), stack_.matrix(), preview_.shown(),
             parameters_.values()};
@@ -460,6 +471,12 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
     preview_.previewCache().clear();
     // Through a link, the render-state folder is the one beside the final target.
     const auto [labels, descriptions] = loadRecipeUiMetadata(linkTargetOf(local));
+    if (!savableWithoutPreviews(labels, descriptions)) {
+        errors.failWith(QStringLiteral("error.history_too_long_to_save"));
+        engine.swap(other);
+        rollBackOpen(saved);
+        return false;
+    }
     if (!preview_.renderPreview()) {
         engine.swap(other);
         rollBackOpen(saved);

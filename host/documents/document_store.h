@@ -86,6 +86,9 @@ class DocumentStore : public QObject {
         OperationValues parameters;
     };
     OpenRollback openRollback() const;
+    // The document the engine has just opened, with these step texts, can be saved again at least
+    // without its previews: it holds no more values than the window reads.
+    bool savableWithoutPreviews(const QStringList& labels, const QStringList& descriptions) const;
     std::optional<QString> lockedSaveTarget(const QString& local, std::optional<DocumentLock>& lock);
     // The name changed since the replace question (replacing its stamp then, empty when none was
     // asked); reported.

@@ -20,8 +20,8 @@
 #include <brakmor_engine.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,6 +58,41 @@ class FileSizeLimit {
   private:
     rlimit previous_{};
 };
+
+// A document of twists of a stack of alternating layers, all on 2 x 2 x 2: the engine's document of
+// one twist with that twist repeated, which is quicker than twisting so many times.
+void saveTwistedDocument(const QString& path, int layers, int twists) {
+    {
+        const EngineHandle engine;
+        const std::vector<double> thicknesses(static_cast<size_t>(layers), 2.0);
+        std::vector<uint8_t> ids(static_cast<size_t>(layers));
+        for (size_t k = 0; k < ids.size(); ++k)
+            ids[k] = uint8_t(1 + k % 2);
+        QVERIFY(engine_create_stack_layers(engine.get(), 40.0, 100.0, uint32_t(layers), thicknesses.data(),
+                                           ids.data(), 2, 2, 2));
+        QVERIFY(engine_apply_twist(engine.get(), 1.0, 2, 2, 2));
+        QVERIFY(engine_save_recipe(engine.get(), path.toUtf8().constData()));
+    }
+    QJsonObject document = documentAt(path);
+    const QJsonValue twist = document.value("ops").toArray().first();
+    QVERIFY(twist.isObject());
+    QJsonArray ops;
+    for (int k = 0; k < twists; ++k)
+        ops.append(twist);
+    document.insert("ops", ops);
+    writeText(path, QJsonDocument(document).toJson(QJsonDocument::Compact));
+}
+
+// The values such a document of at least one twist holds once the host saves it without previews:
+// the engine's text takes 11, two a layer and five a twist; the host's "ui" object four, and a label
+// and a description a step.
+constexpr qsizetype savedValuesOfTwists(int layers, int twists) {
+    return 11 + 2 * layers + 5 * twists + 4 + 2 * twists;
+}
+// The most twists of a seven-layer stack, whose save then holds exactly as many values as the window
+// reads.
+constexpr int kTwistsAtTheBound = int((kMaxDocumentCommas - savedValuesOfTwists(7, 1)) / 7) + 1;
+static_assert(savedValuesOfTwists(7, kTwistsAtTheBound) == kMaxDocumentCommas);
 
 int generatedOf(const LogCapture& log) {
     const QStringList lines = log.linesStartingWith(QStringLiteral("[Native] renderState history cached"));
@@ -291,31 +326,28 @@ class Documents : public QObject {
 
     // A document the host saves is one the window opens again: no more values than the window reads.
     // A history whose previews would pass that is saved without them, and says so; one too long even
-    // without them is refused before anything is written.
+    // without them (grown after it was opened) is refused before anything is written.
     void aSavedDocumentHoldsNoMoreValuesThanTheWindowReads_data() {
+        QTest::addColumn<int>("layers");
         QTest::addColumn<int>("twists");
+        QTest::addColumn<int>("grown");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("without its previews") << 20000 << true;
-        QTest::newRow("too long") << 38000 << false;
+        QTest::newRow("without its previews") << 2 << 20000 << 0 << true;
+        QTest::newRow("too long") << 7 << kTwistsAtTheBound << 1 << false;
     }
     void aSavedDocumentHoldsNoMoreValuesThanTheWindowReads() {
+        QFETCH(int, layers);
         QFETCH(int, twists);
+        QFETCH(int, grown);
         QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString source = dir.filePath("long.kelm");
         const QString path = dir.filePath("saved.kelm");
-        {
-            const EngineHandle engine;
-            const std::array<uint8_t, 2> ids{1, 2};
-            const std::array<double, 2> thicknesses{2.0, 2.0};
-            QVERIFY(engine_create_stack_layers(engine.get(), 40.0, 100.0, 2, thicknesses.data(), ids.data(),
-                                               2, 2, 2));
-            for (int k = 0; k < twists; ++k)
-                QVERIFY(engine_apply_twist(engine.get(), 1.0, 2, 2, 2));
-            QVERIFY(engine_save_recipe(engine.get(), source.toUtf8().constData()));
-        }
+        saveTwistedDocument(source, layers, twists);
         AppController c;
         QVERIFY(c.loadRecipeFromPath(source));
+        for (int k = 0; k < grown; ++k)
+            QVERIFY(c.operations().applyTwistWith(1.0));
         writeText(path, "{}");
         QCOMPARE(c.saveRecipeAsPath(path), saved);
         QVERIFY(!QFileInfo::exists(renderStatePath(path)));
@@ -328,6 +360,45 @@ class Documents : public QObject {
         QVERIFY(text.count(',') <= kMaxDocumentCommas);
         QVERIFY(!QJsonDocument::fromJson(text).object().value("ui").toObject().contains("renderState"));
         QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_previews_values")));
+        AppController other;
+        QVERIFY(other.loadRecipeFromPath(path));
+        QCOMPARE(other.historyStepCount(), twists + 1);
+    }
+
+    // What the program opens it saves again, at worst without its previews: a document whose save
+    // would hold more values than the window reads, once each step has its label and description,
+    // is refused at opening with the reason, and the history on show stays.
+    void whatOpensIsSavedAgain_data() {
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<int>("twists");
+        QTest::newRow("at the bound") << 7 << kTwistsAtTheBound;
+        QTest::newRow("a layer more") << 8 << kTwistsAtTheBound;
+        QTest::newRow("a step more") << 7 << kTwistsAtTheBound + 1;
+    }
+    void whatOpensIsSavedAgain() {
+        QFETCH(int, layers);
+        QFETCH(int, twists);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("long.kelm");
+        saveTwistedDocument(source, layers, twists);
+        // The window reads every one of them.
+        QVERIFY(documentCommaCount(fileBytes(source)) <= kMaxDocumentCommas);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        const QString before = c.defaultRecipePath();
+        const bool fits = savedValuesOfTwists(layers, twists) <= kMaxDocumentCommas;
+        QCOMPARE(c.loadRecipeFromPath(source), fits);
+        if (!fits) {
+            QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.history_too_long_to_save")));
+            QCOMPARE(c.historyStepCount(), 1);
+            QCOMPARE(c.defaultRecipePath(), before);
+            return;
+        }
+        const QString path = dir.filePath("saved.kelm");
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.saveWarningText(), c.tr(QStringLiteral("notice.saved_without_previews_values")));
+        QCOMPARE(qsizetype(fileBytes(path).count(',')), savedValuesOfTwists(layers, twists));
+        // And what it saved opens again.
         AppController other;
         QVERIFY(other.loadRecipeFromPath(path));
         QCOMPARE(other.historyStepCount(), twists + 1);

@@ -2,6 +2,8 @@
 #include "controller_fixture.h"
 #include "documents/render_state/render_state_folder.h"
 #include "documents/render_state/render_state_store.h"
+#include "documents/render_state/seed_layer_runs.h"
+#include "engine/engine_handle.h"
 #include "log_capture.h"
 #include "platform/file_url.h"
 #include "platform/log_quote.h"
@@ -13,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <brakmor_engine.h>
+
 #include <algorithm>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -483,9 +488,11 @@ class RenderState : public QObject {
         const QString folder = folderWithPreview(dir);
         writeFile(folder + "/a.bk3d", wholeMesh());
         writeFile(folder + "/b.bk3d", wholeMesh());
-        // At resolution 0 a 4 x 4 x 4 grid gives meshes of at most 36 + 144 x (240 + 24) bytes.
+        // At resolution 0 a 4 x 4 x 4 grid gives meshes of at most 36 + 144 x 240 bytes, and an
+        // untouched stack's step six quads more for each box of one material.
         const qint64 largest = largestMeshFileBytes({4, 4, 4}, 96);
-        QCOMPARE(largest, 36 + 144 * (240 + 24));
+        QCOMPARE(largest, 36 + 144 * 240);
+        QCOMPARE(largestMeshFileBytes({4, 4, 4, 5}, 96), 36 + 144 * (240 + 30));
         writeFile(folder + "/edge.bk3d", wholeMesh() + QByteArray(largest - wholeMesh().size(), '\0'));
         writeFile(folder + "/big.bk3d", wholeMesh() + QByteArray(largest + 1 - wholeMesh().size(), '\0'));
         PreviewCache cache;
@@ -604,6 +611,104 @@ class RenderState : public QObject {
         QStringList loaded = cache.keys();
         loaded.sort();
         QCOMPARE(loaded, keys);
+    }
+
+    // An untouched layer stack's meshes hold a box per run of layers, and a stack can have more runs
+    // than its grid has rows: its saved meshes are taken when it is opened again, not rendered anew.
+    void anUntouchedStacksSavedMeshesAreTaken_data() {
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<int>("nx");
+        QTest::addColumn<int>("ny");
+        QTest::addColumn<int>("nz");
+        QTest::addColumn<bool>("byCount"); // the layers given by their count alone
+        QTest::newRow("5 layers on 1 x 1 x 1") << 5 << 1 << 1 << 1 << false;
+        QTest::newRow("4000 layers on 6 x 5 x 8") << 4000 << 6 << 5 << 8 << false;
+        QTest::newRow("5 layers by their count") << 5 << 1 << 1 << 1 << true;
+    }
+    void anUntouchedStacksSavedMeshesAreTaken() {
+        QFETCH(int, layers);
+        QFETCH(int, nx);
+        QFETCH(int, ny);
+        QFETCH(int, nz);
+        QFETCH(bool, byCount);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("seed.kelm");
+        const QString path = dir.filePath("bar.kelm");
+        {
+            const EngineHandle engine;
+            const std::vector<double> thicknesses(static_cast<size_t>(layers), 0.5);
+            std::vector<uint8_t> ids(static_cast<size_t>(layers));
+            for (size_t k = 0; k < ids.size(); ++k)
+                ids[k] = uint8_t(1 + k % 2);
+            QVERIFY(engine_create_stack_layers(engine.get(), 40.0, 100.0, uint32_t(layers),
+                                               thicknesses.data(), ids.data(), uint32_t(nx), uint32_t(ny),
+                                               uint32_t(nz)));
+            QVERIFY(engine_save_recipe(engine.get(), source.toUtf8().constData()));
+        }
+        if (byCount) {
+            QJsonObject document = documentAt(source);
+            QJsonObject stack = document.value("stack").toObject();
+            QCOMPARE(stack.value("layers").toInt(), layers);
+            stack.remove("layer_defs");
+            document.insert("stack", stack);
+            writeDocument(source, document);
+        }
+        {
+            AppController c;
+            QVERIFY(c.loadRecipeFromPath(source));
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.preview().previewCounter(), quint64(0)); // shown from the folder
+        const QStringList meshes = meshFilesOf(c.materialMeshesJson());
+        QCOMPARE(meshes.size(), 2);
+        for (const QString& mesh : meshes)
+            QVERIFY2(mesh.startsWith(renderStatePath(path) + "/"), qPrintable(mesh));
+    }
+
+    // One material's boxes in an untouched stack: its runs of layers, and never more than half the
+    // layers a document may have, however many a file put in the document's place lists.
+    void theBoxesOfAnUntouchedStack_data() {
+        QTest::addColumn<QJsonObject>("stack");
+        QTest::addColumn<int>("boxes");
+        const auto defs = [](int count, const QList<int>& materials) {
+            QJsonArray layers;
+            for (int k = 0; k < count; ++k)
+                layers.append(
+                    QJsonObject{{"thickness_mm", 1.0}, {"material_id", materials.at(k % materials.size())}});
+            return QJsonObject{{"layers", count}, {"layer_defs", layers}};
+        };
+        QTest::newRow("runs of each material") << defs(7, {1, 1, 2, 3, 3, 3, 1}) << 2;
+        QTest::newRow("material 0 is material 1") << defs(4, {0, 1, 2, 1}) << 2;
+        QTest::newRow("layers by their count") << QJsonObject{{"layers", 7}} << 4;
+        QTest::newRow("a matrix") << QJsonObject{{"layers", 7}, {"matrix_cols", 2}} << 0;
+        QTest::newRow("four thousand million layers") << QJsonObject{{"layers", 4e9}} << 32768;
+        QTest::newRow("70000 listed") << defs(70000, {1, 2}) << 32768;
+    }
+    void theBoxesOfAnUntouchedStack() {
+        QFETCH(QJsonObject, stack);
+        QFETCH(int, boxes);
+        QCOMPARE(mostLayerRunsOfOneMaterial(stack), quint32(boxes));
+    }
+
+    // A state is stored with all its meshes or not at all: one whose mesh of a material could not be
+    // copied showed the billet without that material when opened again.
+    void aStateWithAMeshNotCopiedIsRenderedAnew() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        {
+            AppController c;
+            QVERIFY(createSmallStack(c));
+            const QStringList meshes = meshFilesOf(c.materialMeshesJson());
+            QCOMPARE(meshes.size(), 2);
+            writeSparseFile(meshes.last(), wholeMesh(), qint64(1) << 30);
+            QVERIFY(c.saveRecipeAsPath(path));
+        }
+        AppController c;
+        QVERIFY(c.loadRecipeFromPath(path));
+        QCOMPARE(c.preview().previewCounter(), quint64(1));
+        QCOMPARE(meshFilesOf(c.materialMeshesJson()).size(), 2);
     }
 
     // A stored image swapped for a 1 GiB sparse file was copied whole by a save under another name:

@@ -88,7 +88,7 @@ qint64 largestMeshFileBytes(StepGrid grid, int meshResolution) {
     const qint64 y = std::min<qint64>(grid.ny, limit);
     const qint64 z = std::min<qint64>(grid.nz, limit);
     const qint64 faces = (x + 1) * y * z + x * (y + 1) * z + x * y * (z + 1);
-    const qint64 boxes = 6 * qint64(grid.ny);
+    const qint64 boxes = 6 * qint64(grid.seedBoxes);
     constexpr qint64 headerBytes = 36;
     constexpr qint64 quadBytes = 6 * 24;
     return headerBytes + quadBytes * (faces + boxes);

@@ -30,15 +30,17 @@ QString renderStateFileTag(const QString& fileName);
 // The other documents beside documentPath whose render-state folder is its own.
 QStringList documentsSharingRenderState(const QString& documentPath);
 
-// The voxel counts of one step's grid, as its document gives them.
+// The voxel counts of one step's grid, as its document gives them, and for the stack's step the most
+// boxes one material's mesh of the untouched layer stack holds.
 struct StepGrid {
     quint32 nx = 0;
     quint32 ny = 0;
     quint32 nz = 0;
+    quint32 seedBoxes = 0;
 };
 // The largest BK3D file the mesh export writes for one material of the grid at the mesh resolution:
-// one quad (two triangles of 24-byte vertices) per voxel face of the reduced grid, and an untouched
-// layer stack's boxes.
+// one quad (two triangles of 24-byte vertices) per voxel face of the reduced grid, and six per box of
+// an untouched layer stack.
 qint64 largestMeshFileBytes(StepGrid grid, int meshResolution);
 // The largest preview image the engine writes for the grid: a PNG of 2 nx x 2 ny pixels of four bytes,
 // each row behind its filter byte, stored uncompressed at worst, with the file's framing.

@@ -119,24 +119,29 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
 
         QJsonArray meshes;
         int index = 0;
+        bool whole = true;
         for (const QJsonValue& value : meshList.array()) {
             if (!value.isObject())
                 continue;
             const QJsonObject mesh = value.toObject();
             const QString file = QUrl(mesh.value(QStringLiteral("meshPath")).toString()).toLocalFile();
-            if (file.isEmpty() || !QFileInfo::exists(file))
+            if (file.isEmpty() || !QFileInfo::exists(file)) {
+                whole = false;
                 continue;
+            }
             const QString copy = copyUnderSourceName(file, folder, stem, QStringLiteral("mesh_%1").arg(index),
                                                      madeCopies, meshRule);
             ++index;
             allCopied = allCopied && !copy.isEmpty();
+            whole = whole && !copy.isEmpty();
             if (!copy.isEmpty())
                 meshes.append(QJsonObject{
                     {QStringLiteral("materialId"), materialIdOf(mesh.value(QStringLiteral("materialId")))},
                     {QStringLiteral("file"), relativeTo(folder, copy)}});
         }
-        // A state without material is stored with its empty list; one whose meshes are gone is not.
-        if (meshes.isEmpty() && !meshList.array().isEmpty())
+        // A state without material is stored with its empty list; one without the mesh of each of
+        // its materials is not, as it would show the billet without them.
+        if (!whole)
             continue;
 
         QJsonObject object{{QStringLiteral("cacheKey"), documentKey},
