@@ -80,6 +80,8 @@ QtObject {
         }
         activeOverlayActionId = action.id
         activeOverlayAction = action
+        if (action.overlayCard === "stack")
+            editor.dropCountNotes()
         if (action.overlayCard === "stack" && controllerReady) {
             followHostResolution()
             loadHostMatrixUnlessEdited()
@@ -173,12 +175,13 @@ QtObject {
     // The fields first show the values in effect; a length field holding no number stays marked and
     // nothing is created.
     function createStackFromInspector() {
-        if (!controllerReady || busyRunner.operationBusy)
+        const label = { key: "busy.creating_stack" }
+        if (!controllerReady || !busyRunner.admits(label))
             return
         if (!editor.settleInputs())
             return
         const c = controller
-        busyRunner.request(Language.tr("busy.creating_stack"), function () {
+        busyRunner.request(label, function () {
             applyPendingResolutionForNewStack()
             editor.initStackMatrixCells()
             const ok = c.createStackFromMatrix(

@@ -22,7 +22,7 @@ CompactButton {
             button.cards.clearMatrixGuide()
         const c = Controller
         const operation = button.operation
-        button.busyRunner.request(Language.tr(button.titleKey), function () {
+        button.busyRunner.request({ key: button.titleKey }, function () {
             const ok = operation(c)
             if (!ok)
                 button.cards.applyMatrixGuideForCurrentAction()

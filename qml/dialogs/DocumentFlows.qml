@@ -214,7 +214,7 @@ Item {
             return
         }
         let next = null
-        busyRunner.request(Language.tr("busy.saving"), function () {
+        busyRunner.request({ key: "busy.saving" }, function () {
             const ok = Controller.saveRecipeAsPath(target, asked)
             if (!ok)
                 console.warn("No se pudo grabar el proyecto")
@@ -345,7 +345,7 @@ Item {
         const pending = takePendingRebuild()
         if (!Qt.isQtObject(Controller))
             return
-        busyRunner.request(Language.tr("busy.rebuilding"), function () {
+        busyRunner.request({ key: "busy.rebuilding" }, function () {
             // The file is read again here: what it holds now must be what the question was about.
             const changed = Controller.fileChangedSince(pending.url, pending.stamp)
             if (changed || !Controller.loadRecipeFromPath(pending.url)) {

@@ -294,6 +294,8 @@ QtObject {
     function recordReplacement(load) {
         const before = currentSnapshot(true)
         load()
+        // the counts are the loaded matrix's now, whatever the fields' notes told of the last edit
+        dropCountNotes()
         const after = currentSnapshot(false)
         if (!Matrix.sameState(before, after.cols, after.rows, after.cells))
             pushSnapshot(before)
@@ -466,6 +468,11 @@ QtObject {
         stackCountNotes = notes
     }
     function countNote(isColumns) { return stackCountNotes[isColumns ? "cols" : "rows"] || null }
+    // A note tells of the edit that just ended; a load or a new opening of the card ends that.
+    function dropCountNotes() {
+        if (countNote(true) !== null || countNote(false) !== null)
+            stackCountNotes = ({})
+    }
     // The field shows a text that is no whole number, which nothing was taken from.
     function countRefused(isColumns) {
         const note = countNote(isColumns)
@@ -646,8 +653,12 @@ QtObject {
         stackEditorDirty = true
     }
 
-    // A matrix read from a file: its size, lengths and cells, shown as the file has them.
+    // A matrix read from a file: its size, lengths and cells, shown as the file has them. The editor
+    // then holds what the file holds, no work of its own. A file without a matrix leaves it alone.
     function fillMatrix(matrix) {
+        if (matrix === null || matrix === undefined)
+            return
+        markWorkKept()
         stackMatrixColsInput = String(matrix.cols)
         stackMatrixRowsInput = String(matrix.rows)
         setLengthInput("stackMatrixCellThicknessInput", matrix.cellThicknessMm, 2)
@@ -716,6 +727,8 @@ QtObject {
             return
         draftTimer.stop()
         controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
+        // the work lives on in the draft alone
+        stackEditorDraftRestored = true
         stackEditorDirty = false
     }
 
@@ -726,6 +739,18 @@ QtObject {
         if (controllerReady && stackEditorDirty && controller.historyStepCount === 0)
             controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
     }
+
+    // The stored draft holds the editor's unsaved work or nothing: once the work is made into a
+    // stack, saved, discarded or replaced by a file, the draft goes with it, or the next start would
+    // bring back as unsaved what the smith saw kept or dropped.
+    function dropDraftOfKeptWork() {
+        if (holdsUnsavedWork())
+            return
+        draftTimer.stop()
+        if (controllerReady && controller.loadStackEditorDraft() !== "")
+            controller.clearStackEditorDraft()
+    }
+    onStackEditorDraftRestoredChanged: dropDraftOfKeptWork()
     // Restarted by every change (a brush stroke only restarts it); the write waits for a pause.
     property Timer draftTimer: Timer {
         interval: 1500
@@ -737,7 +762,10 @@ QtObject {
             draftTimer.restart()
     }
     onStackMatrixEditTickChanged: noteEdit()
-    onStackEditorDirtyChanged: noteEdit()
+    onStackEditorDirtyChanged: {
+        noteEdit()
+        dropDraftOfKeptWork()
+    }
     onStackWidthInputChanged: noteEdit()
     onStackLengthInputChanged: noteEdit()
     onStackMatrixCellThicknessInputChanged: noteEdit()

@@ -60,11 +60,31 @@ Item {
         helpModalVisible = false
     }
 
-    // Written without reading the flag, so a tooltip binding does not depend on what it changes.
+    // Written without reading the modal's flag, so a tooltip binding does not depend on what it
+    // changes. A tip held back (below) stays hidden and leaves the modal alone.
     function tooltipVisible(v) {
-        if (v)
+        const shown = v && !tipsHeld
+        if (shown)
             helpModalVisible = false
-        return v
+        return shown
+    }
+
+    // A tip goes when its control opens something (a dialog, a card, a jump to another step): a press
+    // anywhere in the window hides every tip, and none shows again until the pointer moves on; while
+    // a dialog or question is shown, no tip of the window behind it shows. It would stand over what
+    // the control opened. Every tip passes through tooltipVisible, so this holds for all of them.
+    property bool tipsHeldByPress: false
+    property point tipsHeldAt: Qt.point(-1, -1)
+    readonly property bool dialogShown: escapeStack.layers.some(function (l) { return l !== modalLayer })
+    readonly property bool tipsHeld: tipsHeldByPress || dialogShown
+    function holdTips(at) {
+        tipsHeldAt = at
+        tipsHeldByPress = true
+    }
+    // A hover the window makes up for a pointer that stays (a frame's, a rounded one) is no move.
+    function pointerAt(at) {
+        if (tipsHeldByPress && Math.max(Math.abs(at.x - tipsHeldAt.x), Math.abs(at.y - tipsHeldAt.y)) > 2)
+            tipsHeldByPress = false
     }
 
     function showRichTip(tipKey, anchor, width) {
@@ -94,6 +114,21 @@ Item {
     Component.onCompleted: Tips.enter(layer)
     Component.onDestruction: Tips.leave(layer)
     onHelpModalVisibleChanged: escapeStack.follow(modalLayer, helpModalVisible)
+
+    // Above the content: every press is seen here first and goes on to what lies below.
+    PointHandler {
+        acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
+        onActiveChanged: {
+            if (active)
+                layer.holdTips(point.scenePosition)
+        }
+    }
+    // Only while a press holds the tips: on top it takes the hover from what lies below, which shows
+    // no tip then anyway.
+    HoverHandler {
+        enabled: layer.tipsHeldByPress
+        onPointChanged: layer.pointerAt(point.scenePosition)
+    }
 
     Item {
         id: modalLayer

@@ -1,17 +1,14 @@
 // The one reader of a project document's "stack" object for the interface: each field under the
 // engine's key, or under its camel-case spelling when the engine's key is missing, zero or empty.
 // Values come back as written; the matrix file and the worksheet give them their own defaults.
+// The matrix is read apart (documentMatrix), as the engine builds it.
 
 const KEYS = {
     widthMm: ["width_mm", "widthMm"],
     lengthMm: ["length_mm", "lengthMm"],
-    cols: ["matrix_cols", "matrixCols"],
-    rows: ["matrix_rows", "matrixRows"],
-    cellThicknessMm: ["cell_thickness_mm", "cellThicknessMm"],
     layerThicknessMm: ["layer_thickness_mm", "layerThicknessMm"],
     layerDefs: ["layer_defs", "layerDefs"],
-    layers: ["layers"],
-    cells: ["cells"]
+    layers: ["layers"]
 }
 
 // 0, false, null, "" and a missing member all mean "not given".
@@ -23,8 +20,7 @@ export function isObject(value) {
     return value !== null && typeof value === "object" && !Array.isArray(value)
 }
 
-// {widthMm, lengthMm, cols, rows, cellThicknessMm, layerThicknessMm, layerDefs, layers, cells},
-// or null when the stack is no object.
+// {widthMm, lengthMm, layerThicknessMm, layerDefs, layers}, or null when the stack is no object.
 export function readDocumentStack(stack) {
     if (!isObject(stack))
         return null
@@ -34,4 +30,29 @@ export function readDocumentStack(stack) {
         fields[name] = keys.length > 1 && !given(stack[keys[0]]) ? stack[keys[1]] : stack[keys[0]]
     }
     return fields
+}
+
+// A count as the engine reads it: a whole number in the range of an int, else 0.
+export function wholeCount(value) {
+    return typeof value === "number" && Number.isInteger(value) && Math.abs(value) <= 2147483647 ? value : 0
+}
+
+// The matrix the engine builds a document's stack from, read from its own fields only: both counts
+// at least 2 and exactly cols x rows cells; the thickness as a number, 0 when not one. Null when the
+// engine builds no matrix from them (it builds the stack's layers then), whatever else the stack holds.
+export function documentMatrix(stack) {
+    if (!isObject(stack))
+        return null
+    const cols = wholeCount(stack.matrix_cols)
+    const rows = wholeCount(stack.matrix_rows)
+    const cells = stack.cells
+    if (cols < 2 || rows < 2 || !Array.isArray(cells) || cells.length !== cols * rows)
+        return null
+    const thickness = stack.cell_thickness_mm
+    return {
+        cols: cols,
+        rows: rows,
+        cellThicknessMm: typeof thickness === "number" && isFinite(thickness) ? thickness : 0,
+        cells: cells
+    }
 }

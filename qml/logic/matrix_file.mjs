@@ -2,7 +2,7 @@
 // holds it, and how an opened file is told apart: matrix file, project document, or neither.
 // Readers return { ok, ... } values; a rejected file names its reason and changes nothing.
 
-import { given, isObject, readDocumentStack } from "./document_stack.mjs"
+import { documentMatrix, given, isObject, readDocumentStack } from "./document_stack.mjs"
 import { parseJsonText } from "./json_text.mjs"
 import { materialId } from "./materials.mjs"
 import { hundredthMm } from "./numbers.mjs"
@@ -92,35 +92,35 @@ export function readMatrixValue(value) {
     }
 }
 
-// A project document's stack object as editor values. Never rejected: a stack built from layers
-// (no matrix) reads as 2 x 2 with the document's width and length.
+// A project document's stack object as editor values: the matrix the engine builds from it with the
+// document's width and length, or null when the engine builds none (a layer stack, whatever matrix
+// fields of other spellings or leftover cells it carries) or one wider than the editor holds.
 export function readStackValue(stack) {
-    const fields = readDocumentStack(stack)
-    if (fields === null)
+    const matrix = documentMatrix(stack)
+    if (matrix === null || matrix.cols > MAX_COUNT || matrix.rows > MAX_COUNT)
         return null
-    const cols = countOf(fields.cols) || MIN_COUNT
-    const rows = countOf(fields.rows) || MIN_COUNT
+    const fields = readDocumentStack(stack)
     return {
-        cols: cols,
-        rows: rows,
-        cellThicknessMm: lengthOf(fields.cellThicknessMm, DEFAULT_THICKNESS_MM),
+        cols: matrix.cols,
+        rows: matrix.rows,
+        cellThicknessMm: lengthOf(matrix.cellThicknessMm, DEFAULT_THICKNESS_MM),
         widthMm: lengthOf(fields.widthMm, DEFAULT_WIDTH_MM),
         lengthMm: lengthOf(fields.lengthMm, DEFAULT_LENGTH_MM),
-        cells: cellsOf(fields.cells, cols, rows)
+        cells: matrix.cells.map(cellMaterial)
     }
 }
 
 // A project document's matrix side beyond what the editor holds (the engine refuses it too): the
-// field as written and its count, or null. A matrix file's counts are clamped instead.
+// field and its count, or null. Only the engine's own fields count. A matrix file's counts are
+// clamped instead.
 export function wideMatrixField(stack, maxSide) {
     if (!isObject(stack))
         return null
-    const pairs = [["matrix_cols", "matrixCols"], ["matrix_rows", "matrixRows"]]
-    for (let i = 0; i < pairs.length; ++i) {
-        const key = given(stack[pairs[i][0]]) ? pairs[i][0] : pairs[i][1]
-        const count = Math.round(numberOf(stack[key]))
+    const fields = ["matrix_cols", "matrix_rows"]
+    for (let i = 0; i < fields.length; ++i) {
+        const count = Math.round(numberOf(stack[fields[i]]))
         if (isFinite(count) && count > maxSide)
-            return { field: key, count: count }
+            return { field: fields[i], count: count }
     }
     return null
 }

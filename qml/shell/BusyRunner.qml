@@ -11,7 +11,9 @@ Item {
     required property NoticeBanner notice
 
     property bool operationBusy: false
-    property string operationBusyLabel: ""
+    // The run's label as asked for: a text, or { key, args } to be said in the language shown.
+    property var operationBusyLabelAsked: null
+    readonly property string operationBusyLabel: labelText(operationBusyLabelAsked)
     property int operationBusyMinVisibleMs: 220
     property var pendingBusyOperationFn: null
     // What follows the run once it is over and its card closed (a save's next step); null for none.
@@ -33,6 +35,31 @@ Item {
         notice.showFailure(Language.tr("notice.operation_failed", [label, notice.failureReason()]))
     }
 
+    function labelText(label) {
+        if (label === undefined || label === null)
+            return ""
+        if (typeof label === "object" && typeof label.key === "string")
+            return Language.tr(label.key, label.args)
+        return String(label)
+    }
+
+    // A request that finds another run under way is not made, and the notice says so; the run's own
+    // operation asked again (a second click on its button) goes quietly.
+    function refuse(label) {
+        const text = labelText(label)
+        if (text === operationBusyLabel)
+            return
+        notice.showFailure(Language.tr("notice.operation_failed", [text, Language.tr("error.engine_busy")]))
+    }
+
+    // True when a run may start now; a request that may not is told (refuse).
+    function admits(label) {
+        if (!operationBusy && pendingBusyOperationFn === null)
+            return true
+        refuse(label)
+        return false
+    }
+
     function minimumFrom(value) {
         if (value === undefined || value === null || (typeof value === "string" && value.trim() === ""))
             return 220
@@ -41,12 +68,13 @@ Item {
     }
 
     // afterRunFn, when given, runs once the run is over and the card closed, whatever the work returned.
+    // label: a text, or { key, args } for a label that follows a change of language.
     function request(label, workFn, minVisibleMs, afterRunFn) {
-        if (operationBusy || pendingBusyOperationFn !== null)
+        if (!admits(label))
             return
         pendingAfterRunFn = typeof afterRunFn === "function" ? afterRunFn : null
         operationBusy = true
-        operationBusyLabel = label === undefined || label === null ? "" : String(label)
+        operationBusyLabelAsked = label === undefined ? null : label
         operationBusyMinVisibleMs = minimumFrom(minVisibleMs)
         operationBusyStartedAtMs = Date.now()
         pendingBusyOperationFn = workFn
@@ -59,7 +87,7 @@ Item {
         const keepCard = keepCardAfterRun
         keepCardAfterRun = false
         operationBusy = false
-        operationBusyLabel = ""
+        operationBusyLabelAsked = null
         operationBusyMinVisibleMs = 220
         if (!keepCard)
             Qt.callLater(runner.closeCardRequested)

@@ -67,10 +67,8 @@ Item {
                 editor.stackMatrixRedo()
             return
         }
-        if (busyRunner.operationBusy)
-            return
         const controller = Controller
-        busyRunner.request(Language.tr(undo ? "common.undo" : "common.redo"),
+        busyRunner.request({ key: undo ? "common.undo" : "common.redo" },
                            function () { return undo ? controller.undo() : controller.redo() }, 0)
     }
 

@@ -59,7 +59,44 @@ TestCase {
         compare(runner.operationBusyLabel, "")
         compare(runner.operationBusyMinVisibleMs, 220)
         tryCompare(window, "closedCards", 1)
-        compare(notice.noticeSerial, 0)
+        // the second was told, not dropped without a word
+        compare(notice.noticeSerial, 1)
+        compare(notice.worksheetNotice, appController.trf("notice.operation_failed", ["Bisel", appController.tr("error.engine_busy")]))
+    }
+
+    // What is asked for during a run is told, named as it was asked, in the notice; the run's own
+    // operation asked again (a second click on its button) goes quietly.
+    function test_a_request_during_a_run_is_told_data() {
+        return [
+            { tag: "another operation", first: "Grabación del proyecto", second: "Torsión", told: "Torsión" },
+            { tag: "named by its key", first: { key: "busy.saving" }, second: { key: "busy.goto_floor", args: [3] },
+              told: "Ir al paso 3" },
+            { tag: "the same one again", first: "Torsión", second: "Torsión", told: "" },
+            { tag: "the same key again", first: { key: "panel.twist" }, second: { key: "panel.twist" }, told: "" }
+        ]
+    }
+    function test_a_request_during_a_run_is_told(row) {
+        let runs = 0
+        runner.request(row.first, function () { runs += 1 }, 600000)
+        tryCompare(runner.busyOperationHideTimer, "running", true, 5000)
+        runner.request(row.second, function () { runs += 10 })
+        compare(notice.worksheetNotice, row.told === "" ? ""
+                : appController.trf("notice.operation_failed", [row.told, appController.tr("error.engine_busy")]))
+        runner.finish()
+        compare(runs, 1)
+    }
+
+    // A label asked for by its key names the run in the language shown, also after a switch.
+    function test_the_label_follows_a_change_of_language() {
+        runner.request({ key: "busy.saving" }, function () {}, 600000)
+        compare(runner.operationBusyLabel, "Grabación del proyecto")
+        appController.language = "en"
+        compare(runner.operationBusyLabel, "Project save")
+        appController.language = "es"
+        compare(runner.operationBusyLabel, "Grabación del proyecto")
+        tryCompare(runner.busyOperationHideTimer, "running", true, 5000)
+        runner.finish()
+        compare(runner.operationBusyLabel, "")
     }
 
     function test_minimum_time_data() {

@@ -261,6 +261,51 @@ WindowTestCase {
         compare(appController.historyStepCount, 0)
     }
 
+    // The note tells the edit that just ended: it stays while the field shows that count, whatever
+    // else is edited, and goes once the field shows another count, a file's count, or the card is
+    // opened anew.
+    function test_count_note_lasts_while_its_edit_is_shown_data() {
+        return [
+            { tag: "width edited", road: "width", stays: true },
+            { tag: "another count typed", road: "typed" },
+            { tag: "a file of the same count opened", road: "open" },
+            { tag: "the card opened anew", road: "reopen" }
+        ]
+    }
+    function test_count_note_lasts_while_its_edit_is_shown(data) {
+        window.stackMatrixColsInput = "40"
+        window.stackMatrixRowsInput = "11"
+        window.initStackMatrixCells()
+        const row = child("stackRowsRow")
+        typeInto(row.field, "1")
+        keyClick(Qt.Key_Tab)
+        const note = findChild(row, "fieldNote")
+        compare(note.visible, true)
+        compare(note.text, "Menos de 2: queda 11. Escribe de 2 a 256.")
+        if (data.road === "width") {
+            typeInto(child("stackWidthRow").field, "55")
+            keyClick(Qt.Key_Tab)
+        } else if (data.road === "typed") {
+            typeInto(row.field, "12")
+            keyClick(Qt.Key_Tab)
+        } else if (data.road === "open") {
+            const file = testSupport.scratchUrl("once-filas.kelm")
+            verify(testSupport.writeFile(file, JSON.stringify({ cols: 40, rows: 11, cells: new Array(440).fill(4) })))
+            window.openMatrixDialog.open()
+            window.openMatrixDialog.acceptWithFile(file)
+            // the edit left work to ask about
+            verify(window.openFileConfirmDialog.visible)
+            findChild(window.openFileConfirmDialog.contentItem, "questionDiscard").clicked()
+            compare(window.stackMatrixCells[0], 4)
+        } else {
+            window.closeRibbonOverlay()
+            window.toggleRibbonOverlay(window.headerActions[0])
+            compare(window.activeOverlayActionId, "files:new")
+        }
+        const shown = findChild(child("stackRowsRow"), "fieldNote")
+        compare(shown.visible, data.stays === true, shown.text)
+    }
+
     function test_rows_field_resizes_rows() {
         window.stackMatrixColsInput = "40"
         window.stackMatrixRowsInput = "40"

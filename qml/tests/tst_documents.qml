@@ -99,16 +99,18 @@ DocumentsTestCase {
         compare(window.hasActiveStackState(), false)
     }
 
-    function test_layered_document_opens_as_two_by_two() {
+    // A layered stack holds no matrix for the editor: the editor keeps the one it shows.
+    function test_layered_document_leaves_the_editor_as_it_was() {
         testSupport.writeFile(url("layers.kelm"), JSON.stringify({
             version: 1, stack: { layers: 4, layer_thickness_mm: 1.5, width_mm: 35, length_mm: 90 }
         }))
+        setEditor(3, 2, [1, 2, 3, 4, 5, 6], "40.0", "100.0")
         openFile(url("layers.kelm"))
-        compare(window.stackMatrixColsInput, "2")
+        compare(window.stackMatrixColsInput, "3")
         compare(window.stackMatrixRowsInput, "2")
-        compare(window.stackMatrixCells, [2, 2, 2, 2])
-        compare(window.stackWidthInput, "35.00")
-        compare(window.stackLengthInput, "90.00")
+        compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
+        compare(window.stackWidthInput, "40.0")
+        compare(window.stackLengthInput, "100.0")
     }
 
     function test_document_with_operations_edit_only() {
@@ -215,8 +217,8 @@ DocumentsTestCase {
 
     // A long history is saved under the busy badge, and the window goes on turning its event loop
     // while the earlier steps are rendered.
-    function test_a_long_history_saves_under_the_busy_badge() {
-        const steps = 400
+    // A history long enough for its save to take a while, rebuilt from a document.
+    function rebuildLongHistory(steps) {
         const ops = []
         for (let k = 0; k < steps; ++k)
             ops.push({ type: "twist", turns: 1, nx: 2, ny: 2, nz: 2 })
@@ -229,7 +231,20 @@ DocumentsTestCase {
         openFile(doc)
         answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
         tryCompare(window, "operationBusy", false, 20000)
+        // the run's end closes the open card from a queued call
+        waitForQueuedCalls()
         compare(appController.historyStepCount, steps + 1)
+    }
+
+    // The save's work: once the run timer has fired and until the hide timer starts or the run ends.
+    function savingNow(target) {
+        return window.operationBusy && !window.busyOperationRunTimer.running
+                && !window.busyOperationHideTimer.running && !testSupport.fileExists(target)
+    }
+
+    function test_a_long_history_saves_under_the_busy_badge() {
+        const steps = 400
+        rebuildLongHistory(steps)
 
         const target = fresh("long-saved.kelm")
         // The work runs once the run timer has fired and until the hide timer starts or the run ends.
@@ -238,8 +253,7 @@ DocumentsTestCase {
         // A second save asked for meanwhile is not made, and the window says why.
         const second = fresh("long-second.kelm")
         ticker.triggered.connect(function () {
-            if (window.operationBusy && !window.busyOperationRunTimer.running
-                    && !window.busyOperationHideTimer.running && !testSupport.fileExists(target)) {
+            if (savingNow(target)) {
                 ticksWhileSaving += 1
                 if (ticksWhileSaving === 1)
                     window.saveMatrixDialog.acceptWithFile(second)
@@ -263,6 +277,42 @@ DocumentsTestCase {
         compare(window.currentMatrixFileName, "long-saved.kelm")
         compare(window.currentMatrixFileSaved, true)
         compare(appController.historyCurrentIndex, steps)
+    }
+
+    // An operation asked for while a save runs is not made, and the window tells it as it tells a
+    // second save; the badge names the save in the language switched to meanwhile.
+    function test_what_is_asked_for_during_a_save_is_told() {
+        rebuildLongHistory(400)
+        window.toggleRibbonOverlay(window.headerActions[1])
+        compare(window.activeOverlayActionId, "deform:twist")
+        const apply = named("twistApplyButton")
+        const badgeLabel = named("busyLabel")
+        const target = fresh("long-told.kelm")
+        const notices = []
+        const noteNotice = function () { notices.push(window.worksheetNotice) }
+        window.worksheetNoticeChanged.connect(noteNotice)
+        let badgeAfterSwitch = ""
+        const ticker = createTemporaryQmlObject("import QtQuick; Timer { interval: 1; repeat: true }", window.contentItem)
+        ticker.triggered.connect(function () {
+            if (badgeAfterSwitch !== "" || !savingNow(target))
+                return
+            apply.clicked()
+            appController.language = "en"
+            badgeAfterSwitch = badgeLabel.text
+        })
+        ticker.start()
+        window.openSaveMatrixDialog()
+        window.saveMatrixDialog.acceptWithFile(target)
+        compare(badgeLabel.text, "Procesando Grabación del proyecto")
+        tryVerify(function () { return badgeAfterSwitch !== "" }, 20000)
+        compare(badgeAfterSwitch, "Processing Project save")
+        tryCompare(window, "operationBusy", false, 60000)
+        ticker.stop()
+        window.worksheetNoticeChanged.disconnect(noteNotice)
+        verify(notices.indexOf("No se pudo completar «Torsión»: el programa está ocupado con otra operación") >= 0,
+               JSON.stringify(notices))
+        compare(appController.historyStepCount, 401)
+        verify(testSupport.fileExists(target))
     }
 
     // The name shown and written is the host's: a project document always ends in .kelm or .stack.

@@ -124,7 +124,8 @@ DocumentsTestCase {
         compare(window.stackMatrixCells, [6, 6, 6, 6])
     }
 
-    function test_open_discard_keeps_dirty_flag() {
+    // The work was discarded for the file: the editor holds the file's matrix and no work of its own.
+    function test_open_discard_leaves_no_unsaved_work() {
         setEditor(2, 2, [3, 3, 3, 3])
         window.stackEditorDirty = true
         openFile(writeMatrix("discarded.kelm"))
@@ -132,7 +133,8 @@ DocumentsTestCase {
         compare(window.stackMatrixCells, [6, 6, 6, 6])
         compare(window.currentMatrixFileName, "discarded.kelm")
         compare(window.currentMatrixFileSaved, true)
-        compare(window.stackEditorDirty, true)
+        compare(window.stackEditorDirty, false)
+        compare(window.editorHoldsUnsavedWork(), false)
     }
 
     function test_open_save_first() {

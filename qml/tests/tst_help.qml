@@ -242,6 +242,42 @@ WindowTestCase {
         screenshot("tooltip-ribbon")
     }
 
+    // A tip goes when its control opens a dialog or a card, and stays away while the dialog shows,
+    // the pointer over the control or not; once the pointer moves on after, tips show again.
+    function test_a_tip_goes_when_its_control_opens_something_data() {
+        return [
+            { tag: "save dialog", control: "stackSaveButton", tip: "tip.button.save_matrix", dialog: "saveMatrixDialog" },
+            { tag: "open dialog", control: "stackOpenButton", tip: "tip.button.open_matrix", dialog: "openMatrixDialog" },
+            { tag: "a card", control: "ribbon:deform:twist", tip: "tip.action.twist", card: "deform:twist" }
+        ]
+    }
+    function test_a_tip_goes_when_its_control_opens_something(data) {
+        // the operation cards open over a stack
+        if (data.card)
+            verify(appController.createStackFromMatrix(2, 2, 1.0, "[1, 2, 3, 4]", 40, 60))
+        const control = named(data.control)
+        const text = window.tr(data.tip)
+        mouseMove(control, control.width / 2, control.height / 2)
+        tryVerify(function () { return shownText(text) !== null }, 5000)
+        mouseClick(control, control.width / 2, control.height / 2)
+        if (data.dialog) {
+            const dialog = window[data.dialog]
+            tryVerify(function () { return dialog.opened }, 3000)
+            tryVerify(function () { return shownText(text) === null }, 3000)
+            // the pointer back over the control behind the dialog
+            mouseMove(control, control.width / 2 + 6, control.height / 2)
+            compare(window.tooltipVisible(true), false)
+            dialog.close()
+            tryVerify(function () { return !dialog.visible }, 3000)
+        } else {
+            compare(window.activeOverlayActionId, data.card)
+            tryVerify(function () { return shownText(text) === null }, 3000)
+            compare(window.tooltipVisible(true), false)
+        }
+        mouseMove(control, control.width / 2 - 6, control.height / 2 + 1)
+        tryVerify(function () { return shownText(text) !== null }, 5000)
+    }
+
     function test_logo_and_title_show_the_usage_overview() {
         appController.language = "en"
         const title = named("headerTitle")

@@ -129,20 +129,32 @@ TestCase {
         compare(opened.hasOps, data.hasOps)
     }
 
+    // The matrix the engine builds, and only that: a stack it builds as layers gives none, whatever
+    // matrix fields of another spelling or leftover cells it carries.
     function test_stack_values_data() {
+        const sixteen = [1, 2, 2, 1, 2, 1, 1, 2, 1, 2, 2, 1, 2, 1, 1, 2]
         return [
             { tag: "engine keys", stack: { matrix_cols: 3, matrix_rows: 2, cell_thickness_mm: 0.5, width_mm: 30, length_mm: 150,
                                            cells: [1, 2, 3, 4, 5, 6] },
               expected: { cols: 3, rows: 2, cellThicknessMm: 0.5, widthMm: 30, lengthMm: 150, cells: [1, 2, 3, 4, 5, 6] } },
+            { tag: "no thickness", stack: { matrix_cols: 2, matrix_rows: 2, cells: [1, 2, 3, 4] },
+              expected: { cols: 2, rows: 2, cellThicknessMm: 1.0, widthMm: 40, lengthMm: 100, cells: [1, 2, 3, 4] } },
+            { tag: "layers in the interface's spelling", stack: { layers: 3, layer_thickness_mm: 1, width_mm: 30, length_mm: 80,
+                                                                  matrixCols: 4, matrixRows: 4, cellThicknessMm: 1, cells: sixteen },
+              expected: null },
             { tag: "second keys when first is zero", stack: { matrix_cols: 0, matrixCols: 4, matrixRows: 2, cellThicknessMm: 2,
                                                               widthMm: 25, lengthMm: 90 },
-              expected: { cols: 4, rows: 2, cellThicknessMm: 2, widthMm: 25, lengthMm: 90, cells: null } },
-            { tag: "layered stack", stack: { layers: 5, layer_thickness_mm: 1, width_mm: 35, length_mm: 180 },
-              expected: { cols: 2, rows: 2, cellThicknessMm: 1.0, widthMm: 35, lengthMm: 180, cells: null } },
-            { tag: "nothing given", stack: {},
-              expected: { cols: 2, rows: 2, cellThicknessMm: 1.0, widthMm: 40, lengthMm: 100, cells: null } },
-            { tag: "counts clamped", stack: { matrix_cols: 999, matrix_rows: 1 },
-              expected: { cols: 256, rows: 2, cellThicknessMm: 1.0, widthMm: 40, lengthMm: 100, cells: null } }
+              expected: null },
+            { tag: "layer stack keeping cells", stack: { layers: 3, layer_thickness_mm: 1, matrix_cols: 0, matrix_rows: 0,
+                                                         cells: [1, 2, 3, 4] },
+              expected: null },
+            { tag: "layered stack", stack: { layers: 5, layer_thickness_mm: 1, width_mm: 35, length_mm: 180 }, expected: null },
+            { tag: "nothing given", stack: {}, expected: null },
+            { tag: "cells that do not fill it", stack: { matrix_cols: 4, matrix_rows: 4, cells: [1, 2, 3, 4] }, expected: null },
+            { tag: "a count of one", stack: { matrix_cols: 4, matrix_rows: 1, cells: [1, 2, 3, 4] }, expected: null },
+            { tag: "counts that are no whole numbers", stack: { matrix_cols: 2.5, matrix_rows: 2, cells: [1, 2, 3, 4, 5] },
+              expected: null },
+            { tag: "counts as text", stack: { matrix_cols: "2", matrix_rows: "2", cells: [1, 2, 3, 4] }, expected: null }
         ]
     }
     function test_stack_values(data) {
@@ -155,7 +167,7 @@ TestCase {
             { tag: "within", stack: { matrix_cols: 256, matrix_rows: 256 }, wide: null },
             { tag: "wide", stack: { matrix_cols: 100000, matrix_rows: 2 }, wide: { field: "matrix_cols", count: 100000 } },
             { tag: "tall", stack: { matrix_cols: 2, matrix_rows: 257 }, wide: { field: "matrix_rows", count: 257 } },
-            { tag: "camel case", stack: { matrix_cols: 0, matrixCols: 300 }, wide: { field: "matrixCols", count: 300 } },
+            { tag: "another spelling", stack: { matrix_cols: 0, matrixCols: 300 }, wide: null },
             { tag: "numeric text", stack: { matrix_rows: "400" }, wide: { field: "matrix_rows", count: 400 } },
             { tag: "layer stack", stack: { layers: 12, matrix_cols: 0, matrix_rows: 0 }, wide: null },
             { tag: "not a number", stack: { matrix_cols: "many" }, wide: null },

@@ -362,7 +362,10 @@ TestCase {
             { tag: "equal layers", stack: { width_mm: 30, length_mm: 100, layers: 3, layer_thickness_mm: 0.05 },
               kind: "layers", rows: 3, heightText: "0.30", widthText: "30.00", topId: 2, bottomId: 2 },
             { tag: "cells that do not fill the matrix", stack: { width_mm: 30, length_mm: 100, layers: 0, matrix_cols: 2, matrix_rows: 2, cells: [1] },
-              kind: "none" }
+              kind: "none" },
+            { tag: "layers beside a matrix in another spelling", stack: { width_mm: 30, length_mm: 100, layers: 3, layer_thickness_mm: 1,
+                                                                          matrixCols: 2, matrixRows: 2, cellThicknessMm: 3, cells: [5, 5, 5, 5] },
+              kind: "layers", rows: 3, heightText: "3.00", widthText: "30.00", topId: 2, bottomId: 2 }
         ]
     }
     function test_document_stack_source(row) {

@@ -377,6 +377,24 @@ WindowTestCase {
         appController.language = "es"
     }
 
+    // The jump's press takes every tip away: the line that shows again under the pointer does not
+    // cover the row jumped to until the pointer moves on.
+    function test_no_tip_covers_the_row_jumped_to() {
+        buildHistory(2)
+        arm(0)
+        const confirm = child("separatorConfirmBar", row(0))
+        mouseMove(confirm)
+        tryVerify(function () { return shownText(window.tr("tip.tree.confirm")) !== null }, 3000)
+        mouseClick(confirm)
+        tryCompare(appController, "historyCurrentIndex", 0, 5000)
+        waitIdle()
+        verify(line(0).visible)
+        compare(window.tooltipVisible(true), false)
+        tryVerify(function () { return shownText(window.tr("tip.tree.confirm")) === null }, 3000)
+        mouseMove(line(0), line(0).width * 0.75 + 8, 1)
+        tryVerify(function () { return shownText(window.tr("tip.tree.separator")) !== null }, 3000)
+    }
+
     // Tab until the item has the focus; false when a whole round never reaches it.
     function tabOnto(item) {
         for (let i = 0; i < 80; ++i) {

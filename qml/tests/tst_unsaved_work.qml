@@ -277,6 +277,117 @@ DocumentsTestCase {
         compare(appController.loadStackEditorDraft(), "")
     }
 
+    // A brush stroke across the canvas, as the smith paints.
+    function paintStroke(material) {
+        activate()
+        const canvas = window.matrixEditorCanvas
+        const g = canvas.currentGeometry()
+        window.stackMatrixActiveMaterial = material
+        mousePress(canvas, g.ox + g.cellW * 1.5, g.oy + g.cellH * 1.5)
+        mouseMove(canvas, g.ox + g.cellW * 6.5, g.oy + g.cellH * 1.5)
+        mouseRelease(canvas, g.ox + g.cellW * 6.5, g.oy + g.cellH * 1.5)
+        verify(window.stackMatrixCells.indexOf(material) >= 0, "the stroke painted nothing")
+    }
+
+    // The window closed and started again: what the close stores, the start reads. With a stack the
+    // close asks, and the work is discarded.
+    function restart() {
+        window.close()
+        if (window.exitAppConfirmDialog.visible)
+            answer(window.exitAppConfirmDialog, "questionDiscard")
+        compare(window.visible, false)
+        window.destroy()
+        window = null
+        wait(0)
+        // a new start holds no stack
+        if (appController.historyStepCount > 0)
+            verify(appController.discardCurrentStack())
+        window = createWindow()
+    }
+
+    // What comes back at the next start is the editor's unsaved work, or nothing: never work that
+    // was saved, discarded or replaced by an opened file since the draft was written.
+    function test_the_stored_draft_holds_only_unsaved_work_data() {
+        return [
+            { tag: "saved as a matrix file, then another opened", road: "save" },
+            { tag: "discarded for a new stack", road: "new" },
+            { tag: "replaced by an opened matrix file", road: "open" },
+            { tag: "replaced by a document's matrix", road: "edit only" },
+            { tag: "replaced by a rebuilt document, discarded at the close", road: "rebuild" },
+            { tag: "unsaved still", road: "none" }
+        ]
+    }
+    function test_the_stored_draft_holds_only_unsaved_work(data) {
+        const other = url("escalera-9x15.kelm")
+        testSupport.writeFile(other, JSON.stringify({ cols: 3, rows: 2, cells: [3, 3, 3, 4, 4, 4] }))
+        const withOps = writeDocumentWithOps("con-torsion.kelm")
+        paintStroke(5)
+        const painted = window.stackMatrixCells.slice()
+        tryVerify(function () { return appController.loadStackEditorDraft() !== "" }, 5000)
+        if (data.road === "save") {
+            window.openSaveMatrixDialog()
+            saveAs(fresh("escalera-bloqueA.kelm"))
+            openFile(other)
+        } else if (data.road === "new") {
+            window.toggleRibbonOverlay(window.headerActions[0])
+            answer(window.newFileConfirmDialog, "questionDiscard")
+        } else if (data.road === "open") {
+            openFile(other)
+            answer(window.openFileConfirmDialog, "questionDiscard")
+        } else if (data.road === "edit only") {
+            openFile(withOps)
+            answer(window.openFileConfirmDialog, "questionDiscard")
+            answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
+        } else if (data.road === "rebuild") {
+            openFile(withOps)
+            answer(window.openFileConfirmDialog, "questionDiscard")
+            answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
+            tryCompare(window, "operationBusy", false, 20000)
+            compare(appController.historyStepCount, 2)
+        }
+        compare(window.editorHoldsUnsavedWork(), data.road === "none")
+        // no draft written behind the change either
+        tryVerify(function () { return !window.stackEditorDraftTimer.running }, 20000)
+        restart()
+        if (data.road === "none") {
+            compare(window.stackMatrixCells, painted)
+            verify(window.editorHoldsUnsavedWork())
+            return
+        }
+        compare(appController.loadStackEditorDraft(), "")
+        compare(window.editorHoldsUnsavedWork(), false)
+        verify(JSON.stringify(window.stackMatrixCells) !== JSON.stringify(painted), "the painted work came back")
+    }
+
+    // The editor takes a document's matrix only where the engine builds one: from a stack it builds as
+    // layers nothing is taken, whatever matrix fields of another spelling or cells it keeps, so the
+    // next stack made from the editor is the one the editor showed.
+    function test_a_matrix_the_engine_does_not_build_is_not_taken_data() {
+        const spelled = { matrixCols: 4, matrixRows: 4, cellThicknessMm: 1.0,
+                          cells: [1, 2, 2, 1, 2, 1, 1, 2, 1, 2, 2, 1, 2, 1, 1, 2] }
+        const kept = { matrix_cols: 0, matrix_rows: 0, cells: [1, 2, 3, 4] }
+        return [
+            { tag: "the interface's spelling, edit only", ops: true, stack: spelled },
+            { tag: "the interface's spelling, no operations", ops: false, stack: spelled },
+            { tag: "a layer stack keeping cells, edit only", ops: true, stack: kept },
+            { tag: "a layer stack keeping cells, no operations", ops: false, stack: kept }
+        ]
+    }
+    function test_a_matrix_the_engine_does_not_build_is_not_taken(data) {
+        const doc = fresh("capas.kelm")
+        const stack = Object.assign({ width_mm: 30, length_mm: 80, layers: 3, layer_thickness_mm: 1, nx: 2, ny: 2, nz: 2 },
+                                    data.stack)
+        verify(testSupport.writeFile(doc, JSON.stringify({
+            version: 1, stack: stack, ops: data.ops ? [{ type: "twist", turns: 1, nx: 2, ny: 2, nz: 2 }] : [] })))
+        setEditor(3, 2, [1, 2, 3, 4, 5, 6])
+        openFile(doc)
+        if (data.ops)
+            answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
+        compare(window.stackMatrixColsInput, "3")
+        compare(window.stackMatrixRowsInput, "2")
+        compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
+    }
+
     // The saved marker turns red only when the work changed.
     function test_saved_marker_stays_with_nothing_changed_data() {
         return [

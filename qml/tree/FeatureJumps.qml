@@ -88,7 +88,7 @@ Item {
             if (target === jumps.controller.historyCurrentIndex)
                 return
             const c = jumps.controller
-            jumps.busyRunner.request(Language.tr("busy.goto_floor", [target]), function () { return c.jumpToHistoryIndex(target) }, 0)
+            jumps.busyRunner.request({ key: "busy.goto_floor", args: [target] }, function () { return c.jumpToHistoryIndex(target) }, 0)
         }
     }
 }

@@ -2,7 +2,7 @@
 // the history lists, the current dimensions and volume, and the texts. Every number shown is already
 // formatted for the locale; the report writer only places texts.
 
-import { readDocumentStack } from "../logic/document_stack.mjs"
+import { documentMatrix, readDocumentStack } from "../logic/document_stack.mjs"
 import { parseJsonText } from "../logic/json_text.mjs"
 import * as Numbers from "../logic/numbers.mjs"
 import { materialColor, materialDensity, materialNameKey } from "./worksheet_materials.mjs"
@@ -96,20 +96,18 @@ export function sourceFromLayersJson(json, widthMm, lengthMm) {
     return { kind: "layers", widthMm: finiteOr(widthMm, 0), lengthMm: finiteOr(lengthMm, 0), layers: layers }
 }
 
-// The stack of a project document (its "stack" object) in the form the engine builds it: a matrix
-// when both counts exceed 1 and the cells fill it, else its layers (explicit ones, or `layers`
-// equal layers alternating dark and light steel from the bottom). Null when it describes neither.
+// The stack of a project document (its "stack" object) in the form the engine builds it: its matrix
+// when the engine builds one, else its layers (explicit ones, or `layers` equal layers alternating
+// dark and light steel from the bottom). Null when it describes neither.
 export function sourceFromDocumentStack(stack) {
     const fields = readDocumentStack(stack)
     if (fields === null)
         return null
     const widthMm = finiteOr(fields.widthMm, 0)
     const lengthMm = finiteOr(fields.lengthMm, 0)
-    const cols = Math.round(finiteOr(fields.cols, 0))
-    const rows = Math.round(finiteOr(fields.rows, 0))
-    const cells = fields.cells
-    if (cols > 1 && rows > 1 && Array.isArray(cells) && cells.length === cols * rows)
-        return matrixSource(cols, rows, fields.cellThicknessMm, cells, widthMm, lengthMm)
+    const matrix = documentMatrix(stack)
+    if (matrix !== null)
+        return matrixSource(matrix.cols, matrix.rows, matrix.cellThicknessMm, matrix.cells, widthMm, lengthMm)
     const defs = fields.layerDefs
     let layers = []
     if (Array.isArray(defs) && defs.length > 0) {
