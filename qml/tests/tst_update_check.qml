@@ -41,7 +41,8 @@ WindowTestCase {
     function start(status, body, answer, sendLength) {
         testSupport.setHttpReply(status, body, answer === undefined ? true : answer, sendLength === undefined ? true : sendLength)
         window = createWindow()
-        tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 3000)
+        // A loaded machine may take a while to start the window and its check.
+        tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 30000)
         compare(testSupport.httpLastPath(), "/version.php")
     }
 
@@ -128,14 +129,16 @@ WindowTestCase {
         testSupport.setEndlessHttpReply(row.chunk, row.every, row.part === undefined ? "body" : row.part)
         const began = testSupport.nowMs()
         window = createWindow()
-        tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 3000)
-        tryVerify(function () { return testSupport.httpBytesSent() > 0 }, 3000)
+        tryVerify(function () { return testSupport.httpRequestCount() === 1 }, 30000)
+        // The cap is timed from the request, so that a slow start of the window does not count.
+        const asked = testSupport.nowMs()
+        tryVerify(function () { return testSupport.httpBytesSent() > 0 }, 30000)
         tryVerify(function () { return testSupport.httpOpenConnections() === 0 }, row.within)
-        const elapsed = testSupport.nowMs() - began
+        const now = testSupport.nowMs()
         if (row.cap)
-            verify(elapsed < 5000, "closed after " + elapsed + " ms")
+            verify(now - asked < 5000, "closed after " + (now - asked) + " ms")
         else
-            verify(elapsed >= 5500, "closed after " + elapsed + " ms")
+            verify(now - began >= 5500, "closed after " + (now - began) + " ms")
         // Nothing more leaves the server once the client is gone.
         const sent = testSupport.httpBytesSent()
         wait(300)
@@ -147,7 +150,7 @@ WindowTestCase {
 
     function test_dismissal_lasts_until_another_version() {
         start(200, reply({ version: "1.21", url: link, message: "Nueva" }))
-        tryCompare(window.updateMessageDialog, "visible", true)
+        tryCompare(window.updateMessageDialog, "opened", true)
         const dismiss = findChild(window.updateMessageDialog.contentItem, "updateDismissButton")
         verify(dismiss !== null)
         waitForRendering(window.contentItem)
@@ -168,7 +171,7 @@ WindowTestCase {
 
     function test_download_choices_open_the_link() {
         start(200, reply({ version: "1.21", url: link, message: "Nueva" }))
-        tryCompare(window.updateMessageDialog, "visible", true)
+        tryCompare(window.updateMessageDialog, "opened", true)
         compare(window.modalPopupOpen(), true)
         const later = findChild(window.updateMessageDialog.contentItem, "updateLaterButton")
         waitForRendering(window.contentItem)
@@ -178,12 +181,13 @@ WindowTestCase {
 
         // Escape answers "not now".
         window.updateMessageDialog.open()
-        waitForRendering(window.contentItem)
+        tryCompare(window.updateMessageDialog, "opened", true)
         keyClick(Qt.Key_Escape)
         tryCompare(window.updateMessageDialog, "visible", false)
         compare(testSupport.openedUrls.length, 0)
 
         window.updateMessageDialog.open()
+        tryCompare(window.updateMessageDialog, "opened", true)
         const download = findChild(window.updateMessageDialog.contentItem, "updateDownloadButton")
         waitForRendering(window.contentItem)
         mouseClick(download)
