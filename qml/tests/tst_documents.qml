@@ -466,7 +466,8 @@ DocumentsTestCase {
         compare(testSupport.readFile(other), "{\"mine\": true}")
         tryVerify(function () { return window.worksheetNoticeVisible })
         verify(window.worksheetNotice.indexOf("changed on disk while the question was shown") >= 0, window.worksheetNotice)
-        // The new stack was not made: the refused save keeps the work.
+        // The new stack was not made: the refused save keeps the work, which is on disk nowhere.
+        compare(window.currentMatrixFileSaved, false)
         compare(window.hasActiveStackState(), true)
         compare(window.newFilePendingAfterSave, false)
         testSupport.removeFile(doc)
