@@ -277,8 +277,7 @@ QString AppController::pathKind(const QString& path) const {
 }
 
 QString AppController::fileStamp(const QString& path) const {
-    const std::optional<FileStamp> stamp = fileStampOf(localPathFromText(path));
-    return stamp ? stamp->toText() : QString();
+    return fileStampOf(localPathFromText(path)).toText();
 }
 
 bool AppController::fileChangedSince(const QString& path, const QString& stamp) const {

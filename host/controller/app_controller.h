@@ -195,7 +195,8 @@ class AppController : public QObject, private SettingsWriter {
     // "folder", "file", "other" (a pipe, a socket, a device), or "" when nothing is there; a path or a
     // file:// URL, as the file dialogs give.
     Q_INVOKABLE QString pathKind(const QString& path) const;
-    // What the file holds now (its stamp, as text), or "" when it is no readable regular file.
+    // What the name leads to now (its stamp, as text): also for a file too large to read, one that
+    // cannot be read, or nothing at all.
     Q_INVOKABLE QString fileStamp(const QString& path) const;
     // Whether the name a stamp was taken by holds something else now: other bytes, another file (a
     // link swapped in), or nothing (the file is gone). False for another name, or no stamp.

@@ -1,7 +1,5 @@
 #include "documents/document_file_writer.h"
 
-#include "platform/text_files.h"
-
-bool AtomicFileWriter::replace(const QString& path, const QByteArray& bytes) {
-    return replaceFileContents(path, bytes);
+FileReplaced AtomicFileWriter::replace(const QString& path, const QByteArray& bytes) {
+    return replaceFileAt(path, bytes);
 }

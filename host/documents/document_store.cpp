@@ -35,6 +35,7 @@
 #include <brakmor_engine.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 // A lower-case "file://" text is a URL (percent escapes decoded), anything else a path. Blanks around
@@ -220,11 +221,22 @@ std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
 bool DocumentStore::changedSinceQuestion(const QString& local, const QString& replacing) {
     if (replacing.isEmpty())
         return false;
+    // Whatever the file's size: the name, its links and the file they lead to must be as asked about.
     const std::optional<FileStamp> asked = FileStamp::fromText(replacing);
-    if (asked && !fileChangedSince(local, *asked))
+    if (asked && stampStillHolds(local, *asked))
         return false;
     errors_.failWith(QStringLiteral("error.changed_since_replace_question"));
     return true;
+}
+
+// Why a write failed, as the window says it: a full disk (or a spent quota) by its name.
+static QString writeFailureKey(const FileReplaced& written) {
+#ifdef EDQUOT
+    if (written.error == EDQUOT)
+        return QStringLiteral("filedialog.reason_disk_full");
+#endif
+    return written.error == ENOSPC ? QStringLiteral("filedialog.reason_disk_full")
+                                   : QStringLiteral("error.file_write");
 }
 
 bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing) {
@@ -234,7 +246,8 @@ bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes,
     const std::optional<QString> target = lockedSaveTarget(local, lock);
     if (!target || changedSinceQuestion(local, replacing))
         return false;
-    return writer_->replace(*target, bytes) || errors_.failWith(QStringLiteral("error.file_write"));
+    const FileReplaced written = writer_->replace(*target, bytes);
+    return bool(written) || errors_.failWith(writeFailureKey(written));
 }
 
 bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replacing) {
@@ -327,7 +340,10 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
         dropUnusedCopies(document, madeCopies);
         return false;
     }
-    if (!hostForm.isEmpty() && writer_->replace(document, hostForm)) {
+    FileReplaced written;
+    if (!hostForm.isEmpty())
+        written = writer_->replace(document, hostForm);
+    if (written) {
         // Only once the new description is on disk may the files the old one named go.
         pruneRenderState(document, ui);
         if (!previewsFit)
@@ -337,10 +353,12 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
     } else {
         if (!hostForm.isEmpty())
             qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << document;
-        if (!writer_->replace(document, *engineForm)) {
+        // A full disk refuses the smaller form too, and is told by its name.
+        const FileReplaced bare = writer_->replace(document, *engineForm);
+        if (!bare) {
             // The old document stays, and with it everything its description names.
             dropUnusedCopies(document, madeCopies);
-            return errors.failWith(QStringLiteral("error.file_write"));
+            return errors.failWith(writeFailureKey(bare.error != 0 ? bare : written));
         }
         // The engine's form names no previews.
         pruneRenderState(document, QJsonObject());

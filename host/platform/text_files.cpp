@@ -1,9 +1,11 @@
 #include "platform/text_files.h"
 
 #include "platform/bounded_read.h"
-#include "platform/regular_file_open.h"
+#include "platform/file_access.h"
 #include "platform/file_names.h"
+#include "platform/link_walk.h"
 #include "platform/process_state.h"
+#include "platform/regular_file_open.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,11 +20,12 @@
 #include <new>
 #include <system_error>
 
+#include <cerrno>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #else
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -69,18 +72,7 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes) {
 }
 
 QString linkTargetOf(const QString& path) {
-    QString current = QFileInfo(path).absoluteFilePath();
-    // A loop of links ends the walk; the save then fails on the last name, as the system refuses it.
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            return current;
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty())
-            return current;
-        current = QDir::cleanPath(next);
-    }
-    return current;
+    return walkLinks(path).target;
 }
 
 bool isNonRegularFile(const QString& path) {
@@ -125,75 +117,106 @@ void removeLeftovers(const QString& folder, const QString& stem) {
     }
 }
 
-#ifndef Q_OS_WIN
-// The replaced file's mode and group; without a group of the file's, the group's bits go too.
-bool keepModeAndGroup(int fd, const QString& target) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+// All of bytes, or the system's error number of the write that failed.
+bool writeAll(QFile& file, const QByteArray& bytes, int& error) {
+#ifdef Q_OS_WIN
+    if (file.write(bytes) == bytes.size())
         return true;
-    mode_t mode = info.st_mode & 07777;
-    if (::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0)
-        mode &= ~static_cast<mode_t>(07070);
-    return ::fchmod(fd, mode) == 0;
-}
+    error = EIO;
+    return false;
+#else
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.handle(), data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
 #endif
+}
 
 } // namespace
 
-bool syncToDisk(QFileDevice& file) {
-    if (!file.flush())
+bool syncToDisk(QFileDevice& file, int& error) {
+    if (!file.flush()) {
+        error = EIO;
         return false;
+    }
 #ifdef Q_OS_WIN
-    return ::_commit(file.handle()) == 0;
+    const bool synced = ::_commit(file.handle()) == 0;
 #else
-    return ::fsync(file.handle()) == 0;
+    const bool synced = ::fsync(file.handle()) == 0;
 #endif
+    if (!synced)
+        error = errno;
+    return synced;
 }
 
-bool replaceFileContents(const QString& path, const QByteArray& bytes) {
+// Replaces what path leads to, once it leads to target (resolved by the caller, or here).
+static FileReplaced replaceTarget(const QString& path, const QString& expected, const QByteArray& bytes) {
     // The walk gives up inside a loop; renaming there would put a file in a link's place.
-    if (isLinkLoop(path))
-        return false;
-    const QFileInfo target(linkTargetOf(path));
+    const LinkWalk walk = walkLinks(path);
+    if (walk.loop || isLinkLoop(path) || walk.target != expected)
+        return {};
+    const QFileInfo target(walk.target);
     constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (isNonRegularFile(target.absoluteFilePath()) ||
         (target.isFile() && (target.permissions() & writable) == 0))
-        return false;
+        return {};
     const QString folder = target.absolutePath();
     const QString stemText = nameWithin(target.fileName(), kTempSuffixMaxBytes);
     removeLeftovers(folder, stemText);
     const QByteArray stem = stemText.toUtf8();
+    // Private from the start, and the document's own before its first byte.
+    const FileAccess access = accessFor(walk.target);
     QFile temp;
+    QString tempName;
+    int error = 0;
     for (int attempt = 0; attempt < 100 && !temp.isOpen(); ++attempt) {
-        temp.setFileName(folder + QLatin1Char('/') +
-                         QString::fromUtf8(stem + ".saving-" +
-                                           QByteArray::number(QCoreApplication::applicationPid()) + "-" +
-                                           QByteArray::number(attempt)));
-        if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !temp.exists())
-            return false;
+        tempName =
+            folder + QLatin1Char('/') +
+            QString::fromUtf8(stem + ".saving-" + QByteArray::number(QCoreApplication::applicationPid()) +
+                              "-" + QByteArray::number(attempt));
+        if (!createFileWithAccess(temp, tempName, access, error) && error != EEXIST)
+            return {false, error};
     }
     if (!temp.isOpen())
-        return false;
-    bool ok = temp.write(bytes) == bytes.size() && syncToDisk(temp);
+        return {false, error};
+    bool ok = writeAll(temp, bytes, error) && syncToDisk(temp, error);
 #ifdef Q_OS_WIN
     temp.close();
     if (ok && target.isFile())
-        temp.setPermissions(target.permissions());
+        QFile::setPermissions(tempName, target.permissions());
 #else
-    ok = ok && keepModeAndGroup(temp.handle(), target.absoluteFilePath());
     temp.close();
 #endif
-    // A node put at the name while the file was written stays too.
-    ok = ok && !isNonRegularFile(target.absoluteFilePath());
-    std::error_code error;
+    // The name must still lead where it led, to a regular file or none: a link put on the way, or a
+    // node put at the name, while the file was written stays as it is.
+    ok = ok && walkLinks(path).target == walk.target && !isNonRegularFile(walk.target);
+    std::error_code renamed;
     if (ok)
-        std::filesystem::rename(QFileInfo(temp).filesystemAbsoluteFilePath(),
-                                target.filesystemAbsoluteFilePath(), error);
-    if (!ok || error) {
-        temp.remove();
-        return false;
+        std::filesystem::rename(QFileInfo(tempName).filesystemAbsoluteFilePath(),
+                                target.filesystemAbsoluteFilePath(), renamed);
+    if (!ok || renamed) {
+        QFile::remove(tempName);
+        return {false, renamed ? renamed.value() : error};
     }
-    return true;
+    return {true, 0};
+}
+
+FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes) {
+    return replaceTarget(path, walkLinks(path).target, bytes);
+}
+
+FileReplaced replaceFileAt(const QString& target, const QByteArray& bytes) {
+    return replaceTarget(target, target, bytes);
 }
 
 NameLength nameLengthOf(const QString& target) {
@@ -218,7 +241,7 @@ bool canReplaceFile(const QString& path) {
 }
 
 bool writeUtf8FileAtomically(const QString& path, const QString& content) {
-    return replaceFileContents(path, content.toUtf8());
+    return bool(replaceFileContents(path, content.toUtf8()));
 }
 
 void appendTimestampedLine(const QString& logPath, const QString& message) {

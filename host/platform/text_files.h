@@ -17,8 +17,8 @@ enum class TextRead { Read, NotOpened, NotARegularFile, TooLarge, OutOfMemory };
 // would block until someone writes to it, a device would never end.
 QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kMaxTextFileBytes);
 
-// The file a path finally names: the target of a symbolic link (and of the links it leads to), else
-// the path itself, absolute.
+// The file a path finally names, as the system reaches it (links followed, each link's text taken
+// from its real folder), in its real folder; there or not.
 QString linkTargetOf(const QString& path);
 
 // The name is a symbolic link whose links lead round in a loop (or too deep for the system): no file
@@ -31,12 +31,23 @@ bool isNonRegularFile(const QString& path);
 
 // Replaces the file's content through a temporary file beside it, renamed over it in one step, so a
 // failed write never leaves a truncated file. A symbolic link stays and its target is replaced; a
-// target that is no regular file is refused and left as it is. The file keeps its mode and group (a
-// new one gets the umask's mode). The temporary file is named as the engine names its own
+// target that is no regular file is refused and left as it is. The target is resolved once; a name
+// that leads elsewhere by the time of the rename is refused. The temporary file is made 0600 and
+// takes the replaced file's mode and group (a new one's: 0666 less the umask) before its first byte.
+// The temporary file is named as the engine names its own
 // ("<name>.saving-<pid>-<n>", a long name cut and tagged with a hash of it so that it stays within
 // 255 bytes); what a killed write of the same name left goes first. A read-only target is refused,
 // as on Windows.
-bool replaceFileContents(const QString& path, const QByteArray& bytes);
+struct FileReplaced {
+    bool done = false;
+    // The system's error number of the step that failed; 0 for a name refused as it is.
+    int error = 0;
+    explicit operator bool() const { return done; }
+};
+FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes);
+// The same for a save's target already resolved (linkTargetOf): refused when it leads elsewhere by
+// now, as when a link was put in its place.
+FileReplaced replaceFileAt(const QString& target, const QByteArray& bytes);
 
 // What the temporary name of replaceFileContents adds to a path at most: ".saving-", a process id,
 // "-", an attempt.
@@ -58,8 +69,8 @@ NameLength nameLengthOf(const QString& target);
 bool canReplaceFile(const QString& path);
 
 // Writes what the file still buffers and has the system put the file on the disk: false when either
-// fails, as on a full disk, where the buffered bytes are refused only now.
-bool syncToDisk(QFileDevice& file);
+// fails, as on a full disk, where the buffered bytes are refused only now; error: the system's number.
+bool syncToDisk(QFileDevice& file, int& error);
 
 // replaceFileContents with the UTF-8 text; line feeds reach the file as single bytes.
 bool writeUtf8FileAtomically(const QString& path, const QString& content);

@@ -18,18 +18,22 @@
 
 #include <brakmor_engine.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +66,16 @@ class FolderEvents {
     FolderEvents(const FolderEvents&) = delete;
     FolderEvents& operator=(const FolderEvents&) = delete;
 
+    // The names that had events, in the order of their first.
+    QStringList names() {
+        of(QString());
+        QStringList out;
+        for (const auto& [file, mask] : events_)
+            if (!out.contains(file))
+                out.append(file);
+        return out;
+    }
+
     // Each event on name, as IN_ masks in order.
     QList<uint32_t> of(const QString& name) {
         alignas(inotify_event) char buffer[1 << 16];
@@ -84,6 +98,120 @@ class FolderEvents {
     int fd_ = -1;
     QList<std::pair<QString, uint32_t>> events_;
 };
+// Whether the file's mode and group came before its first byte: its first change of attributes
+// before its first write.
+bool modeBeforeFirstByte(const QList<uint32_t>& events) {
+    const auto first = [&](uint32_t mask) {
+        return std::find_if(events.begin(), events.end(), [mask](uint32_t e) { return (e & mask) != 0; }) -
+               events.begin();
+    };
+    return first(IN_ATTRIB) < first(IN_MODIFY);
+}
+
+// Another user (nobody) watching a folder, as a process of its own: each staged file made there is
+// opened at once, for appending where it may, else for reading. What it managed is told at the end: 'w' for
+// each open for appending, 'r' for each for reading.
+class OtherUserWatch {
+  public:
+    explicit OtherUserWatch(const QString& folder) {
+        const QByteArray base = QFile::encodeName(folder) + '/';
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(report_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe after a fork from here on.
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(2);
+            const int events = ::inotify_init1(IN_CLOEXEC);
+            if (events < 0 || ::inotify_add_watch(events, base.constData(), IN_CREATE) < 0)
+                ::_exit(3);
+            if (::write(ready[1], "k", 1) != 1)
+                ::_exit(4);
+            alignas(inotify_event) char buffer[4096];
+            char name[4096];
+            for (ssize_t n; (n = ::read(events, buffer, sizeof buffer)) > 0;) {
+                for (char* p = buffer; p < buffer + n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(p);
+                    p += sizeof(inotify_event) + event->len;
+                    if (event->len == 0 || size_t(base.size()) + event->len >= sizeof name ||
+                        std::strstr(event->name, ".saving-") == nullptr)
+                        continue;
+                    std::memcpy(name, base.constData(), size_t(base.size()));
+                    std::memcpy(name + base.size(), event->name, event->len);
+                    int fd = ::open(name, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+                    char what = 'w';
+                    if (fd < 0) {
+                        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+                        what = 'r';
+                    }
+                    if (fd >= 0 && ::write(report_[1], &what, 1) == 1)
+                        ::close(fd);
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char ok = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'k';
+        ::close(ready[0]);
+        ::close(report_[1]);
+    }
+    ~OtherUserWatch() { stop(); }
+    OtherUserWatch(const OtherUserWatch&) = delete;
+    OtherUserWatch& operator=(const OtherUserWatch&) = delete;
+
+    bool ready() const { return ready_; }
+    // What it opened, once it is stopped.
+    QByteArray stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            char buffer[256];
+            for (ssize_t n; (n = ::read(report_[0], buffer, sizeof buffer)) > 0;)
+                opened_.append(buffer, n);
+            ::close(report_[0]);
+        }
+        return opened_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int report_[2] = {-1, -1};
+    bool ready_ = false;
+    QByteArray opened_;
+};
+
+// A small disk of its own (a tmpfs at folder, the superuser's), filled up; gone with it.
+class FullTmpfs {
+  public:
+    explicit FullTmpfs(const QString& folder) : folder_(QFile::encodeName(folder)) {
+        if (!QDir().mkpath(folder) ||
+            ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+            return;
+        mounted_ = true;
+        const int fd = ::open((folder_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray block(4096, 'f');
+        while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~FullTmpfs() {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    FullTmpfs(const FullTmpfs&) = delete;
+    FullTmpfs& operator=(const FullTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
 // A saved document of the small stack, and the controller left on it.
 bool saveSmallStack(AppController& c, const QString& path) {
     return createSmallStack(c) && c.saveRecipeAsPath(path);
@@ -117,8 +245,10 @@ QMap<QString, QByteArray> filesOf(const QString& folder) {
 class FullDisk final : public DocumentFileWriter {
   public:
     explicit FullDisk(QList<bool> outcomes) : outcomes_(std::move(outcomes)) {}
-    bool replace(const QString& path, const QByteArray& bytes) override {
-        return !outcomes_.isEmpty() && outcomes_.takeFirst() && real_.replace(path, bytes);
+    FileReplaced replace(const QString& path, const QByteArray& bytes) override {
+        if (outcomes_.isEmpty() || !outcomes_.takeFirst())
+            return {};
+        return real_.replace(path, bytes);
     }
 
   private:
@@ -130,7 +260,7 @@ class FullDisk final : public DocumentFileWriter {
 class WhileSaving final : public DocumentFileWriter {
   public:
     explicit WhileSaving(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
-    bool replace(const QString& path, const QByteArray& bytes) override {
+    FileReplaced replace(const QString& path, const QByteArray& bytes) override {
         if (meanwhile_)
             std::exchange(meanwhile_, nullptr)();
         return real_.replace(path, bytes);
@@ -241,6 +371,127 @@ class DocumentFiles : public QObject {
         QCOMPARE(int(statOf(dir.filePath("new.kelm")).st_mode & 07777), 0640);
     }
 
+    // A file a save stages is made private and given its final mode and group before its first
+    // byte, also under a umask that leaves new files open to all: another user who opens each new
+    // file in the folder at once gets none of a private document's bytes. The previews' copies too.
+    void aStagedFileIsPrivateFromItsFirstByte_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<int>("mask");
+        for (bool project : {true, false})
+            for (int mask : {022, 0})
+                QTest::addRow("%s, umask %03o", project ? "project" : "text file", mask) << project << mask;
+    }
+    void aStagedFileIsPrivateFromItsFirstByte() {
+        QFETCH(bool, project);
+        QFETCH(int, mask);
+        QTemporaryDir dir;
+        // Others may look in, as in a home folder.
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath("private.kelm");
+        // Many bytes, so that the write takes its time.
+        const QString text = "{\"notes\": \"" + QString(8 * 1024 * 1024, QLatin1Char('x')) + "\"}";
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, text));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(c.applyTwist());
+        std::optional<OtherUserWatch> other;
+        if (::geteuid() == 0) {
+            other.emplace(dir.path());
+            QVERIFY(other->ready());
+        }
+        FolderEvents events(dir.path());
+        std::optional<FolderEvents> copyEvents;
+        if (project)
+            copyEvents.emplace(renderStatePath(path));
+        const mode_t before = ::umask(mode_t(mask));
+        const bool saved = project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, text + " ");
+        ::umask(before);
+        QVERIFY(saved);
+        QCOMPARE(int(statOf(path).st_mode & 07777), 0600);
+        int staged = 0;
+        for (const QString& name : events.names())
+            if (name.contains(".saving-")) {
+                ++staged;
+                QVERIFY2(modeBeforeFirstByte(events.of(name)), qPrintable(name));
+            }
+        QCOMPARE(staged, 1);
+        if (copyEvents) {
+            const QStringList copies = copyEvents->names();
+            QVERIFY(!copies.isEmpty());
+            for (const QString& name : copies)
+                QVERIFY2(modeBeforeFirstByte(copyEvents->of(name)), qPrintable(name));
+        }
+        if (other)
+            QCOMPARE(other->stop(), QByteArray());
+    }
+
+    // In a setgid folder a document's previews keep to the document's group: the render-state folder
+    // and its files take it, and the folder keeps the setgid bit, whether it is made by this save or
+    // kept from an earlier one.
+    void previewsInASetgidFolderTakeTheDocumentsGroup_data() {
+        QTest::addColumn<bool>("keptFolder");
+        QTest::newRow("folder made by the save") << false;
+        QTest::newRow("folder kept from before") << true;
+    }
+    void previewsInASetgidFolderTakeTheDocumentsGroup() {
+        QFETCH(bool, keptFolder);
+        if (::geteuid() != 0)
+            QSKIP("giving a file another group needs the superuser");
+        constexpr gid_t folderGroup = 100;
+        constexpr gid_t documentGroup = 65534;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), static_cast<uid_t>(-1), folderGroup), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+        const QString path = folder + "/bar.kelm";
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), documentGroup), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        const QString previews = renderStatePath(path);
+        if (!keptFolder)
+            QVERIFY(QDir(previews).removeRecursively());
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(statOf(path).st_gid, documentGroup);
+        QCOMPARE(statOf(previews).st_gid, documentGroup);
+        QCOMPARE(int(statOf(previews).st_mode & 07777), 02750);
+        const QStringList files = QDir(previews).entryList(QDir::Files);
+        QVERIFY(files.size() >= 2);
+        for (const QString& name : files) {
+            QCOMPARE(statOf(previews + "/" + name).st_gid, documentGroup);
+            QCOMPARE(int(statOf(previews + "/" + name).st_mode & 07777), 0640);
+        }
+    }
+
+    // A save that fails for a full disk says so, on either road, and leaves no staged file.
+    void aFullDiskIsToldByItsName_data() {
+        QTest::addColumn<bool>("project");
+        QTest::newRow("project") << true;
+        QTest::newRow("text file") << false;
+    }
+    void aFullDiskIsToldByItsName() {
+        QFETCH(bool, project);
+        if (::geteuid() != 0)
+            QSKIP("a disk of its own needs the superuser");
+        QTemporaryDir dir;
+        const FullTmpfs disk(dir.filePath("disk"));
+        if (!disk.mounted())
+            QSKIP("no tmpfs can be mounted here");
+        const QString path = dir.filePath("disk/bar.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        if (project)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("recipe ui metadata: no se pudo escribir"));
+        QVERIFY(
+            !(project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{\"cols\": 2}"))));
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("filedialog.reason_disk_full")));
+        QCOMPARE(QDir(dir.filePath("disk")).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+    }
+
     // A document reached through a link is saved into the link's target; the link stays a link.
     void aLinkedDocumentIsSavedIntoItsTarget() {
         QTemporaryDir dir;
@@ -274,8 +525,13 @@ class DocumentFiles : public QObject {
     // with a link to another file put in its place, or rewritten by someone else since, the name is
     // refused under the lock before anything is written, and every file stays as it was.
     void aNameChangedSinceItsReplaceQuestionIsNotWritten_data() {
-        addRowsOnBothRoads(
-            {{"unchanged", ""}, {"a link to another file in its place", "link"}, {"rewritten", "rewritten"}});
+        addRowsOnBothRoads({{"unchanged", ""},
+                            {"a link to another file in its place", "link"},
+                            {"rewritten", "rewritten"},
+                            {"past the bound, a link to another file in its place", "large link"},
+                            {"past the bound, rewritten", "large rewritten"},
+                            {"missing, a link to another file put there", "missing link"},
+                            {"missing, still missing", "missing"}});
     }
     void aNameChangedSinceItsReplaceQuestionIsNotWritten() {
         QFETCH(bool, project);
@@ -285,32 +541,87 @@ class DocumentFiles : public QObject {
         const QString other = dir.filePath("other.kelm");
         const QString moved = dir.filePath("a.old");
         const QByteArray old = R"({"cols": 1, "rows": 1, "cells": [1]})";
-        writeBytes(path, old);
+        // Past the bound, sparse: no bytes of it are read, its identity tells.
+        const bool large = kind.startsWith("large");
+        if (!kind.startsWith("missing"))
+            writeBytes(path, old);
+        if (large)
+            QVERIFY(QFile::resize(path, 40ll * 1024 * 1024));
         writeBytes(other, R"({"mine": true})");
         AppController c;
         QVERIFY(createSmallStack(c));
         const QString asked = c.fileStamp(path);
         QVERIFY(!asked.isEmpty());
-        if (kind == "link") {
-            QVERIFY(QFile::rename(path, moved));
+        if (kind.endsWith("link")) {
+            if (!kind.startsWith("missing"))
+                QVERIFY(QFile::rename(path, moved));
             QVERIFY(QFile::link("other.kelm", path));
-        } else if (kind == "rewritten") {
-            writeBytes(path, R"({"cols": 2})");
+        } else if (kind.endsWith("rewritten")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(7) && file.write("2") == 1);
         }
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = QFileInfo(path).size() > 1024 ? QByteArray() : fileBytes(path);
+        const qint64 sizeBefore = QFileInfo(path).size();
+        const bool unchanged = kind.isEmpty() || kind == "missing";
         const bool saved = project ? c.saveRecipeAsPath(path, asked)
                                    : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"), asked);
-        QCOMPARE(saved, kind.isEmpty());
-        if (kind.isEmpty()) {
+        QCOMPARE(saved, unchanged);
+        if (unchanged) {
+            QVERIFY(fileBytes(path).startsWith("{"));
             QVERIFY(fileBytes(path) != old);
             return;
         }
         QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.changed_since_replace_question")));
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QFileInfo(path).size(), sizeBefore);
+        if (!before.isEmpty())
+            QCOMPARE(fileBytes(path), before);
         QCOMPARE(fileBytes(other), QByteArray(R"({"mine": true})"));
         QVERIFY(!QFileInfo::exists(renderStatePath(other)) && !QFileInfo::exists(renderStatePath(path)));
         if (kind == "link")
             QCOMPARE(fileBytes(moved), old);
+        if (kind == "large link")
+            QCOMPARE(QFileInfo(moved).size(), 40ll * 1024 * 1024);
+    }
+
+    // A link's text is taken from the link's real folder, as the system takes it: through a link to a
+    // folder, "../shared/doc.kelm" leads to the real folder's neighbour, not to one beside the link to
+    // the folder. The lock, the stamp, the previews and the write all take that one file.
+    void aRelativeLinkThroughAFolderLinkIsSavedWhereTheSystemLeads_data() {
+        addRowsOnBothRoads({{"asked about", "asked"}, {"new to this window", ""}});
+    }
+    void aRelativeLinkThroughAFolderLinkIsSavedWhereTheSystemLeads() {
+        QFETCH(bool, project);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QDir root(dir.path());
+        for (const char* folder : {"home/shared", "real/billet", "real/shared"})
+            QVERIFY(root.mkpath(folder));
+        QVERIFY(QFile::link(dir.filePath("real/billet"), dir.filePath("home/proj")));
+        QVERIFY(QFile::link("../shared/doc.kelm", dir.filePath("real/billet/doc.kelm")));
+        const QString reached = dir.filePath("real/shared/doc.kelm");
+        const QString beside = dir.filePath("home/shared/doc.kelm");
+        writeBytes(reached, R"({"cols": 1})");
+        writeBytes(beside, R"({"mine": true})");
+        const QString path = dir.filePath("home/proj/doc.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        const QString asked = kind == "asked" ? c.fileStamp(path) : QString();
+        QVERIFY(project ? c.saveRecipeAsPath(path, asked)
+                        : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"), asked));
+        QCOMPARE(fileBytes(beside), QByteArray(R"({"mine": true})"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("home/shared/doc.renderstate")));
+        QCOMPARE(QDir(dir.filePath("home/shared"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"doc.kelm"});
+        QVERIFY(QFileInfo(dir.filePath("real/billet/doc.kelm")).isSymLink());
+        if (project) {
+            QCOMPARE(documentAt(reached).value("ops").toArray().size(), 1);
+            QVERIFY(QFileInfo(dir.filePath("real/shared/doc.renderstate")).isDir());
+        } else {
+            QCOMPARE(fileBytes(reached), QByteArray("{\"cols\": 3}"));
+        }
     }
 
     // Blanks around a name are part of it: the open, the rebuild and the save take the name as it was

@@ -324,6 +324,46 @@ class Documents : public QObject {
         QVERIFY(c.undo());
     }
 
+    // The name a replace question was about is checked again once the save's walk is over: a link
+    // put in its place, or other bytes written there, while the walk lets the window answer, are not
+    // saved over, and the file the link leads to keeps its bytes.
+    void aNameChangedDuringTheSaveWalkIsNotReplaced_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a link to another file in its place") << "link";
+        QTest::newRow("rewritten") << "rewritten";
+    }
+    void aNameChangedDuringTheSaveWalkIsNotReplaced() {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bar.kelm");
+        const QString other = dir.filePath("other.kelm");
+        writeText(other, R"({"mine": true})");
+        AppController c;
+        fiveStates(c, 4);
+        QVERIFY(c.saveRecipeAsPath(path));
+        QVERIFY(c.undo());
+        const QString asked = c.fileStamp(path);
+        const QByteArray rewritten = R"({"someone": "else"})";
+        bool changedDuringTheWalk = false;
+        QTimer::singleShot(0, &c, [&] {
+            changedDuringTheWalk = c.engine().held();
+            if (change == "link") {
+                QVERIFY(QFile::rename(path, dir.filePath("bar.old")));
+                QVERIFY(QFile::link("other.kelm", path));
+            } else {
+                writeText(path, rewritten);
+            }
+        });
+        QVERIFY(!c.saveRecipeAsPath(path, asked));
+        QVERIFY(changedDuringTheWalk);
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.changed_since_replace_question")));
+        QCOMPARE(fileBytes(other), QByteArray(R"({"mine": true})"));
+        if (change == "rewritten")
+            QCOMPARE(fileBytes(path), rewritten);
+        else
+            QCOMPARE(documentAt(dir.filePath("bar.old")).value("ops").toArray().size(), 4);
+    }
+
     // A document the host saves is one the window opens again: no more values than the window reads.
     // A history whose previews would pass that is saved without them, and says so; one too long even
     // without them (grown after it was opened) is refused before anything is written.

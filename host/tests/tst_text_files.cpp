@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,7 +114,8 @@ class TextFiles : public QObject {
 
     // A file is read no further than the bound by the bytes that came, whatever size it said when it
     // was opened: a /proc file says 0, /proc/self/pagemap never ends, another process may grow a file
-    // (with holes, so at no cost) while it is read. Its stamp reads no further either.
+    // (with holes, so at no cost) once it is open and its size looked at. Its stamp reads no further
+    // either, and is taken all the same.
     void readsStopAtTheBoundByTheBytesRead_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("says 0, holds more") << "proc";
@@ -131,31 +133,40 @@ class TextFiles : public QObject {
             return;
         }
         const QString path = dir.filePath("doc.kelm");
-        std::atomic<bool> stop = false;
-        std::thread grower;
+        const QString tooLarge =
+            c.trf(QStringLiteral("error.file_too_large"), {path, kMaxTextFileBytes / (1024 * 1024)});
         if (kind == "endless") {
             QVERIFY(QFile::link(QStringLiteral("/proc/self/pagemap"), path));
+            QCOMPARE(c.readTextFile(path), QString());
+            QCOMPARE(c.lastErrorText(), tooLarge);
         } else {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600);
-            QVERIFY(fd >= 0);
-            grower = std::thread([fd, &stop] {
-                for (off_t size = 1; !stop && size < (off_t(1) << 40); size += 64 * 1024 * 1024)
-                    ::ftruncate(fd, size);
-                ::close(fd);
-            });
-        }
-        const auto joined = qScopeGuard([&] {
-            stop = true;
-            if (grower.joinable())
+            // At the bound when it is opened and looked at; grown past it at the first read, while the
+            // rest is still to come. A try where the read was over before the growth proves nothing
+            // and is made again.
+            bool grewInTime = false;
+            for (int attempt = 0; attempt < 20 && !grewInTime; ++attempt) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+                QVERIFY(fd >= 0);
+                QCOMPARE(::ftruncate(fd, kMaxTextFileBytes), 0);
+                const int events = ::inotify_init1(IN_CLOEXEC);
+                QVERIFY(::inotify_add_watch(events, QFile::encodeName(path).constData(), IN_ACCESS) >= 0);
+                std::thread grower([fd, events] {
+                    alignas(inotify_event) char buffer[4096];
+                    if (::read(events, buffer, sizeof buffer) > 0)
+                        ::ftruncate(fd, kMaxTextFileBytes + 64 * 1024 * 1024);
+                    ::close(fd);
+                });
+                const QString text = c.readTextFile(path);
                 grower.join();
-        });
-        const QString text = c.readTextFile(path);
-        QVERIFY(text.size() <= kMaxTextFileBytes);
-        if (kind == "endless")
-            QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.file_too_large"),
-                                              {path, kMaxTextFileBytes / (1024 * 1024)}));
+                ::close(events);
+                QVERIFY(text.size() <= kMaxTextFileBytes);
+                grewInTime = c.lastErrorText() == tooLarge;
+            }
+            QVERIFY(grewInTime);
+        }
         const std::optional<FileStamp> stamp = FileStamp::fromText(c.fileStamp(path));
-        QVERIFY(kind == "endless" ? !stamp : !stamp || stamp->size <= kMaxTextFileBytes);
+        QVERIFY(stamp);
+        QCOMPARE(stamp->sha256, QByteArray());
     }
 
     void pathKinds() {
@@ -317,6 +328,11 @@ class TextFiles : public QObject {
         QTest::newRow("the link it was stamped by gone") << "link gone" << true;
         QTest::newRow("no stamp") << "none" << false;
         QTest::newRow("grown past what is read") << "huge" << true;
+        QTest::newRow("past what is read, a link to another file put in its place") << "huge swapped" << true;
+        QTest::newRow("past what is read, untouched") << "huge untouched" << false;
+        QTest::newRow("missing, still missing") << "missing" << false;
+        QTest::newRow("missing, a link to another file put there") << "missing link" << true;
+        QTest::newRow("missing, a file made there") << "missing made" << true;
     }
     void aChangedFileIsToldFromItsStamp() {
         QFETCH(QString, change);
@@ -329,6 +345,9 @@ class TextFiles : public QObject {
             return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
         };
         QVERIFY(write(path, "{\"cols\": 2}"));
+        // Past the bound from the start: only its identity is stamped.
+        if (change.startsWith("huge "))
+            QVERIFY(QFile::resize(path, 40ll * 1024 * 1024));
         const QDateTime time = QFileInfo(path).lastModified();
         // Another file of the same bytes, so that only the name's final target tells.
         const QString other = dir.filePath("other.kelm");
@@ -338,22 +357,36 @@ class TextFiles : public QObject {
         if (byLink)
             QVERIFY(QFile::link(path, alias));
         QString asked = byLink ? alias : path;
+        if (change.startsWith("missing"))
+            QVERIFY(QFile::remove(path));
         const QString stamp =
             change == "none" ? QString() : c.fileStamp(QUrl::fromLocalFile(asked).toString());
         if (change == "huge")
             QVERIFY(QFile::resize(path, kMaxTextFileBytes + 1));
+        if (change.startsWith("missing")) {
+            if (change == "missing link")
+                QVERIFY(QFile::link(other, path));
+            else if (change == "missing made")
+                QVERIFY(write(path, "{}"));
+            QCOMPARE(c.fileChangedSince(asked, stamp), changed);
+            return;
+        }
         if (change == "rewrite" || change == "bytes" || change == "size")
             QVERIFY(write(path, change == "rewrite" ? "{\"cols\": 2}"
                                 : change == "bytes" ? "{\"cols\": 3}"
                                                     : "{\"cols\": 22}"));
+
         // Written within the same second as the stamp, as a fast second instance would.
         QFile file(path);
-        if (change != "size" && change != "gone" && change != "huge")
+        if (change != "size" && change != "gone" && !change.startsWith("huge"))
             QVERIFY(file.open(QIODevice::ReadWrite) &&
                     file.setFileTime(change == "time" ? time.addSecs(5) : time,
                                      QFileDevice::FileModificationTime));
         file.close();
-        if (change == "other") {
+        if (change == "huge swapped") {
+            QVERIFY(QFile::rename(path, dir.filePath("bar.B.kelm")));
+            QVERIFY(QFile::link(other, asked));
+        } else if (change == "other") {
             asked = other;
         } else if (change == "link") {
             asked = alias;
@@ -374,7 +407,8 @@ class TextFiles : public QObject {
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("read");
         QTest::newRow("whole") << "" << true;
-        for (const char* key : {"name", "path", "size", "modifiedMs", "sha256"})
+        for (const char* key :
+             {"name", "links", "path", "kind", "device", "inode", "size", "modifiedMs", "sha256"})
             QTest::addRow("without %s", key) << QString(key) << false;
     }
     void onlyWholeStampsAreRead() {

@@ -230,6 +230,9 @@ Item {
     function finishSave(target, ok) {
         if (!ok) {
             clearContinuations()
+            // The current file no longer holds what was opened or saved here: none of this work is on disk.
+            if (Controller.fileChangedSince(target, savedStamp))
+                currentMatrixFileSaved = false
             notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), notice.failureReason()]))
             return null
         }

@@ -450,8 +450,10 @@ DocumentsTestCase {
     // place: Replace writes neither file, and the window says why in its language.
     function test_a_link_swapped_in_under_the_question_is_not_written_through_data() {
         return [
-            { tag: "project, Spanish", stack: true, language: "es", words: "cambió en el disco mientras se mostraba la pregunta" },
-            { tag: "matrix, English", stack: false, language: "en", words: "changed on disk while the question was shown" }
+            { tag: "project, Spanish", stack: true, language: "es", large: false, words: "cambió en el disco mientras se mostraba la pregunta" },
+            { tag: "matrix, English", stack: false, language: "en", large: false, words: "changed on disk while the question was shown" },
+            { tag: "project, a file past the bound", stack: true, language: "en", large: true, words: "changed on disk while the question was shown" },
+            { tag: "matrix, a file past the bound", stack: false, language: "es", large: true, words: "cambió en el disco mientras se mostraba la pregunta" }
         ]
     }
     function test_a_link_swapped_in_under_the_question_is_not_written_through(data) {
@@ -460,7 +462,9 @@ DocumentsTestCase {
         const other = fresh("other.kelm")
         const moved = testSupport.scratchFolder() + "/a.old"
         testSupport.removeFile(moved)
-        verify(testSupport.writeFile(doc, "{\"cols\": 1, \"rows\": 1, \"cells\": [1]}"))
+        const old = "{\"cols\": 1, \"rows\": 1, \"cells\": [1]}"
+        // Sparse, past what the host reads: only its identity can be stamped.
+        verify(data.large ? testSupport.makeSparseFile(doc, 40 * 1024 * 1024) : testSupport.writeFile(doc, old))
         verify(testSupport.writeFile(other, "{\"mine\": true}"))
         if (data.stack)
             makeStack()
@@ -476,11 +480,47 @@ DocumentsTestCase {
         tryCompare(question, "visible", false)
         settleSave()
         compare(testSupport.readFile(other), "{\"mine\": true}")
-        compare(testSupport.readFile(moved), "{\"cols\": 1, \"rows\": 1, \"cells\": [1]}")
+        if (!data.large)
+            compare(testSupport.readFile(moved), old)
         tryVerify(function () { return window.worksheetNoticeVisible })
         verify(window.worksheetNotice.indexOf(data.words) >= 0, window.worksheetNotice)
         compare(window.currentMatrixFileSaved, false)
         testSupport.removeFile(moved)
+    }
+
+    // A document opened and rebuilt, then deleted from outside: New asks to save it, the save's
+    // question says it changed on disk, and a link put at its name meanwhile is not written through.
+    function test_a_link_put_at_a_deleted_documents_name_is_not_written_through() {
+        appController.language = "en"
+        const doc = writeDocumentWithOps("a.kelm")
+        const other = fresh("other.kelm")
+        verify(testSupport.writeFile(other, "{\"mine\": true}"))
+        openFile(doc)
+        answer(window.rebuildFeatureTreeDialog, "rebuildReplayButton")
+        tryCompare(window, "operationBusy", false)
+        compare(window.currentMatrixFileName, "a.kelm")
+        verify(testSupport.removeFile(doc))
+        window.toggleRibbonOverlay(window.headerActions[0])
+        answer(window.newFileConfirmDialog, "questionSave")
+        tryVerify(function () { return window.saveMatrixDialog.visible })
+        compare(window.saveMatrixDialog.fileNameField.text, "a.kelm")
+        mouseClick(findChild(window.saveMatrixDialog.contentItem, "fileDialogAccept"))
+        const question = window.replaceFileConfirmDialog
+        tryCompare(question, "visible", true)
+        compare(question.changedElsewhere, true)
+        verify(testSupport.makeLink("other.kelm", doc))
+        ignoreWarning("No se pudo grabar el proyecto")
+        mouseClick(button(question, "replaceConfirm"))
+        tryCompare(question, "visible", false)
+        settleSave()
+        compare(testSupport.readFile(other), "{\"mine\": true}")
+        tryVerify(function () { return window.worksheetNoticeVisible })
+        verify(window.worksheetNotice.indexOf("changed on disk while the question was shown") >= 0, window.worksheetNotice)
+        // The new stack was not made: the refused save keeps the work, which is on disk nowhere.
+        compare(window.currentMatrixFileSaved, false)
+        compare(window.hasActiveStackState(), true)
+        compare(window.newFilePendingAfterSave, false)
+        testSupport.removeFile(doc)
     }
 
     // After "Edit only" the card's save proposes the project's own name: the question says its

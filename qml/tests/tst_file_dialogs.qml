@@ -499,11 +499,16 @@ DocumentsTestCase {
             { tag: "replace", answer: "replaceConfirm", replaced: true },
             { tag: "cancel", answer: "replaceCancel", replaced: false },
             { tag: "escape", answer: "", replaced: false },
-            { tag: "a link swapped in under the question", answer: "replaceConfirm", replaced: false, swapped: true }
+            { tag: "a link swapped in under the question", answer: "replaceConfirm", replaced: false, swapped: true },
+            { tag: "a file past the bound, a link swapped in", answer: "replaceConfirm", replaced: false, swapped: true, large: true }
         ]
     }
     function test_worksheet_replace_question(row) {
-        testSupport.writeFile(url("ocupado.pdf"), "viejo")
+        // Sparse, past what the host reads: only its identity can be stamped.
+        if (row.large)
+            verify(testSupport.makeSparseFile(url("ocupado.pdf"), 40 * 1024 * 1024))
+        else
+            testSupport.writeFile(url("ocupado.pdf"), "viejo")
         makeStack()
         window.generateWorksheetPdf()
         const dialog = window.saveWorksheetDialog
@@ -513,7 +518,8 @@ DocumentsTestCase {
         const replace = window.replaceWorksheetDialog
         shown(replace)
         compare(replace.fileName, "ocupado.pdf")
-        compare(testSupport.readFile(url("ocupado.pdf")), "viejo")
+        if (!row.large)
+            compare(testSupport.readFile(url("ocupado.pdf")), "viejo")
         if (row.swapped) {
             testSupport.writeFile(url("otro.pdf"), "otro")
             testSupport.removeFile(url("ocupado.pdf"))

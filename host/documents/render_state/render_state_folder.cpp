@@ -1,5 +1,6 @@
 #include "documents/render_state/render_state_folder.h"
 
+#include "platform/file_access.h"
 #include "platform/file_names.h"
 #include "platform/regular_file_open.h"
 
@@ -14,6 +15,10 @@
 
 #include <algorithm>
 #include <utility>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 static QString copySuffix(const QString& sourceFile) {
     const QString suffix = QFileInfo(sourceFile).suffix().toLower();
@@ -114,10 +119,11 @@ static bool copyBounded(const QString& source, const QString& target, const Copy
     QString reason;
     if (!openRegularFile(in, source, QIODevice::NotOpen, reason) || in.size() > rule.maxBytes)
         return false;
-    QFile out(target);
-    constexpr QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
-    // Made with the document's permissions, never wider for a moment.
-    if (!(rule.permissions ? out.open(mode, *rule.permissions) : out.open(mode)))
+    // Made private, and the document's own before its first byte.
+    QFile out;
+    int error = 0;
+    if (!createFileWithAccess(out, target, rule.access.value_or(FileAccess{newFileMode(), std::nullopt}),
+                              error))
         return false;
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     qint64 copied = 0;
@@ -132,12 +138,9 @@ static bool copyBounded(const QString& source, const QString& target, const Copy
         ok = read > 0 && copied <= rule.maxBytes && out.write(buffer.constData(), read) == read;
     }
     ok = ok && out.flush();
-    // Exactly the document's, past the umask.
-    if (ok && rule.permissions)
-        ok = out.setPermissions(*rule.permissions);
     out.close();
     if (!ok)
-        out.remove();
+        QFile::remove(target);
     return ok;
 }
 
@@ -156,43 +159,42 @@ QString copyIntoDir(const QString& sourceFile, const QString& folder, const QStr
     return copyBounded(source, target, rule) ? target : QString();
 }
 
-std::optional<QFile::Permissions> documentPermissions(const QString& documentPath) {
+std::optional<FileAccess> documentAccess(const QString& documentPath) {
 #ifdef Q_OS_WIN
     Q_UNUSED(documentPath);
     return std::nullopt;
 #else
-    const QFileInfo document(documentPath);
-    if (!document.isFile())
+    struct stat document {};
+    if (::stat(QFile::encodeName(documentPath).constData(), &document) != 0 || !S_ISREG(document.st_mode))
         return std::nullopt;
-    // The owner's, the group's and the others' bits; the "user" ones only say what this process may.
-    constexpr QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    return document.permissions() & kept;
+    // The owner's, the group's and the others' bits, and the document's group.
+    return FileAccess{unsigned(document.st_mode & 0777), unsigned(document.st_gid)};
 #endif
 }
 
-QFile::Permissions folderPermissions(QFile::Permissions files) {
-    QFile::Permissions folder = files;
-    for (const auto& [read, search] :
-         {std::pair{QFile::ReadOwner, QFile::ExeOwner}, std::pair{QFile::ReadGroup, QFile::ExeGroup},
-          std::pair{QFile::ReadOther, QFile::ExeOther}})
-        if (files.testFlag(read))
-            folder |= search;
+FileAccess folderAccess(const FileAccess& files) {
+    FileAccess folder = files;
+    // Searchable wherever readable.
+    for (const unsigned read : {0400u, 0040u, 0004u})
+        if ((files.mode & read) != 0)
+            folder.mode |= read >> 2;
     return folder;
 }
 
-bool makeRenderStateFolder(const QString& folder, const std::optional<QFile::Permissions>& files) {
+bool makeRenderStateFolder(const QString& folder, const std::optional<FileAccess>& files) {
     if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) {
-        const bool made = files ? QDir().mkdir(folder, folderPermissions(*files)) : QDir().mkdir(folder);
+        // Private until it has the document's group and permissions.
+        const bool made = files ? QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+                                : QDir().mkdir(folder);
         if (!made && !QFileInfo::exists(folder))
             return false;
     }
     if (!isPlainFolder(folder))
         return false;
-    // An older folder, or one the umask narrowed, takes the document's permissions as they are now. One
-    // of another owner keeps its own; the copies in it still take the document's.
-    if (files && !QFile::setPermissions(folder, folderPermissions(*files)))
+    // An older folder, or one the umask narrowed, takes the document's group and permissions as they
+    // are now, keeping a setgid bit. One of another owner keeps its own; the copies in it still take
+    // the document's.
+    if (files && !giveAccess(folder, folderAccess(*files)))
         qWarning() << "[Native] renderState: no se pudieron fijar permisos" << folder;
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_access.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -47,11 +49,11 @@ qint64 largestMeshFileBytes(StepGrid grid, int meshResolution);
 qint64 largestPreviewFileBytes(StepGrid grid);
 
 // How a copy into a render-state folder is made: of a source no larger than maxBytes (read no further
-// than that, as a file can grow), with the permissions of the document's files (none: the defaults
-// new files get).
+// than that, as a file can grow), with the document's permissions and group (none: the defaults new
+// files get), given before its first byte.
 struct CopyRule {
     qint64 maxBytes = std::numeric_limits<qint64>::max();
-    std::optional<QFile::Permissions> permissions;
+    std::optional<FileAccess> access;
 };
 
 // Copies a regular file into folder as nameStem + "." + its lower-case suffix ("bin" without one).
@@ -59,15 +61,15 @@ struct CopyRule {
 QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem,
                     const CopyRule& rule = {});
 
-// The permissions a document's render-state folder and its files take: the document's own. Nothing
-// for a document not written yet, which gets the defaults, as do they; nor on Windows, where files
-// follow the folder they are in.
-std::optional<QFile::Permissions> documentPermissions(const QString& documentPath);
-// A folder for files of these permissions: searchable wherever it is readable.
-QFile::Permissions folderPermissions(QFile::Permissions files);
-// Makes the folder if need be and gives it the permissions for files of these, when given; false when
-// it cannot be made or is no plain folder.
-bool makeRenderStateFolder(const QString& folder, const std::optional<QFile::Permissions>& files);
+// The permissions and group a document's render-state folder and its files take: the document's own.
+// Nothing for a document not written yet, which gets the defaults, as do they; nor on Windows, where
+// files follow the folder they are in.
+std::optional<FileAccess> documentAccess(const QString& documentPath);
+// A folder for files of this access: searchable wherever it is readable.
+FileAccess folderAccess(const FileAccess& files);
+// Makes the folder if need be and gives it the access for files of these, when given (a setgid bit
+// stays); false when it cannot be made or is no plain folder.
+bool makeRenderStateFolder(const QString& folder, const std::optional<FileAccess>& files);
 
 // The folder exists as a real folder, not a link that could lead elsewhere.
 bool isPlainFolder(const QString& folder);

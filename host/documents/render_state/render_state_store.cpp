@@ -73,8 +73,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
 
     const QString folder = renderStatePath(documentPath);
     const QString documentName = QFileInfo(documentPath).fileName();
-    const std::optional<QFile::Permissions> permissions = documentPermissions(documentPath);
-    if (!makeRenderStateFolder(folder, permissions) || !QFileInfo(folder).isWritable()) {
+    const std::optional<FileAccess> access = documentAccess(documentPath);
+    if (!makeRenderStateFolder(folder, access) || !QFileInfo(folder).isWritable()) {
         qWarning() << "[Native] renderState: no se pudo crear carpeta" << folder;
         return false;
     }
@@ -90,10 +90,9 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         const PreviewCacheEntry entry = cache.value(cacheKey);
         // No file larger than its step can give is copied, whatever took its place since it was read.
         const StepGrid grid = stepGrids.at(step);
-        const CopyRule previewRule{largestPreviewFileBytes(grid), permissions};
+        const CopyRule previewRule{largestPreviewFileBytes(grid), access};
         const CopyRule meshRule{
-            largestMeshFileBytes(grid, previewMeshResolution(resolutionOfKey(cacheKey).value_or(0))),
-            permissions};
+            largestMeshFileBytes(grid, previewMeshResolution(resolutionOfKey(cacheKey).value_or(0))), access};
         const QString preview = QUrl(entry.previewPath).toLocalFile();
         if (preview.isEmpty() || !QFileInfo::exists(preview))
             continue;
@@ -164,10 +163,10 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         for (const QJsonValue& mesh : std::as_const(meshes))
             named << QDir(folder).absoluteFilePath(mesh.toObject().value(QStringLiteral("file")).toString());
     }
-    // Copies kept from an earlier save take the document's permissions as they are now.
-    if (permissions)
+    // Copies kept from an earlier save take the document's permissions and group as they are now.
+    if (access)
         for (const QString& copy : std::as_const(named))
-            if (!copy.isEmpty() && !QFile::setPermissions(copy, *permissions))
+            if (!copy.isEmpty() && !giveAccess(copy, *access))
                 qWarning() << "[Native] renderState: no se pudieron fijar permisos" << copy;
     if (entries.isEmpty())
         return allCopied;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One link passed on the way to a file: its name (in its real folder) and its text.
+struct LinkStep {
+    QString name;
+    QString text;
+    bool operator==(const LinkStep&) const = default;
+};
+
+// Where a name leads, walked as the system walks it: each folder on the way taken as it really is
+// (through folder links), each link's text taken from the link's real folder, never ".." cleaned by
+// text. target is the final name in its real folder, there or not.
+struct LinkWalk {
+    QList<LinkStep> links;
+    QString target;
+    // The links lead round (or too deep for the system): the walk gave up at target.
+    bool loop = false;
+};
+
+LinkWalk walkLinks(const QString& path);
