@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include <cerrno>
@@ -159,11 +160,12 @@ bool syncToDisk(QFileDevice& file, int& error) {
     return synced;
 }
 
-// Replaces what path leads to, once it leads to target (resolved by the caller, or here).
-static FileReplaced replaceTarget(const QString& path, const QString& expected, const QByteArray& bytes) {
+// Replaces what path leads to, once it leads to expected when the caller resolved it already.
+static FileReplaced replaceTarget(const QString& path, const std::optional<QString>& expected,
+                                  const QByteArray& bytes) {
     // The walk gives up inside a loop; renaming there would put a file in a link's place.
     const LinkWalk walk = walkLinks(path);
-    if (walk.loop || isLinkLoop(path) || walk.target != expected)
+    if (walk.loop || isLinkLoop(path) || (expected && walk.target != *expected))
         return {};
     const QFileInfo target(walk.target);
     constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
@@ -212,7 +214,7 @@ static FileReplaced replaceTarget(const QString& path, const QString& expected, 
 }
 
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes) {
-    return replaceTarget(path, walkLinks(path).target, bytes);
+    return replaceTarget(path, std::nullopt, bytes);
 }
 
 FileReplaced replaceFileAt(const QString& target, const QByteArray& bytes) {

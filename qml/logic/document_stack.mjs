@@ -33,7 +33,7 @@ export function readDocumentStack(stack) {
 }
 
 // A count as the engine reads it: a whole number in the range of an int, else 0.
-export function wholeCount(value) {
+function wholeCount(value) {
     return typeof value === "number" && Number.isInteger(value) && Math.abs(value) <= 2147483647 ? value : 0
 }
 
