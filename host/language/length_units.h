@@ -10,6 +10,8 @@ using LengthText = std::function<QString(double mm, int decimals)>;
 // "metric" or "imperial": how lengths are written; kept in the application settings.
 class LengthUnits {
   public:
+    static constexpr QLatin1String settingsKey{"ui/units"};
+
     void loadStored();
 
     const QString& units() const { return units_; }
