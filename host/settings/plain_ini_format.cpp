@@ -411,6 +411,7 @@ std::optional<QString> plainTextOf(const QVariant& value) {
 bool PlainIniFormat::isText(QByteArrayView bytes) {
     if (!isPlainText(bytes))
         return false;
+    // One line the reader reads is enough; the lines it does not read it skips.
     bool read = false;
     bool unread = false;
     forEachLine(bytes, [&](const ReadLine& line) {
