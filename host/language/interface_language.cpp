@@ -11,7 +11,7 @@ void InterfaceLanguage::loadTranslations(const QString& code) {
 }
 
 void InterfaceLanguage::loadStored() {
-    QString code = QSettings().value(QStringLiteral("ui/language")).toString().trimmed().toLower();
+    QString code = QSettings().value(settingsKey).toString().trimmed().toLower();
     // A stored code is pasted into resource names: anything but plain letters falls back.
     if (code.isEmpty() || !isPlainLanguageCode(code))
         code = QStringLiteral("es");
@@ -40,7 +40,7 @@ bool InterfaceLanguage::setLanguage(const QString& value) {
     language_ = code;
     translations_ = std::move(table);
     QSettings store;
-    store.setValue(QStringLiteral("ui/language"), language_);
+    store.setValue(settingsKey, language_);
     SettingsWriteFailures::sync(store);
     return true;
 }

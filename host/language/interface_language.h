@@ -8,6 +8,9 @@
 // The interface's language and its dictionary; the code is kept in the application settings.
 class InterfaceLanguage {
   public:
+    // Its key in the application settings.
+    static constexpr QLatin1String settingsKey{"ui/language"};
+
     // The stored code, or "es" when it is missing, not plain letters or has no dictionary.
     void loadStored();
 

@@ -10,7 +10,7 @@ static QString unitsFrom(const QString& text) {
 }
 
 void LengthUnits::loadStored() {
-    units_ = unitsFrom(QSettings().value(QStringLiteral("ui/units")).toString());
+    units_ = unitsFrom(QSettings().value(settingsKey).toString());
 }
 
 bool LengthUnits::setUnits(const QString& value) {
@@ -19,7 +19,7 @@ bool LengthUnits::setUnits(const QString& value) {
         return false;
     units_ = v;
     QSettings store;
-    store.setValue(QStringLiteral("ui/units"), units_);
+    store.setValue(settingsKey, units_);
     SettingsWriteFailures::sync(store);
     return true;
 }

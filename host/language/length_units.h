@@ -10,6 +10,9 @@ using LengthText = std::function<QString(double mm, int decimals)>;
 // "metric" or "imperial": how lengths are written; kept in the application settings.
 class LengthUnits {
   public:
+    // Its key in the application settings.
+    static constexpr QLatin1String settingsKey{"ui/units"};
+
     void loadStored();
 
     const QString& units() const { return units_; }

@@ -41,6 +41,7 @@ void SettingsWriteFailures::tell(const QString& file) {
 
 void SettingsWriteFailures::sync(QSettings& store) {
     store.sync();
-    if (store.status() == QSettings::AccessError)
+    // A file the format could not read is not written over either: its FormatError is a refusal too.
+    if (store.status() != QSettings::NoError)
         tell(store.fileName());
 }

@@ -4,6 +4,7 @@
 #include "operations/parameter_limits.h"
 #include "platform/settings_write_failures.h"
 #include "settings/native_settings.h"
+#include "settings/settings_keys.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-static constexpr QLatin1String kEditorDraftKey("stack/editorDraft");
 
 static double nonNegative(double value) {
     return std::isnan(value) || value < 0.0 ? 0.0 : value;
@@ -35,44 +34,40 @@ StoredSettings ControllerSettings::load(const StoredSettings& current, bool* cel
     NativeSettings s;
     StoredSettings v = current;
     StackDefaults& d = v.defaults;
-    d.widthMm =
-        clampedTo(s.value(QStringLiteral("stack/defaultWidthMm"), 40.0).toDouble(), limits::stackWidthMm);
-    d.lengthMm =
-        clampedTo(s.value(QStringLiteral("stack/defaultLengthMm"), 200.0).toDouble(), limits::stackLengthMm);
-    d.layers = clampedTo(s.value(QStringLiteral("stack/defaultLayers"), 12).toInt(), limits::stackLayers);
-    d.layerThicknessMm = clampedTo(s.value(QStringLiteral("stack/defaultLayerThicknessMm"), 0.8).toDouble(),
-                                   limits::layerThicknessMm);
+    d.widthMm = clampedTo(s.value(native_keys::defaultWidthMm, 40.0).toDouble(), limits::stackWidthMm);
+    d.lengthMm = clampedTo(s.value(native_keys::defaultLengthMm, 200.0).toDouble(), limits::stackLengthMm);
+    d.layers = clampedTo(s.value(native_keys::defaultLayers, 12).toInt(), limits::stackLayers);
+    d.layerThicknessMm =
+        clampedTo(s.value(native_keys::defaultLayerThicknessMm, 0.8).toDouble(), limits::layerThicknessMm);
 
-    v.defaultRecipePath = defaultRecipePathFrom(
-        s.value(QStringLiteral("project/defaultRecipePath"), current.defaultRecipePath).toString());
+    v.defaultRecipePath =
+        defaultRecipePathFrom(s.value(native_keys::defaultRecipePath, current.defaultRecipePath).toString());
 
-    v.resolution = clampedTo(s.value(QStringLiteral("compute/resolution"), current.resolution).toInt(),
-                             limits::resolution);
-    v.useGpu = s.value(QStringLiteral("compute/useGpu"), current.useGpu).toBool();
+    v.resolution =
+        clampedTo(s.value(native_keys::resolution, current.resolution).toInt(), limits::resolution);
+    v.useGpu = s.value(native_keys::useGpu, current.useGpu).toBool();
     OperationParameters::Values& p = v.parameters;
-    p.twistTurns =
-        clampedTo(s.value(QStringLiteral("deform/twistTurns"), p.twistTurns).toDouble(), limits::twistTurns);
-    p.sandCoreX = nonNegative(s.value(QStringLiteral("machining/sandCoreX"), p.sandCoreX).toDouble());
-    p.sandCoreY = nonNegative(s.value(QStringLiteral("machining/sandCoreY"), p.sandCoreY).toDouble());
-    p.bevelAxis =
-        clampedTo(s.value(QStringLiteral("machining/bevelAxis"), p.bevelAxis).toInt(), limits::bevelAxis);
-    p.bevelSideAThicknessMm = nonNegative(
-        s.value(QStringLiteral("machining/bevelSideAThicknessMm"), p.bevelSideAThicknessMm).toDouble());
-    p.bevelSideBThicknessMm = nonNegative(
-        s.value(QStringLiteral("machining/bevelSideBThicknessMm"), p.bevelSideBThicknessMm).toDouble());
+    p.twistTurns = clampedTo(s.value(native_keys::twistTurns, p.twistTurns).toDouble(), limits::twistTurns);
+    p.sandCoreX = nonNegative(s.value(native_keys::sandCoreX, p.sandCoreX).toDouble());
+    p.sandCoreY = nonNegative(s.value(native_keys::sandCoreY, p.sandCoreY).toDouble());
+    p.bevelAxis = clampedTo(s.value(native_keys::bevelAxis, p.bevelAxis).toInt(), limits::bevelAxis);
+    p.bevelSideAThicknessMm =
+        nonNegative(s.value(native_keys::bevelSideAThicknessMm, p.bevelSideAThicknessMm).toDouble());
+    p.bevelSideBThicknessMm =
+        nonNegative(s.value(native_keys::bevelSideBThicknessMm, p.bevelSideBThicknessMm).toDouble());
     if (p.bevelSideBThicknessMm < p.bevelSideAThicknessMm)
         std::swap(p.bevelSideAThicknessMm, p.bevelSideBThicknessMm);
 
     *cellsRead = false;
-    const int storedCols = s.value(QStringLiteral("stack/matrixCols"), 0).toInt();
-    const int storedRows = s.value(QStringLiteral("stack/matrixRows"), 0).toInt();
+    const int storedCols = s.value(native_keys::matrixCols, 0).toInt();
+    const int storedRows = s.value(native_keys::matrixRows, 0).toInt();
     if (storedCols > 1 && storedRows > 1) {
         MatrixConfig& m = v.matrix;
         m.cols = std::min(storedCols, limits::matrixSide.high);
         m.rows = std::min(storedRows, limits::matrixSide.high);
-        m.cellThicknessMm = s.value(QStringLiteral("stack/cellThicknessMm"), 1.0).toDouble();
+        m.cellThicknessMm = s.value(native_keys::cellThicknessMm, 1.0).toDouble();
         const QJsonDocument doc =
-            QJsonDocument::fromJson(s.value(QStringLiteral("stack/cellsJson")).toString().toUtf8());
+            QJsonDocument::fromJson(s.value(native_keys::cellsJson).toString().toUtf8());
         const QJsonArray stored = doc.array();
         if (doc.isArray() && stored.size() == qsizetype(storedCols) * storedRows) {
             m.cells.clear();
@@ -91,31 +86,30 @@ void ControllerSettings::save(const StoredSettings& v) {
     NativeSettings store;
     // Only values whose stored text changes are written: every operation saves, and a write of the
     // store rewrites and flushes the whole file to disk even when nothing in it changed.
-    const auto set = [&store](const QString& key, const QVariant& value) {
+    const auto set = [&store](QLatin1String key, const QVariant& value) {
         if (!store.contains(key) || store.value(key).toString() != value.toString())
             store.setValue(key, value);
     };
-    set(QStringLiteral("stack/defaultWidthMm"), v.defaults.widthMm);
-    set(QStringLiteral("stack/defaultLengthMm"), v.defaults.lengthMm);
-    set(QStringLiteral("stack/defaultLayers"), v.defaults.layers);
-    set(QStringLiteral("stack/defaultLayerThicknessMm"), v.defaults.layerThicknessMm);
-    set(QStringLiteral("project/defaultRecipePath"), v.defaultRecipePath);
-    set(QStringLiteral("compute/resolution"), v.resolution);
-    set(QStringLiteral("compute/useGpu"), v.useGpu);
-    set(QStringLiteral("deform/twistTurns"), v.parameters.twistTurns);
-    set(QStringLiteral("machining/sandCoreX"), v.parameters.sandCoreX);
-    set(QStringLiteral("machining/sandCoreY"), v.parameters.sandCoreY);
-    set(QStringLiteral("machining/bevelAxis"), v.parameters.bevelAxis);
-    set(QStringLiteral("machining/bevelSideAThicknessMm"), v.parameters.bevelSideAThicknessMm);
-    set(QStringLiteral("machining/bevelSideBThicknessMm"), v.parameters.bevelSideBThicknessMm);
-    set(QStringLiteral("stack/matrixCols"), v.matrix.cols);
-    set(QStringLiteral("stack/matrixRows"), v.matrix.rows);
-    set(QStringLiteral("stack/cellThicknessMm"), v.matrix.cellThicknessMm);
+    set(native_keys::defaultWidthMm, v.defaults.widthMm);
+    set(native_keys::defaultLengthMm, v.defaults.lengthMm);
+    set(native_keys::defaultLayers, v.defaults.layers);
+    set(native_keys::defaultLayerThicknessMm, v.defaults.layerThicknessMm);
+    set(native_keys::defaultRecipePath, v.defaultRecipePath);
+    set(native_keys::resolution, v.resolution);
+    set(native_keys::useGpu, v.useGpu);
+    set(native_keys::twistTurns, v.parameters.twistTurns);
+    set(native_keys::sandCoreX, v.parameters.sandCoreX);
+    set(native_keys::sandCoreY, v.parameters.sandCoreY);
+    set(native_keys::bevelAxis, v.parameters.bevelAxis);
+    set(native_keys::bevelSideAThicknessMm, v.parameters.bevelSideAThicknessMm);
+    set(native_keys::bevelSideBThicknessMm, v.parameters.bevelSideBThicknessMm);
+    set(native_keys::matrixCols, v.matrix.cols);
+    set(native_keys::matrixRows, v.matrix.rows);
+    set(native_keys::cellThicknessMm, v.matrix.cellThicknessMm);
     QJsonArray cells;
     for (qint32 cell : v.matrix.cells)
         cells.append(cell);
-    set(QStringLiteral("stack/cellsJson"),
-        QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)));
+    set(native_keys::cellsJson, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)));
     SettingsWriteFailures::sync(store);
 }
 
@@ -123,17 +117,17 @@ bool ControllerSettings::saveStackEditorDraft(const QString& json) {
     if (json.trimmed().isEmpty())
         return false;
     NativeSettings store;
-    store.setValue(kEditorDraftKey, json);
+    store.setValue(native_keys::editorDraft, json);
     SettingsWriteFailures::sync(store);
     return true;
 }
 
 QString ControllerSettings::loadStackEditorDraft() {
-    return NativeSettings().value(kEditorDraftKey).toString();
+    return NativeSettings().value(native_keys::editorDraft).toString();
 }
 
 void ControllerSettings::clearStackEditorDraft() {
     NativeSettings store;
-    store.remove(kEditorDraftKey);
+    store.remove(native_keys::editorDraft);
     SettingsWriteFailures::sync(store);
 }

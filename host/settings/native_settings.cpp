@@ -1,6 +1,6 @@
 #include "settings/native_settings.h"
 
-#include "settings/plain_ini_format.h"
+#include "settings/settings_formats.h"
 
 #include <brakmor_version.h>
 
@@ -9,6 +9,6 @@ NativeSettings::NativeSettings()
     : QSettings(QStringLiteral(BRAKMOR_ORGANIZATION_NAME), QStringLiteral("Native")) {}
 #else
 NativeSettings::NativeSettings()
-    : QSettings(PlainIniFormat::native(), QSettings::UserScope, QStringLiteral(BRAKMOR_ORGANIZATION_NAME),
+    : QSettings(SettingsFormats::native(), QSettings::UserScope, QStringLiteral(BRAKMOR_ORGANIZATION_NAME),
                 QStringLiteral("Native")) {}
 #endif

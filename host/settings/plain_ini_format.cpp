@@ -1,8 +1,5 @@
 #include "settings/plain_ini_format.h"
 
-#include "platform/settings_write_failures.h"
-#include "settings/settings_text_file.h"
-
 #include <QFileDevice>
 #include <QMap>
 #include <QStringDecoder>
@@ -15,11 +12,8 @@
 namespace {
 
 #if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
-// Qt's INI keys follow the file systems there.
-constexpr Qt::CaseSensitivity kKeyCase = Qt::CaseInsensitive;
 constexpr QByteArrayView kLineEnd = "\r\n";
 #else
-constexpr Qt::CaseSensitivity kKeyCase = Qt::CaseSensitive;
 constexpr QByteArrayView kLineEnd = "\n";
 #endif
 
@@ -54,7 +48,8 @@ struct Line {
 
 // The next line from pos, as Qt's reader splits the text: a line ends at "\n" or "\r" outside quotes,
 // a "\" carries it over the line end that follows, ";" starts a comment to the end of the line, and
-// blank lines and comment lines are skipped. False at the end of the text.
+// blank lines and comment lines are skipped. A line that starts with "#" is a comment too, as most
+// people write their notes in INI files. False at the end of the text.
 bool nextLine(QByteArrayView data, qsizetype& pos, Line& line) {
     const qsizetype size = data.size();
     qsizetype start = pos;
@@ -90,13 +85,14 @@ bool nextLine(QByteArrayView data, qsizetype& pos, Line& line) {
             quoted = !quoted;
             break;
         case ';':
+        case '#':
             if (i == start + 1) {
                 while (i < size && data[i] != '\n' && data[i] != '\r')
                     ++i;
                 while (i < size && isLineSpace(data[i]))
                     ++i;
                 start = i;
-            } else if (!quoted) {
+            } else if (c == ';' && !quoted) {
                 ended = true;
             }
             break;
@@ -152,6 +148,16 @@ template <typename Take> bool forEachLine(QByteArrayView text, Take&& take) {
     return true;
 }
 
+// Within the size bound, UTF-8 and without NUL bytes.
+bool isPlainText(QByteArrayView bytes) {
+    if (bytes.size() > PlainIniFormat::kMaxBytes || bytes.contains('\0'))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder tells an invalid sequence once it has decoded the text.
+    [[maybe_unused]] const QString decoded = utf8(bytes);
+    return !utf8.hasError();
+}
+
 // A key or section name: "\" stands for "/", "%XX" and "%UXXXX" for one character.
 QString unescapedKey(QByteArrayView key) {
     const QString decoded = QString::fromUtf8(key);
@@ -193,6 +199,22 @@ QString unescapedKey(QByteArrayView key) {
         i = first + digits;
     }
     return result;
+}
+
+// As forEachLine, with the whole key ("group/key") of each entry.
+template <typename Take> bool forEachKeyedLine(QByteArrayView text, Take&& take) {
+    QString section; // with its trailing "/", empty for the keys outside any section
+    return forEachLine(text, [&](const ReadLine& line) {
+        if (line.kind == ReadLine::Kind::Section) {
+            if (line.name.compare("general", Qt::CaseInsensitive) == 0)
+                section.clear();
+            else if (line.name.compare("%general", Qt::CaseInsensitive) == 0)
+                section = QString::fromLatin1(line.name.sliced(1)) + QLatin1Char('/');
+            else
+                section = unescapedKey(line.name) + QLatin1Char('/');
+        }
+        return take(line, line.kind == ReadLine::Kind::Entry ? section + unescapedKey(line.name) : QString());
+    });
 }
 
 // The escapes of Qt's INI values that stand for one character: the letter, then the character.
@@ -306,9 +328,10 @@ std::optional<QString> plainValue(QByteArrayView value) {
 }
 
 void appendEscapedKey(QStringView key, QByteArray& out) {
-    for (QChar qc : key) {
-        const char16_t c = qc.unicode();
-        if (c == '/') {
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t c = key.at(i).unicode();
+        // A "\" before the "=" would escape it: a "/" that ends the key is written as its code.
+        if (c == '/' && i < key.size() - 1) {
             out += '\\';
         } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                    c == '-' || c == '.') {
@@ -385,61 +408,54 @@ std::optional<QString> plainTextOf(const QVariant& value) {
 
 } // namespace
 
-QSettings::Format PlainIniFormat::application() {
-    static const QSettings::Format format = QSettings::registerFormat(
-        QStringLiteral("ini"), &PlainIniFormat::read, &PlainIniFormat::write, kKeyCase);
-    return format;
-}
-
-QSettings::Format PlainIniFormat::native() {
-    static const QSettings::Format format = QSettings::registerFormat(
-        QStringLiteral("conf"), &PlainIniFormat::read, &PlainIniFormat::write, kKeyCase);
-    return format;
-}
-
 bool PlainIniFormat::isText(QByteArrayView bytes) {
-    if (bytes.size() > kMaxBytes || bytes.contains('\0'))
+    if (!isPlainText(bytes))
         return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoder tells an invalid sequence once it has decoded the text.
-    [[maybe_unused]] const QString decoded = utf8(bytes);
-    return !utf8.hasError() &&
-           forEachLine(bytes, [](const ReadLine& line) { return line.kind != ReadLine::Kind::Unread; });
+    // One line the reader reads is enough; the lines it does not read it skips.
+    bool read = false;
+    bool unread = false;
+    forEachLine(bytes, [&](const ReadLine& line) {
+        (line.kind == ReadLine::Kind::Unread ? unread : read) = true;
+        return !read;
+    });
+    return read || !unread;
+}
+
+bool PlainIniFormat::isTextOf(QByteArrayView bytes, const QStringList& keys) {
+    return isPlainText(bytes) && forEachKeyedLine(bytes, [&](const ReadLine& line, const QString& key) {
+               return line.kind == ReadLine::Kind::Section ||
+                      (line.kind == ReadLine::Kind::Entry && keys.contains(key, PlainIniFormat::keyCase));
+           });
 }
 
 QSettings::SettingsMap PlainIniFormat::parse(QByteArrayView text) {
     QSettings::SettingsMap map;
-    QString section; // with its trailing "/", empty for the keys outside any section
-    forEachLine(text, [&](const ReadLine& line) {
-        if (line.kind == ReadLine::Kind::Section) {
-            if (line.name.compare("general", Qt::CaseInsensitive) == 0)
-                section.clear();
-            else if (line.name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(line.name.sliced(1)) + QLatin1Char('/');
-            else
-                section = unescapedKey(line.name) + QLatin1Char('/');
-        } else if (line.kind == ReadLine::Kind::Entry) {
-            const QString key = section + unescapedKey(line.name);
-            if (std::optional<QString> value = plainValue(line.value))
-                map.insert(key, *std::move(value));
-            else
-                map.remove(key);
-        }
+    forEachKeyedLine(text, [&](const ReadLine& line, const QString& key) {
+        if (line.kind != ReadLine::Kind::Entry)
+            return true;
+        if (std::optional<QString> value = plainValue(line.value))
+            map.insert(key, *std::move(value));
+        else
+            map.remove(key);
         return true;
     });
     return map;
 }
 
 QByteArray PlainIniFormat::compose(const QSettings::SettingsMap& map) {
-    // Keys outside any group go to "[General]"; a key's group is the part before its first "/".
+    // A key's group is the part before its first "/"; keys outside any group go to "[General]", and
+    // so does a key that has no name of its own on either side of that "/", whole.
     QMap<QString, QList<std::pair<QString, QString>>> sections;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         const std::optional<QString> text = plainTextOf(it.value());
         if (!text)
             continue;
-        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        const QString section = slash < 0 ? QString() : it.key().first(slash);
-        sections[section].append({slash < 0 ? it.key() : it.key().sliced(slash + 1), *text});
+        const QString& key = it.key();
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        if (slash > 0 && slash < key.size() - 1)
+            sections[key.first(slash)].append({key.sliced(slash + 1), *text});
+        else
+            sections[QString()].append({key, *text});
     }
     QByteArray out;
     for (auto it = sections.constBegin(); it != sections.constEnd(); ++it) {
@@ -474,15 +490,8 @@ bool PlainIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
 }
 
 bool PlainIniFormat::write(QIODevice& device, const QSettings::SettingsMap& map) {
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    // What the name leads to may have become someone else's file since it was checked (a link
-    // pointed at a script, its file rewritten): only settings text is written over. QSettings keeps
-    // the failure of its read of that file, not of this write, so the refusal is told here.
-    if (file != nullptr && !notSettingsTextBecause(file->fileName()).isEmpty()) {
-        SettingsWriteFailures::tell(file->fileName());
-        return false;
-    }
     const QByteArray text = compose(map);
+    auto* file = qobject_cast<QFileDevice*>(&device);
     // QSettings renames its new file over the old one unless this fails, and it looks at no failure
     // of what its file still buffers: the text reaches the system here, or the old file stays whole.
     // QSettings puts the file on the disk itself before the rename; a failure here is its

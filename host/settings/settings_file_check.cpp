@@ -1,6 +1,6 @@
 #include "settings/settings_file_check.h"
 
-#include "settings/plain_ini_format.h"
+#include "settings/settings_formats.h"
 #include "settings/settings_location.h"
 #include "settings/settings_text_file.h"
 
@@ -45,11 +45,11 @@ QStringList storeFiles(const QString& folder, const QString& application, const 
 } // namespace
 
 QList<SettingsFileCheck::Store> SettingsFileCheck::stores() {
-    QList<Store> stores{{PlainIniFormat::application(),
+    QList<Store> stores{{SettingsFormats::application(),
                          storeFiles(applicationSettingsFolder(), QCoreApplication::applicationName(),
                                     QStringLiteral(".ini"))}};
 #if !defined(Q_OS_WIN) && !defined(Q_OS_DARWIN)
-    stores.append({PlainIniFormat::native(),
+    stores.append({SettingsFormats::native(),
                    storeFiles(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                               QStringLiteral("Native"), QStringLiteral(".conf"))});
 #endif

@@ -7,11 +7,12 @@
 
 // Looks at this user's settings files before anything opens them. What is no settings text is moved
 // aside under a dated name, so that its file (or the file a link leads to) is never written over: a
-// file larger than the bound, not UTF-8, holding NUL bytes or a line the settings reader does not read
-// (a script, another program's config, a document, notes), and anything that is no regular file (a fifo would
-// hold the start in its open, a device could be read without end), also as the lock file QSettings takes
-// beside the file it writes. Also tells where the settings cannot be written, so that the interface can say
-// once that changes will not be kept.
+// file larger than the bound, not UTF-8, holding NUL bytes or no line the settings reader reads (a
+// document, prose); through a link, a file that holds anything but sections, the program's keys,
+// comments and blank lines (a script, an .env file, another program's config); and anything that is
+// no regular file (a fifo would hold the start in its open, a device could be read without end), also
+// as the lock file QSettings takes beside the file it writes. Also tells where the settings cannot be
+// written, so that the interface can say once that changes will not be kept.
 class SettingsFileCheck {
   public:
     struct SetAside {

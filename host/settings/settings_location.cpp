@@ -1,16 +1,16 @@
 #include "settings/settings_location.h"
 
-#include "settings/plain_ini_format.h"
+#include "settings/settings_formats.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
 void configureSettingsLocation() {
-    const QSettings::Format application = PlainIniFormat::application();
+    const QSettings::Format application = SettingsFormats::application();
     QSettings::setDefaultFormat(application);
 #if !defined(Q_OS_WIN) && !defined(Q_OS_DARWIN)
-    QSettings::setPath(PlainIniFormat::native(), QSettings::UserScope,
+    QSettings::setPath(SettingsFormats::native(), QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 #endif
     const QString folder = applicationSettingsFolder();

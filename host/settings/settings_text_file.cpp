@@ -3,6 +3,7 @@
 #include "platform/bounded_read.h"
 #include "platform/regular_file_open.h"
 #include "settings/plain_ini_format.h"
+#include "settings/settings_keys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,9 @@ QString notSettingsTextBecause(const QString& path) {
         return now.exists() && !now.isFile() ? QStringLiteral("no regular file") : QString();
     }
     const std::optional<QByteArray> bytes = readUpTo(file, PlainIniFormat::kMaxBytes);
-    if (!bytes || !PlainIniFormat::isText(*bytes))
+    const bool text = bytes && (info.isSymLink() ? PlainIniFormat::isTextOf(*bytes, programSettingsKeys())
+                                                 : PlainIniFormat::isText(*bytes));
+    if (!text)
         return QStringLiteral("no settings text");
     return {};
 }

@@ -297,9 +297,11 @@ class ControllerSettings : public QObject {
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("kind");
         for (int which : {0, 1})
-            for (const char* kind : {"NUL bytes", "not UTF-8", "too large", "fifo", "socket", "folder",
-                                     "prose", "a link to a project", "a link to notes", "a link to a script",
-                                     "a link to an .env file", "a link to a Python file"})
+            for (const char* kind :
+                 {"NUL bytes", "not UTF-8", "too large", "fifo", "socket", "folder", "prose",
+                  "# notes and prose", "a link to a project", "a link to notes", "a link to a script",
+                  "a link to an .env file", "a link to NAME=value lines", "a link to settings with a note",
+                  "a link to a Python file"})
                 QTest::addRow("%s, %s", which == 0 ? "application" : "native", kind)
                     << which << QString(kind);
     }
@@ -325,7 +327,9 @@ class ControllerSettings : public QObject {
         else if (kind == "socket")
             QVERIFY(bindSocket(file));
         else if (kind == "prose")
-            writeFile(file, "line one\nline two = something\n");
+            writeFile(file, "Dear smith,\nthe forge is ready.\n");
+        else if (kind == "# notes and prose")
+            writeFile(file, "# to do\nsharpen the chisels\n");
         else if (kind == "folder")
             QVERIFY(QDir().mkpath(file));
         // What a link leads to is someone's file: the link is set aside, the file never written, even
@@ -337,6 +341,9 @@ class ControllerSettings : public QObject {
              {"backup.sh", "#!/bin/sh\n# the forge notes\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n"}},
             {"a link to an .env file",
              {".env", "# forge\nFORGE_HOME=/home/u/forja\nexport UNITS=imperial\n"}},
+            {"a link to NAME=value lines", {"env.sh", "DB_HOST=localhost\nexport PATH=/usr/bin:/bin\n"}},
+            {"a link to settings with a note",
+             {"forge.ini", "[ui]\nunits=imperial\n[deform]\ntwistTurns=7.5\nnote to self\n"}},
             {"a link to a Python file", {"forge.py", "import os\nHOME = os.environ['HOME']\nprint(HOME)\n"}}};
         const QString linked = QDir::home().filePath(linkedFiles.value(kind).first);
         const QByteArray linkedBytes = linkedFiles.value(kind).second;
@@ -364,22 +371,51 @@ class ControllerSettings : public QObject {
             QCOMPARE(fileBytes(linked), linkedBytes);
     }
 
-    // Lines the reader reads are settings text whoever wrote them, "/" in their keys included: the
-    // file is read, kept where it is, and written, through a link into the file it leads to.
+    // Lines the reader reads are settings text whoever wrote them, "/" in their keys and "#" notes
+    // included: the file is read, kept where it is, and written, through a link into the file it
+    // leads to. The program's own file keeps its values beside a line the reader does not read, and
+    // what the writer writes of a hand-edited key is read back at the next start.
     void linesTheReaderReadsAreKept_data() {
         QTest::addColumn<int>("which");
         QTest::addColumn<bool>("link");
+        QTest::addColumn<QByteArray>("text");
+        const QList<std::pair<const char*, std::pair<QByteArray, QByteArray>>> texts{
+            {"plain",
+             {"ui/units=imperial\nui/language=en\n", "stack/defaultWidthMm=55\ndeform/twistTurns=7.5\n"}},
+            {"# notes",
+             {"# my defaults\n[ui]\nunits=imperial\nlanguage=en\n# imperial at home\n",
+              "# my defaults\n[stack]\ndefaultWidthMm=55\n[deform]\ntwistTurns=7.5\n# 55 is my usual "
+              "width\n"}},
+            {"# notes after a byte-order mark",
+             {"\xef\xbb\xbf# my defaults\n[ui]\nunits=imperial\nlanguage=en\n",
+              "\xef\xbb\xbf  # my defaults\n[stack]\ndefaultWidthMm=55\n[deform]\ntwistTurns=7.5\n"}},
+            {"keys of the interface and the draft",
+             {"[ui]\nunits=imperial\nlanguage=en\n[viewer]\northographic=true\ndismissedUpdateVersion=1.21\n"
+              "[documents]\ndocumentFolder=/home/smith/forja\n[update]\nhost=\n",
+              "[project]\ndefaultRecipePath=/home/smith/forja.stack\n[stack]\ndefaultWidthMm=55\n"
+              "editorDraft=\"{\\\"cols\\\":2}\"\n[deform]\ntwistTurns=7.5\n"}}};
+        const QList<std::pair<const char*, std::pair<QByteArray, QByteArray>>> ownTexts{
+            {"a line the reader does not read",
+             {"[ui]\nunits=imperial\nmy usual units\nlanguage=en\n",
+              "[stack]\ndefaultWidthMm=55\nthe usual width\n[deform]\ntwistTurns=7.5\n"}},
+            {"a key that ends in /",
+             {"[ui]\nunits=imperial\nlanguage=en\nnote%2F=x\n",
+              "[stack]\ndefaultWidthMm=55\ndefaultWidthMm/=40\n[deform]\ntwistTurns=7.5\n"}},
+            {"a key of one /",
+             {"%2F=1\n[ui]\nunits=imperial\nlanguage=en\n",
+              "%2F=1\n[stack]\ndefaultWidthMm=55\n[deform]\ntwistTurns=7.5\n"}}};
         for (int which : {0, 1})
             for (bool link : {false, true})
-                QTest::addRow("%s, %s", which == 0 ? "application" : "native", link ? "a link" : "a file")
-                    << which << link;
+                for (const auto& [name, text] : link ? texts : texts + ownTexts)
+                    QTest::addRow("%s, %s, %s", which == 0 ? "application" : "native",
+                                  link ? "a link" : "a file", name)
+                        << which << link << (which == 0 ? text.first : text.second);
     }
     void linesTheReaderReadsAreKept() {
         QFETCH(int, which);
         QFETCH(bool, link);
+        QFETCH(QByteArray, text);
         const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
-        const QByteArray text = which == 0 ? QByteArray("ui/units=imperial\nui/language=en\n")
-                                           : QByteArray("stack/defaultWidthMm=55\ndeform/twistTurns=7.5\n");
         const QString target = link ? QDir::home().filePath("forge-settings.ini") : file;
         const auto removeTarget = qScopeGuard([&] {
             QFile::remove(file);
@@ -397,6 +433,7 @@ class ControllerSettings : public QObject {
             QCOMPARE(c.stackWidthMm(), which == 0 ? 40.0 : 55.0);
             QCOMPARE(c.twistTurns(), which == 0 ? 2.0 : 7.5);
             which == 0 ? c.setLanguage(QStringLiteral("es")) : c.setTwistTurns(4.5);
+            QCOMPARE(c.unsavedSettingsFolders(), QStringList());
         }
         QCOMPARE(QFileInfo(file).isSymLink(), link);
         QVERIFY(fileBytes(target) != text);
@@ -406,6 +443,12 @@ class ControllerSettings : public QObject {
         QCOMPARE(next.language(), QStringLiteral("es"));
         QCOMPARE(next.stackWidthMm(), which == 0 ? 40.0 : 55.0);
         QCOMPARE(next.twistTurns(), which == 0 ? 2.0 : 4.5);
+        // Written again, the file is still the program's: a third start sets nothing aside.
+        which == 0 ? next.setUnits(QStringLiteral("metric")) : next.setTwistTurns(5.5);
+        AppController third;
+        QCOMPARE(third.setAsideSettingsFiles(), QVariantList());
+        QCOMPARE(third.units(), QStringLiteral("metric"));
+        QCOMPARE(third.twistTurns(), which == 0 ? 2.0 : 5.5);
     }
 
     // A link that leads to some other file once the program runs (its file rewritten as a script, or
@@ -414,15 +457,21 @@ class ControllerSettings : public QObject {
     void aLinkThatTurnsToAnotherFileIsNotWritten_data() {
         QTest::addColumn<int>("which");
         QTest::addColumn<bool>("repointed");
+        QTest::addColumn<QByteArray>("other");
+        const QList<std::pair<const char*, QByteArray>> others{
+            {"a script", "#!/bin/sh\n# the forge notes\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n"},
+            {"NAME=value lines", "DB_HOST=localhost\nexport PATH=/usr/bin:/bin\n"}};
         for (int which : {0, 1})
             for (bool repointed : {false, true})
-                QTest::addRow("%s, %s", which == 0 ? "application" : "native",
-                              repointed ? "link pointed at a script" : "its file rewritten as a script")
-                    << which << repointed;
+                for (const auto& [name, bytes] : others)
+                    QTest::addRow("%s, %s %s", which == 0 ? "application" : "native",
+                                  repointed ? "link pointed at" : "its file rewritten as", name)
+                        << which << repointed << bytes;
     }
     void aLinkThatTurnsToAnotherFileIsNotWritten() {
         QFETCH(int, which);
         QFETCH(bool, repointed);
+        QFETCH(QByteArray, other);
         const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
         const QString settings = QDir::home().filePath("forge-settings.ini");
         const QString script = repointed ? QDir::home().filePath("backup.sh") : settings;
@@ -436,15 +485,17 @@ class ControllerSettings : public QObject {
         AppController c;
         QCOMPARE(c.setAsideSettingsFiles(), QVariantList());
         QCOMPARE(c.unsavedSettingsFolders(), QStringList());
-        const QByteArray scriptBytes =
-            "#!/bin/sh\n# the forge notes\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n";
-        writeFile(script, scriptBytes);
+        writeFile(script, other);
         if (repointed) {
             QVERIFY(QFile::remove(file));
             QVERIFY(QFile::link(script, file));
         }
+        QStringList told;
+        const SettingsWriteFailures listener([&told](const QString& failed) { told.append(failed); });
         which == 0 ? c.setLanguage(QStringLiteral("en")) : c.setTwistTurns(4.5);
-        QCOMPARE(fileBytes(script), scriptBytes);
+        QCOMPARE(fileBytes(script), other);
+        // One refused write, told once.
+        QCOMPARE(told, QStringList{file});
         QVERIFY(QFileInfo(file).isSymLink());
         QTRY_COMPARE(c.unsavedSettingsFolders(), QStringList{QFileInfo(file).absolutePath()});
     }

@@ -69,7 +69,15 @@ class PlainIniFormatTest : public QObject {
                                            << QStringList{"a/\"c=d\"=1"};
         QTest::newRow("escaped = in key") << "[a]\na\\=b=" + nested + "\nc\\=d=2\n"
                                           << QStringList{"a/c/=d=2"};
-        QTest::newRow("# is no comment") << "[a]\n#x=" + nested + "\n#y=3\n" << QStringList{"a/#y=3"};
+        QTest::newRow("# comments") << "[a]\n#x=" + nested + "\n#y=3\n  # z=4\n\t#\n" << QStringList{};
+        QTest::newRow("# notes around the keys")
+            << QByteArray("# my defaults\n[stack]\ndefaultWidthMm=55\n# 55 is my usual width\n")
+            << QStringList{"stack/defaultWidthMm=55"};
+        QTest::newRow("# note after a byte-order mark")
+            << QByteArray("\xef\xbb\xbf# my defaults\n[stack]\ndefaultWidthMm=55\n")
+            << QStringList{"stack/defaultWidthMm=55"};
+        QTest::newRow("# inside a line") << QByteArray("[a]\nb=#fff\nc=1 # one\nd#=2\n")
+                                         << QStringList{"a/b=#fff", "a/c=1 # one", "a/d#=2"};
         QTest::newRow("; comments") << QByteArray("; note\n[a]\nx=1;two\n ;y=2\nz=\"4;5\"\n")
                                     << QStringList{"a/x=1", "a/z=4;5"};
         QTest::newRow("quoted variant")
@@ -131,55 +139,97 @@ class PlainIniFormatTest : public QObject {
         QCOMPARE(map.contains("kept"), !text);
     }
 
-    // Settings text is what the reader reads, line by line: sections, keys with their values,
-    // comments and blank lines. One other line makes it some other file, whatever it is named (a
-    // script, another program's config, a JSON document, prose), and the reader takes nothing from it.
+    // The program's own file is settings text when it is text and the reader reads some line of it,
+    // or it holds none but comments and blanks: a line the reader does not read is skipped. A file a
+    // link leads to is someone's: it is settings text only when it holds nothing but sections, the
+    // program's keys, comments and blank lines (a script or an .env file of "NAME=value" lines is not).
     void settingsTextIsWhatTheReaderReads_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("text");
-        QTest::newRow("empty") << QByteArray() << true;
-        QTest::newRow("blank and comment lines") << QByteArray("\n  \n; kept for later\n") << true;
-        QTest::newRow("comments only") << QByteArray("; one\r\n;two\r\n") << true;
-        QTest::newRow("edited by hand") << QByteArray("; mine\n[ui]\r\n  language = en  \r\n") << true;
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("empty") << QByteArray() << true << true;
+        QTest::newRow("blank and comment lines") << QByteArray("\n  \n; kept for later\n") << true << true;
+        QTest::newRow("comments only") << QByteArray("; one\r\n;two\r\n") << true << true;
+        QTest::newRow("# notes only") << QByteArray("# one\n  # two\r\n\t#three=3\n") << true << true;
+        QTest::newRow("edited by hand")
+            << QByteArray("; mine\n[ui]\r\n  language = en  \r\n") << true << true;
+        QTest::newRow("# notes around the keys")
+            << QByteArray("# my defaults\n[ui]\nlanguage=en\n  # en at home\n") << true << true;
+        QTest::newRow("# note after a byte-order mark")
+            << QByteArray("\xef\xbb\xbf# mine\n[ui]\nunits=imperial\n") << true << true;
         QTest::newRow("a note among the keys")
-            << QByteArray("; mine\n[ui]\r\n  language = en  \r\nnote to self\n") << false;
-        QTest::newRow("keys outside a section") << QByteArray("units=imperial\n") << true;
-        QTest::newRow("a section alone") << QByteArray("[%General]\n") << true;
-        QTest::newRow("empty section names") << QByteArray("[]\n[ ]\n") << true;
-        QTest::newRow("escaped keys") << QByteArray("[a%20b]\nc\\d%U00F1=1\n") << true;
+            << QByteArray("; mine\n[ui]\r\n  language = en  \r\nnote to self\n") << true << false;
+        QTest::newRow("keys outside a section") << QByteArray("units=imperial\n") << true << false;
+        QTest::newRow("the program's keys outside a section")
+            << QByteArray("ui/units=imperial\n") << true << true;
+        QTest::newRow("a section alone") << QByteArray("[%General]\n") << true << true;
+        QTest::newRow("empty section names") << QByteArray("[]\n[ ]\n") << true << true;
+        QTest::newRow("escaped keys") << QByteArray("[a%20b]\nc\\d%U00F1=1\n") << true << false;
         QTest::newRow("keys with slashes")
-            << QByteArray("stack/defaultWidthMm=55\nstack/defaultLayers=12\n") << true;
-        QTest::newRow("keys with blanks and quotes") << QByteArray("[my forge]\nlast \"a=b\" = 1\n") << true;
-        QTest::newRow("# starts a key") << QByteArray("#x=3\n") << true;
+            << QByteArray("stack/defaultWidthMm=55\nstack/defaultLayers=12\n") << true << true;
+        QTest::newRow("keys with blanks and quotes")
+            << QByteArray("[my forge]\nlast \"a=b\" = 1\n") << true << false;
         QTest::newRow("values the reader leaves out")
-            << QByteArray("[viewer]\nsizes=1, 2\npoint=@Point(1 2)\n") << true;
-        QTest::newRow("a value over two lines") << QByteArray("[a]\nb=one\\\n two\nc=\"x\ny\"\n") << true;
-        QTest::newRow("written settings") << PlainIniFormat::compose(plainValues()) << true;
+            << QByteArray("[a]\nb=1, 2\nc=@Point(1 2)\n") << true << true;
+        QTest::newRow("a value over two lines")
+            << QByteArray("[a]\nb=one\\\n two\nc=\"x\ny\"\n") << true << true;
+        QTest::newRow("written settings") << PlainIniFormat::compose(plainValues()) << true << true;
         QTest::newRow("a shell script")
             << QByteArray(
                    "#!/bin/sh\n# the forge notes, nightly\nSRC=/home/u\nrsync -a \"$SRC/\" /mnt/backup/\n")
-            << false;
+            << true << false;
         QTest::newRow("an .env file")
-            << QByteArray("# database\nDB_HOST=localhost\nexport DB_PORT=5432\n") << false;
+            << QByteArray("# database\nDB_HOST=localhost\nexport DB_PORT=5432\n") << true << false;
+        QTest::newRow("NAME=value lines only")
+            << QByteArray("DB_HOST=localhost\nexport PATH=/usr/bin:/bin\n") << true << false;
         QTest::newRow("a Python file")
-            << QByteArray("import os\n\nHOME = os.environ['HOME']\nprint(HOME)\n") << false;
-        QTest::newRow("a key and no =") << QByteArray("[ui]\nlanguage=en\nunits\n") << false;
-        QTest::newRow("an = and no key") << QByteArray("[ui]\nlanguage=en\n  =2\n") << false;
+            << QByteArray("import os\n\nHOME = os.environ['HOME']\nprint(HOME)\n") << true << false;
+        QTest::newRow("a key and no =") << QByteArray("[ui]\nlanguage=en\nunits\n") << true << false;
+        QTest::newRow("an = and no key") << QByteArray("[ui]\nlanguage=en\n  =2\n") << true << false;
         QTest::newRow("JSON document")
-            << QByteArray("{\n  \"stack\": {\"nx\": 10, \"note\": \"a=b\"},\n  \"ops\": [\n  ]\n}\n")
+            << QByteArray("{\n  \"stack\": {\"nx\": 10, \"note\": \"a=b\"},\n  \"ops\": [\n  ]\n}\n") << false
             << false;
-        QTest::newRow("JSON on one line") << QByteArray("{\"a=b\":[1,2]}") << false;
-        QTest::newRow("a JSON array") << QByteArray("[1, 2]\n[\n]\n") << false;
-        QTest::newRow("prose") << QByteArray("line one\nline two = something\n") << false;
+        QTest::newRow("JSON on one line") << QByteArray("{\"a=b\":[1,2]}") << false << false;
+        QTest::newRow("a JSON array") << QByteArray("[1, 2]\n[\n]\n") << true << false;
+        QTest::newRow("prose") << QByteArray("Dear smith,\nthe forge is ready.\n") << false << false;
+        QTest::newRow("prose with an =") << QByteArray("line one\nline two = something\n") << true << false;
+        QTest::newRow("# notes and prose") << QByteArray("# to do\nsharpen the chisels\n") << false << false;
     }
     void settingsTextIsWhatTheReaderReads() {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, text);
-        QCOMPARE(PlainIniFormat::isText(bytes), text);
+        QFETCH(bool, own);
+        QFETCH(bool, linked);
+        const QStringList keys =
+            plainValues().keys() + QStringList{"stack/defaultWidthMm", "stack/defaultLayers", "a/b", "a/c"};
+        QCOMPARE(PlainIniFormat::isText(bytes), own);
+        QCOMPARE(PlainIniFormat::isTextOf(bytes, keys), linked);
         QBuffer device(&bytes);
         QVERIFY(device.open(QIODevice::ReadOnly));
         QSettings::SettingsMap map;
-        QCOMPARE(PlainIniFormat::read(device, map), text);
+        QCOMPARE(PlainIniFormat::read(device, map), own);
+    }
+
+    // What the writer writes of any key the reader read, the reader reads back as the same key, and
+    // the writer writes it again unchanged: a hand-edited key that ends in "/" or is one "/".
+    void writtenKeysReadBack_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("a key that ends in /") << QByteArray("[stack]\ndefaultWidthMm/=40\n");
+        QTest::newRow("an escaped / ending a key") << QByteArray("note%2F=x\n");
+        QTest::newRow("a key of one /") << QByteArray("%2F=1\n[ui]\nunits=imperial\n");
+        QTest::newRow("a key of two /") << QByteArray("[a]\n%2F%2F=1\n");
+        QTest::newRow("a key after an empty section") << QByteArray("[]\nk=1\n");
+        QTest::newRow("a section that ends in /") << QByteArray("[stack\\]\nk=1\n");
+        QTest::newRow("a key of a general section") << QByteArray("[%General]\n%2F=1\n");
+        QTest::newRow("keys of every kind") << PlainIniFormat::compose(plainValues());
+    }
+    void writtenKeysReadBack() {
+        QFETCH(QByteArray, text);
+        const QSettings::SettingsMap read = PlainIniFormat::parse(text);
+        QVERIFY(!read.isEmpty());
+        const QByteArray written = PlainIniFormat::compose(read);
+        QVERIFY2(PlainIniFormat::isTextOf(written, read.keys()), written.constData());
+        QCOMPARE(linesOf(PlainIniFormat::parse(written)), linesOf(read));
+        QCOMPARE(PlainIniFormat::compose(PlainIniFormat::parse(written)), written);
     }
 
     // A file Qt's INI format wrote reads the same here, and what is written here reads the same in
