@@ -18,6 +18,10 @@ Listeners& listeners() {
     return instance;
 }
 
+// Failures told on this thread so far: a write the format refused is told by the format, and the
+// store's own status after that write says the same once more.
+thread_local quint64 toldHere = 0;
+
 } // namespace
 
 SettingsWriteFailures::SettingsWriteFailures(Listener listener) : listener_(std::move(listener)) {
@@ -35,13 +39,14 @@ SettingsWriteFailures::~SettingsWriteFailures() {
 void SettingsWriteFailures::tell(const QString& file) {
     Listeners& l = listeners();
     const QMutexLocker lock(&l.mutex);
+    ++toldHere;
     for (const SettingsWriteFailures* listener : l.all)
         listener->listener_(file);
 }
 
 void SettingsWriteFailures::sync(QSettings& store) {
+    const quint64 before = toldHere;
     store.sync();
-    // A file the format could not read is not written over either: its FormatError is a refusal too.
-    if (store.status() != QSettings::NoError)
+    if (store.status() == QSettings::AccessError && toldHere == before)
         tell(store.fileName());
 }

@@ -7,8 +7,9 @@
 
 // Where a settings file that could not be written is told, the one teller of that. QSettings tells no
 // failure unless asked: a store synced through sync() is asked once, after its write, whether its
-// lock or its text was refused (a full disk refuses either, the format refuses a file that is no
-// longer settings text), and that one failure is told here. Whoever wants to hear of them listens
+// lock or its text was refused (a full disk refuses either), and that one failure is told here. The
+// format tells here itself when it refuses a file that is no longer settings text, whichever store
+// wrote (the interface's too), and sync() then does not tell it again. Whoever wants to hear of them listens
 // while an object of this class lives. Listeners are told on the thread that wrote: they must not
 // open the settings there.
 class SettingsWriteFailures {

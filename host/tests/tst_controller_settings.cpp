@@ -498,6 +498,18 @@ class ControllerSettings : public QObject {
         QCOMPARE(told, QStringList{file});
         QVERIFY(QFileInfo(file).isSymLink());
         QTRY_COMPARE(c.unsavedSettingsFolders(), QStringList{QFileInfo(file).absolutePath()});
+        // A write of the interface's own, which asks the store nothing afterwards, is told as well
+        // (each attempt, as the store tries its changes again).
+        told.clear();
+        if (which == 0) {
+            QSettings interfaceStore;
+            interfaceStore.setValue(QStringLiteral("viewer/orthographic"), true);
+        }
+        QCOMPARE(fileBytes(script), other);
+        if (which == 0) {
+            QVERIFY(!told.isEmpty());
+            QCOMPARE(told.count(file), told.size());
+        }
     }
 
     // The lock file QSettings takes beside the file it writes is opened at every save: one that is
