@@ -1,5 +1,6 @@
 #include "documents/document_lock.h"
 
+#include "platform/file_access.h"
 #include "platform/file_lock.h"
 #include "platform/file_names.h"
 
@@ -46,6 +47,7 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
                    &whole) == 0) {
         CloseHandle(file);
         held_ = false;
+        lockedByAnotherProgram_ = true;
         return;
     }
     documentHandle_ = file;
@@ -65,14 +67,29 @@ DocumentLock::~DocumentLock() {
 
 #else
 
+// Read and write for each class that may write the document (a new one: as the system makes new
+// files), nothing for the others: a user who may only read the document cannot lock it. Its maker
+// always may.
+static mode_t lockFileMode(const QByteArray& documentPath) {
+    struct stat document {};
+    const mode_t mode =
+        ::stat(documentPath.constData(), &document) == 0 ? document.st_mode : mode_t(newFileMode());
+    mode_t lock = S_IRUSR | S_IWUSR;
+    if ((mode & S_IWGRP) != 0)
+        lock |= S_IRGRP | S_IWGRP;
+    if ((mode & S_IWOTH) != 0)
+        lock |= S_IROTH | S_IWOTH;
+    return lock;
+}
+
 constexpr int kNotOpened = -1;
 constexpr int kBusy = -2;
 
 // Opens path with the first flags, else the second (a file of another user, one that may only be
 // written), and locks it: the descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
-static int openLocked(const QByteArray& path, int first, int second) {
+static int openLocked(const QByteArray& path, int first, int second, mode_t mode = 0600) {
     constexpr int always = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.constData(), first | always, 0644);
+    int fd = ::open(path.constData(), first | always, mode);
     if (fd < 0)
         fd = ::open(path.constData(), second | always);
     if (fd < 0)
@@ -86,10 +103,12 @@ static int openLocked(const QByteArray& path, int first, int second) {
 
 DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath(documentPath)) {
     const QByteArray lockPath = QFile::encodeName(lockPath_);
+    const QByteArray document = QFile::encodeName(documentPath);
+    const mode_t mode = lockFileMode(document);
     // A holder removes the file before it lets go; one locked after that removal is locked again. A
     // folder that takes no file takes no document either: the save fails there with its reason.
     for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
-        const int fd = openLocked(lockPath, O_RDWR | O_CREAT, O_RDONLY);
+        const int fd = openLocked(lockPath, O_RDWR | O_CREAT, O_RDONLY, mode);
         if (fd == kBusy) {
             held_ = false;
             return;
@@ -101,9 +120,16 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
         else
             ::close(fd);
     }
-    // Earlier versions lock the document itself.
-    documentFd_ = openLocked(QFile::encodeName(documentPath), O_RDONLY, O_WRONLY);
+    // Made under the umask, or left by a killed save: the mode as the document's writers are now.
+    struct stat lock {};
+    if (lockFd_ >= 0 && ::fstat(lockFd_, &lock) == 0 && lock.st_uid == ::geteuid() &&
+        (lock.st_mode & 07777) != mode)
+        ::fchmod(lockFd_, mode);
+    // Earlier versions lock the document itself. Locked with no lock file of another instance held,
+    // it is someone else's lock.
+    documentFd_ = openLocked(document, O_RDONLY, O_WRONLY);
     held_ = documentFd_ != kBusy;
+    lockedByAnotherProgram_ = !held_;
 }
 
 void DocumentLock::removeIfStale(const QString& documentPath) {
