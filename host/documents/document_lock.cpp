@@ -67,19 +67,27 @@ DocumentLock::~DocumentLock() {
 
 #else
 
-// Read and write for each class that may write the document (a new one: as the system makes new
-// files), nothing for the others: a user who may only read the document cannot lock it. Its maker
-// always may.
-static mode_t lockFileMode(const QByteArray& documentPath) {
+// Gives the lock file this instance holds (and owns) read and write for each class that may write the
+// document (a new one: as the system makes new files), nothing for the others, so that a user who may
+// only read the document cannot lock it. The group's are the document's group's: where that group
+// cannot be given, the group gets nothing.
+static void giveLockFileAccess(int fd, const QByteArray& documentPath) {
+    struct stat lock {};
+    if (::fstat(fd, &lock) != 0 || lock.st_uid != ::geteuid())
+        return;
     struct stat document {};
-    const mode_t mode =
-        ::stat(documentPath.constData(), &document) == 0 ? document.st_mode : mode_t(newFileMode());
-    mode_t lock = S_IRUSR | S_IWUSR;
-    if ((mode & S_IWGRP) != 0)
-        lock |= S_IRGRP | S_IWGRP;
+    const bool exists = ::stat(documentPath.constData(), &document) == 0;
+    const mode_t mode = exists ? document.st_mode : mode_t(newFileMode());
+    bool groupGiven = true;
+    if (exists && lock.st_gid != document.st_gid)
+        groupGiven = ::fchown(fd, static_cast<uid_t>(-1), document.st_gid) == 0;
+    mode_t wanted = S_IRUSR | S_IWUSR;
+    if ((mode & S_IWGRP) != 0 && groupGiven)
+        wanted |= S_IRGRP | S_IWGRP;
     if ((mode & S_IWOTH) != 0)
-        lock |= S_IROTH | S_IWOTH;
-    return lock;
+        wanted |= S_IROTH | S_IWOTH;
+    if ((lock.st_mode & 07777) != wanted)
+        ::fchmod(fd, wanted);
 }
 
 constexpr int kNotOpened = -1;
@@ -87,9 +95,10 @@ constexpr int kBusy = -2;
 
 // Opens path with the first flags, else the second (a file of another user, one that may only be
 // written), and locks it: the descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
-static int openLocked(const QByteArray& path, int first, int second, mode_t mode = 0600) {
+static int openLocked(const QByteArray& path, int first, int second) {
     constexpr int always = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.constData(), first | always, mode);
+    // Private until it is locked and has its group: no one else locks it first.
+    int fd = ::open(path.constData(), first | always, 0600);
     if (fd < 0)
         fd = ::open(path.constData(), second | always);
     if (fd < 0)
@@ -104,11 +113,10 @@ static int openLocked(const QByteArray& path, int first, int second, mode_t mode
 DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath(documentPath)) {
     const QByteArray lockPath = QFile::encodeName(lockPath_);
     const QByteArray document = QFile::encodeName(documentPath);
-    const mode_t mode = lockFileMode(document);
     // A holder removes the file before it lets go; one locked after that removal is locked again. A
     // folder that takes no file takes no document either: the save fails there with its reason.
     for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
-        const int fd = openLocked(lockPath, O_RDWR | O_CREAT, O_RDONLY, mode);
+        const int fd = openLocked(lockPath, O_RDWR | O_CREAT, O_RDONLY);
         if (fd == kBusy) {
             held_ = false;
             return;
@@ -120,11 +128,9 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
         else
             ::close(fd);
     }
-    // Made under the umask, or left by a killed save: the mode as the document's writers are now.
-    struct stat lock {};
-    if (lockFd_ >= 0 && ::fstat(lockFd_, &lock) == 0 && lock.st_uid == ::geteuid() &&
-        (lock.st_mode & 07777) != mode)
-        ::fchmod(lockFd_, mode);
+    // New, or left by a killed save: open to the document's writers as they are now.
+    if (lockFd_ >= 0)
+        giveLockFileAccess(lockFd_, document);
     // Earlier versions lock the document itself. Locked with no lock file of another instance held,
     // it is someone else's lock.
     documentFd_ = openLocked(document, O_RDONLY, O_WRONLY);

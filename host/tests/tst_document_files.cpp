@@ -994,23 +994,30 @@ class DocumentFiles : public QObject {
         QTest::addColumn<int>("documentMode");
         QTest::addColumn<int>("mask");
         QTest::addColumn<int>("lockMode");
-        QTest::newRow("0644") << 0644 << 022 << 0600;
-        QTest::newRow("0664, under umask 022") << 0664 << 022 << 0660;
-        QTest::newRow("0666") << 0666 << 022 << 0666;
-        QTest::newRow("0600") << 0600 << 0 << 0600;
-        QTest::newRow("new, umask 022") << -1 << 022 << 0600;
-        QTest::newRow("new, umask 002") << -1 << 002 << 0660;
+        QTest::addColumn<bool>("otherGroup");
+        QTest::newRow("0644") << 0644 << 022 << 0600 << false;
+        QTest::newRow("0664, under umask 022") << 0664 << 022 << 0660 << false;
+        QTest::newRow("0664 of another group") << 0664 << 022 << 0660 << true;
+        QTest::newRow("0666") << 0666 << 022 << 0666 << false;
+        QTest::newRow("0600") << 0600 << 0 << 0600 << false;
+        QTest::newRow("new, umask 022") << -1 << 022 << 0600 << false;
+        QTest::newRow("new, umask 002") << -1 << 002 << 0660 << false;
     }
     void theLockFileIsForThoseWhoMayWriteTheDocument() {
         QFETCH(int, documentMode);
         QFETCH(int, mask);
         QFETCH(int, lockMode);
+        QFETCH(bool, otherGroup);
+        if (otherGroup && ::geteuid() != 0)
+            QSKIP("giving a file another group needs the superuser");
         QTemporaryDir dir;
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         const QString path = dir.filePath("bar.kelm");
         if (documentMode >= 0) {
             writeBytes(path, "{}");
             QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(documentMode)), 0);
+            if (otherGroup)
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), 65534), 0);
         }
         const mode_t before = ::umask(mode_t(mask));
         const DocumentLock lock(path);
@@ -1018,9 +1025,13 @@ class DocumentFiles : public QObject {
         QVERIFY(lock.held());
         const QString lockFile = DocumentLock::lockFilePath(path);
         QCOMPARE(int(statOf(lockFile).st_mode & 07777), lockMode);
+        QCOMPARE(statOf(lockFile).st_gid,
+                 documentMode >= 0 ? statOf(path).st_gid : statOf(dir.path()).st_gid);
         if (::geteuid() == 0) {
-            const bool othersWrite = documentMode >= 0 && (documentMode & 0002) != 0;
-            QCOMPARE(nobodyOpens(lockFile, O_RDONLY), othersWrite);
+            // nobody is of the other group.
+            const bool nobodyWrites = documentMode >= 0 && ((documentMode & 0002) != 0 ||
+                                                            (otherGroup && (documentMode & 0020) != 0));
+            QCOMPARE(nobodyOpens(lockFile, O_RDONLY), nobodyWrites);
         }
     }
 
