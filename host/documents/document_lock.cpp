@@ -1,5 +1,6 @@
 #include "documents/document_lock.h"
 
+#include "platform/file_access.h"
 #include "platform/file_lock.h"
 #include "platform/file_names.h"
 
@@ -46,6 +47,7 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
                    &whole) == 0) {
         CloseHandle(file);
         held_ = false;
+        lockedByAnotherProgram_ = true;
         return;
     }
     documentHandle_ = file;
@@ -65,6 +67,29 @@ DocumentLock::~DocumentLock() {
 
 #else
 
+// Gives the lock file this instance holds (and owns) read and write for each class that may write the
+// document (a new one: as the system makes new files), nothing for the others, so that a user who may
+// only read the document cannot lock it. The group's are the document's group's: where that group
+// cannot be given, the group gets nothing.
+static void giveLockFileAccess(int fd, const QByteArray& documentPath) {
+    struct stat lock {};
+    if (::fstat(fd, &lock) != 0 || lock.st_uid != ::geteuid())
+        return;
+    struct stat document {};
+    const bool exists = ::stat(documentPath.constData(), &document) == 0;
+    const mode_t mode = exists ? document.st_mode : mode_t(newFileMode());
+    bool groupGiven = true;
+    if (exists && lock.st_gid != document.st_gid)
+        groupGiven = ::fchown(fd, static_cast<uid_t>(-1), document.st_gid) == 0;
+    mode_t wanted = S_IRUSR | S_IWUSR;
+    if ((mode & S_IWGRP) != 0 && groupGiven)
+        wanted |= S_IRGRP | S_IWGRP;
+    if ((mode & S_IWOTH) != 0)
+        wanted |= S_IROTH | S_IWOTH;
+    if ((lock.st_mode & 07777) != wanted)
+        ::fchmod(fd, wanted);
+}
+
 constexpr int kNotOpened = -1;
 constexpr int kBusy = -2;
 
@@ -72,7 +97,8 @@ constexpr int kBusy = -2;
 // written), and locks it: the descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
 static int openLocked(const QByteArray& path, int first, int second) {
     constexpr int always = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.constData(), first | always, 0644);
+    // Private until it is locked and has its group: no one else locks it first.
+    int fd = ::open(path.constData(), first | always, 0600);
     if (fd < 0)
         fd = ::open(path.constData(), second | always);
     if (fd < 0)
@@ -86,6 +112,7 @@ static int openLocked(const QByteArray& path, int first, int second) {
 
 DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath(documentPath)) {
     const QByteArray lockPath = QFile::encodeName(lockPath_);
+    const QByteArray document = QFile::encodeName(documentPath);
     // A holder removes the file before it lets go; one locked after that removal is locked again. A
     // folder that takes no file takes no document either: the save fails there with its reason.
     for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
@@ -101,9 +128,14 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
         else
             ::close(fd);
     }
-    // Earlier versions lock the document itself.
-    documentFd_ = openLocked(QFile::encodeName(documentPath), O_RDONLY, O_WRONLY);
+    // New, or left by a killed save: open to the document's writers as they are now.
+    if (lockFd_ >= 0)
+        giveLockFileAccess(lockFd_, document);
+    // Earlier versions lock the document itself. Locked with no lock file of another instance held,
+    // it is someone else's lock.
+    documentFd_ = openLocked(document, O_RDONLY, O_WRONLY);
     held_ = documentFd_ != kBusy;
+    lockedByAnotherProgram_ = !held_;
 }
 
 void DocumentLock::removeIfStale(const QString& documentPath) {

@@ -5,7 +5,8 @@
 // An advisory lock on a document while it is saved, so that two instances never write one document
 // and its render-state folder at once, a new document's first save included. The lock is a hidden
 // file beside the document (".<name>.lock"), held open and locked, and removed by its holder when the
-// save ends; the document itself is locked too while it exists. The lock goes with the object.
+// save ends; the document itself is locked too while it exists. Only those who may write the document
+// may open the lock file. The lock goes with the object.
 class DocumentLock {
   public:
     explicit DocumentLock(const QString& documentPath);
@@ -15,6 +16,9 @@ class DocumentLock {
 
     // False when another process holds the document's lock.
     bool held() const { return held_; }
+    // Not held, and not for another instance's lock file: the document itself is locked by someone
+    // else (another program, or anyone who may read it).
+    bool lockedByAnotherProgram() const { return lockedByAnotherProgram_; }
 
     // The lock file of a document.
     static QString lockFilePath(const QString& documentPath);
@@ -24,6 +28,7 @@ class DocumentLock {
 
   private:
     bool held_ = true;
+    bool lockedByAnotherProgram_ = false;
     QString lockPath_;
 #ifdef Q_OS_WIN
     void* lockHandle_ = nullptr;

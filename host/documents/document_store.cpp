@@ -212,7 +212,8 @@ std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
     }
     lock.emplace(target);
     if (!lock->held()) {
-        errors_.failWith(QStringLiteral("error.document_busy"));
+        errors_.failWith(lock->lockedByAnotherProgram() ? QStringLiteral("error.locked_by_other_program")
+                                                        : QStringLiteral("error.document_busy"));
         return std::nullopt;
     }
     return target;
@@ -223,14 +224,17 @@ bool DocumentStore::changedSinceQuestion(const QString& local, const QString& re
         return false;
     // Whatever the file's size: the name, its links and the file they lead to must be as asked about.
     const std::optional<FileStamp> asked = FileStamp::fromText(replacing);
-    if (asked && stampStillHolds(local, *asked))
+    if (asked && stampChangeSince(local, *asked) == StampChange::Same)
         return false;
     errors_.failWith(QStringLiteral("error.changed_since_replace_question"));
     return true;
 }
 
-// Why a write failed, as the window says it: a full disk (or a spent quota) by its name.
+// Why a write failed, as the window says it: a full disk (or a spent quota) by its name, and a name
+// that led elsewhere by the write as the change it is.
 static QString writeFailureKey(const FileReplaced& written) {
+    if (written.ledElsewhere)
+        return QStringLiteral("error.changed_since_replace_question");
 #ifdef EDQUOT
     if (written.error == EDQUOT)
         return QStringLiteral("filedialog.reason_disk_full");
@@ -296,7 +300,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
     bool previewsFit =
         parsed.isObject() && bareCommas + kEntryCommasAtLeast * keptSteps <= kMaxDocumentCommas;
 
-    bool previewsSaved = false;
+    SavedPreviews previewsSaved{.whole = false};
     QStringList madeCopies;
     if (previewsFit) {
         // The walk and the copies let the event loop turn, so the window draws and answers; nothing
@@ -323,7 +327,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
                                         stepGridsOf(engineDocument.value(QStringLiteral("stack")).toObject(),
                                                     engineDocument.value(QStringLiteral("ops")).toArray()),
                                         preview_.previewCache(), &madeCopies, turnWhenDue);
-        if (!previewsSaved)
+        if (!previewsSaved.whole)
             qWarning() << "[Native] renderState: no se pudo actualizar metadata en" << document;
         const QByteArray text = documentText(engineDocument, withPreviews);
         previewsFit = documentCommaCount(text) <= kMaxDocumentCommas;
@@ -348,13 +352,19 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
         pruneRenderState(document, ui);
         if (!previewsFit)
             setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews_values")));
-        else if (!previewsSaved)
+        else if (previewsSaved.diskFull && previewsSaved.keptSteps == 0)
+            setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews_disk_full")));
+        else if (previewsSaved.diskFull)
+            setSaveWarningText(trf(QStringLiteral("notice.saved_some_previews_disk_full"),
+                                   {previewsSaved.keptSteps, previewsSaved.steps}));
+        else if (!previewsSaved.whole)
             setSaveWarningText(tr(QStringLiteral("notice.saved_without_previews")));
     } else {
         if (!hostForm.isEmpty())
             qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << document;
-        // A full disk refuses the smaller form too, and is told by its name.
-        const FileReplaced bare = writer_->replace(document, *engineForm);
+        // A full disk refuses the smaller form too, and is told by its name. A name that leads
+        // elsewhere now is no place for either.
+        const FileReplaced bare = written.ledElsewhere ? written : writer_->replace(document, *engineForm);
         if (!bare) {
             // The old document stays, and with it everything its description names.
             dropUnusedCopies(document, madeCopies);

@@ -29,6 +29,7 @@ QString FileStamp::toText() const {
                              {QStringLiteral("inode"), QString::number(inode)},
                              {QStringLiteral("size"), QString::number(size)},
                              {QStringLiteral("modifiedMs"), QString::number(modifiedMs)},
+                             {QStringLiteral("statusChangedNs"), QString::number(statusChangedNs)},
                              {QStringLiteral("sha256"), QString::fromLatin1(sha256.toHex())}};
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -63,6 +64,12 @@ std::optional<FileStamp> FileStamp::fromText(const QString& text) {
     stamp.inode = unsignedNumber("inode");
     stamp.size = number("size");
     stamp.modifiedMs = number("modifiedMs");
+    // Kept by an earlier version without it: a file of such a stamp is taken as changed, unless its
+    // bytes tell.
+    const bool hasChangeTime = object.contains(QStringLiteral("statusChangedNs"));
+    stamp.statusChangedNs = hasChangeTime                         ? number("statusChangedNs")
+                            : stamp.kind == QLatin1String("file") ? -1
+                                                                  : 0;
     stamp.sha256 = QByteArray::fromHex(object.value(QStringLiteral("sha256")).toString().toLatin1());
     for (const QJsonValue& step : object.value(QStringLiteral("links")).toArray()) {
         const QJsonObject link = step.toObject();
@@ -91,6 +98,7 @@ static void takeIdentity(const struct stat& info, FileStamp& stamp) {
     stamp.inode = quint64(info.st_ino);
     stamp.size = qint64(info.st_size);
     stamp.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    stamp.statusChangedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
 }
 #endif
 
@@ -151,13 +159,33 @@ FileStamp fileStampOf(const QString& path) {
     return stamp;
 }
 
-bool fileChangedSince(const QString& path, const FileStamp& then) {
-    const FileStamp now = fileStampOf(path);
-    if (now.name == then.name)
-        return !(now == then);
-    return now.path == then.path && !now.sameFileAs(then);
+StampChange stampChange(const FileStamp& then, const FileStamp& now) {
+    const bool nothingThere = now.kind == QLatin1String("missing") &&
+                              (now.path == then.path || (now.name == then.name && now.links.isEmpty()));
+    if (nothingThere && then.kind != QLatin1String("missing"))
+        return StampChange::Gone;
+    if (now.path != then.path || (now.name == then.name && now.links != then.links))
+        return StampChange::LeadsElsewhere;
+    if (now.kind == then.kind && now.kind != QLatin1String("file"))
+        return StampChange::Same;
+    if (now.kind != then.kind || now.device != then.device || now.inode != then.inode)
+        return StampChange::OtherFile;
+    if (now.size != then.size || now.modifiedMs != then.modifiedMs || now.sha256 != then.sha256)
+        return StampChange::OtherBytes;
+    // Bytes hashed alike are the same bytes. Past the bound only the change time tells a rewrite
+    // whose modification time was set back.
+    if (now.sha256.isEmpty() && now.statusChangedNs != then.statusChangedNs)
+        return StampChange::OtherBytes;
+    return StampChange::Same;
 }
 
-bool stampStillHolds(const QString& path, const FileStamp& then) {
-    return fileStampOf(path) == then;
+StampChange stampChangeSince(const QString& path, const FileStamp& then) {
+    return stampChange(then, fileStampOf(path));
+}
+
+bool fileChangedSince(const QString& path, const FileStamp& then) {
+    const FileStamp now = fileStampOf(path);
+    if (now.name != then.name && now.path != then.path)
+        return false;
+    return stampChange(then, now) != StampChange::Same;
 }

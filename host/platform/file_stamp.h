@@ -10,9 +10,9 @@
 
 // What a name led to when it was looked at: the name it was asked by, each link on the way with its
 // text, and the file it ends at (its final name, kind, device, inode, size and modification time,
-// and a SHA-256 of its bytes where it is within the bound of the text files the host reads). A name
-// that leads nowhere has a stamp too: its links and "missing". A stamp that differs means a change
-// since, by whoever.
+// its change time, and a SHA-256 of its bytes where it is within the bound of the text files the host
+// reads). A name that leads nowhere has a stamp too: its links and "missing". A stamp that differs
+// means a change since, by whoever.
 struct FileStamp {
     QString name;
     QList<LinkStep> links;
@@ -23,17 +23,13 @@ struct FileStamp {
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedMs = 0;
+    // When the file's bytes or attributes last changed, which no one can set back as the modification
+    // time can be; -1 when a stamp kept from before did not hold it.
+    qint64 statusChangedNs = 0;
     // Empty where the bytes were not read: past the bound, or not readable.
     QByteArray sha256;
 
-    // The same file with the same bytes, by whichever name it was asked.
-    bool sameFileAs(const FileStamp& other) const {
-        return path == other.path && kind == other.kind && device == other.device && inode == other.inode &&
-               size == other.size && modifiedMs == other.modifiedMs && sha256 == other.sha256;
-    }
-    bool operator==(const FileStamp& other) const {
-        return name == other.name && links == other.links && sameFileAs(other);
-    }
+    bool operator==(const FileStamp&) const = default;
 
     // Compact JSON, as the interface keeps it; nothing from a text that is no whole stamp.
     QString toText() const;
@@ -43,11 +39,25 @@ struct FileStamp {
 // What the name leads to now. Never waits on a pipe, and reads no further than the bound.
 FileStamp fileStampOf(const QString& path);
 
-// The name that the stamp was taken by holds another file or other bytes now: it leads elsewhere (a
-// link swapped in or aimed anew), it is gone, or what it holds was changed or can no longer be read.
-// A stamp of another name tells nothing, unless that name led to the same file.
-bool fileChangedSince(const QString& path, const FileStamp& then);
+// What a name holds now against a stamp taken before.
+enum class StampChange {
+    // The same file with the same bytes, or nothing still.
+    Same,
+    // The same file, rewritten (or, past the bound, touched in any way), or no longer readable.
+    OtherBytes,
+    // Another file (or something that is no file) at the end of the same way.
+    OtherFile,
+    // The name's links lead to another place: a link swapped in or aimed anew, or another name.
+    LeadsElsewhere,
+    // The file is gone, and nothing is there.
+    Gone,
+};
+// Compared by the file's bytes where they were hashed, else by its identity and times. A name other
+// than the stamp's is compared by the file both lead to; one that leads to another place leads
+// elsewhere.
+StampChange stampChange(const FileStamp& then, const FileStamp& now);
+StampChange stampChangeSince(const QString& path, const FileStamp& then);
 
-// The name is the one the stamp was taken by, and leads by the same links to the same file, with
-// the same bytes, or to nothing still.
-bool stampStillHolds(const QString& path, const FileStamp& then);
+// The stamp's file changed since, as the interface asks: a stamp of another name tells nothing,
+// unless that name leads to the same place.
+bool fileChangedSince(const QString& path, const FileStamp& then);

@@ -165,8 +165,10 @@ static FileReplaced replaceTarget(const QString& path, const std::optional<QStri
                                   const QByteArray& bytes) {
     // The walk gives up inside a loop; renaming there would put a file in a link's place.
     const LinkWalk walk = walkLinks(path);
-    if (walk.loop || isLinkLoop(path) || (expected && walk.target != *expected))
+    if (walk.loop || isLinkLoop(path))
         return {};
+    if (expected && walk.target != *expected)
+        return {false, 0, true};
     const QFileInfo target(walk.target);
     constexpr QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (isNonRegularFile(target.absoluteFilePath()) ||
@@ -201,14 +203,15 @@ static FileReplaced replaceTarget(const QString& path, const std::optional<QStri
 #endif
     // The name must still lead where it led, to a regular file or none: a link put on the way, or a
     // node put at the name, while the file was written stays as it is.
-    ok = ok && walkLinks(path).target == walk.target && !isNonRegularFile(walk.target);
+    const bool ledElsewhere = ok && walkLinks(path).target != walk.target;
+    ok = ok && !ledElsewhere && !isNonRegularFile(walk.target);
     std::error_code renamed;
     if (ok)
         std::filesystem::rename(QFileInfo(tempName).filesystemAbsoluteFilePath(),
                                 target.filesystemAbsoluteFilePath(), renamed);
     if (!ok || renamed) {
         QFile::remove(tempName);
-        return {false, renamed ? renamed.value() : error};
+        return {false, renamed ? renamed.value() : error, ledElsewhere};
     }
     return {true, 0};
 }

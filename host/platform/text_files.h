@@ -42,6 +42,8 @@ struct FileReplaced {
     bool done = false;
     // The system's error number of the step that failed; 0 for a name refused as it is.
     int error = 0;
+    // The name led elsewhere than the caller resolved, or than it led when the write began.
+    bool ledElsewhere = false;
     explicit operator bool() const { return done; }
 };
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes);

@@ -1,4 +1,5 @@
 // What a document save leaves on disk: the file at the document's name, its mode, links and locks.
+#include "change_time.h"
 #include "controller/app_controller.h"
 #include "controller_fixture.h"
 #include "documents/document_file_writer.h"
@@ -108,6 +109,12 @@ bool modeBeforeFirstByte(const QList<uint32_t>& events) {
     return first(IN_ATTRIB) < first(IN_MODIFY);
 }
 
+// Turns this process, a child just forked, into nobody's, for good.
+bool becomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+           ::setresuid(65534, 65534, 65534) == 0;
+}
+
 // Another user (nobody) watching a folder, as a process of its own: each staged file made there is
 // opened at once, for appending where it may, else for reading. What it managed is told at the end: 'w' for
 // each open for appending, 'r' for each for reading.
@@ -121,8 +128,7 @@ class OtherUserWatch {
         pid_ = ::fork();
         if (pid_ == 0) {
             // Only calls that are safe after a fork from here on.
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                ::setresuid(65534, 65534, 65534) != 0)
+            if (!becomeNobody())
                 ::_exit(2);
             const int events = ::inotify_init1(IN_CLOEXEC);
             if (events < 0 || ::inotify_add_watch(events, base.constData(), IN_CREATE) < 0)
@@ -184,18 +190,89 @@ class OtherUserWatch {
     QByteArray opened_;
 };
 
-// A small disk of its own (a tmpfs at folder, the superuser's), filled up; gone with it.
+// Runs what in a child process as nobody (only calls safe after a fork); its exit code, or -1.
+template <typename What> int asNobody(What what) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(becomeNobody() ? what() : 100);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether nobody may open path so.
+bool nobodyOpens(const QString& path, int flags) {
+    const QByteArray name = QFile::encodeName(path);
+    return asNobody([&] { return ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK) >= 0 ? 0 : 1; }) ==
+           0;
+}
+
+// The lock of a file taken from elsewhere as another process's would be, by this user or by nobody
+// (who may only read it), while it lives.
+class OtherLock {
+  public:
+    OtherLock(const QString& path, bool byNobody) {
+        const QByteArray name = QFile::encodeName(path);
+        if (!byNobody) {
+            fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+            return;
+        }
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            char what = 'n';
+            if (becomeNobody()) {
+                const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                    what = 'k';
+            }
+            if (::write(ready[1], &what, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char what = 0;
+        held_ = pid_ > 0 && ::read(ready[0], &what, 1) == 1 && what == 'k';
+        ::close(ready[0]);
+    }
+    ~OtherLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    OtherLock(const OtherLock&) = delete;
+    OtherLock& operator=(const OtherLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_ = -1;
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// A small disk of its own (a tmpfs at folder, the superuser's), filled up but for leftPages pages of
+// 4096 bytes; gone with it.
 class FullTmpfs {
   public:
-    explicit FullTmpfs(const QString& folder) : folder_(QFile::encodeName(folder)) {
-        if (!QDir().mkpath(folder) ||
-            ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+    explicit FullTmpfs(const QString& folder, qint64 leftPages = 0,
+                       const char* options = "size=256k,mode=0755")
+        : folder_(QFile::encodeName(folder)) {
+        if (!QDir().mkpath(folder) || ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options) != 0)
             return;
         mounted_ = true;
         const int fd = ::open((folder_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         const QByteArray block(4096, 'f');
         while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) > 0) {
         }
+        struct stat filled {};
+        if (fd >= 0 && leftPages > 0 && ::fstat(fd, &filled) == 0)
+            mounted_ = ::ftruncate(fd, filled.st_size - leftPages * 4096) == 0;
         if (fd >= 0)
             ::close(fd);
     }
@@ -215,6 +292,12 @@ class FullTmpfs {
 // A saved document of the small stack, and the controller left on it.
 bool saveSmallStack(AppController& c, const QString& path) {
     return createSmallStack(c) && c.saveRecipeAsPath(path);
+}
+
+// The entries of the render-state description in the document at path.
+QJsonArray renderStateEntries(const QString& path) {
+    const QJsonObject ui = documentAt(path).value("ui").toObject();
+    return ui.value("renderState").toObject().value("entries").toArray();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
@@ -492,6 +575,51 @@ class DocumentFiles : public QObject {
         QCOMPARE(QDir(dir.filePath("disk")).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
     }
 
+    // Previews that meet a full disk once the document has its room: the document is saved with the
+    // previews that fit, and the notice says how many steps keep theirs and that the disk is full.
+    void previewsOnAFullDiskAreToldAsTheyAre() {
+        if (::geteuid() != 0)
+            QSKIP("a disk of its own needs the superuser");
+        QTemporaryDir dir;
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.applyTwist());
+        // What the save takes, measured where there is room: the document's pages and each step's copies'.
+        QVERIFY(QDir().mkpath(dir.filePath("room")));
+        const QString measured = dir.filePath("room/bar.kelm");
+        QVERIFY(c.saveRecipeAsPath(measured));
+        const auto pages = [](const QString& file) { return (QFileInfo(file).size() + 4095) / 4096; };
+        QMap<int, qint64> stepPages;
+        QMap<int, qint64> previewPages;
+        const QJsonArray entries = renderStateEntries(measured);
+        QCOMPARE(entries.size(), 2);
+        for (const QJsonValue& value : entries) {
+            const QJsonObject entry = value.toObject();
+            const int step = entry.value("step").toInt();
+            const auto copy = [&](const QJsonValue& name) {
+                return renderStatePath(measured) + "/" + name.toString();
+            };
+            previewPages[step] = pages(copy(entry.value("previewFile")));
+            stepPages[step] += previewPages[step] + pages(copy(entry.value("lightMeshFile"))) +
+                               pages(copy(entry.value("darkMeshFile")));
+            for (const QJsonValue& mesh : entry.value("meshes").toArray())
+                stepPages[step] += pages(copy(mesh.toObject().value("file")));
+        }
+        // Room for the first step's copies and the document, not for the second step's preview.
+        const FullTmpfs disk(dir.filePath("disk"), stepPages[0] + pages(measured) + previewPages[1] - 1,
+                             "size=8m,mode=0755");
+        if (!disk.mounted())
+            QSKIP("no tmpfs can be mounted here");
+        const QString path = dir.filePath("disk/bar.kelm");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState: no se pudo actualizar"));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(c.saveWarningText(), c.trf(QStringLiteral("notice.saved_some_previews_disk_full"), {1, 2}));
+        QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+        const QJsonArray kept = renderStateEntries(path);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().toObject().value("step").toInt(), 0);
+    }
+
     // A document reached through a link is saved into the link's target; the link stays a link.
     void aLinkedDocumentIsSavedIntoItsTarget() {
         QTemporaryDir dir;
@@ -530,6 +658,7 @@ class DocumentFiles : public QObject {
                             {"rewritten", "rewritten"},
                             {"past the bound, a link to another file in its place", "large link"},
                             {"past the bound, rewritten", "large rewritten"},
+                            {"past the bound, rewritten in place, its time given back", "large retimed"},
                             {"missing, a link to another file put there", "missing link"},
                             {"missing, still missing", "missing"}});
     }
@@ -556,10 +685,15 @@ class DocumentFiles : public QObject {
             if (!kind.startsWith("missing"))
                 QVERIFY(QFile::rename(path, moved));
             QVERIFY(QFile::link("other.kelm", path));
-        } else if (kind.endsWith("rewritten")) {
+        } else if (kind.endsWith("rewritten") || kind.endsWith("retimed")) {
+            const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+            if (kind.endsWith("retimed"))
+                QTRY_VERIFY(changeTimeMovedPast(path));
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.seek(7) && file.write("2") == 1);
+            if (kind.endsWith("retimed"))
+                QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
         const QByteArray before = QFileInfo(path).size() > 1024 ? QByteArray() : fileBytes(path);
         const qint64 sizeBefore = QFileInfo(path).size();
@@ -582,6 +716,39 @@ class DocumentFiles : public QObject {
             QCOMPARE(fileBytes(moved), old);
         if (kind == "large link")
             QCOMPARE(QFileInfo(moved).size(), 40ll * 1024 * 1024);
+    }
+
+    // A name that leads elsewhere by the time of the write (the file moved away and a link to another
+    // put in its place, after every check before it) is told as the change it is, and every file stays.
+    void aNameThatLeadsElsewhereAtTheWriteIsToldAsChanged_data() {
+        addRowsOnBothRoads({{"asked about", "asked"}, {"new to this window", ""}});
+    }
+    void aNameThatLeadsElsewhereAtTheWriteIsToldAsChanged() {
+        QFETCH(bool, project);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.kelm");
+        const QString other = dir.filePath("other.kelm");
+        const QByteArray old = R"({"cols": 1, "rows": 1, "cells": [1]})";
+        writeBytes(path, old);
+        writeBytes(other, R"({"mine": true})");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        WhileSaving meanwhile([&] {
+            QVERIFY(QFile::rename(path, dir.filePath("a.old")));
+            QVERIFY(QFile::link("other.kelm", path));
+        });
+        c.documents().setFileWriter(meanwhile);
+        const QString asked = kind == "asked" ? c.fileStamp(path) : QString();
+        if (project)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("recipe ui metadata: no se pudo escribir"));
+        QVERIFY(!(project ? c.saveRecipeAsPath(path, asked)
+                          : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"), asked)));
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.changed_since_replace_question")));
+        QCOMPARE(fileBytes(other), QByteArray(R"({"mine": true})"));
+        QCOMPARE(fileBytes(dir.filePath("a.old")), old);
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(!QFileInfo::exists(renderStatePath(other)));
     }
 
     // A link's text is taken from the link's real folder, as the system takes it: through a link to a
@@ -732,10 +899,20 @@ class DocumentFiles : public QObject {
         QCOMPARE(QFileInfo::exists(lock), held);
     }
 
-    // While another instance holds the document's lock, a save is refused with the reason, and the
-    // document and its folder stay as they were.
-    void aDocumentBeingSavedElsewhereIsNotSaved() {
+    // While something other than an instance's lock file holds the document's own lock (another
+    // program, or a user who may only read the document), a save is refused as locked by another
+    // program, and the document and its folder stay as they were.
+    void aDocumentLockedByAnotherProgramIsNotSaved_data() {
+        QTest::addColumn<bool>("reader");
+        QTest::newRow("this user") << false;
+        QTest::newRow("a user who may only read it") << true;
+    }
+    void aDocumentLockedByAnotherProgramIsNotSaved() {
+        QFETCH(bool, reader);
+        if (reader && ::geteuid() != 0)
+            QSKIP("another user needs the superuser");
         QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         const QString path = dir.filePath("bar.kelm");
         AppController c;
         QVERIFY(createSmallStack(c));
@@ -743,15 +920,14 @@ class DocumentFiles : public QObject {
         const QByteArray before = fileBytes(path);
         const QStringList previews = QDir(dir.filePath("bar.renderstate")).entryList(QDir::Files);
         QVERIFY(c.applyTwist());
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
         {
             // Another open of the file takes the lock as a second process would.
-            const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            QVERIFY(other >= 0);
-            QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+            const OtherLock other(path, reader);
+            QVERIFY(other.held());
             QVERIFY(!c.saveRecipeAsPath(path));
-            ::close(other);
         }
-        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.document_busy")));
+        QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.locked_by_other_program")));
         QCOMPARE(fileBytes(path), before);
         QCOMPARE(QDir(dir.filePath("bar.renderstate")).entryList(QDir::Files), previews);
         QVERIFY(c.saveRecipeAsPath(path));
@@ -810,6 +986,53 @@ class DocumentFiles : public QObject {
         QVERIFY(!documentAt(path).contains("ui"));
         QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
         QVERIFY(!QFileInfo::exists(renderStatePath(path)));
+    }
+
+    // The lock file opens only to those who may write the document: a user who may only read it can
+    // neither open the lock file nor so block a save, one who may write it can.
+    void theLockFileIsForThoseWhoMayWriteTheDocument_data() {
+        QTest::addColumn<int>("documentMode");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("lockMode");
+        QTest::addColumn<bool>("otherGroup");
+        QTest::newRow("0644") << 0644 << 022 << 0600 << false;
+        QTest::newRow("0664, under umask 022") << 0664 << 022 << 0660 << false;
+        QTest::newRow("0664 of another group") << 0664 << 022 << 0660 << true;
+        QTest::newRow("0666") << 0666 << 022 << 0666 << false;
+        QTest::newRow("0600") << 0600 << 0 << 0600 << false;
+        QTest::newRow("new, umask 022") << -1 << 022 << 0600 << false;
+        QTest::newRow("new, umask 002") << -1 << 002 << 0660 << false;
+    }
+    void theLockFileIsForThoseWhoMayWriteTheDocument() {
+        QFETCH(int, documentMode);
+        QFETCH(int, mask);
+        QFETCH(int, lockMode);
+        QFETCH(bool, otherGroup);
+        if (otherGroup && ::geteuid() != 0)
+            QSKIP("giving a file another group needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath("bar.kelm");
+        if (documentMode >= 0) {
+            writeBytes(path, "{}");
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(documentMode)), 0);
+            if (otherGroup)
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), 65534), 0);
+        }
+        const mode_t before = ::umask(mode_t(mask));
+        const DocumentLock lock(path);
+        ::umask(before);
+        QVERIFY(lock.held());
+        const QString lockFile = DocumentLock::lockFilePath(path);
+        QCOMPARE(int(statOf(lockFile).st_mode & 07777), lockMode);
+        QCOMPARE(statOf(lockFile).st_gid,
+                 documentMode >= 0 ? statOf(path).st_gid : statOf(dir.path()).st_gid);
+        if (::geteuid() == 0) {
+            // nobody is of the other group.
+            const bool nobodyWrites = documentMode >= 0 && ((documentMode & 0002) != 0 ||
+                                                            (otherGroup && (documentMode & 0020) != 0));
+            QCOMPARE(nobodyOpens(lockFile, O_RDONLY), nobodyWrites);
+        }
     }
 
     // While another instance saves a document, new or not, this one is refused with the reason and

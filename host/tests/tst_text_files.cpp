@@ -1,3 +1,4 @@
+#include "change_time.h"
 #include "controller/app_controller.h"
 #include "controller_fixture.h"
 #include "platform/file_stamp.h"
@@ -33,6 +34,26 @@ QStringList logLines(const AppController& c) {
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the name holds now against a stamp's text, by the reason's words; empty for no stamp.
+QString reasonText(const QString& path, const QString& stamp) {
+    const std::optional<FileStamp> then = FileStamp::fromText(stamp);
+    if (!then)
+        return {};
+    switch (stampChangeSince(path, *then)) {
+    case StampChange::Same:
+        return "same";
+    case StampChange::OtherBytes:
+        return "other bytes";
+    case StampChange::OtherFile:
+        return "other file";
+    case StampChange::LeadsElsewhere:
+        return "leads elsewhere";
+    case StampChange::Gone:
+        return "gone";
+    }
+    return "?";
 }
 } // namespace
 
@@ -309,34 +330,40 @@ class TextFiles : public QObject {
         QVERIFY(QFileInfo(path).isSymLink());
     }
 
-    // A file changed since its stamp is told by its size, its time or, when both stay, its bytes; a
-    // name that leads to another file now, or to none, has changed too. A stamp says nothing about
-    // another name.
+    // A file changed since its stamp is told by its size, its time or, when both stay, its bytes, and
+    // past what is read by its change time; a name that leads to another file now, or to none, has
+    // changed too, each with its reason. A stamp says nothing about another name.
     void aChangedFileIsToldFromItsStamp_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("nothing") << "" << false;
-        QTest::newRow("same bytes written again, same time") << "rewrite" << false;
-        QTest::newRow("other bytes, same size and time") << "bytes" << true;
-        QTest::newRow("longer") << "size" << true;
-        QTest::newRow("touched") << "time" << true;
-        QTest::newRow("another file") << "other" << false;
-        QTest::newRow("through a link") << "link" << false;
-        QTest::newRow("gone") << "gone" << true;
-        QTest::newRow("a link to another file put in its place") << "swapped" << true;
-        QTest::newRow("the link it was stamped by aimed elsewhere") << "reaimed" << true;
-        QTest::newRow("the link it was stamped by gone") << "link gone" << true;
-        QTest::newRow("no stamp") << "none" << false;
-        QTest::newRow("grown past what is read") << "huge" << true;
-        QTest::newRow("past what is read, a link to another file put in its place") << "huge swapped" << true;
-        QTest::newRow("past what is read, untouched") << "huge untouched" << false;
-        QTest::newRow("missing, still missing") << "missing" << false;
-        QTest::newRow("missing, a link to another file put there") << "missing link" << true;
-        QTest::newRow("missing, a file made there") << "missing made" << true;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing") << "" << false << "same";
+        QTest::newRow("same bytes written again, same time") << "rewrite" << false << "same";
+        QTest::newRow("other bytes, same size and time") << "bytes" << true << "other bytes";
+        QTest::newRow("longer") << "size" << true << "other bytes";
+        QTest::newRow("touched") << "time" << true << "other bytes";
+        QTest::newRow("another file") << "other" << false << "leads elsewhere";
+        QTest::newRow("through a link") << "link" << false << "same";
+        QTest::newRow("gone") << "gone" << true << "gone";
+        QTest::newRow("a link to another file put in its place") << "swapped" << true << "leads elsewhere";
+        QTest::newRow("the link it was stamped by aimed elsewhere") << "reaimed" << true << "leads elsewhere";
+        QTest::newRow("the link it was stamped by gone") << "link gone" << true << "gone";
+        QTest::newRow("no stamp") << "none" << false << "";
+        QTest::newRow("grown past what is read") << "huge" << true << "other bytes";
+        QTest::newRow("past what is read, a link to another file put in its place")
+            << "huge swapped" << true << "leads elsewhere";
+        QTest::newRow("past what is read, untouched") << "huge untouched" << false << "same";
+        QTest::newRow("past what is read, rewritten in place, its time given back")
+            << "huge retimed" << true << "other bytes";
+        QTest::newRow("missing, still missing") << "missing" << false << "same";
+        QTest::newRow("missing, a link to another file put there")
+            << "missing link" << true << "leads elsewhere";
+        QTest::newRow("missing, a file made there") << "missing made" << true << "other file";
     }
     void aChangedFileIsToldFromItsStamp() {
         QFETCH(QString, change);
         QFETCH(bool, changed);
+        QFETCH(QString, reason);
         AppController c;
         QTemporaryDir dir;
         const QString path = dir.filePath("bar.kelm");
@@ -369,6 +396,7 @@ class TextFiles : public QObject {
             else if (change == "missing made")
                 QVERIFY(write(path, "{}"));
             QCOMPARE(c.fileChangedSince(asked, stamp), changed);
+            QCOMPARE(reasonText(asked, stamp), reason);
             return;
         }
         if (change == "rewrite" || change == "bytes" || change == "size")
@@ -398,8 +426,16 @@ class TextFiles : public QObject {
             QVERIFY(change == "swapped" ? QFile::rename(path, dir.filePath("bar.B.kelm"))
                                         : QFile::remove(alias));
             QVERIFY(QFile::link(other, asked));
+        } else if (change == "huge retimed") {
+            // One byte rewritten in place, of the same size, and the old modification time set back.
+            const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+            QTRY_VERIFY(changeTimeMovedPast(path));
+            QFile inPlace(path);
+            QVERIFY(inPlace.open(QIODevice::ReadWrite) && inPlace.seek(3) && inPlace.write("9") == 1);
+            QVERIFY(inPlace.setFileTime(modified, QFileDevice::FileModificationTime));
         }
         QCOMPARE(c.fileChangedSince(asked, stamp), changed);
+        QCOMPARE(reasonText(asked, stamp), reason);
     }
 
     // A stamp's text is read back only whole, as toText writes it.
@@ -407,6 +443,8 @@ class TextFiles : public QObject {
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("read");
         QTest::newRow("whole") << "" << true;
+        // Kept by an earlier version: read, its file then known by its bytes.
+        QTest::newRow("without statusChangedNs") << "statusChangedNs" << true;
         for (const char* key :
              {"name", "links", "path", "kind", "device", "inode", "size", "modifiedMs", "sha256"})
             QTest::addRow("without %s", key) << QString(key) << false;
@@ -427,7 +465,7 @@ class TextFiles : public QObject {
             FileStamp::fromText(QString::fromUtf8(QJsonDocument(object).toJson()));
         QCOMPARE(bool(back), read);
         if (back)
-            QVERIFY(back->sameFileAs(*stamp) && back->name == stamp->name);
+            QCOMPARE(stampChange(*back, *stamp), StampChange::Same);
     }
 
     void writesReplaceWholeFilesOrNothing() {

@@ -3,6 +3,7 @@
 #include "geometry/decoded_mesh.h"
 #include "operations/grid_size.h"
 #include "operations/json_numbers.h"
+#include "platform/disk_room.h"
 #include "platform/file_url.h"
 #include "platform/log_quote.h"
 
@@ -55,10 +56,12 @@ static void removeFolderWhenEmpty(const QString& folder) {
         qWarning() << "[Native] renderState prune: no se pudo limpiar carpeta" << folder;
 }
 
-bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
-                     const QList<StepGrid>& stepGrids, const PreviewCache& cache, QStringList* madeCopies,
-                     const std::function<void()>& betweenSteps) {
+SavedPreviews saveRenderState(const QString& documentPath, QJsonObject& ui, const QStringList& stepKeys,
+                              const QList<StepGrid>& stepGrids, const PreviewCache& cache,
+                              QStringList* madeCopies, const std::function<void()>& betweenSteps) {
     ui.remove(QStringLiteral("renderState"));
+    SavedPreviews saved;
+    saved.steps = stepKeys.size();
     // Only the saved steps are stored, each under the key the reopened engine gives it: step k reopens
     // with state id k + 1, whatever id it had in this run.
     QList<std::tuple<QString, QString, int>> stored; // document key, cache key, step
@@ -69,19 +72,27 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
             stored.append({previewCacheKey(quint64(step) + 1, *resolution), key, static_cast<int>(step)});
     }
     if (stored.isEmpty())
-        return true;
+        return saved;
 
     const QString folder = renderStatePath(documentPath);
     const QString documentName = QFileInfo(documentPath).fileName();
     const std::optional<FileAccess> access = documentAccess(documentPath);
     if (!makeRenderStateFolder(folder, access) || !QFileInfo(folder).isWritable()) {
         qWarning() << "[Native] renderState: no se pudo crear carpeta" << folder;
-        return false;
+        saved.whole = false;
+        return saved;
     }
     std::sort(stored.begin(), stored.end());
 
-    // A copy that fails (a full disk, a folder that refuses one file) leaves the save's warning.
-    bool allCopied = true;
+    // A copy that fails (a full disk, a folder that refuses one file) leaves the save's warning; a
+    // full disk is told by its name.
+    const auto copied = [&](const QString& copy, const QString& source) {
+        if (!copy.isEmpty())
+            return true;
+        saved.whole = false;
+        saved.diskFull = saved.diskFull || !diskHasRoomFor(folder, QFileInfo(source).size());
+        return false;
+    };
     QJsonArray entries;
     QStringList named; // the copies the description names, kept ones too
     for (const auto& [documentKey, cacheKey, step] : stored) {
@@ -102,10 +113,8 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         const QString stem = renderStateCopyStem(documentKey, documentName);
         const QString previewCopy =
             copyUnderSourceName(preview, folder, stem, QStringLiteral("preview"), madeCopies, previewRule);
-        if (previewCopy.isEmpty()) {
-            allCopied = false;
+        if (!copied(previewCopy, preview))
             continue;
-        }
         QString lightCopy;
         QString darkCopy;
         const QString light = QUrl(entry.lightMeshPath).toLocalFile();
@@ -131,8 +140,7 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
             const QString copy = copyUnderSourceName(file, folder, stem, QStringLiteral("mesh_%1").arg(index),
                                                      madeCopies, meshRule);
             ++index;
-            allCopied = allCopied && !copy.isEmpty();
-            whole = whole && !copy.isEmpty();
+            whole = copied(copy, file) && whole;
             if (!copy.isEmpty())
                 meshes.append(QJsonObject{
                     {QStringLiteral("materialId"), materialIdOf(mesh.value(QStringLiteral("materialId")))},
@@ -168,8 +176,9 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
         for (const QString& copy : std::as_const(named))
             if (!copy.isEmpty() && !giveAccess(copy, *access))
                 qWarning() << "[Native] renderState: no se pudieron fijar permisos" << copy;
+    saved.keptSteps = entries.size();
     if (entries.isEmpty())
-        return allCopied;
+        return saved;
 
     const QString documentFolder = QFileInfo(documentPath).absolutePath();
     ui.insert(
@@ -182,7 +191,7 @@ bool saveRenderState(const QString& documentPath, QJsonObject& ui, const QString
                     {QStringLiteral("document"), documentName},
                     {QStringLiteral("entries"), entries}});
     qInfo() << "[Native] renderState guardado:" << entries.size() << "entries" << folder;
-    return allCopied;
+    return saved;
 }
 
 // Deletes only copies this program made (by their names) that the new description does not name; the
