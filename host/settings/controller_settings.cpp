@@ -12,7 +12,27 @@
 #include <algorithm>
 #include <cmath>
 
-static constexpr QLatin1String kEditorDraftKey("stack/editorDraft");
+static constexpr QLatin1String kEditorDraftGroup("stack");
+static constexpr QLatin1String kEditorDraftName("editorDraft");
+
+// Slot 0 keeps the one key earlier versions read; slot n > 0 is "editorDraft<n + 1>" beside it.
+static QString editorDraftKey(int slot) {
+    const QString name = slot == 0 ? QString(kEditorDraftName) : kEditorDraftName + QString::number(slot + 1);
+    return QString(kEditorDraftGroup) + QLatin1Char('/') + name;
+}
+
+// The slot a key of the "stack" group names, or -1.
+static int editorDraftSlot(const QString& key) {
+    if (!key.startsWith(kEditorDraftName))
+        return -1;
+    const QStringView number = QStringView(key).mid(kEditorDraftName.size());
+    if (number.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    // only the spelling the writer gives: no sign, no leading zero
+    return ok && n >= 2 && QString::number(n) == number ? n - 1 : -1;
+}
 
 static double nonNegative(double value) {
     return std::isnan(value) || value < 0.0 ? 0.0 : value;
@@ -119,21 +139,39 @@ void ControllerSettings::save(const StoredSettings& v) {
     SettingsWriteFailures::sync(store);
 }
 
-bool ControllerSettings::saveStackEditorDraft(const QString& json) {
-    if (json.trimmed().isEmpty())
+bool ControllerSettings::saveStackEditorDraft(const QString& json, int slot) {
+    if (slot < 0 || json.trimmed().isEmpty())
         return false;
     NativeSettings store;
-    store.setValue(kEditorDraftKey, json);
+    store.setValue(editorDraftKey(slot), json);
     SettingsWriteFailures::sync(store);
     return true;
 }
 
-QString ControllerSettings::loadStackEditorDraft() {
-    return NativeSettings().value(kEditorDraftKey).toString();
+QString ControllerSettings::loadStackEditorDraft(int slot) {
+    if (slot < 0)
+        return {};
+    return NativeSettings().value(editorDraftKey(slot)).toString();
 }
 
-void ControllerSettings::clearStackEditorDraft() {
+void ControllerSettings::clearStackEditorDraft(int slot) {
+    if (slot < 0)
+        return;
     NativeSettings store;
-    store.remove(kEditorDraftKey);
+    store.remove(editorDraftKey(slot));
     SettingsWriteFailures::sync(store);
+}
+
+QList<int> ControllerSettings::storedEditorDraftSlots() {
+    NativeSettings store;
+    store.beginGroup(kEditorDraftGroup);
+    QList<int> found;
+    const QStringList keys = store.childKeys();
+    for (const QString& key : keys) {
+        const int slot = editorDraftSlot(key);
+        if (slot >= 0 && !store.value(key).toString().isEmpty())
+            found.append(slot);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }

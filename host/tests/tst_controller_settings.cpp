@@ -636,6 +636,29 @@ class ControllerSettings : public QObject {
         c.clearStackEditorDraft();
         QCOMPARE(c.loadStackEditorDraft(), QString());
     }
+
+    // Windows on one profile keep their drafts side by side; the first stays where earlier
+    // versions read it, and clearing one leaves the others.
+    void editorDraftSlots() {
+        AppController c;
+        QCOMPARE(c.storedEditorDraftSlots(), QList<int>{});
+        QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":3})"), 2));
+        QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":2})")));
+        QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":4})"), 1));
+        QVERIFY(!c.saveStackEditorDraft(QStringLiteral(R"({"cols":5})"), -1));
+        QCOMPARE(c.storedEditorDraftSlots(), (QList<int>{0, 1, 2}));
+        NativeStore store;
+        QCOMPARE(store.value("stack/editorDraft").toString(), QStringLiteral(R"({"cols":2})"));
+        QCOMPARE(store.value("stack/editorDraft2").toString(), QStringLiteral(R"({"cols":4})"));
+        c.clearStackEditorDraft();
+        QCOMPARE(c.storedEditorDraftSlots(), (QList<int>{1, 2}));
+        QCOMPARE(c.loadStackEditorDraft(), QString());
+        QCOMPARE(c.loadStackEditorDraft(1), QStringLiteral(R"({"cols":4})"));
+        QCOMPARE(c.loadStackEditorDraft(-1), QString());
+        c.clearStackEditorDraft(1);
+        c.clearStackEditorDraft(2);
+        QCOMPARE(c.storedEditorDraftSlots(), QList<int>{});
+    }
 };
 
 QTEST_GUILESS_MAIN(ControllerSettings)

@@ -5,6 +5,7 @@ import Brakmor
 import "../logic/matrix_file.mjs" as MatrixFile
 import "../logic/document_names.mjs" as Names
 import "../logic/file_paths.mjs" as Paths
+import "../editor/matrix_model.mjs" as Matrix
 
 // The user's files as the window handles them: saving (a project document with a stack, a matrix
 // file without), opening (into the editor, or rebuilding a document's history), the questions asked
@@ -50,6 +51,7 @@ Item {
     readonly property alias openFileConfirmDialog: openFileConfirm
     readonly property alias replaceFileConfirmDialog: replaceFileConfirm
     readonly property alias rebuildDialog: rebuild
+    readonly property alias keptDraftDialog: keptDraft
     readonly property alias saveMatrixDialog: saveMatrix
     readonly property alias openMatrixDialog: openMatrix
     readonly property alias loadDiagTickTimer: telemetry.heartbeat
@@ -307,9 +309,21 @@ Item {
             rebuild.open()
             return
         }
-        fillEditor(opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix)
+        const matrix = opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix
+        if (matrix === null) {
+            tellNoEditorMatrix(url)
+            return
+        }
+        fillEditor(matrix)
         markOpened(url, stamp)
         telemetry.endRead(read)
+    }
+
+    // A document whose stack is built from its layers: the editor keeps its own work and file, or
+    // "Save matrix" would offer the document's name for an unrelated design.
+    function tellNoEditorMatrix(url) {
+        console.warn("[Open] Sin matriz para el editor")
+        notice.showFailure(Language.tr("notice.no_editor_matrix", [Names.fileNameFromPath(url)]))
     }
 
     // Inputs first, the saved marker is set by the caller last. What the editor held can be undone.
@@ -319,10 +333,13 @@ Item {
         editor.bumpEditTick()
     }
 
+    // False when the stack holds no matrix the editor takes; the editor is left as it was then.
     function loadMatrixFromStackObject(stack) {
         const matrix = MatrixFile.readStackValue(stack)
-        if (matrix !== null)
-            fillEditor(matrix)
+        if (matrix === null)
+            return false
+        fillEditor(matrix)
+        return true
     }
 
     function takePendingRebuild() {
@@ -336,7 +353,10 @@ Item {
 
     function editPendingOnly() {
         const pending = takePendingRebuild()
-        loadMatrixFromStackObject(pending.stack)
+        if (!loadMatrixFromStackObject(pending.stack)) {
+            tellNoEditorMatrix(pending.url)
+            return
+        }
         markOpened(pending.url, pending.stamp)
         editor.markWorkKept()
     }
@@ -388,6 +408,19 @@ Item {
     function openNewFileOverlayWithoutPrompt() {
         bypassNewFilePrompt = true
         cards.toggleRibbonOverlay(cards.headerActions[0])
+    }
+
+    // A draft another window left beside the one the editor holds is offered once a start; the one
+    // shown stays stored either way.
+    function offerKeptDraft() {
+        const slot = editor.keptDraftBesideOwn()
+        const record = slot >= 0 ? editor.keptDraftRecord(slot) : null
+        if (record === null)
+            return
+        keptDraft.slot = slot
+        keptDraft.cols = Matrix.clampSide(record.cols)
+        keptDraft.rows = Matrix.clampSide(record.rows)
+        keptDraft.open()
     }
 
     // Escape on the rebuild question drops the rebuild it would have led to.
@@ -518,6 +551,18 @@ Item {
         width: 460
         onEditOnlyChosen: flows.editPendingOnly()
         onRebuildChosen: flows.replayPendingRebuild()
+    }
+
+    KeptDraftDialog {
+        id: keptDraft
+        objectName: "keptDraftDialog"
+        escapeStack: flows.escapeStack
+        width: 460
+        onShowChosen: {
+            close()
+            editor.restoreDraft(slot)
+        }
+        onLaterChosen: close()
     }
 
     Settings {
