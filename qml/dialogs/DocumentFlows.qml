@@ -296,22 +296,24 @@ Item {
             refuseOpen(url, Language.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
             return
         }
+        const hasOps = opened.kind === "document" && opened.hasOps
+        const matrix = hasOps ? null : (opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix)
+        // Nothing of such a file would replace the work: told before anything is asked.
+        if (!hasOps && matrix === null) {
+            tellNoEditorMatrix(url)
+            return
+        }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
         if (askFirst && (editor.holdsUnsavedWork() || hasStack())) {
             openAwaitingAnswer = url
             openFileConfirm.open()
             return
         }
-        if (opened.kind === "document" && opened.hasOps) {
+        if (hasOps) {
             pendingRebuildPath = url
             pendingRebuildStack = opened.stack
             pendingRebuildStamp = stamp
             rebuild.open()
-            return
-        }
-        const matrix = opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix
-        if (matrix === null) {
-            tellNoEditorMatrix(url)
             return
         }
         fillEditor(matrix)

@@ -454,11 +454,17 @@ DocumentsTestCase {
         verify(testSupport.writeFile(doc, JSON.stringify({
             version: 1, stack: stack, ops: data.ops ? [{ type: "twist", turns: 1, nx: 2, ny: 2, nz: 2 }] : [] })))
         setEditor(3, 2, [1, 2, 3, 4, 5, 6])
+        window.stackEditorDirty = true
         const nameBefore = window.currentMatrixFileName
-        const dirtyBefore = window.stackEditorDirty
         openFile(doc)
-        if (data.ops)
+        if (data.ops) {
+            // a rebuild would replace the work: that is asked first
+            answer(window.openFileConfirmDialog, "questionDiscard")
             answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
+        } else {
+            // nothing of it could replace the work, so nothing is asked
+            verify(!window.openFileConfirmDialog.visible)
+        }
         compare(window.stackMatrixColsInput, "3")
         compare(window.stackMatrixRowsInput, "2")
         compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
@@ -466,7 +472,7 @@ DocumentsTestCase {
         // document's, and the window tells why nothing was taken.
         compare(window.currentMatrixFileName, nameBefore)
         compare(window.currentMatrixFileSaved, false)
-        compare(window.stackEditorDirty, dirtyBefore)
+        compare(window.stackEditorDirty, true)
         compare(window.worksheetNotice, window.tr("notice.no_editor_matrix", ["capas.kelm"]))
         verify(window.worksheetNoticeVisible)
         verify(window.worksheetNotice.indexOf("capas.kelm") >= 0, window.worksheetNotice)
