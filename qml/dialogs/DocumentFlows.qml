@@ -5,7 +5,6 @@ import Brakmor
 import "../logic/matrix_file.mjs" as MatrixFile
 import "../logic/document_names.mjs" as Names
 import "../logic/file_paths.mjs" as Paths
-import "../editor/matrix_model.mjs" as Matrix
 
 // The user's files as the window handles them: saving (a project document with a stack, a matrix
 // file without), opening (into the editor, or rebuilding a document's history), the questions asked
@@ -416,12 +415,12 @@ Item {
     // shown stays stored either way.
     function offerKeptDraft() {
         const slot = editor.keptDraftBesideOwn()
-        const record = slot >= 0 ? editor.keptDraftRecord(slot) : null
-        if (record === null)
+        const size = slot >= 0 ? editor.keptDraftSize(slot) : null
+        if (size === null)
             return
         keptDraft.slot = slot
-        keptDraft.cols = Matrix.clampSide(record.cols)
-        keptDraft.rows = Matrix.clampSide(record.rows)
+        keptDraft.cols = size.cols
+        keptDraft.rows = size.rows
         keptDraft.open()
     }
 

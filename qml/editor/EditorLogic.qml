@@ -704,6 +704,11 @@ QtObject {
         }
         return -1
     }
+    // The columns and rows a stored draft restores to, or null when it cannot be read.
+    function keptDraftSize(slot) {
+        const draft = keptDraftRecord(slot)
+        return draft === null ? null : { cols: Matrix.clampSide(draft.cols), rows: Matrix.clampSide(draft.rows) }
+    }
     function keptDraftRecord(slot) {
         const parsed = JsonText.parseJsonText(controller.loadStackEditorDraft(slot))
         return parsed.ok && parsed.value !== null && typeof parsed.value === "object" && !Array.isArray(parsed.value)
