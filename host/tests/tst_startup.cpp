@@ -317,9 +317,25 @@ class Startup : public QObject {
         QVERIFY(a != XCB_WINDOW_NONE);
         const xcb_window_t b = startShown(second, connection, a);
         QVERIFY(b != XCB_WINDOW_NONE);
-        // The editor's canvas takes the right of the window; one cell high on the left, one low on the right.
-        QVERIFY(clickAt(connection, a, 0.64, 0.35));
-        QVERIFY(clickAt(connection, b, 0.88, 0.82));
+        // The editor's canvas takes the right of the window; one cell high on the left, one low on the
+        // right. A window keeps unsaved work in the settings a moment after the stroke: that tells the
+        // stroke was taken (a click before the first frame is laid out may not be, and is made again).
+        const auto paint = [&](xcb_window_t window, double fx, double fy, int drafts) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                if (!clickAt(connection, window, fx, fy))
+                    return false;
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < 5000) {
+                    if (storedDrafts(nativeFile).size() == drafts)
+                        return true;
+                    QTest::qWait(100);
+                }
+            }
+            return false;
+        };
+        QVERIFY(paint(a, 0.64, 0.35, 1));
+        QVERIFY(paint(b, 0.88, 0.82, 2));
 
         for (auto [program, window] : {std::pair{&first, a}, std::pair{&second, b}}) {
             askToClose(connection, window);
