@@ -131,6 +131,7 @@ ApplicationWindow {
     readonly property var saveMatrixDialog: documentFlows.saveMatrixDialog
     readonly property var openMatrixDialog: documentFlows.openMatrixDialog
     readonly property var rebuildFeatureTreeDialog: documentFlows.rebuildDialog
+    readonly property var keptDraftDialog: documentFlows.keptDraftDialog
     readonly property var loadDiagTickTimer: documentFlows.loadDiagTickTimer
 
     // worksheet and update check

@@ -159,16 +159,20 @@ void AppController::setUnits(const QString& value) {
         emit unitsChanged();
 }
 
-bool AppController::saveStackEditorDraft(const QString& json) {
-    return ControllerSettings::saveStackEditorDraft(json);
+bool AppController::saveStackEditorDraft(const QString& json, int slot) {
+    return ControllerSettings::saveStackEditorDraft(json, slot);
 }
 
-QString AppController::loadStackEditorDraft() const {
-    return ControllerSettings::loadStackEditorDraft();
+QString AppController::loadStackEditorDraft(int slot) const {
+    return ControllerSettings::loadStackEditorDraft(slot);
 }
 
-void AppController::clearStackEditorDraft() {
-    ControllerSettings::clearStackEditorDraft();
+void AppController::clearStackEditorDraft(int slot) {
+    ControllerSettings::clearStackEditorDraft(slot);
+}
+
+QList<int> AppController::storedEditorDraftSlots() const {
+    return ControllerSettings::storedEditorDraftSlots();
 }
 
 QString AppController::helpHtmlUrl(const QString& language) const {

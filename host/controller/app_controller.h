@@ -215,9 +215,11 @@ class AppController : public QObject, private SettingsWriter {
     // and time; an earlier request still running is dropped.
     Q_INVOKABLE void requestUpdateReply(const QString& url) { update_.start(url); }
     Q_INVOKABLE void restoreDefaultStackConfig() { stack_.restoreDefaultStackConfig(); }
-    Q_INVOKABLE bool saveStackEditorDraft(const QString& json);
-    Q_INVOKABLE QString loadStackEditorDraft() const;
-    Q_INVOKABLE void clearStackEditorDraft();
+    // The editor's drafts by slot (0, the one every start restores, when none is given).
+    Q_INVOKABLE bool saveStackEditorDraft(const QString& json, int slot = 0);
+    Q_INVOKABLE QString loadStackEditorDraft(int slot = 0) const;
+    Q_INVOKABLE void clearStackEditorDraft(int slot = 0);
+    Q_INVOKABLE QList<int> storedEditorDraftSlots() const;
     Q_INVOKABLE void resetStackMatrixConfig() { stack_.resetStackMatrixConfig(); }
     Q_INVOKABLE void retranslateHistoryLabels() { history_.retranslateHistoryLabels(); }
     Q_INVOKABLE QString helpHtmlUrl(const QString& language) const;

@@ -113,21 +113,39 @@ void ControllerSettings::save(const StoredSettings& v) {
     SettingsWriteFailures::sync(store);
 }
 
-bool ControllerSettings::saveStackEditorDraft(const QString& json) {
-    if (json.trimmed().isEmpty())
+bool ControllerSettings::saveStackEditorDraft(const QString& json, int slot) {
+    if (slot < 0 || json.trimmed().isEmpty())
         return false;
     NativeSettings store;
-    store.setValue(native_keys::editorDraft, json);
+    store.setValue(native_keys::editorDraftKey(slot), json);
     SettingsWriteFailures::sync(store);
     return true;
 }
 
-QString ControllerSettings::loadStackEditorDraft() {
-    return NativeSettings().value(native_keys::editorDraft).toString();
+QString ControllerSettings::loadStackEditorDraft(int slot) {
+    if (slot < 0)
+        return {};
+    return NativeSettings().value(native_keys::editorDraftKey(slot)).toString();
 }
 
-void ControllerSettings::clearStackEditorDraft() {
+void ControllerSettings::clearStackEditorDraft(int slot) {
+    if (slot < 0)
+        return;
     NativeSettings store;
-    store.remove(native_keys::editorDraft);
+    store.remove(native_keys::editorDraftKey(slot));
     SettingsWriteFailures::sync(store);
+}
+
+QList<int> ControllerSettings::storedEditorDraftSlots() {
+    NativeSettings store;
+    store.beginGroup(QStringLiteral("stack"));
+    QList<int> found;
+    const QStringList keys = store.childKeys();
+    for (const QString& key : keys) {
+        const int slot = native_keys::editorDraftSlot(QStringLiteral("stack/") + key);
+        if (slot >= 0 && !store.value(key).toString().isEmpty())
+            found.append(slot);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }

@@ -4,6 +4,7 @@
 #include "operations/operation_parameters.h"
 #include "operations/stack_config.h"
 
+#include <QList>
 #include <QString>
 
 // Every key of the native settings store, as the controller's parts hold them.
@@ -27,7 +28,11 @@ class ControllerSettings {
     static QString defaultRecipePath();
     static void save(const StoredSettings& values);
 
-    static bool saveStackEditorDraft(const QString& json);
-    static QString loadStackEditorDraft();
-    static void clearStackEditorDraft();
+    // Drafts by slot: slot 0 is the key every start restores; the others keep the unsaved work of
+    // windows on the same settings whose slot another window had taken. A negative slot holds none.
+    static bool saveStackEditorDraft(const QString& json, int slot = 0);
+    static QString loadStackEditorDraft(int slot = 0);
+    static void clearStackEditorDraft(int slot = 0);
+    // The slots that hold a draft, lowest first.
+    static QList<int> storedEditorDraftSlots();
 };

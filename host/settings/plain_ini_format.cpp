@@ -421,10 +421,10 @@ bool PlainIniFormat::isText(QByteArrayView bytes) {
     return read || !unread;
 }
 
-bool PlainIniFormat::isTextOf(QByteArrayView bytes, const QStringList& keys) {
+bool PlainIniFormat::isTextOf(QByteArrayView bytes, const std::function<bool(const QString&)>& isKey) {
     return isPlainText(bytes) && forEachKeyedLine(bytes, [&](const ReadLine& line, const QString& key) {
                return line.kind == ReadLine::Kind::Section ||
-                      (line.kind == ReadLine::Kind::Entry && keys.contains(key, PlainIniFormat::keyCase));
+                      (line.kind == ReadLine::Kind::Entry && isKey(key));
            });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -30,9 +32,9 @@ class PlainIniFormat {
     // comments and blanks. The reader skips the other lines; a text of only such lines (a JSON
     // document, prose) is some other file.
     static bool isText(QByteArrayView bytes);
-    // Whether the bytes are settings text of nothing but the given keys ("group/key"): every line a
-    // section, an entry of one of them, a comment or blank.
-    static bool isTextOf(QByteArrayView bytes, const QStringList& keys);
+    // Whether the bytes are settings text of nothing but keys ("group/key") that isKey takes: every
+    // line a section, an entry of one of them, a comment or blank.
+    static bool isTextOf(QByteArrayView bytes, const std::function<bool(const QString&)>& isKey);
     // The keys ("group/key") and plain texts of an INI text.
     static QSettings::SettingsMap parse(QByteArrayView text);
     // The INI text of the map's plain values; other values (lists, invalid ones) are not written.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QLatin1String>
-#include <QStringList>
+#include <QString>
 
 // The keys of the native settings store, as the controller reads and writes them.
 namespace native_keys {
@@ -44,6 +44,15 @@ inline constexpr QLatin1String all[] = {defaultWidthMm,
                                         editorDraft};
 } // namespace native_keys
 
-// Every key this program keeps in its settings files ("group/key"): the native store's, the language
-// and units, and the interface's own.
-QStringList programSettingsKeys();
+namespace native_keys {
+// The stored editor draft of a window: slot 0 keeps the one key earlier versions read, slot n > 0 is
+// "stack/editorDraft<n + 1>" beside it.
+QString editorDraftKey(int slot);
+// The slot a key ("group/key") names, or -1; only the spelling editorDraftKey gives.
+int editorDraftSlot(const QString& key);
+} // namespace native_keys
+
+// Whether a key ("group/key", compared as the settings files compare keys) is one this program keeps
+// in its settings files: the native store's and its draft slots, the language and units, and the
+// interface's own.
+bool isProgramSettingsKey(const QString& key);

@@ -21,7 +21,7 @@ QString notSettingsTextBecause(const QString& path) {
         return now.exists() && !now.isFile() ? QStringLiteral("no regular file") : QString();
     }
     const std::optional<QByteArray> bytes = readUpTo(file, PlainIniFormat::kMaxBytes);
-    const bool text = bytes && (info.isSymLink() ? PlainIniFormat::isTextOf(*bytes, programSettingsKeys())
+    const bool text = bytes && (info.isSymLink() ? PlainIniFormat::isTextOf(*bytes, isProgramSettingsKey)
                                                  : PlainIniFormat::isText(*bytes));
     if (!text)
         return QStringLiteral("no settings text");

@@ -699,6 +699,45 @@ class ControllerSettings : public QObject {
         c.clearStackEditorDraft();
         QCOMPARE(c.loadStackEditorDraft(), QString());
     }
+
+    // Windows on one profile keep their drafts side by side; the first stays where earlier
+    // versions read it, and clearing one leaves the others.
+    void editorDraftSlots() {
+        AppController c;
+        QCOMPARE(c.storedEditorDraftSlots(), QList<int>{});
+        QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":3})"), 2));
+        QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":2})")));
+        QVERIFY(c.saveStackEditorDraft(QStringLiteral(R"({"cols":4})"), 1));
+        QVERIFY(!c.saveStackEditorDraft(QStringLiteral(R"({"cols":5})"), -1));
+        QCOMPARE(c.storedEditorDraftSlots(), (QList<int>{0, 1, 2}));
+        NativeStore store;
+        QCOMPARE(store.value("stack/editorDraft").toString(), QStringLiteral(R"({"cols":2})"));
+        QCOMPARE(store.value("stack/editorDraft2").toString(), QStringLiteral(R"({"cols":4})"));
+        c.clearStackEditorDraft();
+        QCOMPARE(c.storedEditorDraftSlots(), (QList<int>{1, 2}));
+        QCOMPARE(c.loadStackEditorDraft(), QString());
+        QCOMPARE(c.loadStackEditorDraft(1), QStringLiteral(R"({"cols":4})"));
+        QCOMPARE(c.loadStackEditorDraft(-1), QString());
+        // Through a link, the draft slots are keys of the program like the first one.
+        const QString file = store.fileName();
+        const QString target = file + QStringLiteral(".target");
+        QFile::remove(target);
+        QVERIFY(QFile::rename(file, target));
+        QVERIFY(QFile::link(target, file));
+        const auto unlink = qScopeGuard([&] {
+            QFile::remove(file);
+            QFile::rename(target, file);
+        });
+        {
+            AppController linked;
+            QCOMPARE(linked.setAsideSettingsFiles(), QVariantList());
+            QCOMPARE(linked.storedEditorDraftSlots(), (QList<int>{1, 2}));
+        }
+        c.clearStackEditorDraft(1);
+        c.clearStackEditorDraft(2);
+        QCOMPARE(c.storedEditorDraftSlots(), QList<int>{});
+        QVERIFY(QFileInfo(file).isSymLink());
+    }
 };
 
 QTEST_GUILESS_MAIN(ControllerSettings)

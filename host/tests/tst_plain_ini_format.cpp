@@ -39,6 +39,10 @@ QVariantMap plainValues() {
 }
 } // namespace
 
+static std::function<bool(const QString&)> oneOf(const QStringList& keys) {
+    return [keys](const QString& key) { return keys.contains(key, PlainIniFormat::keyCase); };
+}
+
 class PlainIniFormatTest : public QObject {
     Q_OBJECT
 
@@ -202,7 +206,7 @@ class PlainIniFormatTest : public QObject {
         const QStringList keys =
             plainValues().keys() + QStringList{"stack/defaultWidthMm", "stack/defaultLayers", "a/b", "a/c"};
         QCOMPARE(PlainIniFormat::isText(bytes), own);
-        QCOMPARE(PlainIniFormat::isTextOf(bytes, keys), linked);
+        QCOMPARE(PlainIniFormat::isTextOf(bytes, oneOf(keys)), linked);
         QBuffer device(&bytes);
         QVERIFY(device.open(QIODevice::ReadOnly));
         QSettings::SettingsMap map;
@@ -227,7 +231,7 @@ class PlainIniFormatTest : public QObject {
         const QSettings::SettingsMap read = PlainIniFormat::parse(text);
         QVERIFY(!read.isEmpty());
         const QByteArray written = PlainIniFormat::compose(read);
-        QVERIFY2(PlainIniFormat::isTextOf(written, read.keys()), written.constData());
+        QVERIFY2(PlainIniFormat::isTextOf(written, oneOf(read.keys())), written.constData());
         QCOMPARE(linesOf(PlainIniFormat::parse(written)), linesOf(read));
         QCOMPARE(PlainIniFormat::compose(PlainIniFormat::parse(written)), written);
     }

@@ -4,7 +4,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -33,8 +39,9 @@ QByteArray windowName(xcb_connection_t* c, xcb_window_t window) {
                       xcb_get_property_value_length(reply.get()));
 }
 
-// The viewable top-level window with that title, or none.
-xcb_window_t findShownWindow(xcb_connection_t* c, const QByteArray& title) {
+// The viewable top-level window with that title, or none; `other` is passed by.
+xcb_window_t findShownWindow(xcb_connection_t* c, const QByteArray& title,
+                             xcb_window_t other = XCB_WINDOW_NONE) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr),
                                           &std::free);
@@ -45,7 +52,7 @@ xcb_window_t findShownWindow(xcb_connection_t* c, const QByteArray& title) {
         XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr),
             &std::free);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+        if (children[i] != other && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
             windowName(c, children[i]) == title)
             return children[i];
     }
@@ -65,6 +72,43 @@ void askToClose(xcb_connection_t* c, xcb_window_t window) {
     xcb_flush(c);
 }
 
+// A real click at a fraction of the window's size, the window raised first (no window manager
+// stacks them); xdotool is what a person's pointer is to the X server.
+bool clickAt(xcb_connection_t* c, xcb_window_t window, double fx, double fy) {
+    XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+    if (!geometry)
+        return false;
+    const QString id = QString::number(window);
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"windowraise", id, "mousemove", "--window", id, QString::number(int(geometry->width * fx)),
+                   QString::number(int(geometry->height * fy)), "click", "1"});
+    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+}
+
+// The editor drafts the settings hold, by key.
+QMap<QString, QJsonObject> storedDrafts(const QString& nativeFile) {
+    QSettings store(nativeFile, QSettings::IniFormat);
+    store.beginGroup(QStringLiteral("stack"));
+    QMap<QString, QJsonObject> drafts;
+    const QStringList keys = store.childKeys();
+    for (const QString& key : keys)
+        if (key.startsWith(QStringLiteral("editorDraft")))
+            drafts.insert(key, QJsonDocument::fromJson(store.value(key).toString().toUtf8()).object());
+    return drafts;
+}
+
+// The cells a draft holds of the material a click paints.
+QSet<int> paintedCells(const QJsonObject& draft) {
+    QSet<int> painted;
+    const QJsonArray cells = draft.value(QStringLiteral("cells")).toArray();
+    for (int i = 0; i < cells.size(); ++i)
+        if (cells.at(i).toInt() == 1)
+            painted.insert(i);
+    return painted;
+}
+
 QProcessEnvironment programEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -73,6 +117,43 @@ QProcessEnvironment programEnvironment() {
     return env;
 }
 } // namespace
+
+// The test's display; the server resets once its last client has gone (an earlier test's), which
+// takes a moment.
+xcb_connection_t* connectToDisplay() {
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(connection))
+            return connection;
+        xcb_disconnect(connection);
+        if (waited.elapsed() > 10000)
+            return nullptr;
+        QTest::qWait(100);
+    }
+}
+
+// Starts the program and waits for its window (not `other`); none when it did not show one.
+xcb_window_t startShown(QProcess& program, xcb_connection_t* c, xcb_window_t other = XCB_WINDOW_NONE) {
+    program.setProcessEnvironment(programEnvironment());
+    program.start(QStringLiteral(BRAKMOR_EXECUTABLE), {});
+    if (!program.waitForStarted(10000))
+        return XCB_WINDOW_NONE;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QElapsedTimer clock;
+    clock.start();
+    while (window == XCB_WINDOW_NONE && clock.elapsed() < 30000 && program.state() == QProcess::Running) {
+        program.waitForFinished(100);
+        window = findShownWindow(c, "Tarsquell", other);
+    }
+    if (window == XCB_WINDOW_NONE) {
+        qWarning().noquote() << program.readAllStandardError();
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    return window;
+}
 
 class Startup : public QObject {
     Q_OBJECT
@@ -171,18 +252,8 @@ class Startup : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocked);
         }
-        // The server resets once its last client has gone (the previous row's); it takes a moment.
-        xcb_connection_t* connection = nullptr;
-        QElapsedTimer waited;
-        waited.start();
-        while (true) {
-            connection = xcb_connect(nullptr, nullptr);
-            if (!xcb_connection_has_error(connection) || waited.elapsed() > 10000)
-                break;
-            xcb_disconnect(connection);
-            QTest::qWait(100);
-        }
-        QVERIFY2(connection && !xcb_connection_has_error(connection), "no X display");
+        xcb_connection_t* connection = connectToDisplay();
+        QVERIFY2(connection, "no X display");
         const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(connection, &xcb_disconnect);
 
         QProcess program;
@@ -226,6 +297,68 @@ class Startup : public QObject {
                 QDir(folder).entryList({QFileInfo(file).fileName() + ".set-aside-*"}, QDir::System).size(),
                 1);
         QFile::remove(blocked);
+    }
+
+    // Two windows on one profile, each painting a cell of its own, closed one after the other: the
+    // second close keeps the first's unsaved work beside its own, and the next start keeps both.
+    void twoWindowsKeepEachOthersDrafts() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed");
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QDir(config).removeRecursively();
+        const QString nativeFile = config + QStringLiteral("/Brakmor/Native.conf");
+        xcb_connection_t* connection = connectToDisplay();
+        QVERIFY2(connection, "no X display");
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(connection, &xcb_disconnect);
+
+        QProcess first;
+        QProcess second;
+        const xcb_window_t a = startShown(first, connection);
+        QVERIFY(a != XCB_WINDOW_NONE);
+        const xcb_window_t b = startShown(second, connection, a);
+        QVERIFY(b != XCB_WINDOW_NONE);
+        // The editor's canvas takes the right of the window; one cell high on the left, one low on the
+        // right. A window keeps unsaved work in the settings a moment after the stroke: that tells the
+        // stroke was taken (a click before the first frame is laid out may not be, and is made again).
+        const auto paint = [&](xcb_window_t window, double fx, double fy, int drafts) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                if (!clickAt(connection, window, fx, fy))
+                    return false;
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < 5000) {
+                    if (storedDrafts(nativeFile).size() == drafts)
+                        return true;
+                    QTest::qWait(100);
+                }
+            }
+            return false;
+        };
+        QVERIFY(paint(a, 0.64, 0.35, 1));
+        QVERIFY(paint(b, 0.88, 0.82, 2));
+
+        for (auto [program, window] : {std::pair{&first, a}, std::pair{&second, b}}) {
+            askToClose(connection, window);
+            QVERIFY(program->waitForFinished(20000));
+            QCOMPARE(program->exitCode(), 0);
+        }
+        const QMap<QString, QJsonObject> drafts = storedDrafts(nativeFile);
+        QCOMPARE(drafts.keys(), (QStringList{"editorDraft", "editorDraft2"}));
+        const QSet<int> paintedFirst = paintedCells(drafts.value("editorDraft"));
+        const QSet<int> paintedSecond = paintedCells(drafts.value("editorDraft2"));
+        QVERIFY(!paintedFirst.isEmpty() && !paintedSecond.isEmpty());
+        QVERIFY(!paintedFirst.intersects(paintedSecond));
+        // the key every start restores keeps its record as before
+        QCOMPARE(drafts.value("editorDraft").value("cells").toArray().size(), 40 * 40);
+
+        // The next start shows one and offers the other; closing it unanswered keeps both.
+        QProcess next;
+        const xcb_window_t c = startShown(next, connection);
+        QVERIFY(c != XCB_WINDOW_NONE);
+        askToClose(connection, c);
+        QVERIFY(next.waitForFinished(20000));
+        QCOMPARE(next.exitCode(), 0);
+        QCOMPARE(storedDrafts(nativeFile), drafts);
     }
 };
 

@@ -190,7 +190,7 @@ QtObject {
             if (ok) {
                 editor.markWorkKept()
                 editor.releaseHostMatrix()
-                c.clearStackEditorDraft()
+                editor.dropOwnDraft()
                 closeRibbonOverlay()
                 stackCreated()
             }

@@ -50,6 +50,7 @@ Item {
     readonly property alias openFileConfirmDialog: openFileConfirm
     readonly property alias replaceFileConfirmDialog: replaceFileConfirm
     readonly property alias rebuildDialog: rebuild
+    readonly property alias keptDraftDialog: keptDraft
     readonly property alias saveMatrixDialog: saveMatrix
     readonly property alias openMatrixDialog: openMatrix
     readonly property alias loadDiagTickTimer: telemetry.heartbeat
@@ -294,22 +295,36 @@ Item {
             refuseOpen(url, Language.tr("notice.reason_matrix_too_wide", [wide.field, String(wide.count), String(maxSide)]))
             return
         }
+        const hasOps = opened.kind === "document" && opened.hasOps
+        const matrix = hasOps ? null : (opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix)
+        // Nothing of such a file would replace the work: told before anything is asked.
+        if (!hasOps && matrix === null) {
+            tellNoEditorMatrix(url)
+            return
+        }
         // Opening replaces the editor's matrix (a rebuild the whole history): ask first.
         if (askFirst && (editor.holdsUnsavedWork() || hasStack())) {
             openAwaitingAnswer = url
             openFileConfirm.open()
             return
         }
-        if (opened.kind === "document" && opened.hasOps) {
+        if (hasOps) {
             pendingRebuildPath = url
             pendingRebuildStack = opened.stack
             pendingRebuildStamp = stamp
             rebuild.open()
             return
         }
-        fillEditor(opened.kind === "document" ? MatrixFile.readStackValue(opened.stack) : opened.matrix)
+        fillEditor(matrix)
         markOpened(url, stamp)
         telemetry.endRead(read)
+    }
+
+    // A document whose stack is built from its layers: the editor keeps its own work and file, or
+    // "Save matrix" would offer the document's name for an unrelated design.
+    function tellNoEditorMatrix(url) {
+        console.warn("[Open] Sin matriz para el editor")
+        notice.showFailure(Language.tr("notice.no_editor_matrix", [Names.fileNameFromPath(url)]))
     }
 
     // Inputs first, the saved marker is set by the caller last. What the editor held can be undone.
@@ -319,10 +334,13 @@ Item {
         editor.bumpEditTick()
     }
 
+    // False when the stack holds no matrix the editor takes; the editor is left as it was then.
     function loadMatrixFromStackObject(stack) {
         const matrix = MatrixFile.readStackValue(stack)
-        if (matrix !== null)
-            fillEditor(matrix)
+        if (matrix === null)
+            return false
+        fillEditor(matrix)
+        return true
     }
 
     function takePendingRebuild() {
@@ -336,7 +354,10 @@ Item {
 
     function editPendingOnly() {
         const pending = takePendingRebuild()
-        loadMatrixFromStackObject(pending.stack)
+        if (!loadMatrixFromStackObject(pending.stack)) {
+            tellNoEditorMatrix(pending.url)
+            return
+        }
         markOpened(pending.url, pending.stamp)
         editor.markWorkKept()
     }
@@ -388,6 +409,19 @@ Item {
     function openNewFileOverlayWithoutPrompt() {
         bypassNewFilePrompt = true
         cards.toggleRibbonOverlay(cards.headerActions[0])
+    }
+
+    // A draft another window left beside the one the editor holds is offered once a start; the one
+    // shown stays stored either way.
+    function offerKeptDraft() {
+        const slot = editor.keptDraftBesideOwn()
+        const size = slot >= 0 ? editor.keptDraftSize(slot) : null
+        if (size === null)
+            return
+        keptDraft.slot = slot
+        keptDraft.cols = size.cols
+        keptDraft.rows = size.rows
+        keptDraft.open()
     }
 
     // Escape on the rebuild question drops the rebuild it would have led to.
@@ -518,6 +552,18 @@ Item {
         width: 460
         onEditOnlyChosen: flows.editPendingOnly()
         onRebuildChosen: flows.replayPendingRebuild()
+    }
+
+    KeptDraftDialog {
+        id: keptDraft
+        objectName: "keptDraftDialog"
+        escapeStack: flows.escapeStack
+        width: 460
+        onShowChosen: {
+            close()
+            editor.restoreDraft(slot)
+        }
+        onLaterChosen: close()
     }
 
     Settings {

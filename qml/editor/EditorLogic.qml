@@ -47,6 +47,11 @@ QtObject {
     property var stackMatrixTouched: null
     property bool stackEditorDirty: false
     property bool stackEditorDraftRestored: false
+    // The stored draft this window writes (-1 before it writes or restores one) and the text it last
+    // put or found there. Every window on the same settings shares the store: a window writes only
+    // into a slot that is free or still holds its own text, so none replaces another's unsaved work.
+    property int draftSlot: -1
+    property string draftSlotText: ""
     property bool stackClearConfirm: false
     // The editor was cleared through the new-stack question's Discard, or holds a file's matrix, while
     // the host held this matrix: opening the stack card keeps the editor until the host holds another.
@@ -673,16 +678,55 @@ QtObject {
     function restoreStackEditorDraftIfAny() {
         if (!controllerReady)
             return
-        const stored = controller.loadStackEditorDraft()
+        const slots = storedDraftSlots()
+        for (let i = 0; i < slots.length; ++i) {
+            if (restoreDraft(slots[i]))
+                return
+        }
+    }
+
+    function storedDraftSlots() {
+        const slots = controller.storedEditorDraftSlots()
+        const list = []
+        for (let i = 0; i < slots.length; ++i)
+            list.push(slots[i])
+        return list
+    }
+
+    // A stored draft beside the one this window holds, left by another window: its slot, or -1.
+    function keptDraftBesideOwn() {
+        if (!controllerReady)
+            return -1
+        const slots = storedDraftSlots()
+        for (let i = 0; i < slots.length; ++i) {
+            if (slots[i] !== draftSlot)
+                return slots[i]
+        }
+        return -1
+    }
+    // The columns and rows a stored draft restores to, or null when it cannot be read.
+    function keptDraftSize(slot) {
+        const draft = keptDraftRecord(slot)
+        return draft === null ? null : { cols: Matrix.clampSide(draft.cols), rows: Matrix.clampSide(draft.rows) }
+    }
+    function keptDraftRecord(slot) {
+        const parsed = JsonText.parseJsonText(controller.loadStackEditorDraft(slot))
+        return parsed.ok && parsed.value !== null && typeof parsed.value === "object" && !Array.isArray(parsed.value)
+                ? parsed.value : null
+    }
+
+    // Puts the draft of that slot into the editor, which then writes its work there; false when the
+    // slot holds none that can be read.
+    function restoreDraft(slot) {
+        const stored = controller.loadStackEditorDraft(slot)
         if (stored.length === 0)
-            return
-        const parsed = JsonText.parseJsonText(stored)
-        const draft = parsed.ok ? parsed.value : null
-        if (draft === null || typeof draft !== "object" || Array.isArray(draft)) {
+            return false
+        const draft = keptDraftRecord(slot)
+        if (draft === null) {
             // A draft that cannot be read would fail at every start: drop it and keep the defaults.
-            console.warn("[Draft] unreadable editor draft dropped: " + (parsed.ok ? "not an object" : parsed.error))
-            controller.clearStackEditorDraft()
-            return
+            console.warn("[Draft] unreadable editor draft dropped")
+            controller.clearStackEditorDraft(slot)
+            return false
         }
         const cols = Matrix.clampSide(draft.cols)
         const rows = Matrix.clampSide(draft.rows)
@@ -695,6 +739,8 @@ QtObject {
             setLengthInput("stackWidthInput", Number(draft.widthMm), 1)
         if (Number(draft.lengthMm) > 0)
             setLengthInput("stackLengthInput", Number(draft.lengthMm), 1)
+        draftSlot = slot
+        draftSlotText = stored
         // Saved nowhere but in the settings: every question before replacing the editor asks for it.
         stackEditorDraftRestored = true
         // What the editor showed before the draft came back is no work of the user's: nothing to undo.
@@ -702,6 +748,7 @@ QtObject {
         pendingUndo = null
         stackMatrixUndoStack = []
         stackMatrixRedoStack = []
+        return true
     }
 
     // The work as millimetres and cells, whatever unit or decimals the fields show; read only. A field
@@ -726,7 +773,7 @@ QtObject {
         if (!controllerReady)
             return
         draftTimer.stop()
-        controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
+        writeOwnDraft()
         // the work lives on in the draft alone
         stackEditorDraftRestored = true
         stackEditorDirty = false
@@ -737,7 +784,36 @@ QtObject {
     // a stack the close asks, and a discard must not leave the work behind). It stays unsaved work.
     function writeDraftOfUnsavedWork() {
         if (controllerReady && stackEditorDirty && controller.historyStepCount === 0)
-            controller.saveStackEditorDraft(JSON.stringify(matrixRecord()))
+            writeOwnDraft()
+    }
+
+    // The slot still holds this window's text, or nothing: another window has not written there.
+    function draftSlotStillOwn() {
+        if (draftSlot < 0)
+            return false
+        const stored = controller.loadStackEditorDraft(draftSlot)
+        return stored === "" || stored === draftSlotText
+    }
+    function freeDraftSlot() {
+        const used = storedDraftSlots()
+        let slot = 0
+        while (used.indexOf(slot) >= 0)
+            slot += 1
+        return slot
+    }
+    function writeOwnDraft() {
+        const text = JSON.stringify(matrixRecord())
+        if (!draftSlotStillOwn())
+            draftSlot = freeDraftSlot()
+        if (controller.saveStackEditorDraft(text, draftSlot))
+            draftSlotText = text
+    }
+    // Only this window's own draft goes: another window's stays for the next start.
+    function dropOwnDraft() {
+        if (draftSlot >= 0 && controller.loadStackEditorDraft(draftSlot) === draftSlotText)
+            controller.clearStackEditorDraft(draftSlot)
+        draftSlot = -1
+        draftSlotText = ""
     }
 
     // The stored draft holds the editor's unsaved work or nothing: once the work is made into a
@@ -747,8 +823,8 @@ QtObject {
         if (holdsUnsavedWork())
             return
         draftTimer.stop()
-        if (controllerReady && controller.loadStackEditorDraft() !== "")
-            controller.clearStackEditorDraft()
+        if (controllerReady)
+            dropOwnDraft()
     }
     onStackEditorDraftRestoredChanged: dropDraftOfKeptWork()
     // Restarted by every change (a brush stroke only restarts it); the write waits for a pause.
@@ -777,7 +853,7 @@ QtObject {
         const rows = stackMatrixRows()
         if (controllerReady) {
             controller.restoreDefaultStackConfig()
-            controller.clearStackEditorDraft()
+            dropOwnDraft()
         }
         syncStackInputsFromController()
         setSize(cols, rows)

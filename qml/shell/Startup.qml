@@ -31,8 +31,10 @@ QtObject {
                 break
             }
         }
-        if (Qt.isQtObject(Controller))
+        if (Qt.isQtObject(Controller)) {
             editor.restoreStackEditorDraftIfAny()
+            documents.offerKeptDraft()
+        }
         updateCheck.checkForUpdate()
         tellSettingsCheck()
     }

@@ -50,7 +50,9 @@ TestCase {
     function resetController() {
         if (appController.historyStepCount > 0)
             verify(appController.discardCurrentStack())
-        appController.clearStackEditorDraft()
+        const drafts = appController.storedEditorDraftSlots()
+        for (let i = 0; i < drafts.length; ++i)
+            appController.clearStackEditorDraft(drafts[i])
         appController.setResolutionForNewStack(0)
         appController.language = "es"
         appController.units = "metric"

@@ -332,8 +332,8 @@ WindowTestCase {
         window.initStackMatrixCells()
         window.stackWidthInput = data.width
         window.stackMatrixCellThicknessInput = data.thickness
+        window.persistStackEditorDraft()
         window.stackEditorDirty = true
-        appController.saveStackEditorDraft("{\"cols\":4}")
 
         child("stackCreateButton").clicked()
         compare(window.operationBusy, true)

@@ -79,8 +79,8 @@ DocumentsTestCase {
 
     function test_new_stack_discard_editor_only() {
         setEditor(2, 2, [5, 5, 5, 5])
+        window.persistStackEditorDraft()
         window.stackEditorDirty = true
-        appController.saveStackEditorDraft("{\"cols\": 2}")
         newStack()
         answer(window.newFileConfirmDialog, "questionDiscard")
         compare(window.stackEditorDirty, false)

@@ -226,13 +226,17 @@ WindowTestCase {
         window.stackMatrixPushUndo()
         window.stackMatrixBrushLine(-1, 0)
         window.stackMatrixCellThicknessInput = "0.5"
-        appController.saveStackEditorDraft("{\"cols\":2}")
+        window.persistStackEditorDraft()
+        // another window's draft beside it is not this editor's to clear
+        appController.saveStackEditorDraft("{\"cols\":3}", 1)
         window.resetStackEditorToDefaults()
         compare(window.stackMatrixCols(), 60)
         compare(window.stackMatrixRows(), 30)
         verify(window.stackMatrixCells.every(function (c) { return c === 2 }))
         compare(window.stackMatrixCellThicknessInput, "0.5")
         compare(appController.loadStackEditorDraft(), "")
+        compare(appController.loadStackEditorDraft(1), "{\"cols\":3}")
+        appController.clearStackEditorDraft(1)
         verify(!window.stackEditorDirty)
         window.stackMatrixUndo()
         verify(window.stackMatrixCells.some(function (c) { return c !== 2 }))

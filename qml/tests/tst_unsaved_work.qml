@@ -57,6 +57,80 @@ DocumentsTestCase {
         }
     }
 
+    function draftText(cells) {
+        return JSON.stringify({ cols: 2, rows: 2, cellThicknessMm: 1, widthMm: 40, lengthMm: 200, cells: cells })
+    }
+
+    // Windows on one profile share the stored drafts: a window whose draft another window replaced
+    // writes its own beside it, and clears only its own.
+    function test_a_draft_another_window_wrote_is_kept_data() {
+        return [
+            { tag: "at the close", road: "close" },
+            { tag: "after a pause in the work", road: "pause" }
+        ]
+    }
+    function test_a_draft_another_window_wrote_is_kept(data) {
+        setEditor(2, 2, [1, 2, 1, 2], "40.0", "200.0", "1.00")
+        window.persistStackEditorDraft()
+        compare(appController.loadStackEditorDraft(), draftText([1, 2, 1, 2]))
+        const other = draftText([3, 3, 3, 3])
+        appController.saveStackEditorDraft(other)
+        window.stackMatrixCells = [4, 4, 4, 4]
+        window.stackEditorDirty = true
+        if (data.road === "close") {
+            window.close()
+            window.destroy()
+            window = null
+            wait(0)
+        } else {
+            tryVerify(function () { return appController.loadStackEditorDraft(1) !== "" }, 5000)
+        }
+        compare(appController.loadStackEditorDraft(), other)
+        compare(appController.loadStackEditorDraft(1), draftText([4, 4, 4, 4]))
+        if (data.road === "pause") {
+            window.resetStackEditorToDefaults()
+            compare(appController.loadStackEditorDraft(1), "")
+            compare(appController.loadStackEditorDraft(), other)
+        }
+    }
+
+    // The next start shows the first draft and offers the other; both stay stored until their own
+    // work is kept.
+    function test_a_draft_of_another_window_is_offered_at_start_data() {
+        return [
+            { tag: "shown", answer: "keptDraftShow" },
+            { tag: "later", answer: "keptDraftLater" },
+            { tag: "escape", answer: "" }
+        ]
+    }
+    function test_a_draft_of_another_window_is_offered_at_start(data) {
+        dropWindow()
+        const first = JSON.stringify({ cols: 5, rows: 4, cellThicknessMm: 1, widthMm: 50, lengthMm: 150, cells: draftCells })
+        const second = draftText([3, 3, 3, 3])
+        verify(appController.saveStackEditorDraft(first))
+        verify(appController.saveStackEditorDraft(second, 1))
+        window = createWindow()
+        editorHoldsTheDraft()
+        const dialog = window.keptDraftDialog
+        tryVerify(function () { return dialog.opened })
+        compare(findChild(dialog.contentItem, "questionText").text, window.tr("dialog.kept_draft_text", ["2", "2"]))
+        if (data.answer !== "") {
+            answer(dialog, data.answer)
+        } else {
+            keyClick(Qt.Key_Escape)
+        }
+        tryVerify(function () { return !dialog.visible })
+        if (data.answer === "keptDraftShow") {
+            compare(window.stackMatrixColsInput, "2")
+            compare(window.stackMatrixCells, [3, 3, 3, 3])
+        } else {
+            editorHoldsTheDraft()
+        }
+        compare(window.editorHoldsUnsavedWork(), true)
+        compare(appController.loadStackEditorDraft(), first)
+        compare(appController.loadStackEditorDraft(1), second)
+    }
+
     function test_opening_into_the_editor_can_be_undone_data() {
         return [
             { tag: "matrix file", road: "matrix" },
@@ -380,12 +454,28 @@ DocumentsTestCase {
         verify(testSupport.writeFile(doc, JSON.stringify({
             version: 1, stack: stack, ops: data.ops ? [{ type: "twist", turns: 1, nx: 2, ny: 2, nz: 2 }] : [] })))
         setEditor(3, 2, [1, 2, 3, 4, 5, 6])
+        window.stackEditorDirty = true
+        const nameBefore = window.currentMatrixFileName
         openFile(doc)
-        if (data.ops)
+        if (data.ops) {
+            // a rebuild would replace the work: that is asked first
+            answer(window.openFileConfirmDialog, "questionDiscard")
             answer(window.rebuildFeatureTreeDialog, "editOnlyButton")
+        } else {
+            // nothing of it could replace the work, so nothing is asked
+            verify(!window.openFileConfirmDialog.visible)
+        }
         compare(window.stackMatrixColsInput, "3")
         compare(window.stackMatrixRowsInput, "2")
         compare(window.stackMatrixCells, [1, 2, 3, 4, 5, 6])
+        // The editor keeps its own file and marker, so "Save matrix" proposes nothing of the
+        // document's, and the window tells why nothing was taken.
+        compare(window.currentMatrixFileName, nameBefore)
+        compare(window.currentMatrixFileSaved, false)
+        compare(window.stackEditorDirty, true)
+        compare(window.worksheetNotice, window.tr("notice.no_editor_matrix", ["capas.kelm"]))
+        verify(window.worksheetNoticeVisible)
+        verify(window.worksheetNotice.indexOf("capas.kelm") >= 0, window.worksheetNotice)
     }
 
     // The saved marker turns red only when the work changed.
