@@ -2,6 +2,7 @@
 // created with the umask's mode and given its own a moment later can be opened by another user in
 // between, and an open descriptor stays: a private document read or, under umask 000, changed.
 #include "engine_fixture.h"
+#include "files/staged_write.h"
 #include "io/created_files.h"
 #include "io/file_io.h"
 #include "temp_dir.h"
@@ -26,7 +27,6 @@ struct Road {
     const char* name;
     std::vector<std::string> files;
     std::function<bool(Engine*, const TempDir&)> write;
-    bool staged = true; // else it creates a file only where none is
 };
 
 struct Case {
@@ -51,8 +51,9 @@ bool two_layer_stack(Engine* e) {
 
 } // namespace
 
-// Every file is created readable and writable by its user alone, and has its final mode and group
-// before its first byte: a replaced file's, or the one the umask gives a new file.
+// A replaced file's copy is created readable and writable by its user alone and has its final mode
+// and group before its first byte; a new file is created as the system creates one (0666 under the
+// umask), so that it is never wider than its final form.
 TEST(FileModes, AFileIsPrivateUntilItHasItsModeAndGroup) {
     const std::vector<Road> roads = {
         {"document",
@@ -73,16 +74,12 @@ TEST(FileModes, AFileIsPrivateUntilItHasItsModeAndGroup) {
              testing::internal::GetCapturedStderr();
              return ok;
          }},
-        {"output file",
-         {"out.bin"},
+        // The window's documents, matrix files and worksheet take the same staged write.
+        {"window",
+         {"matrix.txt"},
          [](Engine*, const TempDir& dir) {
-             OutputFile out;
-             out.open(dir.file("out.bin"));
-             out.write("bytes");
-             out.close();
-             return true;
-         },
-         false},
+             return bool(files::replace_file(dir.file("matrix.txt"), "bytes"));
+         }},
     };
     const std::vector<Case> cases = {
         {"new, umask 022", 022, false, 0644},
@@ -121,10 +118,10 @@ TEST(FileModes, AFileIsPrivateUntilItHasItsModeAndGroup) {
             ::umask(mask);
             ASSERT_TRUE(written) << label << ": " << last_error(e.get());
 
-            const size_t expected = road.staged || !c.replacing ? road.files.size() : 0;
-            EXPECT_EQ(created.size(), expected) << label;
+            EXPECT_EQ(created.size(), road.files.size()) << label;
             for (const CreatedFile& file : created) {
-                EXPECT_EQ(octal(file.mode_asked), "0600") << label << ": " << file.path;
+                EXPECT_EQ(octal(file.mode_asked), c.replacing ? "0600" : "0666")
+                    << label << ": " << file.path;
                 EXPECT_TRUE(file.written) << label << ": " << file.path;
                 EXPECT_EQ(octal(file.mode_at_first_byte), octal(c.mode)) << label << ": " << file.path;
                 EXPECT_EQ(file.group_at_first_byte, group) << label << ": " << file.path;
