@@ -269,6 +269,18 @@ TEST(FileLayer, LeftoversOfAKilledSaveGo) {
     EXPECT_EQ(folder.names(), expected);
 }
 
+// Names another user could make beforehand, a process id and an attempt number, block no save: the
+// staged name has a part no one can guess.
+TEST(FileLayer, NamesMadeBeforehandDoNotBlockASave) {
+    Folder folder;
+    for (int attempt = 0; attempt < 100; ++attempt)
+        std::filesystem::create_directory(fs_path(
+            folder.file("doc.kelm.saving-" + std::to_string(own_pid()) + "-" + std::to_string(attempt))));
+    EXPECT_EQ(failure_text([&] { write_file_replacing(folder.file("doc.kelm"), "saved"); }), "");
+    EXPECT_EQ(read_back(folder.file("doc.kelm")), "saved");
+    EXPECT_EQ(folder.names().size(), 101u);
+}
+
 TEST(FileLayer, ReadingRefusesWhatIsNotAFile) {
     Folder folder;
     EXPECT_NE(failure_text([&] { read_back(folder.file("missing.kelm")); }), "");
