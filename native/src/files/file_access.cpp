@@ -1,6 +1,8 @@
 #include "files/file_access.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -42,6 +44,51 @@ std::optional<std::string> acl_of(const std::string& path) {
     return std::nullopt;
 }
 
+// The access ACL as the system stores it: a 4-byte version, then entries of a 2-byte tag, 2-byte
+// permissions and a 4-byte id, in the machine's byte order.
+constexpr size_t acl_header_bytes = 4;
+constexpr size_t acl_entry_bytes = 8;
+constexpr uint16_t acl_user = 0x02;
+constexpr uint16_t acl_group_obj = 0x04;
+constexpr uint16_t acl_group = 0x08;
+constexpr uint16_t acl_mask = 0x10;
+
+// acl without what it grants the file's group and named groups: the grants of a group the file no
+// longer has are not another group's. Named users keep theirs, and the mask is what they need; with
+// no named user left, no ACL beyond the mode.
+std::string without_group_grants(const std::string& acl) {
+    if (acl.size() < acl_header_bytes || (acl.size() - acl_header_bytes) % acl_entry_bytes != 0)
+        return {};
+    std::string kept = acl.substr(0, acl_header_bytes);
+    uint16_t users = 0;
+    bool named_user = false;
+    size_t mask_at = std::string::npos;
+    for (size_t at = acl_header_bytes; at < acl.size(); at += acl_entry_bytes) {
+        std::string entry = acl.substr(at, acl_entry_bytes);
+        uint16_t tag = 0;
+        uint16_t perm = 0;
+        std::memcpy(&tag, entry.data(), sizeof tag);
+        std::memcpy(&perm, entry.data() + 2, sizeof perm);
+        if (tag == acl_group)
+            continue;
+        if (tag == acl_user) {
+            users |= perm;
+            named_user = true;
+        }
+        if (tag == acl_group_obj) {
+            perm = 0;
+            std::memcpy(entry.data() + 2, &perm, sizeof perm);
+        }
+        if (tag == acl_mask)
+            mask_at = kept.size();
+        kept += entry;
+    }
+    if (!named_user || mask_at == std::string::npos)
+        return {};
+    std::memcpy(kept.data() + mask_at + 2, &users, sizeof users);
+    return kept;
+}
+
 bool give_acl(int fd, const std::string& acl) {
     if (acl.empty())
         return ::fremovexattr(fd, acl_name) == 0 || errno == ENODATA || errno == ENOTSUP;
@@ -77,9 +124,9 @@ bool give_access(int fd, const FileAccess& access) {
     if (!access.acl)
         return true;
     const int code = errno;
-    const bool given = give_acl(fd, group_given ? *access.acl : std::string());
+    const bool given = give_acl(fd, group_given ? *access.acl : without_group_grants(*access.acl));
     errno = code;
-    return given || !group_given;
+    return given;
 }
 
 int create_file(int folder, const std::string& name, const FileAccess* access, int& error) {

@@ -23,7 +23,7 @@ std::optional<FileAccess> access_of(const std::string& path);
 #ifndef _WIN32
 // Gives the open file or folder fd access: the owner and group first (a folder's setgid bit read
 // before), then the mode, then the ACL. Where the group cannot be given, the group's bits and the
-// ACL go with it: they would be another group's. False with errno when the mode cannot be given.
+// ACL's grants to groups go: they would be another group's. False with errno when the mode cannot be given.
 bool give_access(int fd, const FileAccess& access);
 
 // Creates name in the folder fd (nothing may be there, not even a link) for writing. With access,

@@ -396,3 +396,38 @@ TEST(FileModes, ANameThatLeadsElsewhereAtTheRenameIsLeftAsItIs) {
         }
     }
 }
+
+// A replaced file whose group this user cannot give takes the user's group, and the grants its ACL
+// gave the old group and named groups go with it; named users keep theirs.
+TEST(FileModes, AGroupNotGivenTakesItsGrantsAlong) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    for (const Road& road : roads()) {
+        TempDir dir;
+        const std::string folder = dir.path().string();
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        const std::string reference = dir.file("reference");
+        write_bytes(reference, "");
+        set_acl("--set u::rw-,u:daemon:rw-,g::---,m::rw-,o::r--", reference);
+        for (const std::string& name : road.files) {
+            write_bytes(dir.file(name), "old");
+            ASSERT_EQ(::chown(dir.file(name).c_str(), nobody_uid, 0), 0);
+            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0664), 0);
+            set_acl("-m u:daemon:rw-,g:root:rw-", dir.file(name));
+        }
+        std::string failure;
+        {
+            const AsNobody other;
+            ASSERT_TRUE(other.active());
+            failure = write_noting(road, folder).failure;
+        }
+        ASSERT_EQ(failure, "") << road.name;
+        for (const std::string& name : road.files) {
+            const struct stat info = stat_of(dir.file(name));
+            EXPECT_EQ(info.st_uid, nobody_uid) << road.name;
+            EXPECT_EQ(info.st_gid, nogroup_gid) << road.name;
+            EXPECT_EQ(octal(info.st_mode & 07777), "0664") << road.name;
+            EXPECT_EQ(acl_of(dir.file(name)), acl_of(reference)) << road.name;
+        }
+    }
+}
