@@ -1,6 +1,5 @@
 #include "io/file_io.h"
 
-#include "files/path_walk.h"
 #include "files/wide_path.h"
 
 #include <algorithm>
@@ -44,13 +43,6 @@ void check(const files::WriteOutcome& outcome, const std::string& path) {
 }
 
 } // namespace
-
-std::string final_target(const std::string& path) {
-    const files::PathWalk walk = files::walk_path(path);
-    if (walk.error != 0)
-        throw_errno(walk.error);
-    return walk.target;
-}
 
 void write_file_replacing(const std::string& path, std::string_view bytes) {
     check(files::replace_file(path, bytes), path);

@@ -16,12 +16,6 @@ namespace brakmor {
 // Names that are not regular files (a pipe, a socket, a device, a folder) are refused with the text
 // "no es un archivo regular" by every call below, followed through links, and left as they are.
 
-// The file path finally names, walked as the system walks it (each folder as it really is, a link's
-// text read from the link's real folder): the target of a link, and of the links that one leads to,
-// else path itself in its real folder. Throws the system's text for a loop of links or a name the
-// system cannot reach (a folder on the way missing or not a folder).
-std::string final_target(const std::string& path);
-
 // Writes into a new file beside the file path finally names, flushes it to disk and renames it over
 // that file, so that a failed save never leaves the previous file damaged and a link stays a link.
 void write_file_replacing(const std::string& path, std::string_view bytes);
