@@ -97,7 +97,8 @@ PathWalk walk_path(std::string_view path) {
     if (!current.starts_with('/')) {
         std::error_code ec;
         const std::string here = std::filesystem::current_path(ec).string();
-        current = joined(here, current);
+        if (!ec)
+            current = joined(here, current);
     }
     for (int hop = 0; hop <= link_hops_max; ++hop) {
         const std::string name = name_of(current);
