@@ -1,4 +1,5 @@
 // The engine's file layer, on POSIX here and, cross-built with MinGW-w64, on Win32 under Wine.
+#include "files/staged_names.h"
 #include "io/file_io.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,22 @@ TEST(FileLayer, LeftoversOfAKilledSaveGo) {
     std::set<std::string> expected = kept;
     expected.insert("bar.kelm");
     EXPECT_EQ(folder.names(), expected);
+}
+
+// A long name's staged names are cut to fit and tagged with its hash, the older ones shorter: what a
+// killed save of either kind left goes all the same.
+TEST(FileLayer, LeftoversOfALongNameGo) {
+    Folder folder;
+    const std::string name = std::string(240, 'l') + ".kelm";
+    const std::set<std::string> gone = {files::name_within(name, 8 + 10 + 1 + 2) + ".saving-999999999-0",
+                                        files::name_within(name, files::staged_suffix_max_bytes) +
+                                            ".saving-999999999-0123456789abcdef"};
+    for (const std::string& left : gone) {
+        ASSERT_LE(left.size(), files::file_name_max_bytes) << left;
+        std::ofstream(fs_path(folder.file(left)), std::ios::binary) << "{";
+    }
+    write_file_replacing(folder.file(name), "{}");
+    EXPECT_EQ(folder.names(), std::set<std::string>{name});
 }
 
 // Names another user could make beforehand, a process id and an attempt number, block no save: the
