@@ -283,9 +283,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
         return false;
     const QString& document = *target;
     if (const FileReplaced ready = canReplaceFile(document); !ready)
-        return ready.fault == brakmor::files::WriteFault::not_writable
-                   ? failWrite(ready, local)
-                   : errors.failWith(QStringLiteral("error.file_write"));
+        return failWrite(ready, local);
     const std::optional<QByteArray> engineForm = engineDocumentText(engine_);
     if (!engineForm) {
         errors.reportError(QStringLiteral("op.save_stack"));

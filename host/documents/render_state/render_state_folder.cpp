@@ -119,7 +119,8 @@ static bool copyBounded(const QString& source, const QString& target, const Copy
     QString reason;
     if (!openRegularFile(in, source, QIODevice::NotOpen, reason) || in.size() > rule.maxBytes)
         return false;
-    // Made private, and the document's own before its first byte.
+    // With the document's access, private and the document's own before its first byte; else as the
+    // system makes a new file there.
     QFile out;
     int error = 0;
     if (!createFileWithAccess(out, target, rule.access ? &*rule.access : nullptr, error))
