@@ -7,7 +7,6 @@
 #include "platform/regular_file_open.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
@@ -16,16 +15,6 @@
 
 #include <new>
 #include <optional>
-
-#include <cerrno>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 QString localPathFromText(const QString& pathOrUrl) {
     if (pathOrUrl.startsWith(QStringLiteral("file://")))
@@ -75,21 +64,6 @@ QString linkTargetOf(const QString& path) {
 bool isNonRegularFile(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && !info.isFile();
-}
-
-bool syncToDisk(QFileDevice& file, int& error) {
-    if (!file.flush()) {
-        error = EIO;
-        return false;
-    }
-#ifdef Q_OS_WIN
-    const bool synced = ::_commit(file.handle()) == 0;
-#else
-    const bool synced = ::fsync(file.handle()) == 0;
-#endif
-    if (!synced)
-        error = errno;
-    return synced;
 }
 
 static FileReplaced replacedAs(const brakmor::files::WriteOutcome& written) {

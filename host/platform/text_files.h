@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QString>
 
 #include <files/staged_names.h>
@@ -68,10 +67,6 @@ NameLength nameLengthOf(const QString& target);
 // can reach and the target, when there, is a regular file this user may write. Checked before work
 // that would leave files beside the target.
 FileReplaced canReplaceFile(const QString& path);
-
-// Writes what the file still buffers and has the system put the file on the disk: false when either
-// fails, as on a full disk, where the buffered bytes are refused only now; error: the system's number.
-bool syncToDisk(QFileDevice& file, int& error);
 
 // replaceFileContents with the UTF-8 text; line feeds reach the file as single bytes.
 bool writeUtf8FileAtomically(const QString& path, const QString& content);
