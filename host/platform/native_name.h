@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -14,9 +15,10 @@ inline std::string nativeName(const QString& name) {
 #endif
 }
 
+// A name from the files layer as Qt writes names, with "/" between folders.
 inline QString qtName(const std::string& name) {
 #ifdef Q_OS_WIN
-    return QString::fromStdString(name);
+    return QDir::fromNativeSeparators(QString::fromStdString(name));
 #else
     return QFile::decodeName(QByteArray::fromStdString(name));
 #endif

@@ -67,8 +67,9 @@ PathWalk walk_path(std::string_view path) {
     PathWalk walk;
     std::error_code ec;
     fs::path current = fs::absolute(fs::path(std::u8string(path.begin(), path.end())), ec);
+    // With "/" between folders, the one form a name walked before is compared in.
     const auto utf8 = [](const fs::path& p) {
-        const std::u8string text = p.u8string();
+        const std::u8string text = p.generic_u8string();
         return std::string(text.begin(), text.end());
     };
     for (int hop = 0; hop <= link_hops_max; ++hop) {

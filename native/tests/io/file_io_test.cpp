@@ -1,5 +1,7 @@
 // The engine's file layer, on POSIX here and, cross-built with MinGW-w64, on Win32 under Wine.
+#include "files/path_walk.h"
 #include "files/staged_names.h"
+#include "files/staged_write.h"
 #include "io/file_io.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +286,21 @@ TEST(FileLayer, LeftoversOfALongNameGo) {
     }
     write_file_replacing(folder.file(name), "{}");
     EXPECT_EQ(folder.names(), std::set<std::string>{name});
+}
+
+// A target resolved once is written while the name still leads there, and refused once it leads
+// elsewhere, as the window saves a name it resolved before asking.
+TEST(FileLayer, ATargetResolvedBeforeIsWrittenOnlyWhileTheNameLeadsThere) {
+    Folder folder;
+    const std::string path = folder.file("doc.kelm");
+    write_file_replacing(path, "first");
+    const std::string target = files::walk_path(path).target;
+    EXPECT_TRUE(files::replace_file(target, "second", target));
+    EXPECT_EQ(read_back(path), "second");
+    EXPECT_EQ(files::replace_file(path, "third", folder.file("other.kelm")).fault,
+              files::WriteFault::leads_elsewhere);
+    EXPECT_EQ(read_back(path), "second");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"doc.kelm"});
 }
 
 // Names another user could make beforehand, a process id and an attempt number, block no save: the
