@@ -431,3 +431,22 @@ TEST(FileModes, AGroupNotGivenTakesItsGrantsAlong) {
         }
     }
 }
+
+// A replaced file with no ACL of its own in a folder whose default ACL grants a named user gets no
+// grant from the folder: it is as narrow as the file it replaces.
+TEST(FileModes, AReplacedFileTakesNoGrantFromTheFoldersDefaultAcl) {
+    for (const Road& road : roads()) {
+        TempDir dir;
+        set_acl("-d -m u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---", dir.path().string());
+        for (const std::string& name : road.files) {
+            write_bytes(dir.file(name), "old");
+            set_acl("-b", dir.file(name));
+            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0640), 0);
+        }
+        ASSERT_EQ(write_noting(road, dir.path().string()).failure, "") << road.name;
+        for (const std::string& name : road.files) {
+            EXPECT_EQ(octal(stat_of(dir.file(name)).st_mode & 07777), "0640") << road.name;
+            EXPECT_EQ(acl_of(dir.file(name)), "") << road.name;
+        }
+    }
+}
