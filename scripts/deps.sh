@@ -14,6 +14,8 @@ packages=(
     qml6-module-qt-labs-folderlistmodel
     libgl-dev libxkbcommon-dev xvfb xauth
     qpdf poppler-utils
+    # default and access ACLs set and read by the file tests
+    acl
     g++-mingw-w64-x86-64 wine64
     # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev

@@ -5,6 +5,7 @@
 #include "operations/operation_kinds.h"
 #include "operations/parameter_limits.h"
 #include "platform/file_stamp.h"
+#include "platform/link_walk.h"
 #include "platform/new_folder.h"
 #include "platform/temp_folder.h"
 #include "platform/text_files.h"
@@ -246,7 +247,7 @@ QString AppController::readTextFile(const QString& path) {
     const QString text = readUtf8File(local, &result);
     if (result != TextRead::Read) {
         diagLog(QStringLiteral("readTextFile open_fail at=%1ms").arg(openMs));
-        if (isLinkLoop(local))
+        if (walkLinks(local).loop)
             errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
         else if (result == TextRead::NotARegularFile)
             errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));

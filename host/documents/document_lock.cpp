@@ -68,19 +68,24 @@ DocumentLock::~DocumentLock() {
 #else
 
 // Gives the lock file this instance holds (and owns) read and write for each class that may write the
-// document (a new one: as the system makes new files), nothing for the others, so that a user who may
-// only read the document cannot lock it. The group's are the document's group's: where that group
-// cannot be given, the group gets nothing.
-static void giveLockFileAccess(int fd, const QByteArray& documentPath) {
+// document, nothing for the others, so that a user who may only read the document cannot lock it. A
+// document not there yet may be written by whoever may make files in its folder. The group's bits are
+// for the document's group (a new document's: the folder's, where the lock file has it): where that
+// group is not the lock file's, the group gets nothing.
+static void giveLockFileAccess(int fd, const QByteArray& documentPath, const QByteArray& folderPath) {
     struct stat lock {};
     if (::fstat(fd, &lock) != 0 || lock.st_uid != ::geteuid())
         return;
     struct stat document {};
     const bool exists = ::stat(documentPath.constData(), &document) == 0;
-    const mode_t mode = exists ? document.st_mode : mode_t(newFileMode());
-    bool groupGiven = true;
-    if (exists && lock.st_gid != document.st_gid)
-        groupGiven = ::fchown(fd, static_cast<uid_t>(-1), document.st_gid) == 0;
+    struct stat folder {};
+    if (!exists && ::stat(folderPath.constData(), &folder) != 0)
+        return;
+    const mode_t mode = exists ? document.st_mode : folder.st_mode;
+    const gid_t group = exists ? document.st_gid : folder.st_gid;
+    bool groupGiven = lock.st_gid == group;
+    if (exists && !groupGiven)
+        groupGiven = ::fchown(fd, static_cast<uid_t>(-1), group) == 0;
     mode_t wanted = S_IRUSR | S_IWUSR;
     if ((mode & S_IWGRP) != 0 && groupGiven)
         wanted |= S_IRGRP | S_IWGRP;
@@ -130,7 +135,7 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
     }
     // New, or left by a killed save: open to the document's writers as they are now.
     if (lockFd_ >= 0)
-        giveLockFileAccess(lockFd_, document);
+        giveLockFileAccess(lockFd_, document, QFile::encodeName(QFileInfo(lockPath_).absolutePath()));
     // Earlier versions lock the document itself. Locked with no lock file of another instance held,
     // it is someone else's lock.
     documentFd_ = openLocked(document, O_RDONLY, O_WRONLY);

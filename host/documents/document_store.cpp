@@ -19,6 +19,7 @@
 #include "platform/bounded_read.h"
 #include "platform/file_names.h"
 #include "platform/file_stamp.h"
+#include "platform/link_walk.h"
 #include "platform/regular_file_open.h"
 #include "platform/text_files.h"
 #include "settings/controller_settings.h"
@@ -187,11 +188,17 @@ static std::optional<QByteArray> engineDocumentText(const EngineHandle& engine) 
 // goes. Nothing, with the reason reported, otherwise.
 std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
                                                        std::optional<DocumentLock>& lock) {
-    if (isLinkLoop(local)) {
+    const LinkWalk walk = walkLinks(local);
+    if (walk.loop) {
         errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
         return std::nullopt;
     }
-    const QString target = linkTargetOf(local);
+    // A name the system cannot reach (a folder on the way missing or no folder) is not written.
+    if (walk.error != 0) {
+        errors_.failWith(QStringLiteral("error.file_write"));
+        return std::nullopt;
+    }
+    const QString target = walk.target;
     // A pipe, a socket or a device stays as it is, and is not opened for the lock either.
     if (isNonRegularFile(target)) {
         errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
@@ -243,6 +250,14 @@ static QString writeFailureKey(const FileReplaced& written) {
                                    : QStringLiteral("error.file_write");
 }
 
+// Tells why a write to local failed; false.
+bool DocumentStore::failWrite(const FileReplaced& written, const QString& local) {
+    if (written.fault != brakmor::files::WriteFault::not_writable)
+        return errors_.failWith(writeFailureKey(written));
+    errors_.setLastErrorText(trf(QStringLiteral("error.not_writable"), {local}));
+    return false;
+}
+
 bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing) {
     errors_.clearLastError();
     // A matrix file and a project document of one name are one document to another instance.
@@ -251,7 +266,7 @@ bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes,
     if (!target || changedSinceQuestion(local, replacing))
         return false;
     const FileReplaced written = writer_->replace(*target, bytes);
-    return bool(written) || errors_.failWith(writeFailureKey(written));
+    return bool(written) || failWrite(written, local);
 }
 
 bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replacing) {
@@ -271,8 +286,8 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
     if (!target || changedSinceQuestion(local, replacing))
         return false;
     const QString& document = *target;
-    if (!canReplaceFile(document))
-        return errors.failWith(QStringLiteral("error.file_write"));
+    if (const FileReplaced ready = canReplaceFile(document); !ready)
+        return failWrite(ready, local);
     const std::optional<QByteArray> engineForm = engineDocumentText(engine_);
     if (!engineForm) {
         errors.reportError(QStringLiteral("op.save_stack"));
@@ -368,7 +383,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
         if (!bare) {
             // The old document stays, and with it everything its description names.
             dropUnusedCopies(document, madeCopies);
-            return errors.failWith(writeFailureKey(bare.error != 0 ? bare : written));
+            return failWrite(bare.error != 0 ? bare : written, local);
         }
         // The engine's form names no previews.
         pruneRenderState(document, QJsonObject());

@@ -93,6 +93,7 @@ class DocumentStore : public QObject {
     // The name changed since the replace question (replacing its stamp then, empty when none was
     // asked); reported.
     bool changedSinceQuestion(const QString& local, const QString& replacing);
+    bool failWrite(const FileReplaced& written, const QString& local);
     void rollBackOpen(const OpenRollback& saved);
     void setDefaultRecipePath(const QString& path);
     void setSaveWarningText(const QString& text);

@@ -6,6 +6,7 @@
 #include "documents/document_lock.h"
 #include "documents/document_store.h"
 #include "documents/render_state/render_state_folder.h"
+#include "other_user.h"
 #include "platform/file_names.h"
 #include "platform/text_files.h"
 #include "preview/preview_cache.h"
@@ -1000,8 +1001,9 @@ class DocumentFiles : public QObject {
         QTest::newRow("0664 of another group") << 0664 << 022 << 0660 << true;
         QTest::newRow("0666") << 0666 << 022 << 0666 << false;
         QTest::newRow("0600") << 0600 << 0 << 0600 << false;
-        QTest::newRow("new, umask 022") << -1 << 022 << 0600 << false;
-        QTest::newRow("new, umask 002") << -1 << 002 << 0660 << false;
+        QTest::newRow("new, in a folder of its user") << -1 << 002 << 0600 << false;
+        QTest::newRow("new, in a folder its group may write") << -2 << 022 << 0660 << false;
+        QTest::newRow("new, in a folder of another group") << -2 << 022 << 0660 << true;
     }
     void theLockFileIsForThoseWhoMayWriteTheDocument() {
         QFETCH(int, documentMode);
@@ -1011,7 +1013,11 @@ class DocumentFiles : public QObject {
         if (otherGroup && ::geteuid() != 0)
             QSKIP("giving a file another group needs the superuser");
         QTemporaryDir dir;
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        // A new document (-2: in a setgid folder its group may write) is for whoever may make it there.
+        const QByteArray folder = QFile::encodeName(dir.path());
+        if (documentMode == -2 && otherGroup)
+            QCOMPARE(::chown(folder.constData(), static_cast<uid_t>(-1), 65534), 0);
+        QCOMPARE(::chmod(folder.constData(), documentMode == -2 ? 02775 : 0755), 0);
         const QString path = dir.filePath("bar.kelm");
         if (documentMode >= 0) {
             writeBytes(path, "{}");
@@ -1029,8 +1035,10 @@ class DocumentFiles : public QObject {
                  documentMode >= 0 ? statOf(path).st_gid : statOf(dir.path()).st_gid);
         if (::geteuid() == 0) {
             // nobody is of the other group.
-            const bool nobodyWrites = documentMode >= 0 && ((documentMode & 0002) != 0 ||
-                                                            (otherGroup && (documentMode & 0020) != 0));
+            const bool nobodyWrites = documentMode == -2
+                                          ? otherGroup
+                                          : documentMode >= 0 && ((documentMode & 0002) != 0 ||
+                                                                  (otherGroup && (documentMode & 0020) != 0));
             QCOMPARE(nobodyOpens(lockFile, O_RDONLY), nobodyWrites);
         }
     }
@@ -1097,6 +1105,155 @@ class DocumentFiles : public QObject {
         else
             QCOMPARE(fileBytes(path), matrix.toUtf8());
         QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
+
+    // In a folder anyone may write, or a group's project folder, a colleague's document this user may
+    // read but not write is not replaced, on either road: the save says so and is not done, and the
+    // document keeps its bytes and its owner.
+    void aDocumentThisUserMayNotWriteIsNotReplaced_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("folderGroup");
+        for (const bool project : {false, true}) {
+            const char* what = project ? "project" : "text file";
+            QTest::addRow("%s, a folder anyone may write", what) << project << 0777 << 0;
+            QTest::addRow("%s, a group's project folder", what)
+                << project << 02775 << int(brakmor::test::nogroup_gid);
+        }
+    }
+    void aDocumentThisUserMayNotWriteIsNotReplaced() {
+        QFETCH(bool, project);
+        QFETCH(int, folderMode);
+        QFETCH(int, folderGroup);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, gid_t(folderGroup)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        const QString path = folder + "/colleague.kelm";
+        QVERIFY(replaceFileContents(path, "colleague's"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        bool saved = true;
+        {
+            const brakmor::test::AsNobody other;
+            QVERIFY(other.active());
+            saved = project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{}"));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.not_writable"), {path}));
+        QCOMPARE(fileBytes(path), QByteArray("colleague's"));
+        QCOMPARE(statOf(path).st_uid, uid_t(0));
+        const QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left.filter(QStringLiteral(".saving-")), QStringList());
+    }
+
+    // A name the system cannot reach is not cleaned by text into another one, on any road: nothing is
+    // made, the document keeps its bytes and the link stays a link.
+    void aNameTheSystemRefusesIsNotWritten_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("reason");
+        for (const char* road : {"replace", "text file", "project"}) {
+            QTest::addRow("%s, missing/../new.kelm", road) << road << "missing/../new.kelm" << ENOENT;
+            QTest::addRow("%s, doc.kelm/.", road) << road << "doc.kelm/." << ENOTDIR;
+            QTest::addRow("%s, link.kelm/.", road) << road << "link.kelm/." << ENOTDIR;
+        }
+    }
+    void aNameTheSystemRefusesIsNotWritten() {
+        QFETCH(QString, road);
+        QFETCH(QString, name);
+        QFETCH(int, reason);
+        QTemporaryDir dir;
+        QVERIFY(replaceFileContents(dir.filePath("doc.kelm"), "kept"));
+        QVERIFY(QFile::link(QStringLiteral("doc.kelm"), dir.filePath("link.kelm")));
+        const QString path = dir.path() + "/" + name;
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        if (road == "replace") {
+            const FileReplaced written = replaceFileContents(path, "new");
+            QVERIFY(!written);
+            QCOMPARE(written.error, reason);
+        } else {
+            QVERIFY(!(road == "project" ? c.saveRecipeAsPath(path)
+                                        : c.writeTextFile(path, QStringLiteral("{}"))));
+        }
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList({"doc.kelm", "link.kelm"}));
+        QCOMPARE(fileBytes(dir.filePath("doc.kelm")), QByteArray("kept"));
+        QVERIFY(QFileInfo(dir.filePath("link.kelm")).isSymLink());
+    }
+
+    // The superuser saving over another user's document leaves it that user's, and so are the
+    // previews' folder and copies beside it.
+    void aSaveKeepsTheDocumentsOwner() {
+        if (::geteuid() != 0)
+            QSKIP("giving a file another owner needs the superuser");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("theirs.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), brakmor::test::nobody_uid,
+                         brakmor::test::nogroup_gid),
+                 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        const QString previews = renderStatePath(path);
+        QVERIFY(QDir(previews).removeRecursively());
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(statOf(path).st_uid, brakmor::test::nobody_uid);
+        QCOMPARE(statOf(path).st_gid, brakmor::test::nogroup_gid);
+        QCOMPARE(int(statOf(path).st_mode & 07777), 0600);
+        QCOMPARE(statOf(previews).st_uid, brakmor::test::nobody_uid);
+        const QStringList files = QDir(previews).entryList(QDir::Files);
+        QVERIFY(files.size() >= 2);
+        for (const QString& name : files) {
+            QCOMPARE(statOf(previews + "/" + name).st_uid, brakmor::test::nobody_uid);
+            QCOMPARE(statOf(previews + "/" + name).st_gid, brakmor::test::nogroup_gid);
+        }
+    }
+
+    // A previews' folder made in a setgid folder keeps its setgid bit when the document's group is one
+    // this user cannot give, made now or kept from before: new files in it go on taking its group.
+    void aPreviewsFolderKeepsItsSetgidBitWithoutTheDocumentsGroup_data() {
+        QTest::addColumn<bool>("keptFolder");
+        QTest::newRow("folder made now") << false;
+        QTest::newRow("folder kept from before") << true;
+    }
+    void aPreviewsFolderKeepsItsSetgidBitWithoutTheDocumentsGroup() {
+        QFETCH(bool, keptFolder);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs the superuser");
+        // The user's project group, which the folder gives what is made in it.
+        constexpr gid_t folderGroup = brakmor::test::nogroup_gid;
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, folderGroup), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02777), 0);
+        const QString previews = folder + "/mine.renderstate";
+        // The user's own document's access, of a group the user is not in.
+        const FileAccess document{0640, brakmor::test::nobody_uid, 0u, std::nullopt};
+        bool made = false;
+        {
+            const brakmor::test::AsNobody other;
+            QVERIFY(other.active());
+            made = makeRenderStateFolder(previews, document) &&
+                   (!keptFolder || makeRenderStateFolder(previews, document));
+        }
+        QVERIFY(made);
+        const struct stat info = statOf(previews);
+        QCOMPARE(info.st_gid, folderGroup);
+        // Without the document's group, the group's bits go; the setgid bit stays.
+        QCOMPARE(int(info.st_mode & 07777), 02700);
     }
 
     // A pipe or a socket at the name, or at a link's end, stays where it is: every save there, a

@@ -195,18 +195,27 @@ ENGINE_API bool engine_export_material_meshes(Engine* engine, const char* dir, c
  * file is touched, so a failure keeps the previous image. Fails with
  * "path de salida inválido", "no hay grid para renderizar", "grid vacío",
  * "no se pudo guardar PNG: " + the writer's reason (e.g. "no se pudo guardar PNG: no se pudo crear el
- * archivo: no es un archivo regular"). */
+ * archivo: no es un archivo regular", or "...: no tienes permiso para escribir " + png_path). */
 ENGINE_API bool engine_render_preview_png(Engine* engine, const char* png_path);
 
 /* The entry points that write a file the caller names (engine_save_recipe, engine_render_preview_png and
  * each mesh file of engine_export_material_meshes) refuse a name that exists as something other than a
  * regular file (a pipe, a socket, a device, a folder; a link is judged by what it names) with
- * "no es un archivo regular" after their own prefix, and leave it as it is. Each writes the new file
- * beside the file the name finally names and renames it over that one: a link stays and its target
- * takes the new bytes, keeping its mode and group; a link to a missing name creates that name, and a
- * loop of links fails with the system's text (e.g. "Too many levels of symbolic links"). On POSIX the
- * new file is created readable and writable by its user alone and has the mode and group it keeps
- * before its first byte: the replaced file's, or the mode the umask gives a new file. */
+ * "no es un archivo regular" after their own prefix, and leave it as it is. The name is walked as the
+ * system walks it (each folder as it really is, a link's text read from the link's real folder, never
+ * ".." taken away by text): a name the system cannot reach ("<dir>/missing/../x.kelm", "<doc>/.") fails
+ * with the system's text (e.g. "No such file or directory", "Not a directory"), and a loop of links too
+ * (e.g. "Too many levels of symbolic links"). A file this user may not write (the system is asked, and
+ * one without write bits is refused as Windows refuses it) is refused with "no tienes permiso para
+ * escribir " + the name given, and kept. Each writes the new file under a staged name no one can guess
+ * beside the file the name finally names and renames it over that one: a link stays and its target takes
+ * the new bytes; a link to a missing name creates that name; a name that leads elsewhere by the time of
+ * the rename is refused with "el nombre lleva ahora a otro archivo: " + the name given. A failed write
+ * leaves no staged file. On POSIX a replaced file's copy is created readable and writable by its user
+ * alone and has, before its first byte, the replaced file's owner (where the process may give it),
+ * group, mode without its set-id bits and ACL (the group's bits and the ACL go where the group cannot be
+ * given); a new file is created as the system creates one in that folder (0666 under the umask or the
+ * folder's default ACL). */
 
 /* The program's limits on a project document; the host holds its properties and settings to the same
  * ones. engine_load_recipe refuses a document with a value outside them before any work, and the
@@ -252,7 +261,8 @@ ENGINE_API bool engine_load_recipe(Engine* engine, const char* path);
  * cursor) through a temporary file beside the file path finally names, flushed to disk and renamed
  * over it, so a failed save leaves any previous file intact. Fails with "path de salida inválido",
  * "no hay stack base para guardar" and "error guardando recipe: " + the system's text ("no es un
- * archivo regular" for a name that is not a regular file, which is left as it is). The document of
+ * archivo regular" for a name that is not a regular file, which is left as it is; "no tienes permiso
+ * para escribir " + path for a file this user may not write, which is kept). The document of
  * every step the engine holds is within ENGINE_DOC_FILE_BYTES_MAX, since the creates, the operations
  * and engine_load_recipe keep it so; a larger one would be refused with "documento demasiado grande:
  * más de 33554432 bytes", with no file written. Changes nothing in the engine. */

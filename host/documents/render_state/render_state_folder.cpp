@@ -119,11 +119,11 @@ static bool copyBounded(const QString& source, const QString& target, const Copy
     QString reason;
     if (!openRegularFile(in, source, QIODevice::NotOpen, reason) || in.size() > rule.maxBytes)
         return false;
-    // Made private, and the document's own before its first byte.
+    // With the document's access, private and the document's own before its first byte; else as the
+    // system makes a new file there.
     QFile out;
     int error = 0;
-    if (!createFileWithAccess(out, target, rule.access.value_or(FileAccess{newFileMode(), std::nullopt}),
-                              error))
+    if (!createFileWithAccess(out, target, rule.access ? &*rule.access : nullptr, error))
         return false;
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     qint64 copied = 0;
@@ -167,8 +167,9 @@ std::optional<FileAccess> documentAccess(const QString& documentPath) {
     struct stat document {};
     if (::stat(QFile::encodeName(documentPath).constData(), &document) != 0 || !S_ISREG(document.st_mode))
         return std::nullopt;
-    // The owner's, the group's and the others' bits, and the document's group.
-    return FileAccess{unsigned(document.st_mode & 0777), unsigned(document.st_gid)};
+    // The owner's, the group's and the others' bits, and the document's owner and group.
+    return FileAccess{unsigned(document.st_mode & 0777), unsigned(document.st_uid), unsigned(document.st_gid),
+                      std::nullopt};
 #endif
 }
 

@@ -61,7 +61,8 @@ struct CopyRule {
 QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem,
                     const CopyRule& rule = {});
 
-// The permissions and group a document's render-state folder and its files take: the document's own.
+// The permissions, owner and group a document's render-state folder and its files take: the
+// document's own.
 // Nothing for a document not written yet, which gets the defaults, as do they; nor on Windows, where
 // files follow the folder they are in.
 std::optional<FileAccess> documentAccess(const QString& documentPath);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -143,4 +144,34 @@ TEST(CInterface, WritersWriteThroughALink) {
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(state_id(e.get()), 1u);
+}
+
+// A name the system cannot reach is refused with the system's reason, not cleaned by text into
+// another name: nothing is made, the document and the link stay as they are.
+TEST(CInterface, ANameTheSystemRefusesIsRefused) {
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(create_matrix(e.get()));
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing/../new.kelm", "No such file or directory"},
+        {"doc.kelm/.", "Not a directory"},
+        {"link.kelm/.", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_bytes(dir.file("doc.kelm"), "kept");
+        std::filesystem::create_symlink("doc.kelm", dir.file("link.kelm"));
+        EXPECT_FALSE(engine_save_recipe(e.get(), dir.file(c.name).c_str())) << c.name;
+        EXPECT_EQ(last_error(e.get()), std::string("error guardando recipe: ") + c.reason) << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"doc.kelm", "link.kelm"})) << c.name;
+        EXPECT_EQ(read_bytes(dir.file("doc.kelm")), "kept") << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.kelm"))) << c.name;
+    }
 }

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <variant>
 
@@ -478,6 +480,61 @@ TEST(RecipeDocument, EveryHistoryHeldCanBeWritten) {
     uint64_t length = 0;
     EXPECT_TRUE(engine_recipe_text(e.get(), nullptr, 0, &length)) << last_error(e.get());
     EXPECT_EQ(length, full);
+}
+
+// A history whose document is exactly ENGINE_DOC_FILE_BYTES_MAX bytes is held, saved and read again;
+// a file one byte longer is not read.
+TEST(RecipeDocument, ADocumentOfExactlyTheBoundIsSavedAndRead) {
+    TempDir dir;
+    const auto size_of = [](const ProjectRecipe& doc) { return write_project_recipe(doc).size(); };
+    ProjectRecipe small;
+    small.ops.assign(1, long_bevel);
+    const uint64_t small_one = size_of(small);
+    // Bevels whose first thickness has fewer digits, by how much shorter their op is written.
+    const std::string digits = "0.0123456789123456789";
+    std::map<uint64_t, BevelOp> shorter;
+    for (size_t length = 4; length < digits.size(); ++length) {
+        BevelOp op = long_bevel;
+        op.side_a_thickness_mm = std::stod(digits.substr(0, length));
+        small.ops.assign(1, op);
+        if (size_of(small) < small_one)
+            shorter.emplace(small_one - size_of(small), op);
+    }
+    const uint64_t most_cut = shorter.rbegin()->first;
+    for (uint64_t cut = 1; cut <= most_cut; ++cut)
+        ASSERT_TRUE(shorter.count(cut)) << cut;
+    small.ops.assign(2, long_bevel);
+    const uint64_t each = size_of(small) - small_one;
+    ProjectRecipe doc = longest_layer_stack();
+    doc.ops.assign(1, long_bevel);
+    const uint64_t one = size_of(doc);
+    // One op past the bound, then as many ops cut as bring it back to the bound exactly.
+    const size_t ops = static_cast<size_t>((ENGINE_DOC_FILE_BYTES_MAX - one) / each + 2);
+    uint64_t over = one + (ops - 1) * each - ENGINE_DOC_FILE_BYTES_MAX;
+    ASSERT_LE(over, each);
+    doc.ops.assign(ops, long_bevel);
+    for (size_t k = 0; over > 0; ++k) {
+        const uint64_t cut = std::min(over, most_cut);
+        doc.ops[k] = shorter.at(cut);
+        over -= cut;
+    }
+    ASSERT_EQ(size_of(doc), ENGINE_DOC_FILE_BYTES_MAX);
+
+    EnginePtr e(engine_new());
+    const std::string compact = dir.file("compact.kelm");
+    write_bytes(compact, compact_text(doc));
+    ASSERT_TRUE(engine_load_recipe(e.get(), compact.c_str())) << last_error(e.get());
+    uint64_t length = 0;
+    EXPECT_TRUE(engine_recipe_text(e.get(), nullptr, 0, &length)) << last_error(e.get());
+    EXPECT_EQ(length, ENGINE_DOC_FILE_BYTES_MAX);
+    const std::string saved = dir.file("saved.kelm");
+    ASSERT_TRUE(engine_save_recipe(e.get(), saved.c_str())) << last_error(e.get());
+    EXPECT_EQ(std::filesystem::file_size(saved), ENGINE_DOC_FILE_BYTES_MAX);
+    EXPECT_TRUE(engine_load_recipe(e.get(), saved.c_str())) << last_error(e.get());
+
+    std::ofstream(saved, std::ios::binary | std::ios::app) << ' ';
+    EXPECT_FALSE(engine_load_recipe(e.get(), saved.c_str()));
+    EXPECT_EQ(last_error(e.get()), "error leyendo recipe: documento demasiado grande: más de 33554432 bytes");
 }
 
 // The size the engine keeps of the document of the current step, through creates, operations, undo,

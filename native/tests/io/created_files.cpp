@@ -4,8 +4,11 @@
 #include "io/created_files.h"
 
 #include <cstdarg>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,8 +20,10 @@ namespace {
 struct Notes {
     std::mutex mutex;
     std::string folder; // empty while nobody asks
+    std::string real_folder;
     std::vector<brakmor::test::CreatedFile> files;
     std::map<int, size_t> unwritten; // descriptor -> its file in files
+    std::function<void(const brakmor::test::CreatedFile&)> at_first_byte;
 };
 
 // Never destroyed: the C library's calls go on while the program's static objects are destroyed.
@@ -37,25 +42,36 @@ template <class Function> Function next_definition(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-bool under_noted_folder(Notes& n, const char* path) {
-    return !n.folder.empty() && path != nullptr && std::string_view(path).starts_with(n.folder);
+bool under_noted_folder(Notes& n, const std::string& path) {
+    return !n.folder.empty() && (path.starts_with(n.folder) || path.starts_with(n.real_folder));
+}
+
+// The whole name of path opened from the folder dir, as the folder's descriptor names it.
+std::string whole_name(int dir, const char* path) {
+    if (path == nullptr || path[0] == '/' || dir == AT_FDCWD)
+        return path == nullptr ? std::string() : std::string(path);
+    char folder[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(dir);
+    const ssize_t n = ::readlink(link.c_str(), folder, sizeof folder);
+    return n <= 0 ? std::string(path) : std::string(folder, static_cast<size_t>(n)) + "/" + path;
 }
 
 // Opens through open_file and notes the file when the call created it.
-template <class Open> int open_noting(const char* path, int flags, mode_t mode, Open open_file) {
+template <class Open> int open_noting(int dir, const char* path, int flags, mode_t mode, Open open_file) {
     if ((flags & O_CREAT) == 0)
         return open_file();
     Notes& n = notes();
     std::unique_lock lock(n.mutex);
-    if (!under_noted_folder(n, path)) {
+    const std::string name = whole_name(dir, path);
+    if (!under_noted_folder(n, name)) {
         lock.unlock();
         return open_file();
     }
     struct stat before {};
-    const bool existed = ::lstat(path, &before) == 0;
+    const bool existed = ::fstatat(dir, path, &before, AT_SYMLINK_NOFOLLOW) == 0;
     const int fd = open_file();
     if (fd >= 0 && !existed) {
-        n.files.push_back({path, static_cast<mode_t>(mode & 07777)});
+        n.files.push_back({name, static_cast<mode_t>(mode & 07777)});
         n.unwritten[fd] = n.files.size() - 1;
     }
     return fd;
@@ -75,7 +91,7 @@ int open(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
-    return open_noting(path, flags, mode, [&] { return real(path, flags, mode); });
+    return open_noting(AT_FDCWD, path, flags, mode, [&] { return real(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -84,7 +100,7 @@ int open64(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
-    return open_noting(path, flags, mode, [&] { return real(path, flags, mode); });
+    return open_noting(AT_FDCWD, path, flags, mode, [&] { return real(path, flags, mode); });
 }
 
 int openat(int dir, const char* path, int flags, ...) {
@@ -93,14 +109,14 @@ int openat(int dir, const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
-    if (path != nullptr && path[0] != '/')
-        return real(dir, path, flags, mode);
-    return open_noting(path, flags, mode, [&] { return real(dir, path, flags, mode); });
+    return open_noting(dir, path, flags, mode, [&] { return real(dir, path, flags, mode); });
 }
 
 ssize_t write(int fd, const void* bytes, size_t count) {
     static const auto real = next_definition<ssize_t (*)(int, const void*, size_t)>("write");
     Notes& n = notes();
+    std::optional<brakmor::test::CreatedFile> first;
+    std::function<void(const brakmor::test::CreatedFile&)> at_first_byte;
     {
         std::lock_guard lock(n.mutex);
         const auto it = n.unwritten.find(fd);
@@ -111,10 +127,15 @@ ssize_t write(int fd, const void* bytes, size_t count) {
                 file.written = true;
                 file.mode_at_first_byte = info.st_mode & 07777;
                 file.group_at_first_byte = info.st_gid;
+                file.owner_at_first_byte = info.st_uid;
             }
             n.unwritten.erase(it);
+            first = file;
+            at_first_byte = n.at_first_byte;
         }
     }
+    if (first && at_first_byte)
+        at_first_byte(*first);
     return real(fd, bytes, count);
 }
 
@@ -136,6 +157,10 @@ CreatedFiles::CreatedFiles(const std::string& folder) {
     Notes& n = notes();
     std::lock_guard lock(n.mutex);
     n.folder = folder;
+    std::error_code ec;
+    n.real_folder = std::filesystem::weakly_canonical(folder, ec).string();
+    if (ec || n.real_folder.empty())
+        n.real_folder = folder;
     n.files.clear();
     n.unwritten.clear();
 }
@@ -146,6 +171,13 @@ CreatedFiles::~CreatedFiles() {
     n.folder.clear();
     n.files.clear();
     n.unwritten.clear();
+    n.at_first_byte = nullptr;
+}
+
+void CreatedFiles::at_first_byte(std::function<void(const CreatedFile&)> step) {
+    Notes& n = notes();
+    std::lock_guard lock(n.mutex);
+    n.at_first_byte = std::move(step);
 }
 
 std::vector<CreatedFile> CreatedFiles::list() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ struct CreatedFile {
     bool written = false;
     mode_t mode_at_first_byte = 0;
     gid_t group_at_first_byte = 0;
+    uid_t owner_at_first_byte = 0;
 };
 
-// While it lives, notes every file this process creates under folder through open or openat, in the
-// order they are created. One at a time.
+// While it lives, notes every file this process creates under folder through open or openat (from
+// any folder's descriptor), in the order they are created. One at a time.
 class CreatedFiles {
   public:
     explicit CreatedFiles(const std::string& folder);
@@ -27,6 +29,8 @@ class CreatedFiles {
     CreatedFiles& operator=(const CreatedFiles&) = delete;
 
     std::vector<CreatedFile> list() const;
+    // Runs step when a noted file takes its first byte, before the byte is written.
+    void at_first_byte(std::function<void(const CreatedFile&)> step);
 };
 
 } // namespace brakmor::test

@@ -1,9 +1,13 @@
 // The engine's file layer, on POSIX here and, cross-built with MinGW-w64, on Win32 under Wine.
+#include "files/path_walk.h"
+#include "files/staged_names.h"
+#include "files/staged_write.h"
 #include "io/file_io.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -119,13 +123,15 @@ TEST(FileLayer, LongAndNonAsciiNames) {
         write_file_replacing(path, "second");
         EXPECT_EQ(read_back(path), "second") << name.size();
         EXPECT_EQ(folder.names(), std::set<std::string>{name}) << name.size();
-        OutputFile out;
+        StagedFile out;
         out.open(path);
         out.write("abcdef");
         out.rewind();
         out.write("XY");
         out.close();
+        out.commit();
         EXPECT_EQ(read_back(path), "XYcdef") << name.size();
+        EXPECT_EQ(folder.names(), std::set<std::string>{name}) << name.size();
     }
 }
 
@@ -225,35 +231,88 @@ TEST(FileLayer, AStagedFileTakesItsPlaceOnlyWhenCommitted) {
 #endif
 }
 
-// A save killed half-way leaves its temporary file; the next save of that document removes it, and
-// nothing that only looks alike.
+// A save killed half-way leaves its staged file; the next save of that document removes it, of the
+// older names (an attempt number) and of today's (a random part), and nothing that only looks alike.
+// A staged file of this process's today's kind may be another thread's save, running now.
 TEST(FileLayer, LeftoversOfAKilledSaveGo) {
     Folder folder;
-    const std::string gone = "bar.kelm.saving-999999999-0";
-    const std::string own = "bar.kelm.saving-" + std::to_string(own_pid()) + "-7";
-    const std::set<std::string> kept = {"bar.kelm.saving-notes", "bar.kelm.saving-1x-0",
-                                        "other.kelm.saving-999999999-0", "bar.kelm.backup",
-                                        "bar.kelm.saving-999999999-0-1"};
-    for (const std::string& name : kept)
-        write_file_replacing(folder.file(name), "keep");
-    for (const std::string& name : {gone, own}) {
-        OutputFile out;
-        out.open(folder.file(name));
-        out.write("{\"version\": 1, \"st");
-        out.close();
-    }
+    const std::string random = "-0123456789abcdef";
+    const std::string own = std::to_string(own_pid());
+    const std::set<std::string> gone = {"bar.kelm.saving-999999999-0", "bar.kelm.saving-" + own + "-7",
+                                        "bar.kelm.saving-999999999" + random};
+    std::set<std::string> kept = {"bar.kelm.saving-notes",
+                                  "bar.kelm.saving-1x-0",
+                                  "other.kelm.saving-999999999-0",
+                                  "bar.kelm.backup",
+                                  "bar.kelm.saving-999999999-0-1",
+                                  "bar.kelm.saving-" + own + random,
+                                  "bar.kelm.saving-999999999-0123456789abcdeg",
+                                  "bar.kelm.saving-999999999-0123456789abcde"};
 #ifndef _WIN32
     // The parent process is alive: it may be saving that document right now.
-    const std::string alive = "bar.kelm.saving-" + std::to_string(::getppid()) + "-0";
-    write_file_replacing(folder.file(alive), "busy");
+    kept.insert("bar.kelm.saving-" + std::to_string(::getppid()) + "-0");
+    kept.insert("bar.kelm.saving-" + std::to_string(::getppid()) + random);
+#endif
+    for (const std::set<std::string>* names :
+         std::initializer_list<const std::set<std::string>*>{&gone, &kept})
+        for (const std::string& name : *names)
+            std::ofstream(fs_path(folder.file(name)), std::ios::binary) << "{\"version\": 1, \"st";
+#ifndef _WIN32
+    // Another user's file of a dead process's name is not this save's to remove.
+    const std::string others = "bar.kelm.saving-999999998" + random;
+    std::ofstream(fs_path(folder.file(others)), std::ios::binary) << "theirs";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.file(others).c_str(), 65534, 65534), 0);
+        kept.insert(others);
+    }
 #endif
     write_file_replacing(folder.file("bar.kelm"), "{}");
     std::set<std::string> expected = kept;
     expected.insert("bar.kelm");
-#ifndef _WIN32
-    expected.insert(alive);
-#endif
     EXPECT_EQ(folder.names(), expected);
+}
+
+// A long name's staged names are cut to fit and tagged with its hash, the older ones shorter: what a
+// killed save of either kind left goes all the same.
+TEST(FileLayer, LeftoversOfALongNameGo) {
+    Folder folder;
+    const std::string name = std::string(240, 'l') + ".kelm";
+    const std::set<std::string> gone = {files::name_within(name, 8 + 10 + 1 + 2) + ".saving-999999999-0",
+                                        files::name_within(name, files::staged_suffix_max_bytes) +
+                                            ".saving-999999999-0123456789abcdef"};
+    for (const std::string& left : gone) {
+        ASSERT_LE(left.size(), files::file_name_max_bytes) << left;
+        std::ofstream(fs_path(folder.file(left)), std::ios::binary) << "{";
+    }
+    write_file_replacing(folder.file(name), "{}");
+    EXPECT_EQ(folder.names(), std::set<std::string>{name});
+}
+
+// A target resolved once is written while the name still leads there, and refused once it leads
+// elsewhere, as the window saves a name it resolved before asking.
+TEST(FileLayer, ATargetResolvedBeforeIsWrittenOnlyWhileTheNameLeadsThere) {
+    Folder folder;
+    const std::string path = folder.file("doc.kelm");
+    write_file_replacing(path, "first");
+    const std::string target = files::walk_path(path).target;
+    EXPECT_TRUE(files::replace_file(target, "second", target));
+    EXPECT_EQ(read_back(path), "second");
+    EXPECT_EQ(files::replace_file(path, "third", folder.file("other.kelm")).fault,
+              files::WriteFault::leads_elsewhere);
+    EXPECT_EQ(read_back(path), "second");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"doc.kelm"});
+}
+
+// Names another user could make beforehand, a process id and an attempt number, block no save: the
+// staged name has a part no one can guess.
+TEST(FileLayer, NamesMadeBeforehandDoNotBlockASave) {
+    Folder folder;
+    for (int attempt = 0; attempt < 100; ++attempt)
+        std::filesystem::create_directory(fs_path(
+            folder.file("doc.kelm.saving-" + std::to_string(own_pid()) + "-" + std::to_string(attempt))));
+    EXPECT_EQ(failure_text([&] { write_file_replacing(folder.file("doc.kelm"), "saved"); }), "");
+    EXPECT_EQ(read_back(folder.file("doc.kelm")), "saved");
+    EXPECT_EQ(folder.names().size(), 101u);
 }
 
 TEST(FileLayer, ReadingRefusesWhatIsNotAFile) {
@@ -300,7 +359,7 @@ TEST(FileLayer, WritersLeaveWhatIsNotAFileAlone) {
     };
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> writers = {
         {"replacing", [](const std::string& p) { write_file_replacing(p, "bytes"); }},
-        {"output file", [](const std::string& p) { OutputFile().open(p); }},
+        {"staged file", [](const std::string& p) { StagedFile().open(p); }},
     };
     for (const Node& node : nodes) {
         for (const auto& [writer, write] : writers) {

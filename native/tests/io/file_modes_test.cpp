@@ -2,18 +2,26 @@
 // created with the umask's mode and given its own a moment later can be opened by another user in
 // between, and an open descriptor stays: a private document read or, under umask 000, changed.
 #include "engine_fixture.h"
+#include "files/staged_write.h"
 #include "io/created_files.h"
 #include "io/file_io.h"
+#include "other_user.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace brakmor;
@@ -21,13 +29,87 @@ using namespace brakmor::test;
 
 namespace {
 
-// A writer of one or more named files in a folder.
+// A writer of one or more named files in a folder: "" when they were written, else why not.
 struct Road {
     const char* name;
     std::vector<std::string> files;
-    std::function<bool(Engine*, const TempDir&)> write;
-    bool staged = true; // else it creates a file only where none is
+    std::function<std::string(Engine*, const std::string& folder)> write;
 };
+
+std::string failure_of(bool written, Engine* e) {
+    return written ? std::string() : last_error(e);
+}
+
+std::string fault_text(files::WriteFault fault) {
+    switch (fault) {
+    case files::WriteFault::none:
+        return {};
+    case files::WriteFault::not_writable:
+        return "no tienes permiso para escribir";
+    case files::WriteFault::leads_elsewhere:
+        return "leads elsewhere";
+    default:
+        return "refused";
+    }
+}
+
+// Every road by which a file is saved: the engine's three and the window's.
+const std::vector<Road>& roads() {
+    static const std::vector<Road> all = {
+        {"document",
+         {"doc.kelm"},
+         [](Engine* e, const std::string& folder) {
+             return failure_of(engine_save_recipe(e, (folder + "/doc.kelm").c_str()), e);
+         }},
+        {"preview",
+         {"step.png"},
+         [](Engine* e, const std::string& folder) {
+             return failure_of(engine_render_preview_png(e, (folder + "/step.png").c_str()), e);
+         }},
+        {"meshes",
+         {"p_mat001.bk3d", "p_mat002.bk3d"},
+         [](Engine* e, const std::string& folder) {
+             char manifest[512];
+             testing::internal::CaptureStderr();
+             const bool ok =
+                 engine_export_material_meshes(e, folder.c_str(), "p", 64, manifest, sizeof manifest);
+             testing::internal::GetCapturedStderr();
+             return failure_of(ok, e);
+         }},
+        // The window's documents, matrix files and worksheet take the same staged write.
+        {"window",
+         {"matrix.txt"},
+         [](Engine*, const std::string& folder) {
+             return fault_text(files::replace_file(folder + "/matrix.txt", "bytes").fault);
+         }},
+    };
+    return all;
+}
+
+// The access ACL of path as the system stores it; "" for none.
+std::string acl_of(const std::string& path) {
+    char bytes[4096];
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
+    return n < 0 ? std::string() : std::string(bytes, static_cast<size_t>(n));
+}
+
+void set_acl(const std::string& options, const std::string& path) {
+    const std::string command = "setfacl " + options + " '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << " (setfacl is in Debian's acl package)";
+}
+
+struct stat stat_of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 struct Case {
     const char* name;
@@ -49,41 +131,31 @@ bool two_layer_stack(Engine* e) {
     return engine_create_stack_layers(e, 10.0, 20.0, 2, thicknesses, ids, 4, 4, 4);
 }
 
+// What a road's writing failed with, and the files it created in folder meanwhile.
+struct Written {
+    std::string failure;
+    std::vector<CreatedFile> created;
+};
+
+Written write_noting(const Road& road, const std::string& folder,
+                     std::function<void(const CreatedFile&)> at_first_byte = nullptr) {
+    EnginePtr e(engine_new());
+    if (!two_layer_stack(e.get()))
+        return {"no stack: " + last_error(e.get()), {}};
+    CreatedFiles noted(folder);
+    noted.at_first_byte(std::move(at_first_byte));
+    Written written;
+    written.failure = road.write(e.get(), folder);
+    written.created = noted.list();
+    return written;
+}
+
 } // namespace
 
-// Every file is created readable and writable by its user alone, and has its final mode and group
-// before its first byte: a replaced file's, or the one the umask gives a new file.
+// A replaced file's copy is created readable and writable by its user alone and has its final mode
+// and group before its first byte; a new file is created as the system creates one (0666 under the
+// umask), so that it is never wider than its final form.
 TEST(FileModes, AFileIsPrivateUntilItHasItsModeAndGroup) {
-    const std::vector<Road> roads = {
-        {"document",
-         {"doc.kelm"},
-         [](Engine* e, const TempDir& dir) { return engine_save_recipe(e, dir.file("doc.kelm").c_str()); }},
-        {"preview",
-         {"step.png"},
-         [](Engine* e, const TempDir& dir) {
-             return engine_render_preview_png(e, dir.file("step.png").c_str());
-         }},
-        {"meshes",
-         {"p_mat001.bk3d", "p_mat002.bk3d"},
-         [](Engine* e, const TempDir& dir) {
-             char manifest[512];
-             testing::internal::CaptureStderr();
-             const bool ok =
-                 engine_export_material_meshes(e, dir.path().c_str(), "p", 64, manifest, sizeof manifest);
-             testing::internal::GetCapturedStderr();
-             return ok;
-         }},
-        {"output file",
-         {"out.bin"},
-         [](Engine*, const TempDir& dir) {
-             OutputFile out;
-             out.open(dir.file("out.bin"));
-             out.write("bytes");
-             out.close();
-             return true;
-         },
-         false},
-    };
     const std::vector<Case> cases = {
         {"new, umask 022", 022, false, 0644},
         {"new, umask 000", 0, false, 0666},
@@ -95,12 +167,10 @@ TEST(FileModes, AFileIsPrivateUntilItHasItsModeAndGroup) {
     };
     // The superuser may give a replaced file's group to its copy whatever groups it is in.
     const gid_t other_group = ::geteuid() == 0 ? 65534 : ::getegid();
-    for (const Road& road : roads) {
+    for (const Road& road : roads()) {
         for (const Case& c : cases) {
             const std::string label = std::string(road.name) + ", " + c.name;
             TempDir dir;
-            EnginePtr e(engine_new());
-            ASSERT_TRUE(two_layer_stack(e.get())) << last_error(e.get());
             gid_t group = ::getegid();
             if (c.replacing) {
                 group = other_group;
@@ -111,20 +181,14 @@ TEST(FileModes, AFileIsPrivateUntilItHasItsModeAndGroup) {
                 }
             }
             const mode_t mask = ::umask(c.umask);
-            std::vector<CreatedFile> created;
-            bool written = false;
-            {
-                const CreatedFiles noted(dir.path().string());
-                written = road.write(e.get(), dir);
-                created = noted.list();
-            }
+            const auto [failure, created] = write_noting(road, dir.path().string());
             ::umask(mask);
-            ASSERT_TRUE(written) << label << ": " << last_error(e.get());
+            ASSERT_EQ(failure, "") << label;
 
-            const size_t expected = road.staged || !c.replacing ? road.files.size() : 0;
-            EXPECT_EQ(created.size(), expected) << label;
+            EXPECT_EQ(created.size(), road.files.size()) << label;
             for (const CreatedFile& file : created) {
-                EXPECT_EQ(octal(file.mode_asked), "0600") << label << ": " << file.path;
+                EXPECT_EQ(octal(file.mode_asked), c.replacing ? "0600" : "0666")
+                    << label << ": " << file.path;
                 EXPECT_TRUE(file.written) << label << ": " << file.path;
                 EXPECT_EQ(octal(file.mode_at_first_byte), octal(c.mode)) << label << ": " << file.path;
                 EXPECT_EQ(file.group_at_first_byte, group) << label << ": " << file.path;
@@ -135,6 +199,254 @@ TEST(FileModes, AFileIsPrivateUntilItHasItsModeAndGroup) {
                 EXPECT_EQ(octal(info.st_mode & 07777), octal(c.mode)) << label << ": " << name;
                 EXPECT_EQ(info.st_gid, group) << label << ": " << name;
             }
+        }
+    }
+}
+
+// A new file gets the mode and ACL the system gives a file created in its folder, as a folder's
+// default ACL says (not the umask's mode alone), from its first byte on.
+TEST(FileModes, ANewFileTakesWhatTheSystemGivesThere) {
+    struct Folder {
+        const char* name;
+        mode_t umask;
+        const char* default_acl;
+    };
+    const std::vector<Folder> folders = {
+        {"a group may write", 022, "u::rw-,g::rw-,o::r--"},
+        {"private, under umask 000", 0, "u::rw-,g::---,o::---"},
+        {"a named user may write", 022, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---"},
+    };
+    for (const Road& road : roads()) {
+        for (const Folder& f : folders) {
+            const std::string label = std::string(road.name) + ", " + f.name;
+            TempDir dir;
+            set_acl(std::string("-d -m ") + f.default_acl, dir.path().string());
+            const mode_t mask = ::umask(f.umask);
+            const int reference = ::open(dir.file("reference").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            const auto [failure, created] = write_noting(road, dir.path().string());
+            ::umask(mask);
+            ASSERT_GE(reference, 0);
+            ::close(reference);
+            ASSERT_EQ(failure, "") << label;
+            const mode_t given = stat_of(dir.file("reference")).st_mode & 07777;
+            ASSERT_EQ(created.size(), road.files.size()) << label;
+            for (const CreatedFile& file : created)
+                EXPECT_EQ(octal(file.mode_at_first_byte), octal(given)) << label << ": " << file.path;
+            for (const std::string& name : road.files) {
+                EXPECT_EQ(octal(stat_of(dir.file(name)).st_mode & 07777), octal(given))
+                    << label << ": " << name;
+                EXPECT_EQ(acl_of(dir.file(name)), acl_of(dir.file("reference"))) << label << ": " << name;
+            }
+        }
+    }
+}
+
+// A replaced file's bytes are new and the rest is the file's own: its owner (where the process may
+// give it), group, mode without set-id bits, and ACL, all before the first byte.
+TEST(FileModes, AReplacedFileKeepsItsOwnerGroupModeAndAcl) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file another user's owner needs the superuser";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        const char* acl; // setfacl -m entries, or ""
+        mode_t kept;     // the mode expected after the save
+    };
+    const std::vector<Case> cases = {
+        {"a named user's grant", 0640, 0, 0, "u:nobody:rw-", 0660},
+        {"a named group's grant", 0600, 0, 0, "g:nogroup:r--", 0640},
+        {"setuid", 04755, 0, 0, "", 0755},
+        {"setgid", 02755, 0, nogroup_gid, "", 0755},
+        {"setuid and setgid", 06755, 0, 0, "", 0755},
+        {"nobody's setuid file", 04755, nobody_uid, nogroup_gid, "", 0755},
+        {"nobody's private file", 0600, nobody_uid, nogroup_gid, "", 0600},
+        {"nobody's file with a grant", 0640, nobody_uid, nogroup_gid, "u:daemon:rw-", 0660},
+    };
+    for (const Road& road : roads()) {
+        for (const Case& c : cases) {
+            const std::string label = std::string(road.name) + ", " + c.name;
+            TempDir dir;
+            std::vector<std::string> acls;
+            for (const std::string& name : road.files) {
+                const std::string path = dir.file(name);
+                write_bytes(path, "old");
+                ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+                ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+                if (*c.acl != '\0')
+                    set_acl(std::string("-m ") + c.acl, path);
+                ASSERT_EQ(octal(stat_of(path).st_mode & 07777), octal(c.acl[0] ? c.kept : c.mode)) << label;
+                acls.push_back(acl_of(path));
+            }
+            const auto [failure, created] = write_noting(road, dir.path().string());
+            ASSERT_EQ(failure, "") << label;
+            for (const CreatedFile& file : created) {
+                EXPECT_EQ(octal(file.mode_at_first_byte), octal(c.kept)) << label << ": " << file.path;
+                EXPECT_EQ(file.owner_at_first_byte, c.owner) << label << ": " << file.path;
+                EXPECT_EQ(file.group_at_first_byte, c.group) << label << ": " << file.path;
+            }
+            for (size_t k = 0; k < road.files.size(); ++k) {
+                const std::string path = dir.file(road.files[k]);
+                const struct stat info = stat_of(path);
+                EXPECT_NE(read_bytes(path), "old") << label;
+                EXPECT_EQ(octal(info.st_mode & 07777), octal(c.kept)) << label << ": " << path;
+                EXPECT_EQ(info.st_uid, c.owner) << label << ": " << path;
+                EXPECT_EQ(info.st_gid, c.group) << label << ": " << path;
+                EXPECT_EQ(acl_of(path), acls[k]) << label << ": " << path;
+            }
+        }
+    }
+}
+
+// In a folder anyone may write, or a group's project folder, a colleague's document this user may
+// read but not write is refused as such: its bytes and owner stay, and nothing is left beside it.
+TEST(FileModes, AFileThisUserMayNotWriteIsNotReplaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    struct Folder {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+    };
+    const std::vector<Folder> folders = {
+        {"anyone may write", 0777, 0},
+        {"a group's project folder", 02775, nogroup_gid},
+    };
+    for (const Road& road : roads()) {
+        for (const Folder& f : folders) {
+            const std::string label = std::string(road.name) + ", " + f.name;
+            TempDir dir;
+            const std::string folder = dir.path().string();
+            ASSERT_EQ(::chown(folder.c_str(), 0, f.group), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), f.mode), 0);
+            for (const std::string& name : road.files) {
+                write_bytes(dir.file(name), "colleague's");
+                ASSERT_EQ(::chmod(dir.file(name).c_str(), 0644), 0);
+            }
+            const std::set<std::string> before = names_in(folder);
+            std::string failure;
+            {
+                const AsNobody other;
+                ASSERT_TRUE(other.active());
+                failure = write_noting(road, folder).failure;
+            }
+            EXPECT_NE(failure.find("no tienes permiso para escribir"), std::string::npos)
+                << label << ": " << failure;
+            for (const std::string& name : road.files) {
+                EXPECT_EQ(read_bytes(dir.file(name)), "colleague's") << label;
+                EXPECT_EQ(stat_of(dir.file(name)).st_uid, 0u) << label;
+            }
+            EXPECT_EQ(names_in(folder), before) << label;
+        }
+    }
+}
+
+// A link put at the name, or in place of the folder on the way, while the staged file is written:
+// the save is refused, the link stays, and no staged file is left, neither in the folder it was
+// made in nor where the link leads.
+TEST(FileModes, ANameThatLeadsElsewhereAtTheRenameIsLeftAsItIs) {
+    struct Race {
+        const char* name;
+        bool replacing;
+        bool link_at_name;
+        // Run once, at the first byte of the first staged file, given the test's folder.
+        std::function<void(const std::string& top, const std::string& name)> step;
+    };
+    const std::vector<Race> races = {
+        {"a link at a new name", false, true,
+         [](const std::string& top, const std::string& name) {
+             ASSERT_EQ(::symlink("../elsewhere/x", (top + "/work/" + name).c_str()), 0);
+         }},
+        {"a link at a replaced name", true, true,
+         [](const std::string& top, const std::string& name) {
+             ASSERT_EQ(::rename((top + "/work/" + name).c_str(), (top + "/aside").c_str()), 0);
+             ASSERT_EQ(::symlink("../elsewhere/x", (top + "/work/" + name).c_str()), 0);
+         }},
+        {"a link in place of the folder", true, false,
+         [](const std::string& top, const std::string&) {
+             ASSERT_EQ(::rename((top + "/work").c_str(), (top + "/moved").c_str()), 0);
+             ASSERT_EQ(::symlink("elsewhere", (top + "/work").c_str()), 0);
+         }},
+    };
+    for (const Road& road : roads()) {
+        for (const Race& race : races) {
+            const std::string label = std::string(road.name) + ", " + race.name;
+            TempDir dir;
+            const std::string top = dir.path().string();
+            std::filesystem::create_directory(top + "/work");
+            std::filesystem::create_directory(top + "/elsewhere");
+            if (race.replacing)
+                for (const std::string& name : road.files)
+                    write_bytes(top + "/work/" + name, "old");
+            bool raced = false;
+            const std::string failure = write_noting(road, top + "/work", [&](const CreatedFile&) {
+                                            if (!std::exchange(raced, true))
+                                                race.step(top, road.files.front());
+                                        }).failure;
+            ASSERT_TRUE(raced) << label;
+            EXPECT_NE(failure, "") << label;
+            EXPECT_EQ(names_in(top + "/elsewhere"), std::set<std::string>()) << label;
+            const std::string made_in =
+                std::filesystem::exists(top + "/moved") ? top + "/moved" : top + "/work";
+            for (const std::string& file : names_in(made_in))
+                EXPECT_EQ(file.find(".saving-"), std::string::npos) << label << ": " << file;
+            if (race.link_at_name)
+                EXPECT_TRUE(S_ISLNK(stat_of(top + "/work/" + road.files.front()).st_mode)) << label;
+        }
+    }
+}
+
+// A replaced file whose group this user cannot give takes the user's group, and the grants its ACL
+// gave the old group and named groups go with it; named users keep theirs.
+TEST(FileModes, AGroupNotGivenTakesItsGrantsAlong) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    for (const Road& road : roads()) {
+        TempDir dir;
+        const std::string folder = dir.path().string();
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        const std::string reference = dir.file("reference");
+        write_bytes(reference, "");
+        set_acl("--set u::rw-,u:daemon:rw-,g::---,m::rw-,o::r--", reference);
+        for (const std::string& name : road.files) {
+            write_bytes(dir.file(name), "old");
+            ASSERT_EQ(::chown(dir.file(name).c_str(), nobody_uid, 0), 0);
+            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0664), 0);
+            set_acl("-m u:daemon:rw-,g:root:rw-", dir.file(name));
+        }
+        std::string failure;
+        {
+            const AsNobody other;
+            ASSERT_TRUE(other.active());
+            failure = write_noting(road, folder).failure;
+        }
+        ASSERT_EQ(failure, "") << road.name;
+        for (const std::string& name : road.files) {
+            const struct stat info = stat_of(dir.file(name));
+            EXPECT_EQ(info.st_uid, nobody_uid) << road.name;
+            EXPECT_EQ(info.st_gid, nogroup_gid) << road.name;
+            EXPECT_EQ(octal(info.st_mode & 07777), "0664") << road.name;
+            EXPECT_EQ(acl_of(dir.file(name)), acl_of(reference)) << road.name;
+        }
+    }
+}
+
+// A replaced file with no ACL of its own in a folder whose default ACL grants a named user gets no
+// grant from the folder: it is as narrow as the file it replaces.
+TEST(FileModes, AReplacedFileTakesNoGrantFromTheFoldersDefaultAcl) {
+    for (const Road& road : roads()) {
+        TempDir dir;
+        set_acl("-d -m u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---", dir.path().string());
+        for (const std::string& name : road.files) {
+            write_bytes(dir.file(name), "old");
+            set_acl("-b", dir.file(name));
+            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0640), 0);
+        }
+        ASSERT_EQ(write_noting(road, dir.path().string()).failure, "") << road.name;
+        for (const std::string& name : road.files) {
+            EXPECT_EQ(octal(stat_of(dir.file(name)).st_mode & 07777), "0640") << road.name;
+            EXPECT_EQ(acl_of(dir.file(name)), "") << road.name;
         }
     }
 }

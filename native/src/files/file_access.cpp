@@ -1,0 +1,153 @@
+#include "files/file_access.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#endif
+
+namespace brakmor::files {
+
+#ifdef _WIN32
+
+std::optional<FileAccess> access_of(const std::string&) {
+    return std::nullopt;
+}
+
+#else
+
+namespace {
+
+constexpr const char* acl_name = "system.posix_acl_access";
+
+// The file's access ACL, empty when it has none (or its file system keeps none).
+std::optional<std::string> acl_of(const std::string& path) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::getxattr(path.c_str(), acl_name, nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || errno == ENOTSUP ? std::optional<std::string>(std::string())
+                                                        : std::nullopt;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        const ssize_t got = ::getxattr(path.c_str(), acl_name, bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<size_t>(got));
+            return bytes;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The access ACL as the system stores it: a 4-byte version, then entries of a 2-byte tag, 2-byte
+// permissions and a 4-byte id, in the machine's byte order.
+constexpr size_t acl_header_bytes = 4;
+constexpr size_t acl_entry_bytes = 8;
+constexpr uint16_t acl_user = 0x02;
+constexpr uint16_t acl_group_obj = 0x04;
+constexpr uint16_t acl_group = 0x08;
+constexpr uint16_t acl_mask = 0x10;
+
+// acl without what it grants the file's group and named groups: the grants of a group the file no
+// longer has are not another group's. Named users keep theirs, and the mask is what they need; with
+// no named user left, no ACL beyond the mode.
+std::string without_group_grants(const std::string& acl) {
+    if (acl.size() < acl_header_bytes || (acl.size() - acl_header_bytes) % acl_entry_bytes != 0)
+        return {};
+    std::string kept = acl.substr(0, acl_header_bytes);
+    uint16_t users = 0;
+    bool named_user = false;
+    size_t mask_at = std::string::npos;
+    for (size_t at = acl_header_bytes; at < acl.size(); at += acl_entry_bytes) {
+        std::string entry = acl.substr(at, acl_entry_bytes);
+        uint16_t tag = 0;
+        uint16_t perm = 0;
+        std::memcpy(&tag, entry.data(), sizeof tag);
+        std::memcpy(&perm, entry.data() + 2, sizeof perm);
+        if (tag == acl_group)
+            continue;
+        if (tag == acl_user) {
+            users |= perm;
+            named_user = true;
+        }
+        if (tag == acl_group_obj) {
+            perm = 0;
+            std::memcpy(entry.data() + 2, &perm, sizeof perm);
+        }
+        if (tag == acl_mask)
+            mask_at = kept.size();
+        kept += entry;
+    }
+    if (!named_user || mask_at == std::string::npos)
+        return {};
+    std::memcpy(kept.data() + mask_at + 2, &users, sizeof users);
+    return kept;
+}
+
+bool give_acl(int fd, const std::string& acl) {
+    if (acl.empty())
+        return ::fremovexattr(fd, acl_name) == 0 || errno == ENODATA || errno == ENOTSUP;
+    return ::fsetxattr(fd, acl_name, acl.data(), acl.size(), 0) == 0 || errno == ENOTSUP;
+}
+
+} // namespace
+
+std::optional<FileAccess> access_of(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileAccess{unsigned(info.st_mode & 07777), unsigned(info.st_uid), unsigned(info.st_gid),
+                      acl_of(path)};
+}
+
+bool give_access(int fd, const FileAccess& access) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    mode_t mode = access.mode & 0777;
+    if (S_ISDIR(info.st_mode))
+        mode |= info.st_mode & S_ISGID; // new files in it keep taking its group
+    const uid_t keep_owner = static_cast<uid_t>(-1);
+    const gid_t group = access.group ? static_cast<gid_t>(*access.group) : static_cast<gid_t>(-1);
+    bool group_given = true;
+    if (!access.owner || ::fchown(fd, static_cast<uid_t>(*access.owner), group) != 0)
+        group_given = !access.group || ::fchown(fd, keep_owner, group) == 0;
+    if (!group_given)
+        mode &= ~static_cast<mode_t>(0070);
+    if (::fchmod(fd, mode) != 0)
+        return false;
+    if (!access.acl)
+        return true;
+    const int code = errno;
+    const bool given = give_acl(fd, group_given ? *access.acl : without_group_grants(*access.acl));
+    errno = code;
+    return given;
+}
+
+int create_file(int folder, const std::string& name, const FileAccess* access, int& error) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = -1;
+    do
+        fd = ::openat(folder, name.c_str(), flags, access != nullptr ? 0600 : 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (access != nullptr && !give_access(fd, *access)) {
+        error = errno;
+        ::close(fd);
+        ::unlinkat(folder, name.c_str(), 0);
+        return -1;
+    }
+    return fd;
+}
+
+#endif
+
+} // namespace brakmor::files

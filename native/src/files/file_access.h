@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brakmor::files {
+
+// What a file takes once it is in place: permission bits, an owner, a group and an access ACL.
+struct FileAccess {
+    // Permission bits; set-id bits are never given to new bytes (a folder keeps its own setgid).
+    unsigned mode = 0600;
+    // None: the process's own (the owner), the group the system gives a new file there (the group).
+    std::optional<unsigned> owner;
+    std::optional<unsigned> group;
+    // The access ACL as the system stores it; empty: none beyond the mode; nothing: left as it is.
+    std::optional<std::string> acl;
+};
+
+// The access of the regular file path names (links followed), or nothing for another kind or none.
+std::optional<FileAccess> access_of(const std::string& path);
+
+#ifndef _WIN32
+// Gives the open file or folder fd access: the owner and group first (a folder's setgid bit read
+// before), then the mode, then the ACL. Where the group cannot be given, the group's bits and the
+// ACL's grants to groups go: they would be another group's. False with errno when the mode cannot be given.
+bool give_access(int fd, const FileAccess& access);
+
+// Creates name in the folder fd (nothing may be there, not even a link) for writing. With access,
+// it is created readable and writable by its user alone and given access before its first byte;
+// without, it is created as the system creates a new file there (0666 under the umask or the
+// folder's default ACL). The descriptor, or -1 with the system's error number in error.
+int create_file(int folder, const std::string& name, const FileAccess* access, int& error);
+#endif
+
+} // namespace brakmor::files

@@ -1,0 +1,468 @@
+#include "files/staged_write.h"
+
+#include "files/file_access.h"
+#include "files/path_walk.h"
+#include "files/process_ended.h"
+#include "files/staged_names.h"
+#include "files/wide_path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace brakmor::files {
+
+namespace {
+
+constexpr int staged_attempts = 8; // another name is taken only by chance or by someone guessing
+
+WriteOutcome failed(WriteFault fault, int error = 0) {
+    return {fault, error};
+}
+
+WriteOutcome system_failure(int error) {
+    return {WriteFault::system, error};
+}
+
+// The walk's refusal of path, if any: a loop, a name the system cannot reach, another end than
+// expected.
+std::optional<WriteOutcome> refused_walk(const PathWalk& walk, std::string_view expected) {
+    if (walk.loop)
+        return failed(WriteFault::link_loop, ELOOP);
+    if (walk.error != 0)
+        return system_failure(walk.error);
+    if (!expected.empty() && walk.target != expected)
+        return failed(WriteFault::leads_elsewhere);
+    return std::nullopt;
+}
+
+} // namespace
+
+StagedWrite::StagedWrite(StagedWrite&& other) noexcept
+    : path_(std::move(other.path_)), target_(std::move(other.target_)),
+      staged_(std::exchange(other.staged_, std::string())), file_(std::exchange(other.file_, invalid)),
+      folder_(std::exchange(other.folder_, invalid)), replacing_(other.replacing_),
+      committed_(std::exchange(other.committed_, false)), synced_(other.synced_) {}
+
+StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
+    if (this != &other) {
+        discard();
+        path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        staged_ = std::exchange(other.staged_, std::string());
+        file_ = std::exchange(other.file_, invalid);
+        folder_ = std::exchange(other.folder_, invalid);
+        replacing_ = other.replacing_;
+        committed_ = std::exchange(other.committed_, false);
+        synced_ = other.synced_;
+    }
+    return *this;
+}
+
+StagedWrite::~StagedWrite() {
+    discard();
+}
+
+WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected) {
+    StagedWrite file;
+    WriteOutcome outcome = file.open(path, expected);
+    if (outcome)
+        outcome = file.write(bytes);
+    if (outcome)
+        outcome = file.sync();
+    if (outcome)
+        outcome = file.close();
+    if (outcome)
+        outcome = file.commit();
+    return outcome;
+}
+
+WriteOutcome StagedWrite::start(std::string_view path, std::string_view expected) {
+    discard();
+    committed_ = synced_ = false;
+    path_ = std::string(path);
+    const PathWalk walk = walk_path(path);
+    if (const std::optional<WriteOutcome> refused = refused_walk(walk, expected))
+        return *refused;
+    target_ = walk.target;
+    return {};
+}
+
+WriteOutcome StagedWrite::closed_where_it_led() {
+    if (is_open())
+        if (const WriteOutcome closed = close(); !closed)
+            return closed;
+    const PathWalk walk = walk_path(path_);
+    if (walk.loop || walk.error != 0 || walk.target != target_)
+        return failed(WriteFault::leads_elsewhere);
+    return {};
+}
+
+#ifdef _WIN32
+
+namespace {
+
+int errno_of(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+
+WriteOutcome last_failure() {
+    return system_failure(errno_of(GetLastError()));
+}
+
+// Whether the target is there as a file; a folder or a device there is refused, not replaced, and a
+// read-only file too.
+WriteOutcome examine(const std::string& target, bool& exists) {
+    const DWORD attributes = GetFileAttributesW(wide_path(target).c_str());
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists)
+        return {};
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return failed(WriteFault::not_regular);
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return failed(WriteFault::not_writable, EACCES);
+    return {};
+}
+
+void remove_leftovers(const std::string& target) {
+    const std::string folder = folder_of(target);
+    const std::string name = name_of(target);
+    const unsigned long own = GetCurrentProcessId();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide_path(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        const std::wstring wide = found.cFileName;
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                          nullptr, nullptr);
+        std::string file(static_cast<size_t>(n), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), file.data(), n, nullptr,
+                            nullptr);
+        const StagedLeftover left = staged_leftover(file, name);
+        if (left.pid != 0 &&
+            ((left.older_kind && left.pid == own) || (left.pid != own && process_has_ended(left.pid))))
+            DeleteFileW(wide_path(folder + "\\" + file).c_str());
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+}
+
+} // namespace
+
+WriteOutcome may_replace(std::string_view path) {
+    const PathWalk walk = walk_path(path);
+    if (const std::optional<WriteOutcome> refused = refused_walk(walk, {}))
+        return *refused;
+    bool exists = false;
+    return examine(walk.target, exists);
+}
+
+WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
+    if (const WriteOutcome started = start(path, expected); !started)
+        return started;
+    const WriteOutcome examined = examine(target_, replacing_);
+    if (!examined)
+        return examined;
+    remove_leftovers(target_);
+    const std::string folder = folder_of(target_);
+    for (int attempt = 0; attempt < staged_attempts; ++attempt) {
+        const std::string name = staged_name(name_of(target_), GetCurrentProcessId());
+        HANDLE file = CreateFileW(wide_path(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            file_ = reinterpret_cast<intptr_t>(file);
+            staged_ = folder + "\\" + name;
+            return {};
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return last_failure();
+    }
+    return system_failure(EEXIST);
+}
+
+WriteOutcome StagedWrite::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (WriteFile(reinterpret_cast<HANDLE>(file_), bytes.data(), chunk, &written, nullptr) == 0)
+            return last_failure();
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+WriteOutcome StagedWrite::rewind() {
+    LARGE_INTEGER zero{};
+    if (SetFilePointerEx(reinterpret_cast<HANDLE>(file_), zero, nullptr, FILE_BEGIN) == 0)
+        return last_failure();
+    return {};
+}
+
+WriteOutcome StagedWrite::sync() {
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(file_)) == 0)
+        return last_failure();
+    synced_ = true;
+    return {};
+}
+
+WriteOutcome StagedWrite::close() {
+    const HANDLE file = reinterpret_cast<HANDLE>(std::exchange(file_, invalid));
+    if (CloseHandle(file) == 0)
+        return last_failure();
+    return {};
+}
+
+WriteOutcome StagedWrite::commit() {
+    if (const WriteOutcome ready = closed_where_it_led(); !ready)
+        return ready;
+    bool exists = false;
+    if (const WriteOutcome examined = examine(target_, exists); !examined) // a node put at the name stays
+        return examined;
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (synced_ ? MOVEFILE_WRITE_THROUGH : 0);
+    if (MoveFileExW(wide_path(staged_).c_str(), wide_path(target_).c_str(), flags) == 0)
+        return last_failure();
+    staged_.clear();
+    committed_ = true;
+    return {};
+}
+
+void StagedWrite::withdraw() {
+    if (committed_ && !replacing_)
+        DeleteFileW(wide_path(target_).c_str());
+    committed_ = false;
+}
+
+void StagedWrite::discard() noexcept {
+    if (file_ != invalid)
+        CloseHandle(reinterpret_cast<HANDLE>(std::exchange(file_, invalid)));
+    if (!staged_.empty())
+        DeleteFileW(wide_path(staged_).c_str());
+    staged_.clear();
+}
+
+#else
+
+namespace {
+
+// Whether a staged name is safely ours to remove: a regular file of this user's, from a save whose
+// process has ended. This process's own staged files of today's kind may be a save running now on
+// another thread; one of the older kind it never makes, so such a file is a dead process's.
+bool is_leftover(int folder, const std::string& file, std::string_view name) {
+    const StagedLeftover left = staged_leftover(file, name);
+    if (left.pid == 0)
+        return false;
+    const unsigned long own = static_cast<unsigned long>(::getpid());
+    if (!(left.older_kind && left.pid == own) && (left.pid == own || !process_has_ended(left.pid)))
+        return false;
+    struct stat info {};
+    return ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid();
+}
+
+void remove_leftovers(int folder, std::string_view name) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string file = entry->d_name;
+        if (is_leftover(folder, file, name))
+            ::unlinkat(folder, file.c_str(), 0);
+    }
+    ::closedir(entries);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// What is at name in folder: nothing, a regular file this user may write, or the refusal.
+WriteOutcome examine(int folder, const std::string& name, bool& exists) {
+    struct stat info {};
+    exists = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists)
+        return errno == ENOENT ? WriteOutcome{} : system_failure(errno);
+    if (S_ISLNK(info.st_mode))
+        return failed(WriteFault::leads_elsewhere);
+    if (!S_ISREG(info.st_mode))
+        return failed(WriteFault::not_regular);
+    // A file without write bits is refused as Windows refuses it, the superuser's save too.
+    if ((info.st_mode & 0222) == 0)
+        return failed(WriteFault::not_writable, EACCES);
+    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
+        return failed(WriteFault::not_writable, errno);
+    return {};
+}
+
+int open_folder(const std::string& folder) {
+    int fd = -1;
+    do
+        fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool same_node(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+WriteOutcome may_replace(std::string_view path) {
+    const PathWalk walk = walk_path(path);
+    if (const std::optional<WriteOutcome> refused = refused_walk(walk, {}))
+        return *refused;
+    const int folder = open_folder(folder_of(walk.target));
+    if (folder < 0)
+        return system_failure(errno);
+    bool exists = false;
+    const WriteOutcome examined = examine(folder, name_of(walk.target), exists);
+    ::close(folder);
+    return examined;
+}
+
+WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
+    if (const WriteOutcome started = start(path, expected); !started)
+        return started;
+    // Held open: the staged file is made, renamed and removed in this folder, whatever its name
+    // leads to meanwhile.
+    folder_ = open_folder(folder_of(target_));
+    if (folder_ < 0)
+        return system_failure(errno);
+    const std::string name = name_of(target_);
+    const WriteOutcome examined = examine(static_cast<int>(folder_), name, replacing_);
+    if (!examined)
+        return examined;
+    std::optional<FileAccess> access;
+    if (replacing_) {
+        access = access_of(target_);
+        if (!access)
+            return failed(WriteFault::leads_elsewhere);
+    }
+    remove_leftovers(static_cast<int>(folder_), name);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < staged_attempts; ++attempt) {
+        std::string staged = staged_name(name, static_cast<unsigned long>(::getpid()));
+        const int fd = create_file(static_cast<int>(folder_), staged, access ? &*access : nullptr, error);
+        if (fd >= 0) {
+            file_ = fd;
+            staged_ = std::move(staged);
+            return {};
+        }
+        if (error != EEXIST)
+            break;
+    }
+    return system_failure(error);
+}
+
+WriteOutcome StagedWrite::write(std::string_view bytes) {
+    if (!write_all(static_cast<int>(file_), bytes))
+        return system_failure(errno);
+    return {};
+}
+
+WriteOutcome StagedWrite::rewind() {
+    if (::lseek(static_cast<int>(file_), 0, SEEK_SET) != 0)
+        return system_failure(errno);
+    return {};
+}
+
+WriteOutcome StagedWrite::sync() {
+    if (::fsync(static_cast<int>(file_)) != 0)
+        return system_failure(errno);
+    synced_ = true;
+    return {};
+}
+
+WriteOutcome StagedWrite::close() {
+    if (::close(static_cast<int>(std::exchange(file_, invalid))) != 0)
+        return system_failure(errno);
+    return {};
+}
+
+WriteOutcome StagedWrite::commit() {
+    if (const WriteOutcome ready = closed_where_it_led(); !ready)
+        return ready;
+    // Through the same folder, to a regular file or none: a link put on the way or at the name, or a
+    // node put there, while the file was written stays.
+    struct stat now {};
+    struct stat held {};
+    if (::stat(folder_of(target_).c_str(), &now) != 0 || ::fstat(static_cast<int>(folder_), &held) != 0 ||
+        !same_node(now, held))
+        return failed(WriteFault::leads_elsewhere);
+    const std::string name = name_of(target_);
+    struct stat info {};
+    if (::fstatat(static_cast<int>(folder_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return failed(WriteFault::leads_elsewhere);
+        if (!S_ISREG(info.st_mode))
+            return failed(WriteFault::not_regular);
+    }
+    if (::renameat(static_cast<int>(folder_), staged_.c_str(), static_cast<int>(folder_), name.c_str()) != 0)
+        return system_failure(errno);
+    staged_.clear();
+    committed_ = true;
+    return {};
+}
+
+void StagedWrite::withdraw() {
+    if (committed_ && !replacing_)
+        ::unlinkat(static_cast<int>(folder_), name_of(target_).c_str(), 0);
+    committed_ = false;
+}
+
+void StagedWrite::discard() noexcept {
+    if (file_ != invalid)
+        ::close(static_cast<int>(std::exchange(file_, invalid)));
+    if (!staged_.empty() && folder_ != invalid)
+        ::unlinkat(static_cast<int>(folder_), staged_.c_str(), 0);
+    staged_.clear();
+    if (folder_ != invalid)
+        ::close(static_cast<int>(std::exchange(folder_, invalid)));
+}
+
+#endif
+
+} // namespace brakmor::files

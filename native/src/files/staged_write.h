@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brakmor::files {
+
+// Why a write did not happen.
+enum class WriteFault {
+    none,
+    not_regular,     // a folder, a pipe, a socket or a device is at the name: left as it is
+    not_writable,    // this user may not write the file there
+    leads_elsewhere, // the name leads to another file than the one it led to
+    link_loop,       // the links lead round, or too deep for the system
+    system,          // the system refused a step: error says which
+};
+
+struct WriteOutcome {
+    WriteFault fault = WriteFault::none;
+    int error = 0; // the system's error number, where it gave one
+    explicit operator bool() const { return fault == WriteFault::none; }
+};
+
+// A file written under a staged name beside the file a path finally names (walked as the system
+// walks it), which takes that file's place only when committed: until then the target keeps its
+// bytes, and a file never committed goes with the object, from the folder it was made in.
+//
+// A replaced file must be one this user may write (the system is asked, and a file without write
+// bits is refused as Windows refuses it); the staged file is created readable and writable by its
+// user alone and takes the replaced file's mode (without set-id bits), owner, group and ACL before
+// its first byte (POSIX). A new one is created as the system creates a new file in that folder.
+// What a killed save of this name left goes when it is opened. Nothing here throws.
+class StagedWrite {
+  public:
+    StagedWrite() = default;
+    StagedWrite(StagedWrite&& other) noexcept;
+    StagedWrite& operator=(StagedWrite&& other) noexcept;
+    StagedWrite(const StagedWrite&) = delete;
+    StagedWrite& operator=(const StagedWrite&) = delete;
+    ~StagedWrite();
+
+    // Walks path; with expected, the walk must end there (a target the caller resolved before).
+    WriteOutcome open(std::string_view path, std::string_view expected = {});
+    WriteOutcome write(std::string_view bytes);
+    WriteOutcome rewind();
+    // Has the system put the bytes on the disk.
+    WriteOutcome sync();
+    WriteOutcome close();
+    // Walks the path again and renames the closed file over the target when it still leads there.
+    WriteOutcome commit();
+    // Removes a committed file again when it took the place of none.
+    void withdraw();
+
+    bool is_open() const { return file_ != invalid; }
+    const std::string& target() const { return target_; }
+
+  private:
+    // Forgets an earlier file and walks path to its target.
+    WriteOutcome start(std::string_view path, std::string_view expected);
+    // Closes the file and walks the path again: it must still lead to the target.
+    WriteOutcome closed_where_it_led();
+    void discard() noexcept;
+
+    static constexpr intptr_t invalid = -1;
+    std::string path_;
+    std::string target_;
+    std::string staged_;        // the staged name, empty once committed or removed
+    intptr_t file_ = invalid;   // a file descriptor or a Win32 HANDLE
+    intptr_t folder_ = invalid; // the target's folder, held open (POSIX)
+    bool replacing_ = false;
+    bool committed_ = false;
+    bool synced_ = false;
+};
+
+// Whether a staged write to path could begin: the name leads somewhere the system can reach, and the
+// target, when there, is a regular file this user may write.
+WriteOutcome may_replace(std::string_view path);
+
+// One whole staged write of bytes to what path leads to: open, write, sync, close, commit.
+WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected = {});
+
+} // namespace brakmor::files
