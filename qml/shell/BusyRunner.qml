@@ -69,8 +69,8 @@ Item {
     }
 
     // afterRunFn, when given, runs once the run is over and the card closed, whatever the work returned.
-    // True when the run was taken.
-    // label: a text, or { key, args } for a label that follows a change of language.
+    // label: a text, or { key, args } for a label that follows a change of language. True when the
+    // run was taken.
     function request(label, workFn, minVisibleMs, afterRunFn) {
         if (!admits(label))
             return false
