@@ -207,15 +207,15 @@ Item {
                 next()
             return
         }
-        // The runner takes one run at a time: a save asked for during another run is not made, and
-        // the window says so.
-        if (busyRunner.operationBusy) {
+        // The runner takes one run at a time: a save asked for during another run is not made, the
+        // runner says so, and what the save was asked for does not follow.
+        const label = { key: "busy.saving" }
+        if (!busyRunner.admits(label, true)) {
             clearContinuations()
-            notice.showFailure(Language.tr("notice.save_failed", [Names.fileNameFromPath(target), Language.tr("error.engine_busy")]))
             return
         }
         let next = null
-        busyRunner.request({ key: "busy.saving" }, function () {
+        busyRunner.request(label, function () {
             const ok = Controller.saveRecipeAsPath(target, asked)
             if (!ok)
                 console.warn("No se pudo grabar el proyecto")

@@ -31,6 +31,13 @@ QtObject {
         for (let i = 0; i < layers.length; ++i)
             layers[i].hideRichTip()
     }
+    // A press at the scene point `at` of the window that `from` lies in: no tip there until the
+    // pointer moves on.
+    function holdTips(from, at) {
+        const l = layerOf(from)
+        if (l)
+            l.holdTips(at)
+    }
     // A tooltip about to show closes the help modal.
     function tooltipVisible(v) { return layer ? layer.tooltipVisible(v) : v }
     // `from`: the control asking, whose window shows the modal.

@@ -44,19 +44,20 @@ Item {
     }
 
     // A request that finds another run under way is not made, and the notice says so; the run's own
-    // operation asked again (a second click on its button) goes quietly.
-    function refuse(label) {
+    // operation asked again (a second click on its button) goes quietly, unless the caller asks to be
+    // told always (a second save names another file).
+    function refuse(label, toldAlways) {
         const text = labelText(label)
-        if (text === operationBusyLabel)
+        if (text === operationBusyLabel && toldAlways !== true)
             return
         notice.showFailure(Language.tr("notice.operation_failed", [text, Language.tr("error.engine_busy")]))
     }
 
     // True when a run may start now; a request that may not is told (refuse).
-    function admits(label) {
+    function admits(label, toldAlways) {
         if (!operationBusy && pendingBusyOperationFn === null)
             return true
-        refuse(label)
+        refuse(label, toldAlways)
         return false
     }
 
@@ -68,10 +69,11 @@ Item {
     }
 
     // afterRunFn, when given, runs once the run is over and the card closed, whatever the work returned.
-    // label: a text, or { key, args } for a label that follows a change of language.
+    // label: a text, or { key, args } for a label that follows a change of language. True when the
+    // run was taken.
     function request(label, workFn, minVisibleMs, afterRunFn) {
         if (!admits(label))
-            return
+            return false
         pendingAfterRunFn = typeof afterRunFn === "function" ? afterRunFn : null
         operationBusy = true
         operationBusyLabelAsked = label === undefined ? null : label
@@ -80,6 +82,7 @@ Item {
         pendingBusyOperationFn = workFn
         keepCardAfterRun = false
         runTimer.start()
+        return true
     }
 
     function finish() {

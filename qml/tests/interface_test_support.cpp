@@ -3,6 +3,7 @@
 #include "controller/escape_event_filter.h"
 #include "settings/native_settings.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSaveFile>
 #include <QSettings>
 
@@ -139,6 +142,14 @@ void InterfaceTestSupport::freeDisk() {
 #ifndef Q_OS_WIN
     fullDisk_.reset();
 #endif
+}
+
+void InterfaceTestSupport::movePointer(QObject* item, double x, double y) const {
+    const auto* quickItem = qobject_cast<QQuickItem*>(item);
+    if (quickItem == nullptr || quickItem->window() == nullptr)
+        return;
+    const QPointF scenePoint = quickItem->mapToScene(QPointF(x, y));
+    QCursor::setPos(quickItem->window()->screen(), quickItem->window()->mapToGlobal(scenePoint.toPoint()));
 }
 
 double InterfaceTestSupport::nowMs() const {

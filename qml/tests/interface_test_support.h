@@ -60,6 +60,9 @@ class InterfaceTestSupport : public QObject {
     Q_INVOKABLE bool fillDisk(int room);
     Q_INVOKABLE void freeDisk();
     Q_INVOKABLE double nowMs() const;
+    // Moves the display's own pointer to (x, y) of item, as a hand on the mouse does: the window hears
+    // of it from the display, as of a real move, and not from an event a test makes up.
+    Q_INVOKABLE void movePointer(QObject* item, double x, double y) const;
     // Creates the document at url in an engine with no controller: the window as it runs without a
     // host. `anchor` is any object of the test's engine.
     Q_INVOKABLE QObject* createWithoutController(QObject* anchor, const QString& url);

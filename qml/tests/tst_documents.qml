@@ -315,6 +315,32 @@ DocumentsTestCase {
         verify(testSupport.fileExists(target))
     }
 
+    // A save asked for while another run is under way is refused as every such request is: by the
+    // runner, in its one sentence naming the save, and what the save was asked for does not follow.
+    function test_a_save_during_another_run_is_told_by_the_runner_data() {
+        return [ { tag: "asked in the save dialog", closing: false }, { tag: "the close question's save", closing: true } ]
+    }
+    function test_a_save_during_another_run_is_told_by_the_runner(data) {
+        makeStack()
+        const target = fresh("during-a-run.kelm")
+        window.runBusyOperation(window.tr("panel.twist"), function () {}, 600000)
+        tryCompare(window.busyOperationHideTimer, "running", true, 5000)
+        if (data.closing) {
+            window.close()
+            answer(window.exitAppConfirmDialog, "questionSave")
+        } else {
+            window.openSaveMatrixDialog()
+        }
+        window.saveMatrixDialog.acceptWithFile(target)
+        compare(window.worksheetNotice, appController.trf("notice.operation_failed",
+                                                          [window.tr("busy.saving"), window.tr("error.engine_busy")]))
+        compare(window.pendingAppExitAfterSave, false)
+        window.finishBusyOperation()
+        waitForQueuedCalls()
+        verify(window.visible)
+        verify(!testSupport.fileExists(target))
+    }
+
     // The name shown and written is the host's: a project document always ends in .kelm or .stack.
     function test_saved_names_data() {
         return [

@@ -278,6 +278,31 @@ WindowTestCase {
         tryVerify(function () { return shownText(text) !== null }, 5000)
     }
 
+    // A press on a question's answer holds the tips as a press on the window does: the question goes
+    // from under the pointer, and the control it leaves there shows no tip until the pointer moves.
+    function test_a_tip_waits_for_a_move_after_a_dialog_answer_data() {
+        return [ { tag: "Discard", button: "questionDiscard" }, { tag: "Cancel", button: "questionCancel" } ]
+    }
+    function test_a_tip_waits_for_a_move_after_a_dialog_answer(data) {
+        verify(appController.createStackFromMatrix(2, 2, 1.0, "[1, 2, 3, 4]", 40, 60))
+        const question = window.newFileConfirmDialog
+        mouseClick(named("ribbon:files:new"))
+        tryVerify(function () { return question.opened }, 3000)
+        const answer = findChild(question.contentItem, data.button)
+        verify(answer !== null)
+        // where the answer lies, in the window's content that stays when the question goes
+        const at = answer.mapToItem(window.contentItem, answer.width / 2, answer.height / 2)
+        mouseMove(window.contentItem, at.x, at.y)
+        mouseClick(window.contentItem, at.x, at.y)
+        tryVerify(function () { return !question.visible }, 3000)
+        // the frames after the question went, which tell the window's controls where the pointer rests
+        waitForRendering(window.contentItem)
+        waitForRendering(window.contentItem)
+        compare(window.tooltipVisible(true), false)
+        mouseMove(window.contentItem, at.x + 6, at.y)
+        tryVerify(function () { return window.tooltipVisible(true) }, 3000)
+    }
+
     function test_logo_and_title_show_the_usage_overview() {
         appController.language = "en"
         const title = named("headerTitle")

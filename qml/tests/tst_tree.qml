@@ -395,6 +395,37 @@ WindowTestCase {
         tryVerify(function () { return shownText(window.tr("tip.tree.separator")) !== null }, 3000)
     }
 
+    // After the jump by the green half the pointer goes on into the 3D view, to rest there or drag
+    // the view: the line shown under it at the jump shows no tip there, and its own again once the
+    // pointer is back on it. The pointer is the display's: the line turns up under it unmoved.
+    function test_no_tip_of_the_tree_where_the_pointer_went_data() {
+        return [ { tag: "resting in the 3D view", drag: false }, { tag: "after a drag there", drag: true } ]
+    }
+    function test_no_tip_of_the_tree_where_the_pointer_went(data) {
+        buildHistory(2)
+        arm(0)
+        const confirm = child("separatorConfirmBar", row(0))
+        testSupport.movePointer(confirm, confirm.width / 2, confirm.height / 2)
+        tryVerify(function () { return shownText(window.tr("tip.tree.confirm")) !== null }, 3000)
+        mouseClick(confirm)
+        tryCompare(appController, "historyCurrentIndex", 0, 5000)
+        waitIdle()
+        const view = child("viewportSeparatorCatcher")
+        testSupport.movePointer(view, view.width / 2, view.height / 2)
+        // the jump's press holds the tips until the pointer moves on
+        tryVerify(function () { return window.tooltipVisible(true) }, 3000)
+        if (data.drag) {
+            mouseDrag(view, view.width / 2, view.height / 2, 40, 20)
+            tryVerify(function () { return window.tooltipVisible(true) }, 3000)
+        }
+        compare(row(0).lineTipShown, false)
+        compare(shownText(window.tr("tip.tree.separator")), null)
+        testSupport.movePointer(line(0), line(0).width * 0.75, 1)
+        tryVerify(function () { return shownText(window.tr("tip.tree.separator")) !== null }, 3000)
+        // the display's pointer back where no tip shows, for the cases after this one
+        testSupport.movePointer(view, view.width / 2, view.height / 2)
+    }
+
     // Tab until the item has the focus; false when a whole round never reaches it.
     function tabOnto(item) {
         for (let i = 0; i < 80; ++i) {

@@ -30,6 +30,10 @@ Item {
     function tipShown(hovered) {
         return treePanel !== null && typeof treePanel.tipShown === "function" ? treePanel.tipShown(hovered) : hovered
     }
+    // Whether the separator's tips show: only while the pointer is on their part.
+    readonly property bool lineTipShown: separatorTip !== "" && tipShown(lineArea.containsMouse && lineHover.hovered)
+    readonly property bool cancelTipShown: cancelTip !== "" && tipShown(cancelArea.containsMouse && cancelHover.hovered)
+    readonly property bool confirmTipShown: confirmTip !== "" && tipShown(confirmArea.containsMouse && confirmHover.hovered)
 
     signal toggleRequested(int rowIndex)
     signal armRequested(int rowIndex)
@@ -165,14 +169,19 @@ Item {
             width: parent.width
             height: 3
             color: row.isCurrent ? "#7eb2ff" : "#2a486c"
+            // A mouse area that turns up under a resting pointer takes itself for hovered, and never
+            // hears that the pointer left: its tip would show wherever the pointer went. The window's
+            // own hover says where the pointer is.
+            HoverHandler { id: lineHover }
             MouseArea {
+                id: lineArea
                 objectName: "separatorLineArea"
                 anchors.fill: parent
                 enabled: row.canAct
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: row.armRequested(row.rowIndex)
-                ToolTip.visible: row.separatorTip !== "" && row.tipShown(containsMouse)
+                ToolTip.visible: row.lineTipShown
                 ToolTip.delay: 600
                 ToolTip.text: row.separatorTip
             }
@@ -185,12 +194,14 @@ Item {
             width: parent.width / 2
             height: 3
             color: "#d16464"
+            HoverHandler { id: cancelHover }
             MouseArea {
+                id: cancelArea
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: row.disarmRequested()
-                ToolTip.visible: row.cancelTip !== "" && row.tipShown(containsMouse)
+                ToolTip.visible: row.cancelTipShown
                 ToolTip.delay: 600
                 ToolTip.text: row.cancelTip
             }
@@ -204,12 +215,14 @@ Item {
             width: parent.width / 2
             height: 3
             color: "#57be78"
+            HoverHandler { id: confirmHover }
             MouseArea {
+                id: confirmArea
                 anchors.fill: parent
                 enabled: row.canAct
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                ToolTip.visible: row.confirmTip !== "" && row.tipShown(containsMouse)
+                ToolTip.visible: row.confirmTipShown
                 ToolTip.delay: 600
                 ToolTip.text: row.confirmTip
                 onClicked: {

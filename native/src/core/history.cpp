@@ -1,8 +1,21 @@
 #include "core/history.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace brakmor {
+
+namespace {
+
+// Room for count entries, doubling the capacity when it runs out: a push then copies the history
+// only now and then, and an operation costs the same at any history length. Throws before anything
+// has changed, as reserve does.
+template <class T> void reserve_room(std::vector<T>& entries, size_t count) {
+    if (entries.capacity() < count)
+        entries.reserve(std::max(count, entries.capacity() * 2));
+}
+
+} // namespace
 
 uint64_t History::next_state_id() {
     if (state_counter_ != std::numeric_limits<uint64_t>::max())
@@ -12,10 +25,10 @@ uint64_t History::next_state_id() {
 
 void History::push(Snapshot grid, const RecipeOp& op, uint64_t op_bytes) {
     const size_t kept = static_cast<size_t>(cursor_) + 1;
-    snapshots_.reserve(kept + 1);
-    state_ids_.reserve(kept + 1);
-    ops_.reserve(kept);
-    ops_bytes_ends_.reserve(kept);
+    reserve_room(snapshots_, kept + 1);
+    reserve_room(state_ids_, kept + 1);
+    reserve_room(ops_, kept);
+    reserve_room(ops_bytes_ends_, kept);
     snapshots_.resize(kept);
     state_ids_.resize(kept);
     const uint64_t bytes_before = ops_bytes(static_cast<size_t>(cursor_));
