@@ -240,7 +240,7 @@ bool DocumentStore::changedSinceQuestion(const QString& local, const QString& re
 // Why a write failed, as the window says it: a full disk (or a spent quota) by its name, and a name
 // that led elsewhere by the write as the change it is.
 static QString writeFailureKey(const FileReplaced& written) {
-    if (written.ledElsewhere)
+    if (written.ledElsewhere())
         return QStringLiteral("error.changed_since_replace_question");
 #ifdef EDQUOT
     if (written.error == EDQUOT)
@@ -379,7 +379,7 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
             qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << document;
         // A full disk refuses the smaller form too, and is told by its name. A name that leads
         // elsewhere now is no place for either.
-        const FileReplaced bare = written.ledElsewhere ? written : writer_->replace(document, *engineForm);
+        const FileReplaced bare = written.ledElsewhere() ? written : writer_->replace(document, *engineForm);
         if (!bare) {
             // The old document stays, and with it everything its description names.
             dropUnusedCopies(document, madeCopies);

@@ -71,7 +71,6 @@ static FileReplaced replacedAs(const brakmor::files::WriteOutcome& written) {
     replaced.done = bool(written);
     replaced.error = written.error;
     replaced.fault = written.fault;
-    replaced.ledElsewhere = written.fault == brakmor::files::WriteFault::leads_elsewhere;
     return replaced;
 }
 

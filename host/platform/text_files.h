@@ -40,9 +40,9 @@ struct FileReplaced {
     int error = 0;
     // Why it was refused.
     brakmor::files::WriteFault fault = brakmor::files::WriteFault::none;
-    // The name led elsewhere than the target it was resolved to, at the start or at the rename.
-    bool ledElsewhere = false;
     explicit operator bool() const { return done; }
+    // The name led elsewhere than the target it was resolved to, at the start or at the rename.
+    bool ledElsewhere() const { return fault == brakmor::files::WriteFault::leads_elsewhere; }
 };
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes);
 // The same for a save's target already resolved (linkTargetOf): refused when it leads elsewhere by

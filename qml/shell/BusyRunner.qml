@@ -69,11 +69,10 @@ Item {
     }
 
     // afterRunFn, when given, runs once the run is over and the card closed, whatever the work returned.
-    // label: a text, or { key, args } for a label that follows a change of language. True when the
-    // run was taken.
+    // label: a text, or { key, args } for a label that follows a change of language.
     function request(label, workFn, minVisibleMs, afterRunFn) {
         if (!admits(label))
-            return false
+            return
         pendingAfterRunFn = typeof afterRunFn === "function" ? afterRunFn : null
         operationBusy = true
         operationBusyLabelAsked = label === undefined ? null : label
@@ -82,7 +81,6 @@ Item {
         pendingBusyOperationFn = workFn
         keepCardAfterRun = false
         runTimer.start()
-        return true
     }
 
     function finish() {

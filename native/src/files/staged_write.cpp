@@ -47,6 +47,15 @@ std::optional<WriteOutcome> refused_walk(const PathWalk& walk, std::string_view 
     return std::nullopt;
 }
 
+// Whether a staged name was left by a save that has ended: one of another process that has ended,
+// or one of the older kind, which this process never makes. This process's own names of today's kind
+// may be a save running now on another thread.
+bool left_by_ended_save(const StagedLeftover& left, unsigned long own) {
+    if (left.pid == 0)
+        return false;
+    return (left.older_kind && left.pid == own) || (left.pid != own && process_has_ended(left.pid));
+}
+
 } // namespace
 
 StagedWrite::StagedWrite(StagedWrite&& other) noexcept
@@ -166,9 +175,7 @@ void remove_leftovers(const std::string& target) {
         std::string file(static_cast<size_t>(n), '\0');
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), file.data(), n, nullptr,
                             nullptr);
-        const StagedLeftover left = staged_leftover(file, name);
-        if (left.pid != 0 &&
-            ((left.older_kind && left.pid == own) || (left.pid != own && process_has_ended(left.pid))))
+        if (left_by_ended_save(staged_leftover(file, name), own))
             DeleteFileW(wide_path(folder + "\\" + file).c_str());
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
@@ -271,15 +278,10 @@ void StagedWrite::discard() noexcept {
 
 namespace {
 
-// Whether a staged name is safely ours to remove: a regular file of this user's, from a save whose
-// process has ended. This process's own staged files of today's kind may be a save running now on
-// another thread; one of the older kind it never makes, so such a file is a dead process's.
+// Whether a staged name is safely ours to remove: a regular file of this user's, left by a save that
+// has ended.
 bool is_leftover(int folder, const std::string& file, std::string_view name) {
-    const StagedLeftover left = staged_leftover(file, name);
-    if (left.pid == 0)
-        return false;
-    const unsigned long own = static_cast<unsigned long>(::getpid());
-    if (!(left.older_kind && left.pid == own) && (left.pid == own || !process_has_ended(left.pid)))
+    if (!left_by_ended_save(staged_leftover(file, name), static_cast<unsigned long>(::getpid())))
         return false;
     struct stat info {};
     return ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
