@@ -131,9 +131,11 @@ Item {
         }
     }
 
+    // A timer may fire a little early (its clock is the animation's, not the wall's): the minimum is
+    // read again from the wall clock when it fires.
     Timer {
         id: hideTimer
         repeat: false
-        onTriggered: runner.finish()
+        onTriggered: runner.endRun()
     }
 }
