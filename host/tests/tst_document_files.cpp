@@ -692,7 +692,8 @@ class DocumentFiles : public QObject {
                 QTRY_VERIFY(changeTimeMovedPast(path));
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(7) && file.write("2") == 1);
+            // The byte on the disk before the time is set back, so that only the change time tells.
+            QVERIFY(file.seek(7) && file.write("2") == 1 && file.flush());
             if (kind.endsWith("retimed"))
                 QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
