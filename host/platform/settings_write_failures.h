@@ -23,9 +23,18 @@ class SettingsWriteFailures {
 
     // Tells every listener that the file could not be written.
     static void tell(const QString& file);
-    // Writes what the store holds and not its file yet, and tells when that failed.
-    static void sync(QSettings& store);
+    // Writes what the store (a QSettings, or one with its sync, status and fileName) holds and not its
+    // file yet, and tells when that failed.
+    template <class Store> static void sync(Store& store) {
+        const quint64 before = toldOnThisThread();
+        store.sync();
+        if (store.status() == QSettings::AccessError && toldOnThisThread() == before)
+            tell(store.fileName());
+    }
 
   private:
+    // Failures told on this thread so far.
+    static quint64 toldOnThisThread();
+
     Listener listener_;
 };

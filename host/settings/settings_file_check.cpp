@@ -37,9 +37,8 @@ bool canBeWritten(const QString& file) {
 // The files QSettings reads for organisation and application in folder: the application's, which it
 // writes, then the organisation's.
 QStringList storeFiles(const QString& folder, const QString& application, const QString& extension) {
-    const QString organisation = QCoreApplication::organizationName();
-    return {QStringLiteral("%1/%2/%3%4").arg(folder, organisation, application, extension),
-            QStringLiteral("%1/%2%3").arg(folder, organisation, extension)};
+    return {settingsFileIn(folder, application, extension),
+            QStringLiteral("%1/%2%3").arg(folder, QCoreApplication::organizationName(), extension)};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "crafted_settings.h"
 #include "full_disk.h"
 #include "platform/settings_write_failures.h"
+#include "settings/application_settings.h"
 #include "settings/plain_ini_format.h"
 #include "test_environment.h"
 
@@ -676,8 +677,11 @@ class ControllerSettings : public QObject {
         QFETCH(int, room);
         QStringList told;
         const SettingsWriteFailures listener([&told](const QString& file) { told.append(file); });
-        std::unique_ptr<QSettings> store =
-            which == 0 ? std::make_unique<QSettings>() : std::make_unique<NativeStore>();
+        std::unique_ptr<SettingsStore> store;
+        if (which == 0)
+            store = std::make_unique<ApplicationSettings>();
+        else
+            store = std::make_unique<NativeStore>();
         const QString file = store->fileName();
         store->setValue(QStringLiteral("documents/documentFolder"), QString(1000, QLatin1Char('x')));
         {

@@ -1,0 +1,100 @@
+#include "settings/settings_store.h"
+
+namespace {
+
+// Whether key is prefix or below it ("group" takes "group/key").
+bool isOrBelow(const QString& key, const QString& prefix) {
+    return prefix.isEmpty() || key == prefix ||
+           (key.size() > prefix.size() && key.startsWith(prefix) &&
+            key.at(prefix.size()) == QLatin1Char('/'));
+}
+
+void removeBelow(QSettings::SettingsMap& map, const QString& prefix) {
+    for (auto it = map.begin(); it != map.end();)
+        it = isOrBelow(it.key(), prefix) ? map.erase(it) : std::next(it);
+}
+
+// A key as QSettings takes it: no slash at either end, none twice.
+QString cleanKey(QAnyStringView key) {
+    QString text = key.toString();
+    while (text.contains(QStringLiteral("//")))
+        text.replace(QStringLiteral("//"), QStringLiteral("/"));
+    while (text.startsWith(QLatin1Char('/')))
+        text.remove(0, 1);
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(const QString& path) : file_(path), values_(file_.read()) {}
+
+SettingsStore::~SettingsStore() {
+    sync();
+}
+
+QString SettingsStore::fullKey(QAnyStringView key) const {
+    const QString clean = cleanKey(key);
+    return group_.isEmpty() ? clean : clean.isEmpty() ? group_ : group_ + QLatin1Char('/') + clean;
+}
+
+QVariant SettingsStore::value(QAnyStringView key, const QVariant& fallback) const {
+    return values_.value(fullKey(key), fallback);
+}
+
+bool SettingsStore::contains(QAnyStringView key) const {
+    return values_.contains(fullKey(key));
+}
+
+void SettingsStore::setValue(QAnyStringView key, const QVariant& value) {
+    const QString full = fullKey(key);
+    values_.insert(full, value);
+    changed_.insert(full, value);
+}
+
+void SettingsStore::remove(QAnyStringView key) {
+    const QString full = fullKey(key);
+    removeBelow(values_, full);
+    removeBelow(changed_, full);
+    removed_.append(full);
+}
+
+void SettingsStore::clear() {
+    values_.clear();
+    changed_.clear();
+    removed_ = QStringList{QString()};
+}
+
+void SettingsStore::beginGroup(QAnyStringView prefix) {
+    group_ = fullKey(prefix);
+}
+
+void SettingsStore::endGroup() {
+    const qsizetype slash = group_.lastIndexOf(QLatin1Char('/'));
+    group_ = slash < 0 ? QString() : group_.left(slash);
+}
+
+QStringList SettingsStore::allKeys() const {
+    QStringList keys;
+    for (auto it = values_.constBegin(); it != values_.constEnd(); ++it)
+        if (it.key() != group_ && isOrBelow(it.key(), group_))
+            keys.append(group_.isEmpty() ? it.key() : it.key().sliced(group_.size() + 1));
+    return keys;
+}
+
+QStringList SettingsStore::childKeys() const {
+    QStringList keys = allKeys();
+    keys.removeIf([](const QString& key) { return key.contains(QLatin1Char('/')); });
+    return keys;
+}
+
+void SettingsStore::sync() {
+    if (changed_.isEmpty() && removed_.isEmpty())
+        return;
+    if (!file_.change(changed_, removed_))
+        status_ = QSettings::AccessError;
+    changed_.clear();
+    removed_.clear();
+    values_ = file_.read();
+}
