@@ -156,7 +156,7 @@ void AppController::setGpuForVoxelsEnabled(bool value) {
 void AppController::setLanguage(const QString& value) {
     if (!language_.setLanguage(value))
         return;
-    storeApplicationSetting(InterfaceLanguage::settingsKey, language_.language());
+    storeLanguageAndUnits();
     history_.retranslateHistoryLabels();
     emit languageChanged();
 }
@@ -164,7 +164,7 @@ void AppController::setLanguage(const QString& value) {
 void AppController::setUnits(const QString& value) {
     if (!units_.setUnits(value))
         return;
-    storeApplicationSetting(LengthUnits::settingsKey, units_.units());
+    storeLanguageAndUnits();
     emit unitsChanged();
 }
 
@@ -173,15 +173,16 @@ QVariant AppController::interfaceSetting(const QString& key) const {
 }
 
 void AppController::setInterfaceSetting(const QString& key, const QVariant& value) {
-    storeApplicationSetting(key, value);
+    ApplicationSettings store;
+    store.setChanged(key, value);
+    SettingsWriteFailures::sync(store);
 }
 
-// Written only when its text changes: each write replaces the whole file.
-void AppController::storeApplicationSetting(QAnyStringView key, const QVariant& value) {
+// Both, so that a choice a full disk refused is kept with the next one.
+void AppController::storeLanguageAndUnits() {
     ApplicationSettings store;
-    if (store.contains(key) && store.value(key).toString() == value.toString())
-        return;
-    store.setValue(key, value);
+    store.setChanged(InterfaceLanguage::settingsKey, language_.language());
+    store.setChanged(LengthUnits::settingsKey, units_.units());
     SettingsWriteFailures::sync(store);
 }
 

@@ -307,7 +307,7 @@ class AppController : public QObject, private SettingsWriter {
     // Rewrites every key of the native settings from the parts.
     void saveSettings() override;
     void noteUnsavedSettings(const QString& file);
-    void storeApplicationSetting(QAnyStringView key, const QVariant& value);
+    void storeLanguageAndUnits();
 
     // The engine first, so the GPU device exists before any window; every part below works on it.
     EngineHandle engine_;

@@ -79,7 +79,9 @@ bool SettingsFile::change(const QSettings::SettingsMap& values, const QStringLis
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         after.insert(it.key(), it.value());
     const QByteArray text = PlainIniFormat::compose(after);
-    if (QFileInfo::exists(path_) && text == PlainIniFormat::compose(before))
+    // Nothing changes: no write, and no file where there was none.
+    const bool exists = QFileInfo::exists(path_);
+    if ((exists && text == PlainIniFormat::compose(before)) || (!exists && after.isEmpty()))
         return true;
     if (!replaceFileContents(path_, text))
         return refused();

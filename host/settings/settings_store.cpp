@@ -53,6 +53,11 @@ void SettingsStore::setValue(QAnyStringView key, const QVariant& value) {
     changed_.insert(full, value);
 }
 
+void SettingsStore::setChanged(QAnyStringView key, const QVariant& value) {
+    if (!contains(key) || this->value(key).toString() != value.toString())
+        setValue(key, value);
+}
+
 void SettingsStore::remove(QAnyStringView key) {
     const QString full = fullKey(key);
     removeBelow(values_, full);

@@ -22,6 +22,8 @@ class SettingsStore {
     QVariant value(QAnyStringView key, const QVariant& fallback = {}) const;
     bool contains(QAnyStringView key) const;
     void setValue(QAnyStringView key, const QVariant& value);
+    // Sets key unless it holds value's text already: nothing to write then.
+    void setChanged(QAnyStringView key, const QVariant& value);
     // The key and every key below it.
     void remove(QAnyStringView key);
     // Every key, whatever the group.

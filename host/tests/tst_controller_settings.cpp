@@ -277,7 +277,7 @@ class ControllerSettings : public QObject {
         QFETCH(int, which);
         QFETCH(QByteArray, lineEnd);
         QFETCH(QByteArray, hidden);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QByteArray text = "[ui]" + lineEnd + "language=en" + lineEnd + "units=imperial" + lineEnd +
                                 "[deform]" + lineEnd + "twistTurns=7.5" + lineEnd + "[viewer]" + lineEnd +
                                 hidden + lineEnd + "orthographic=" + nestedVariant(3) + lineEnd;
@@ -287,7 +287,7 @@ class ControllerSettings : public QObject {
         QCOMPARE(c.unreadSettingsFiles(), QStringList());
         QCOMPARE(c.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
         QCOMPARE(c.twistTurns(), which == 0 ? 2.0 : 7.5);
-        QVERIFY(!QSettings().contains(QStringLiteral("viewer/orthographic")));
+        QVERIFY(!ApplicationSettings().contains(QStringLiteral("viewer/orthographic")));
         QCOMPARE(fileBytes(file), text);
         QVERIFY(setAsideBeside(file).isEmpty());
     }
@@ -309,7 +309,7 @@ class ControllerSettings : public QObject {
     void noTextIsMovedAside() {
         QFETCH(int, which);
         QFETCH(QString, kind);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         for (const QString& old : setAsideBeside(file)) {
             const QString path = QFileInfo(file).absolutePath() + "/" + old;
             QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
@@ -416,7 +416,7 @@ class ControllerSettings : public QObject {
         QFETCH(int, which);
         QFETCH(bool, link);
         QFETCH(QByteArray, text);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QString target = link ? QDir::home().filePath("forge-settings.ini") : file;
         const auto removeTarget = qScopeGuard([&] {
             QFile::remove(file);
@@ -473,7 +473,7 @@ class ControllerSettings : public QObject {
         QFETCH(int, which);
         QFETCH(bool, repointed);
         QFETCH(QByteArray, other);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QString settings = QDir::home().filePath("forge-settings.ini");
         const QString script = repointed ? QDir::home().filePath("backup.sh") : settings;
         const auto remove = qScopeGuard([&] {
@@ -499,18 +499,13 @@ class ControllerSettings : public QObject {
         QCOMPARE(told, QStringList{file});
         QVERIFY(QFileInfo(file).isSymLink());
         QTRY_COMPARE(c.unsavedSettingsFolders(), QStringList{QFileInfo(file).absolutePath()});
-        // A write of the interface's own, which asks the store nothing afterwards, is told as well
-        // (each attempt, as the store tries its changes again).
+        // A write of the interface's own is told as well.
         told.clear();
-        if (which == 0) {
-            QSettings interfaceStore;
-            interfaceStore.setValue(QStringLiteral("viewer/orthographic"), true);
-        }
+        if (which == 0)
+            c.setInterfaceSetting(QStringLiteral("viewer/orthographic"), true);
         QCOMPARE(fileBytes(script), other);
-        if (which == 0) {
-            QVERIFY(!told.isEmpty());
-            QCOMPARE(told.count(file), told.size());
-        }
+        if (which == 0)
+            QCOMPARE(told, QStringList{file});
     }
 
     // The lock file QSettings takes beside the file it writes is opened at every save: one that is
@@ -526,7 +521,7 @@ class ControllerSettings : public QObject {
     void aLockThatIsNoFileIsMovedAside() {
         QFETCH(int, which);
         QFETCH(QString, kind);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         writeFile(file, which == 0 ? "[ui]\nunits=imperial\n" : "[deform]\ntwistTurns=7.5\n");
         const QString lock = file + ".lock";
         if (kind == "fifo")
@@ -566,7 +561,7 @@ class ControllerSettings : public QObject {
             QSKIP("the permission bits do not bind root");
         const QByteArray config = qgetenv("XDG_CONFIG_HOME");
         const QString native = NativeStore().fileName();
-        const QString application = QSettings().fileName();
+        const QString application = ApplicationSettings().fileName();
         writeFile(native, "[deform]\ntwistTurns=7.5\n");
         writeFile(application, "[ui]\nunits=imperial\n");
         const QString nativeFolder = QFileInfo(native).absolutePath();
@@ -635,7 +630,7 @@ class ControllerSettings : public QObject {
     void aRefusedWriteKeepsTheOldFile() {
         QFETCH(int, which);
         QFETCH(int, room);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QString folder = QFileInfo(file).absolutePath();
         const QByteArray old = which == 0 ? "[documents]\ndocumentFolder=/home/smith/" +
                                                 QByteArray("forja/").repeated(60) +
