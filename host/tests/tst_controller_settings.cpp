@@ -1,6 +1,7 @@
 #include "controller/app_controller.h"
 #include "controller_fixture.h"
 #include "crafted_settings.h"
+#include "file_acl.h"
 #include "full_disk.h"
 #include "platform/settings_write_failures.h"
 #include "settings/application_settings.h"
@@ -685,6 +686,59 @@ class ControllerSettings : public QObject {
             SettingsWriteFailures::sync(*store);
         }
         QCOMPARE(told, QStringList{file});
+    }
+
+    // A settings file replaced by a write keeps what it was, as a document does: its owner, group,
+    // mode and ACL (a colleague granted write by it), and a private one takes no grant from its
+    // folder's default ACL. Each road: the native settings, the language and units, the interface's own.
+    void aWrittenSettingsFileKeepsItsAccess_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("shared");
+        for (const char* road : {"native", "units", "interface"}) {
+            QTest::addRow("%s, 0640 root:users with a colleague's grant", road) << QString(road) << true;
+            QTest::addRow("%s, private, in a folder with a default ACL", road) << QString(road) << false;
+        }
+    }
+    void aWrittenSettingsFileKeepsItsAccess() {
+        QFETCH(QString, road);
+        QFETCH(bool, shared);
+        if (::geteuid() != 0)
+            QSKIP("giving a file another group needs the superuser");
+        const QString file = road == "native" ? NativeStore().fileName() : ApplicationSettings().fileName();
+        const QString folder = QFileInfo(file).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(file);
+        writeFile(file, road == "native" ? "[deform]\ntwistTurns=7.5\n" : "[ui]\nunits=metric\n");
+        const QByteArray name = QFile::encodeName(file);
+        const auto dropDefaultAcl = qScopeGuard([&] { setAcl("-k", folder); });
+        if (shared) {
+            constexpr gid_t users = 100;
+            QCOMPARE(::chown(name.constData(), 0, users), 0);
+            QCOMPARE(::chmod(name.constData(), 0640), 0);
+            QVERIFY(setAcl("-m u:nobody:rw-", file));
+        } else {
+            QCOMPARE(::chmod(name.constData(), 0600), 0);
+            QVERIFY(setAcl("-d -m u:nobody:rw-", folder));
+        }
+        const std::optional<FileAccess> before = brakmor::files::access_of(name.toStdString());
+        QVERIFY(before);
+        AppController c;
+        if (road == "native")
+            c.setTwistTurns(4.5);
+        else if (road == "units")
+            c.setUnits(QStringLiteral("imperial"));
+        else
+            c.setInterfaceSetting(QStringLiteral("viewer/orthographic"), true);
+        QVERIFY(fileBytes(file).contains(road == "native"  ? "twistTurns=4.5"
+                                         : road == "units" ? "units=imperial"
+                                                           : "orthographic=true"));
+        const std::optional<FileAccess> after = brakmor::files::access_of(name.toStdString());
+        QVERIFY(after);
+        QCOMPARE(QString::number(after->mode, 8), QString::number(before->mode, 8));
+        QCOMPARE(after->owner, before->owner);
+        QCOMPARE(after->group, before->group);
+        QVERIFY(after->acl == before->acl);
+        QCOMPARE(after->acl->empty(), !shared);
     }
 
     void editorDraft() {
