@@ -28,10 +28,16 @@ QString cleanKey(QAnyStringView key) {
 
 } // namespace
 
-SettingsStore::SettingsStore(const QString& path) : file_(path), values_(file_.read()) {}
+SettingsStore::SettingsStore(const QString& path) : file_(path) {}
 
 SettingsStore::~SettingsStore() {
     sync();
+}
+
+QSettings::SettingsMap& SettingsStore::values() const {
+    if (!values_)
+        values_ = file_.read();
+    return *values_;
 }
 
 QString SettingsStore::fullKey(QAnyStringView key) const {
@@ -40,16 +46,16 @@ QString SettingsStore::fullKey(QAnyStringView key) const {
 }
 
 QVariant SettingsStore::value(QAnyStringView key, const QVariant& fallback) const {
-    return values_.value(fullKey(key), fallback);
+    return values().value(fullKey(key), fallback);
 }
 
 bool SettingsStore::contains(QAnyStringView key) const {
-    return values_.contains(fullKey(key));
+    return values().contains(fullKey(key));
 }
 
 void SettingsStore::setValue(QAnyStringView key, const QVariant& value) {
     const QString full = fullKey(key);
-    values_.insert(full, value);
+    values().insert(full, value);
     changed_.insert(full, value);
 }
 
@@ -60,13 +66,13 @@ void SettingsStore::setChanged(QAnyStringView key, const QVariant& value) {
 
 void SettingsStore::remove(QAnyStringView key) {
     const QString full = fullKey(key);
-    removeBelow(values_, full);
+    removeBelow(values(), full);
     removeBelow(changed_, full);
     removed_.append(full);
 }
 
 void SettingsStore::clear() {
-    values_.clear();
+    values_ = QSettings::SettingsMap();
     changed_.clear();
     removed_ = QStringList{QString()};
 }
@@ -82,7 +88,8 @@ void SettingsStore::endGroup() {
 
 QStringList SettingsStore::allKeys() const {
     QStringList keys;
-    for (auto it = values_.constBegin(); it != values_.constEnd(); ++it)
+    const QSettings::SettingsMap& all = values();
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it)
         if (it.key() != group_ && isOrBelow(it.key(), group_))
             keys.append(group_.isEmpty() ? it.key() : it.key().sliced(group_.size() + 1));
     return keys;
@@ -101,5 +108,6 @@ void SettingsStore::sync() {
         status_ = QSettings::AccessError;
     changed_.clear();
     removed_.clear();
-    values_ = file_.read();
+    // Read again when next asked: others' keys may have changed meanwhile.
+    values_.reset();
 }

@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <QVariant>
 
-// The keys of one settings file, as QSettings hands them, for the host's own stores: read when the
-// object is made, and its changes written through SettingsFile by sync() or when it goes, so that the
-// file keeps its owner, group, mode and ACL. Only the keys changed here are written; the others are
-// the file's as it is then.
+#include <optional>
+
+// The keys of one settings file, as QSettings hands them, for the host's own stores: read when first
+// asked for, and its changes written through SettingsFile by sync() or when it goes, so that the file
+// keeps its owner, group, mode and ACL. Only the keys changed here are written; the others are the
+// file's as it is then.
 class SettingsStore {
   public:
     explicit SettingsStore(const QString& path);
@@ -44,9 +46,11 @@ class SettingsStore {
 
   private:
     QString fullKey(QAnyStringView key) const;
+    // The file's keys with the changes made here.
+    QSettings::SettingsMap& values() const;
 
     SettingsFile file_;
-    QSettings::SettingsMap values_;
+    mutable std::optional<QSettings::SettingsMap> values_;
     QSettings::SettingsMap changed_;
     QStringList removed_;
     QString group_;
