@@ -11,15 +11,13 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <algorithm>
+
 namespace {
 
-// Whether key is below (or is) one of the removed.
 bool removedBy(const QString& key, const QStringList& removed) {
-    for (const QString& gone : removed)
-        if (key == gone || gone.isEmpty() ||
-            (key.startsWith(gone) && key.at(gone.size()) == QLatin1Char('/')))
-            return true;
-    return false;
+    return std::any_of(removed.begin(), removed.end(),
+                       [&key](const QString& gone) { return isSettingsKeyOrBelow(key, gone); });
 }
 
 // The lock file is opened and waited on: anything but a regular file there (a pipe would hold the
@@ -44,6 +42,12 @@ std::optional<QSettings::SettingsMap> keysAt(const QString& path) {
 }
 
 } // namespace
+
+bool isSettingsKeyOrBelow(const QString& key, const QString& prefix) {
+    return prefix.isEmpty() || key == prefix ||
+           (key.size() > prefix.size() && key.startsWith(prefix) &&
+            key.at(prefix.size()) == QLatin1Char('/'));
+}
 
 QSettings::SettingsMap SettingsFile::read() const {
     return keysAt(path_).value_or(QSettings::SettingsMap());

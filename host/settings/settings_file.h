@@ -28,3 +28,6 @@ class SettingsFile {
   private:
     QString path_;
 };
+
+// Whether key is prefix or below it ("group" takes "group/key"); every key is below "".
+bool isSettingsKeyOrBelow(const QString& key, const QString& prefix);

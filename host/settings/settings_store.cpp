@@ -2,16 +2,9 @@
 
 namespace {
 
-// Whether key is prefix or below it ("group" takes "group/key").
-bool isOrBelow(const QString& key, const QString& prefix) {
-    return prefix.isEmpty() || key == prefix ||
-           (key.size() > prefix.size() && key.startsWith(prefix) &&
-            key.at(prefix.size()) == QLatin1Char('/'));
-}
-
 void removeBelow(QSettings::SettingsMap& map, const QString& prefix) {
     for (auto it = map.begin(); it != map.end();)
-        it = isOrBelow(it.key(), prefix) ? map.erase(it) : std::next(it);
+        it = isSettingsKeyOrBelow(it.key(), prefix) ? map.erase(it) : std::next(it);
 }
 
 // A key as QSettings takes it: no slash at either end, none twice.
@@ -90,7 +83,7 @@ QStringList SettingsStore::allKeys() const {
     QStringList keys;
     const QSettings::SettingsMap& all = values();
     for (auto it = all.constBegin(); it != all.constEnd(); ++it)
-        if (it.key() != group_ && isOrBelow(it.key(), group_))
+        if (it.key() != group_ && isSettingsKeyOrBelow(it.key(), group_))
             keys.append(group_.isEmpty() ? it.key() : it.key().sliced(group_.size() + 1));
     return keys;
 }
