@@ -85,7 +85,8 @@ SettingsFileCheck::Outcome SettingsFileCheck::check(const QList<Store>& stores) 
                 neverOpen = true;
         }
 #ifndef Q_OS_WIN
-        // Below a device nothing can be opened or made: this run keeps the store in memory only.
+        // Below a device nothing can be opened or made: a QSettings of this run finds nothing there.
+        // The host's own stores never wait on what is no regular file, and their writes are refused.
         if (neverOpen)
             QSettings::setPath(store.format, QSettings::UserScope, nowhere());
 #endif
