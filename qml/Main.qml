@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Window
-import Qt.labs.settings
 import Brakmor
 import "logic/version.mjs" as Version
 
@@ -296,11 +295,13 @@ ApplicationWindow {
     function hideRichTip() { helpLayer.hideRichTip() }
     function tooltipVisible(v) { return helpLayer.tooltipVisible(v) }
 
-    Settings {
+    StoredSettings {
         id: viewerSettingsStore
         category: "viewer"
-        property bool orthographic: false
-        property string dismissedUpdateVersion: ""
+        property bool orthographic: boolValue("orthographic", false)
+        property string dismissedUpdateVersion: textValue("dismissedUpdateVersion", "")
+        onOrthographicChanged: setValue("orthographic", orthographic)
+        onDismissedUpdateVersionChanged: setValue("dismissedUpdateVersion", dismissedUpdateVersion)
     }
     property alias viewerSettings: viewerSettingsStore
 

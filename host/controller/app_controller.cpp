@@ -7,8 +7,10 @@
 #include "platform/file_stamp.h"
 #include "platform/link_walk.h"
 #include "platform/new_folder.h"
+#include "platform/settings_write_failures.h"
 #include "platform/temp_folder.h"
 #include "platform/text_files.h"
+#include "settings/application_settings.h"
 #include "settings/controller_settings.h"
 #include "settings/settings_file_check.h"
 
@@ -45,8 +47,11 @@ AppController::AppController(QObject* parent)
             QVariantMap{{QStringLiteral("file"), moved.file}, {QStringLiteral("movedTo"), moved.movedTo}});
     unreadSettingsFiles_ = checked.unread;
     unsavedSettingsFolders_ = checked.unsaved;
-    language_.loadStored();
-    units_.loadStored();
+    {
+        const ApplicationSettings application;
+        language_.loadStored(application.value(InterfaceLanguage::settingsKey).toString());
+        units_.loadStored(application.value(LengthUnits::settingsKey).toString());
+    }
     gpu_.readGpuInfo();
     loadSettings();
     gpu_.switchGpuOnWhenAvailable();
@@ -151,13 +156,34 @@ void AppController::setGpuForVoxelsEnabled(bool value) {
 void AppController::setLanguage(const QString& value) {
     if (!language_.setLanguage(value))
         return;
+    storeLanguageAndUnits();
     history_.retranslateHistoryLabels();
     emit languageChanged();
 }
 
 void AppController::setUnits(const QString& value) {
-    if (units_.setUnits(value))
-        emit unitsChanged();
+    if (!units_.setUnits(value))
+        return;
+    storeLanguageAndUnits();
+    emit unitsChanged();
+}
+
+QVariant AppController::interfaceSetting(const QString& key) const {
+    return ApplicationSettings().value(key);
+}
+
+void AppController::setInterfaceSetting(const QString& key, const QVariant& value) {
+    ApplicationSettings store;
+    store.setChanged(key, value);
+    SettingsWriteFailures::sync(store);
+}
+
+// Both, so that a choice a full disk refused is kept with the next one.
+void AppController::storeLanguageAndUnits() {
+    ApplicationSettings store;
+    store.setChanged(InterfaceLanguage::settingsKey, language_.language());
+    store.setChanged(LengthUnits::settingsKey, units_.units());
+    SettingsWriteFailures::sync(store);
 }
 
 bool AppController::saveStackEditorDraft(const QString& json, int slot) {

@@ -220,6 +220,10 @@ class AppController : public QObject, private SettingsWriter {
     Q_INVOKABLE QString loadStackEditorDraft(int slot = 0) const;
     Q_INVOKABLE void clearStackEditorDraft(int slot = 0);
     Q_INVOKABLE QList<int> storedEditorDraftSlots() const;
+    // The interface's own keys ("group/key") in the application settings: the stored text, or
+    // undefined when there is none; a value is stored as its text.
+    Q_INVOKABLE QVariant interfaceSetting(const QString& key) const;
+    Q_INVOKABLE void setInterfaceSetting(const QString& key, const QVariant& value);
     Q_INVOKABLE void resetStackMatrixConfig() { stack_.resetStackMatrixConfig(); }
     Q_INVOKABLE void retranslateHistoryLabels() { history_.retranslateHistoryLabels(); }
     Q_INVOKABLE QString helpHtmlUrl(const QString& language) const;
@@ -303,6 +307,7 @@ class AppController : public QObject, private SettingsWriter {
     // Rewrites every key of the native settings from the parts.
     void saveSettings() override;
     void noteUnsavedSettings(const QString& file);
+    void storeLanguageAndUnits();
 
     // The engine first, so the GPU device exists before any window; every part below works on it.
     EngineHandle engine_;

@@ -1,17 +1,15 @@
 #include "language/interface_language.h"
 
 #include "platform/log_quote.h"
-#include "platform/settings_write_failures.h"
 
 #include <QDebug>
-#include <QSettings>
 
 void InterfaceLanguage::loadTranslations(const QString& code) {
     translations_ = TranslationTable::load(code);
 }
 
-void InterfaceLanguage::loadStored() {
-    QString code = QSettings().value(settingsKey).toString().trimmed().toLower();
+void InterfaceLanguage::loadStored(const QString& stored) {
+    QString code = stored.trimmed().toLower();
     // A stored code is pasted into resource names: anything but plain letters falls back.
     if (code.isEmpty() || !isPlainLanguageCode(code))
         code = QStringLiteral("es");
@@ -39,8 +37,5 @@ bool InterfaceLanguage::setLanguage(const QString& value) {
     }
     language_ = code;
     translations_ = std::move(table);
-    QSettings store;
-    store.setValue(settingsKey, language_);
-    SettingsWriteFailures::sync(store);
     return true;
 }

@@ -1,16 +1,12 @@
 #include "language/length_units.h"
 
-#include "platform/settings_write_failures.h"
-
-#include <QSettings>
-
 static QString unitsFrom(const QString& text) {
     const QString wanted = text.trimmed().toLower();
     return wanted == QLatin1String("imperial") ? wanted : QStringLiteral("metric");
 }
 
-void LengthUnits::loadStored() {
-    units_ = unitsFrom(QSettings().value(settingsKey).toString());
+void LengthUnits::loadStored(const QString& stored) {
+    units_ = unitsFrom(stored);
 }
 
 bool LengthUnits::setUnits(const QString& value) {
@@ -18,9 +14,6 @@ bool LengthUnits::setUnits(const QString& value) {
     if (v == units_)
         return false;
     units_ = v;
-    QSettings store;
-    store.setValue(settingsKey, units_);
-    SettingsWriteFailures::sync(store);
     return true;
 }
 

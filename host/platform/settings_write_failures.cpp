@@ -44,9 +44,6 @@ void SettingsWriteFailures::tell(const QString& file) {
         listener->listener_(file);
 }
 
-void SettingsWriteFailures::sync(QSettings& store) {
-    const quint64 before = toldHere;
-    store.sync();
-    if (store.status() == QSettings::AccessError && toldHere == before)
-        tell(store.fileName());
+quint64 SettingsWriteFailures::toldOnThisThread() {
+    return toldHere;
 }

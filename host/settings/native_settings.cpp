@@ -1,6 +1,6 @@
 #include "settings/native_settings.h"
 
-#include "settings/settings_formats.h"
+#include "settings/settings_location.h"
 
 #include <brakmor_version.h>
 
@@ -8,7 +8,5 @@
 NativeSettings::NativeSettings()
     : QSettings(QStringLiteral(BRAKMOR_ORGANIZATION_NAME), QStringLiteral("Native")) {}
 #else
-NativeSettings::NativeSettings()
-    : QSettings(SettingsFormats::native(), QSettings::UserScope, QStringLiteral(BRAKMOR_ORGANIZATION_NAME),
-                QStringLiteral("Native")) {}
+NativeSettings::NativeSettings() : SettingsStore(nativeSettingsFile()) {}
 #endif

@@ -2,10 +2,20 @@
 
 #include <QSettings>
 
-// The native settings ("Brakmor"/"Native"). Where the platform's native store is an INI file it is
-// read and written as plain INI text in the same file; elsewhere (the registry, property lists) it
-// stays in Qt's native format.
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+// The native settings ("Brakmor"/"Native") in the platform's native store (the registry, property
+// lists), in Qt's native format.
 class NativeSettings : public QSettings {
   public:
     NativeSettings();
 };
+#else
+#include "settings/settings_store.h"
+
+// The native settings ("Brakmor"/"Native") where the platform's native store is an INI file: read
+// and written as plain INI text in that file, through the one writer.
+class NativeSettings : public SettingsStore {
+  public:
+    NativeSettings();
+};
+#endif

@@ -37,9 +37,8 @@ bool canBeWritten(const QString& file) {
 // The files QSettings reads for organisation and application in folder: the application's, which it
 // writes, then the organisation's.
 QStringList storeFiles(const QString& folder, const QString& application, const QString& extension) {
-    const QString organisation = QCoreApplication::organizationName();
-    return {QStringLiteral("%1/%2/%3%4").arg(folder, organisation, application, extension),
-            QStringLiteral("%1/%2%3").arg(folder, organisation, extension)};
+    return {settingsFileIn(folder, application, extension),
+            QStringLiteral("%1/%2%3").arg(folder, QCoreApplication::organizationName(), extension)};
 }
 
 } // namespace
@@ -86,7 +85,8 @@ SettingsFileCheck::Outcome SettingsFileCheck::check(const QList<Store>& stores) 
                 neverOpen = true;
         }
 #ifndef Q_OS_WIN
-        // Below a device nothing can be opened or made: this run keeps the store in memory only.
+        // Below a device nothing can be opened or made: a QSettings of this run finds nothing there.
+        // The host's own stores never wait on what is no regular file, and their writes are refused.
         if (neverOpen)
             QSettings::setPath(store.format, QSettings::UserScope, nowhere());
 #endif

@@ -2,6 +2,7 @@
 
 #include "settings/settings_formats.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -22,4 +23,19 @@ QString applicationSettingsFolder() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                             : folder;
+}
+
+QString settingsFileIn(const QString& folder, const QString& application, const QString& extension) {
+    return QStringLiteral("%1/%2/%3%4")
+        .arg(folder, QCoreApplication::organizationName(), application, extension);
+}
+
+QString applicationSettingsFile() {
+    return settingsFileIn(applicationSettingsFolder(), QCoreApplication::applicationName(),
+                          QStringLiteral(".ini"));
+}
+
+QString nativeSettingsFile() {
+    return settingsFileIn(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                          QStringLiteral("Native"), QStringLiteral(".conf"));
 }

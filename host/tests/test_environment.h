@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/application_settings.h"
 #include "settings/native_settings.h"
 #include "settings/settings_location.h"
 #include "test_run_folders.h"
@@ -25,6 +26,6 @@ inline void prepareTestEnvironment() {
 
 // Empties both settings stores between cases.
 inline void clearStores() {
-    QSettings().clear();
+    ApplicationSettings().clear();
     NativeSettings().clear();
 }

@@ -1,5 +1,6 @@
 #include "controller/app_controller.h"
 #include "operations/grid_size.h"
+#include "settings/application_settings.h"
 #include "test_environment.h"
 
 #include <QSignalSpy>
@@ -287,7 +288,8 @@ class ControllerProperties : public QObject {
         QCOMPARE(c.formatLength(9.6, 2), QStringLiteral("0.378 in"));
         // 4 and 8 mm stay apart.
         QCOMPARE(c.formatLength(4.0) + ' ' + c.formatLength(8.0), QStringLiteral("0.16 in 0.31 in"));
-        QCOMPARE(QSettings().value(QStringLiteral("ui/units")).toString(), QStringLiteral("imperial"));
+        QCOMPARE(ApplicationSettings().value(QStringLiteral("ui/units")).toString(),
+                 QStringLiteral("imperial"));
         c.setUnits(QStringLiteral("furlongs"));
         QCOMPARE(c.units(), QStringLiteral("metric"));
         c.setUnits(QStringLiteral("cubits"));

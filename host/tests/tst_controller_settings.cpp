@@ -1,8 +1,10 @@
 #include "controller/app_controller.h"
 #include "controller_fixture.h"
 #include "crafted_settings.h"
+#include "file_acl.h"
 #include "full_disk.h"
 #include "platform/settings_write_failures.h"
+#include "settings/application_settings.h"
 #include "settings/plain_ini_format.h"
 #include "test_environment.h"
 
@@ -276,7 +278,7 @@ class ControllerSettings : public QObject {
         QFETCH(int, which);
         QFETCH(QByteArray, lineEnd);
         QFETCH(QByteArray, hidden);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QByteArray text = "[ui]" + lineEnd + "language=en" + lineEnd + "units=imperial" + lineEnd +
                                 "[deform]" + lineEnd + "twistTurns=7.5" + lineEnd + "[viewer]" + lineEnd +
                                 hidden + lineEnd + "orthographic=" + nestedVariant(3) + lineEnd;
@@ -286,7 +288,7 @@ class ControllerSettings : public QObject {
         QCOMPARE(c.unreadSettingsFiles(), QStringList());
         QCOMPARE(c.units(), which == 0 ? QStringLiteral("imperial") : QStringLiteral("metric"));
         QCOMPARE(c.twistTurns(), which == 0 ? 2.0 : 7.5);
-        QVERIFY(!QSettings().contains(QStringLiteral("viewer/orthographic")));
+        QVERIFY(!ApplicationSettings().contains(QStringLiteral("viewer/orthographic")));
         QCOMPARE(fileBytes(file), text);
         QVERIFY(setAsideBeside(file).isEmpty());
     }
@@ -308,7 +310,7 @@ class ControllerSettings : public QObject {
     void noTextIsMovedAside() {
         QFETCH(int, which);
         QFETCH(QString, kind);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         for (const QString& old : setAsideBeside(file)) {
             const QString path = QFileInfo(file).absolutePath() + "/" + old;
             QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
@@ -415,7 +417,7 @@ class ControllerSettings : public QObject {
         QFETCH(int, which);
         QFETCH(bool, link);
         QFETCH(QByteArray, text);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QString target = link ? QDir::home().filePath("forge-settings.ini") : file;
         const auto removeTarget = qScopeGuard([&] {
             QFile::remove(file);
@@ -472,7 +474,7 @@ class ControllerSettings : public QObject {
         QFETCH(int, which);
         QFETCH(bool, repointed);
         QFETCH(QByteArray, other);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QString settings = QDir::home().filePath("forge-settings.ini");
         const QString script = repointed ? QDir::home().filePath("backup.sh") : settings;
         const auto remove = qScopeGuard([&] {
@@ -498,18 +500,13 @@ class ControllerSettings : public QObject {
         QCOMPARE(told, QStringList{file});
         QVERIFY(QFileInfo(file).isSymLink());
         QTRY_COMPARE(c.unsavedSettingsFolders(), QStringList{QFileInfo(file).absolutePath()});
-        // A write of the interface's own, which asks the store nothing afterwards, is told as well
-        // (each attempt, as the store tries its changes again).
+        // A write of the interface's own is told as well.
         told.clear();
-        if (which == 0) {
-            QSettings interfaceStore;
-            interfaceStore.setValue(QStringLiteral("viewer/orthographic"), true);
-        }
+        if (which == 0)
+            c.setInterfaceSetting(QStringLiteral("viewer/orthographic"), true);
         QCOMPARE(fileBytes(script), other);
-        if (which == 0) {
-            QVERIFY(!told.isEmpty());
-            QCOMPARE(told.count(file), told.size());
-        }
+        if (which == 0)
+            QCOMPARE(told, QStringList{file});
     }
 
     // The lock file QSettings takes beside the file it writes is opened at every save: one that is
@@ -525,7 +522,7 @@ class ControllerSettings : public QObject {
     void aLockThatIsNoFileIsMovedAside() {
         QFETCH(int, which);
         QFETCH(QString, kind);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         writeFile(file, which == 0 ? "[ui]\nunits=imperial\n" : "[deform]\ntwistTurns=7.5\n");
         const QString lock = file + ".lock";
         if (kind == "fifo")
@@ -565,7 +562,7 @@ class ControllerSettings : public QObject {
             QSKIP("the permission bits do not bind root");
         const QByteArray config = qgetenv("XDG_CONFIG_HOME");
         const QString native = NativeStore().fileName();
-        const QString application = QSettings().fileName();
+        const QString application = ApplicationSettings().fileName();
         writeFile(native, "[deform]\ntwistTurns=7.5\n");
         writeFile(application, "[ui]\nunits=imperial\n");
         const QString nativeFolder = QFileInfo(native).absolutePath();
@@ -634,7 +631,7 @@ class ControllerSettings : public QObject {
     void aRefusedWriteKeepsTheOldFile() {
         QFETCH(int, which);
         QFETCH(int, room);
-        const QString file = which == 0 ? QSettings().fileName() : NativeStore().fileName();
+        const QString file = which == 0 ? ApplicationSettings().fileName() : NativeStore().fileName();
         const QString folder = QFileInfo(file).absolutePath();
         const QByteArray old = which == 0 ? "[documents]\ndocumentFolder=/home/smith/" +
                                                 QByteArray("forja/").repeated(60) +
@@ -676,8 +673,11 @@ class ControllerSettings : public QObject {
         QFETCH(int, room);
         QStringList told;
         const SettingsWriteFailures listener([&told](const QString& file) { told.append(file); });
-        std::unique_ptr<QSettings> store =
-            which == 0 ? std::make_unique<QSettings>() : std::make_unique<NativeStore>();
+        std::unique_ptr<SettingsStore> store;
+        if (which == 0)
+            store = std::make_unique<ApplicationSettings>();
+        else
+            store = std::make_unique<NativeStore>();
         const QString file = store->fileName();
         store->setValue(QStringLiteral("documents/documentFolder"), QString(1000, QLatin1Char('x')));
         {
@@ -686,6 +686,59 @@ class ControllerSettings : public QObject {
             SettingsWriteFailures::sync(*store);
         }
         QCOMPARE(told, QStringList{file});
+    }
+
+    // A settings file replaced by a write keeps what it was, as a document does: its owner, group,
+    // mode and ACL (a colleague granted write by it), and a private one takes no grant from its
+    // folder's default ACL. Each road: the native settings, the language and units, the interface's own.
+    void aWrittenSettingsFileKeepsItsAccess_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("shared");
+        for (const char* road : {"native", "units", "interface"}) {
+            QTest::addRow("%s, 0640 root:users with a colleague's grant", road) << QString(road) << true;
+            QTest::addRow("%s, private, in a folder with a default ACL", road) << QString(road) << false;
+        }
+    }
+    void aWrittenSettingsFileKeepsItsAccess() {
+        QFETCH(QString, road);
+        QFETCH(bool, shared);
+        if (::geteuid() != 0)
+            QSKIP("giving a file another group needs the superuser");
+        const QString file = road == "native" ? NativeStore().fileName() : ApplicationSettings().fileName();
+        const QString folder = QFileInfo(file).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(file);
+        writeFile(file, road == "native" ? "[deform]\ntwistTurns=7.5\n" : "[ui]\nunits=metric\n");
+        const QByteArray name = QFile::encodeName(file);
+        const auto dropDefaultAcl = qScopeGuard([&] { setAcl("-k", folder); });
+        if (shared) {
+            constexpr gid_t users = 100;
+            QCOMPARE(::chown(name.constData(), 0, users), 0);
+            QCOMPARE(::chmod(name.constData(), 0640), 0);
+            QVERIFY(setAcl("-m u:nobody:rw-", file));
+        } else {
+            QCOMPARE(::chmod(name.constData(), 0600), 0);
+            QVERIFY(setAcl("-d -m u:nobody:rw-", folder));
+        }
+        const std::optional<FileAccess> before = brakmor::files::access_of(name.toStdString());
+        QVERIFY(before);
+        AppController c;
+        if (road == "native")
+            c.setTwistTurns(4.5);
+        else if (road == "units")
+            c.setUnits(QStringLiteral("imperial"));
+        else
+            c.setInterfaceSetting(QStringLiteral("viewer/orthographic"), true);
+        QVERIFY(fileBytes(file).contains(road == "native"  ? "twistTurns=4.5"
+                                         : road == "units" ? "units=imperial"
+                                                           : "orthographic=true"));
+        const std::optional<FileAccess> after = brakmor::files::access_of(name.toStdString());
+        QVERIFY(after);
+        QCOMPARE(QString::number(after->mode, 8), QString::number(before->mode, 8));
+        QCOMPARE(after->owner, before->owner);
+        QCOMPARE(after->group, before->group);
+        QVERIFY(after->acl == before->acl);
+        QCOMPARE(after->acl->empty(), !shared);
     }
 
     void editorDraft() {

@@ -6,6 +6,7 @@
 #include "documents/document_lock.h"
 #include "documents/document_store.h"
 #include "documents/render_state/render_state_folder.h"
+#include "file_acl.h"
 #include "other_user.h"
 #include "platform/file_names.h"
 #include "platform/text_files.h"
@@ -692,7 +693,8 @@ class DocumentFiles : public QObject {
                 QTRY_VERIFY(changeTimeMovedPast(path));
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(7) && file.write("2") == 1);
+            // The byte on the disk before the time is set back, so that only the change time tells.
+            QVERIFY(file.seek(7) && file.write("2") == 1 && file.flush());
             if (kind.endsWith("retimed"))
                 QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
@@ -1217,6 +1219,39 @@ class DocumentFiles : public QObject {
         for (const QString& name : files) {
             QCOMPARE(statOf(previews + "/" + name).st_uid, brakmor::test::nobody_uid);
             QCOMPARE(statOf(previews + "/" + name).st_gid, brakmor::test::nogroup_gid);
+        }
+    }
+
+    // The previews take the document's access as its writer gives it, its ACL too: a group that may
+    // only read the document (its mode bits show the ACL's mask, which a named user's write widens)
+    // may only read its previews, and the named user may write them as the document.
+    void thePreviewsTakeTheDocumentsAcl() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath("shared.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        QVERIFY(c.saveRecipeAsPath(path));
+        // nobody is of the document's group; uid 1 may write it by the ACL.
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, brakmor::test::nogroup_gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        QVERIFY(setAcl("-m u:1:rw-", path));
+        QVERIFY(nobodyOpens(path, O_RDONLY) && !nobodyOpens(path, O_WRONLY));
+        const QString previews = renderStatePath(path);
+        QVERIFY(c.applyTwist());
+        QVERIFY(c.saveRecipeAsPath(path));
+        const std::optional<std::string> acl = aclOf(path);
+        QVERIFY(acl && !acl->empty());
+        const QStringList files = QDir(previews).entryList(QDir::Files);
+        QVERIFY(files.size() >= 2);
+        for (const QString& name : files) {
+            const QString copy = previews + "/" + name;
+            QVERIFY2(aclOf(copy) == acl, qPrintable(name));
+            QCOMPARE(int(statOf(copy).st_mode & 0777), int(statOf(path).st_mode & 0777));
+            QVERIFY2(nobodyOpens(copy, O_RDONLY), qPrintable(name));
+            QVERIFY2(!nobodyOpens(copy, O_WRONLY), qPrintable(name));
         }
     }
 

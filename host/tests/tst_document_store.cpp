@@ -10,6 +10,7 @@
 #include "language/length_units.h"
 #include "operations/parameter_reaches.h"
 #include "operations/stack_matrix.h"
+#include "settings/application_settings.h"
 #include "test_environment.h"
 
 #include <QTemporaryDir>
@@ -63,8 +64,9 @@ struct FakeGpu final : EngineGpuChoice {
 // switch are fakes that tell what the store did to them.
 struct Store {
     Store() {
-        language.loadStored();
-        units.loadStored();
+        const ApplicationSettings stored;
+        language.loadStored(stored.value(InterfaceLanguage::settingsKey).toString());
+        units.loadStored(stored.value(LengthUnits::settingsKey).toString());
     }
     EngineHandle engine;
     InterfaceLanguage language;

@@ -499,7 +499,7 @@ class Documents : public QObject {
         QFETCH(QStringList, labels);
         QFETCH(QStringList, descriptions);
         InterfaceLanguage interfaceLanguage;
-        interfaceLanguage.loadStored();
+        interfaceLanguage.loadStored(QString());
         interfaceLanguage.setLanguage(language);
         const LengthUnits units;
         const DocumentStepTexts texts(interfaceLanguage, units);

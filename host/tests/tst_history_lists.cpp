@@ -4,6 +4,7 @@
 #include "history/history_walk.h"
 #include "language/interface_language.h"
 #include "language/length_units.h"
+#include "settings/application_settings.h"
 #include "test_environment.h"
 
 #include <QSignalSpy>
@@ -20,8 +21,9 @@ namespace {
 // The lists alone over an engine of their own, in the stored language and units.
 struct Lists {
     Lists() {
-        language.loadStored();
-        units.loadStored();
+        const ApplicationSettings stored;
+        language.loadStored(stored.value(InterfaceLanguage::settingsKey).toString());
+        units.loadStored(stored.value(LengthUnits::settingsKey).toString());
     }
     EngineHandle engine;
     InterfaceLanguage language;

@@ -281,16 +281,11 @@ class Startup : public QObject {
         QVERIFY2(log.contains("[Native] app version \"1.20\""), log.constData());
         QVERIFY2(!log.contains("qrc:/qt/qml/Brakmor/qml/Main.qml:"), log.constData());
         QVERIFY2(told.isEmpty() ? !log.contains("[Native] settings:") : log.contains(told), log.constData());
-        // A crafted text is not moved. The native settings are not written unless something changes;
-        // the interface writes its values back, the crafted ones as their defaults.
+        // A crafted text is not moved, and neither settings file is written unless something changes.
         if (!settings.isEmpty()) {
             QFile written(settingsFile);
             QVERIFY(written.open(QIODevice::ReadOnly));
-            const QByteArray text = written.readAll();
-            if (file == native)
-                QCOMPARE(text, settings);
-            else
-                QVERIFY2(text.contains("language=en\n") && !text.contains('@'), text.constData());
+            QCOMPARE(written.readAll(), settings);
         }
         if (kind == "fifo")
             QCOMPARE(

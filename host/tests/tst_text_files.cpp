@@ -344,6 +344,12 @@ class TextFiles : public QObject {
         QTest::newRow("touched") << "time" << true << "other bytes";
         QTest::newRow("another file") << "other" << false << "leads elsewhere";
         QTest::newRow("through a link") << "link" << false << "same";
+        // Another name of the same file: a link to it tells its change, a hard link is a name of its own.
+        QTest::newRow("through a link, other bytes") << "link bytes" << true << "other bytes";
+        QTest::newRow("stamped through a link, asked by its name, other bytes")
+            << "by name bytes" << true << "other bytes";
+        QTest::newRow("through a hard link") << "hard link" << false << "leads elsewhere";
+        QTest::newRow("through a hard link, other bytes") << "hard link bytes" << false << "leads elsewhere";
         QTest::newRow("gone") << "gone" << true << "gone";
         QTest::newRow("a link to another file put in its place") << "swapped" << true << "leads elsewhere";
         QTest::newRow("the link it was stamped by aimed elsewhere") << "reaimed" << true << "leads elsewhere";
@@ -380,7 +386,7 @@ class TextFiles : public QObject {
         const QString other = dir.filePath("other.kelm");
         QVERIFY(write(other, "{\"cols\": 2}"));
         const QString alias = dir.filePath("alias.kelm");
-        const bool byLink = change == "reaimed" || change == "link gone";
+        const bool byLink = change == "reaimed" || change == "link gone" || change == "by name bytes";
         if (byLink)
             QVERIFY(QFile::link(path, alias));
         QString asked = byLink ? alias : path;
@@ -399,9 +405,10 @@ class TextFiles : public QObject {
             QCOMPARE(reasonText(asked, stamp), reason);
             return;
         }
-        if (change == "rewrite" || change == "bytes" || change == "size")
+        const bool otherBytes = change == "bytes" || change.endsWith(" bytes");
+        if (change == "rewrite" || otherBytes || change == "size")
             QVERIFY(write(path, change == "rewrite" ? "{\"cols\": 2}"
-                                : change == "bytes" ? "{\"cols\": 3}"
+                                : otherBytes        ? "{\"cols\": 3}"
                                                     : "{\"cols\": 22}"));
 
         // Written within the same second as the stamp, as a fast second instance would.
@@ -416,9 +423,14 @@ class TextFiles : public QObject {
             QVERIFY(QFile::link(other, asked));
         } else if (change == "other") {
             asked = other;
-        } else if (change == "link") {
+        } else if (change == "link" || change == "link bytes") {
             asked = alias;
             QVERIFY(QFile::link(path, asked));
+        } else if (change.startsWith("hard link")) {
+            asked = dir.filePath("hard.kelm");
+            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(asked).constData()), 0);
+        } else if (change == "by name bytes") {
+            asked = path;
         } else if (change == "gone" || change == "link gone") {
             QVERIFY(QFile::remove(asked));
         } else if (change == "swapped" || change == "reaimed") {
@@ -431,7 +443,9 @@ class TextFiles : public QObject {
             const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
             QTRY_VERIFY(changeTimeMovedPast(path));
             QFile inPlace(path);
-            QVERIFY(inPlace.open(QIODevice::ReadWrite) && inPlace.seek(3) && inPlace.write("9") == 1);
+            // The byte on the disk before the time is set back, so that only the change time tells.
+            QVERIFY(inPlace.open(QIODevice::ReadWrite) && inPlace.seek(3) && inPlace.write("9") == 1 &&
+                    inPlace.flush());
             QVERIFY(inPlace.setFileTime(modified, QFileDevice::FileModificationTime));
         }
         QCOMPARE(c.fileChangedSince(asked, stamp), changed);

@@ -1,6 +1,7 @@
 #include "controller/app_controller.h"
 #include "language/help_documents.h"
 #include "language/translation_table.h"
+#include "settings/application_settings.h"
 #include "test_environment.h"
 
 #include <QRegularExpression>
@@ -68,7 +69,7 @@ class Translations : public QObject {
         QCOMPARE(c.language(), QStringLiteral("en"));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(c.tr(QStringLiteral("desc.seed")), QStringLiteral("Seed"));
-        QCOMPARE(QSettings().value(QStringLiteral("ui/language")).toString(), QStringLiteral("en"));
+        QCOMPARE(ApplicationSettings().value(QStringLiteral("ui/language")).toString(), QStringLiteral("en"));
         c.setLanguage(QStringLiteral("en"));
         QCOMPARE(spy.count(), 1);
         c.setLanguage(QStringLiteral("   "));
@@ -99,12 +100,12 @@ class Translations : public QObject {
             QCOMPARE(spy.count(), 0);
             QCOMPARE(c.tr(QStringLiteral("desc.seed")), QStringLiteral("Seed"));
         }
-        QSettings().setValue(QStringLiteral("ui/language"), code);
+        ApplicationSettings().setValue(QStringLiteral("ui/language"), code);
         QTest::ignoreMessage(QtWarningMsg, unknownLanguageLine);
         AppController next;
         QCOMPARE(next.language(), QStringLiteral("es"));
         QCOMPARE(next.tr(QStringLiteral("desc.seed")), QStringLiteral("Semilla"));
-        QSettings().remove(QStringLiteral("ui/language"));
+        ApplicationSettings().remove(QStringLiteral("ui/language"));
     }
 
     void onlyPlainLanguageCodesAreTaken_data() {
@@ -126,9 +127,9 @@ class Translations : public QObject {
         c.setLanguage(code);
         QCOMPARE(c.language(), QStringLiteral("es"));
         QCOMPARE(spy.count(), 0);
-        QVERIFY(!QSettings().contains(QStringLiteral("ui/language")));
+        QVERIFY(!ApplicationSettings().contains(QStringLiteral("ui/language")));
         // A stored code of that kind starts in Spanish.
-        QSettings().setValue(QStringLiteral("ui/language"), code);
+        ApplicationSettings().setValue(QStringLiteral("ui/language"), code);
         AppController restarted;
         QCOMPARE(restarted.language(), QStringLiteral("es"));
         QCOMPARE(restarted.tr(QStringLiteral("desc.seed")), QStringLiteral("Semilla"));

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt.labs.settings
 import Brakmor
 import "../logic/matrix_file.mjs" as MatrixFile
 import "../logic/document_names.mjs" as Names
@@ -566,10 +565,11 @@ Item {
         onLaterChosen: close()
     }
 
-    Settings {
+    StoredSettings {
         id: fileMemory
         category: "documents"
-        property string documentFolder: ""
+        property string documentFolder: textValue("documentFolder", "")
+        onDocumentFolderChanged: setValue("documentFolder", documentFolder)
     }
 
     // The window makes its own overwrite question, about the name the host will write.

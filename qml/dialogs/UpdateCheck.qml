@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt.labs.settings
 import Brakmor
 import "version_order.mjs" as VersionOrder
 import "update_reply.mjs" as UpdateReply
@@ -14,7 +13,7 @@ Item {
     id: update
 
     // the window's "viewer" settings, which keep the dismissed version
-    required property Settings viewerSettings
+    required property StoredSettings viewerSettings
     required property string softwareVersion
     // the window's Escape road, which the notice lies on while shown (none for a check on its own)
     property EscapeStack escapeStack: null
@@ -30,7 +29,7 @@ Item {
     }
 
     function checkForUpdate() {
-        const url = UpdateReply.endpointUrl(updateConfig.host)
+        const url = UpdateReply.endpointUrl(updateConfig.textValue("host", ""))
         if (url.length === 0 || !Qt.isQtObject(Controller))
             return
         Controller.requestUpdateReply(url)
@@ -70,10 +69,9 @@ Item {
         viewerSettings.setValue("dismissedUpdateVersion", updateAvailableVersion)
     }
 
-    Settings {
+    StoredSettings {
         id: updateConfig
         category: "update"
-        property string host: ""
     }
 
     EscapeDialog {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt.labs.settings
 import Brakmor
 
 // What the window does once it and all its children are complete. No engine operation runs here.
@@ -8,7 +7,7 @@ QtObject {
     required property CardsLogic cards
     required property ViewportArea viewport
     // the window's "viewer" settings, where the projection is kept
-    required property Settings viewerSettings
+    required property StoredSettings viewerSettings
     required property DocumentFlows documents
     required property UpdateCheck updateCheck
     // the feature tree's list and its row for a history step

@@ -1,6 +1,7 @@
 #include "interface_test_support.h"
 
 #include "controller/escape_event_filter.h"
+#include "settings/application_settings.h"
 #include "settings/native_settings.h"
 
 #include <QCursor>
@@ -109,22 +110,22 @@ bool InterfaceTestSupport::holdDocumentLock(const QString& pathOrUrl) {
 }
 
 void InterfaceTestSupport::clearSettings() const {
-    QSettings().clear();
+    ApplicationSettings().clear();
     NativeSettings().clear();
 }
 
 void InterfaceTestSupport::setAppSetting(const QString& key, const QVariant& value) const {
-    QSettings settings;
+    ApplicationSettings settings;
     settings.setValue(key, value);
     settings.sync();
 }
 
 QVariant InterfaceTestSupport::appSetting(const QString& key) const {
-    return QSettings().value(key);
+    return ApplicationSettings().value(key);
 }
 
 QString InterfaceTestSupport::appSettingsFile() const {
-    return QSettings().fileName();
+    return ApplicationSettings().fileName();
 }
 
 bool InterfaceTestSupport::fillDisk(int room) {

@@ -94,6 +94,19 @@ DocumentsTestCase {
         }
     }
 
+    // A window whose slot another window wrote into since its own last write leaves that draft
+    // stored when its own work is kept.
+    function test_a_draft_another_window_wrote_into_this_windows_slot_stays() {
+        setEditor(2, 2, [1, 2, 1, 2], "40.0", "200.0", "1.00")
+        window.persistStackEditorDraft()
+        compare(appController.loadStackEditorDraft(), draftText([1, 2, 1, 2]))
+        const other = draftText([3, 3, 3, 3])
+        verify(appController.saveStackEditorDraft(other))
+        window.resetStackEditorToDefaults()
+        compare(window.editorHoldsUnsavedWork(), false)
+        compare(appController.loadStackEditorDraft(), other)
+    }
+
     // The next start shows the first draft and offers the other; both stay stored until their own
     // work is kept.
     function test_a_draft_of_another_window_is_offered_at_start_data() {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Qt.labs.settings
+import Brakmor
 
 // The update check on its own, handed a reply as the request would: what it keeps of a newer
 // release, when its message dialog comes up, and what its buttons do.
@@ -14,9 +14,10 @@ TestCase {
     readonly property string link: "https://example.org/descargas"
     property Component checkComponent: Qt.createComponent("qrc:/qt/qml/Brakmor/qml/dialogs/UpdateCheck.qml")
     property Component settingsComponent: Component {
-        Settings {
+        StoredSettings {
             category: "viewerAlone"
-            property string dismissedUpdateVersion: ""
+            property string dismissedUpdateVersion: textValue("dismissedUpdateVersion", "")
+            onDismissedUpdateVersionChanged: setValue("dismissedUpdateVersion", dismissedUpdateVersion)
         }
     }
 

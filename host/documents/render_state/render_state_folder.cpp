@@ -2,6 +2,7 @@
 
 #include "platform/file_access.h"
 #include "platform/file_names.h"
+#include "platform/native_name.h"
 #include "platform/regular_file_open.h"
 
 #include <QCryptographicHash>
@@ -15,10 +16,6 @@
 
 #include <algorithm>
 #include <utility>
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
 
 static QString copySuffix(const QString& sourceFile) {
     const QString suffix = QFileInfo(sourceFile).suffix().toLower();
@@ -160,17 +157,11 @@ QString copyIntoDir(const QString& sourceFile, const QString& folder, const QStr
 }
 
 std::optional<FileAccess> documentAccess(const QString& documentPath) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(documentPath);
-    return std::nullopt;
-#else
-    struct stat document {};
-    if (::stat(QFile::encodeName(documentPath).constData(), &document) != 0 || !S_ISREG(document.st_mode))
-        return std::nullopt;
-    // The owner's, the group's and the others' bits, and the document's owner and group.
-    return FileAccess{unsigned(document.st_mode & 0777), unsigned(document.st_uid), unsigned(document.st_gid),
-                      std::nullopt};
-#endif
+    // As the writer gives a replaced file: the document's mode, owner, group and ACL.
+    std::optional<FileAccess> access = brakmor::files::access_of(nativeName(documentPath));
+    if (access)
+        access->mode &= 0777;
+    return access;
 }
 
 FileAccess folderAccess(const FileAccess& files) {
@@ -179,6 +170,8 @@ FileAccess folderAccess(const FileAccess& files) {
     for (const unsigned read : {0400u, 0040u, 0004u})
         if ((files.mode & read) != 0)
             folder.mode |= read >> 2;
+    if (folder.acl)
+        folder.acl = brakmor::files::searchable_where_readable(*folder.acl);
     return folder;
 }
 

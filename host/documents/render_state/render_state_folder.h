@@ -49,7 +49,7 @@ qint64 largestMeshFileBytes(StepGrid grid, int meshResolution);
 qint64 largestPreviewFileBytes(StepGrid grid);
 
 // How a copy into a render-state folder is made: of a source no larger than maxBytes (read no further
-// than that, as a file can grow), with the document's permissions and group (none: the defaults new
+// than that, as a file can grow), with the document's permissions, group and ACL (none: the defaults new
 // files get), given before its first byte.
 struct CopyRule {
     qint64 maxBytes = std::numeric_limits<qint64>::max();
@@ -61,12 +61,12 @@ struct CopyRule {
 QString copyIntoDir(const QString& sourceFile, const QString& folder, const QString& nameStem,
                     const CopyRule& rule = {});
 
-// The permissions, owner and group a document's render-state folder and its files take: the
-// document's own.
+// The permissions, owner, group and ACL a document's render-state folder and its files take: the
+// document's own, as the writer gives a replaced file.
 // Nothing for a document not written yet, which gets the defaults, as do they; nor on Windows, where
 // files follow the folder they are in.
 std::optional<FileAccess> documentAccess(const QString& documentPath);
-// A folder for files of this access: searchable wherever it is readable.
+// A folder for files of this access: searchable wherever it is readable, by its ACL too.
 FileAccess folderAccess(const FileAccess& files);
 // Makes the folder if need be and gives it the access for files of these, when given (a setgid bit
 // stays); false when it cannot be made or is no plain folder.

@@ -13,6 +13,39 @@
 
 namespace brakmor::files {
 
+namespace {
+
+// The access ACL as the system stores it: a 4-byte version, then entries of a 2-byte tag, 2-byte
+// permissions and a 4-byte id, in the machine's byte order.
+constexpr size_t acl_header_bytes = 4;
+constexpr size_t acl_entry_bytes = 8;
+constexpr uint16_t acl_user = 0x02;
+constexpr uint16_t acl_group_obj = 0x04;
+constexpr uint16_t acl_group = 0x08;
+constexpr uint16_t acl_mask = 0x10;
+constexpr uint16_t acl_read = 0x04;
+constexpr uint16_t acl_execute = 0x01;
+
+bool whole_entries(const std::string& acl) {
+    return acl.size() >= acl_header_bytes && (acl.size() - acl_header_bytes) % acl_entry_bytes == 0;
+}
+
+} // namespace
+
+std::string searchable_where_readable(const std::string& acl) {
+    if (!whole_entries(acl))
+        return {};
+    std::string searchable = acl;
+    for (size_t at = acl_header_bytes; at < searchable.size(); at += acl_entry_bytes) {
+        uint16_t perm = 0;
+        std::memcpy(&perm, searchable.data() + at + 2, sizeof perm);
+        if ((perm & acl_read) != 0)
+            perm |= acl_execute;
+        std::memcpy(searchable.data() + at + 2, &perm, sizeof perm);
+    }
+    return searchable;
+}
+
 #ifdef _WIN32
 
 std::optional<FileAccess> access_of(const std::string&) {
@@ -44,20 +77,11 @@ std::optional<std::string> acl_of(const std::string& path) {
     return std::nullopt;
 }
 
-// The access ACL as the system stores it: a 4-byte version, then entries of a 2-byte tag, 2-byte
-// permissions and a 4-byte id, in the machine's byte order.
-constexpr size_t acl_header_bytes = 4;
-constexpr size_t acl_entry_bytes = 8;
-constexpr uint16_t acl_user = 0x02;
-constexpr uint16_t acl_group_obj = 0x04;
-constexpr uint16_t acl_group = 0x08;
-constexpr uint16_t acl_mask = 0x10;
-
 // acl without what it grants the file's group and named groups: the grants of a group the file no
 // longer has are not another group's. Named users keep theirs, and the mask is what they need; with
 // no named user left, no ACL beyond the mode.
 std::string without_group_grants(const std::string& acl) {
-    if (acl.size() < acl_header_bytes || (acl.size() - acl_header_bytes) % acl_entry_bytes != 0)
+    if (!whole_entries(acl))
         return {};
     std::string kept = acl.substr(0, acl_header_bytes);
     uint16_t users = 0;

@@ -20,6 +20,10 @@ struct FileAccess {
 // The access of the regular file path names (links followed), or nothing for another kind or none.
 std::optional<FileAccess> access_of(const std::string& path);
 
+// An access ACL as the system stores it with search added to every entry that grants reading: a
+// folder's for files of that ACL, so that whoever may read them may reach them. Empty stays empty.
+std::string searchable_where_readable(const std::string& acl);
+
 #ifndef _WIN32
 // Gives the open file or folder fd access: the owner and group first (a folder's setgid bit read
 // before), then the mode, then the ACL. Where the group cannot be given, the group's bits and the
