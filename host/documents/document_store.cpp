@@ -218,9 +218,21 @@ std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
         return std::nullopt;
     }
     lock.emplace(target);
-    if (!lock->held()) {
-        errors_.failWith(lock->lockedByAnotherProgram() ? QStringLiteral("error.locked_by_other_program")
-                                                        : QStringLiteral("error.document_busy"));
+    switch (lock->refusal()) {
+    case DocumentLock::Refusal::None:
+        break;
+    case DocumentLock::Refusal::AnotherInstance:
+        errors_.failWith(QStringLiteral("error.document_busy"));
+        return std::nullopt;
+    case DocumentLock::Refusal::AnotherUser:
+        errors_.failWith(QStringLiteral("error.locked_by_other_user"));
+        return std::nullopt;
+    case DocumentLock::Refusal::AnotherProgram:
+        errors_.failWith(QStringLiteral("error.locked_by_other_program"));
+        return std::nullopt;
+    case DocumentLock::Refusal::LockNotAFile:
+        errors_.setLastErrorText(
+            trf(QStringLiteral("error.lock_not_a_file"), {DocumentLock::lockFilePath(target)}));
         return std::nullopt;
     }
     return target;
