@@ -347,10 +347,10 @@ QMap<QString, QByteArray> filesOf(const QString& folder) {
 class FullDisk final : public DocumentFileWriter {
   public:
     explicit FullDisk(QList<bool> outcomes) : outcomes_(std::move(outcomes)) {}
-    FileReplaced replace(const QString& path, const QByteArray& bytes) override {
+    SaveStop replace(SaveTarget& target, const QByteArray& bytes) override {
         if (outcomes_.isEmpty() || !outcomes_.takeFirst())
-            return {};
-        return real_.replace(path, bytes);
+            return SaveStop::WriteFailed;
+        return real_.replace(target, bytes);
     }
 
   private:
@@ -362,10 +362,10 @@ class FullDisk final : public DocumentFileWriter {
 class WhileSaving final : public DocumentFileWriter {
   public:
     explicit WhileSaving(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
-    FileReplaced replace(const QString& path, const QByteArray& bytes) override {
+    SaveStop replace(SaveTarget& target, const QByteArray& bytes) override {
         if (meanwhile_)
             std::exchange(meanwhile_, nullptr)();
-        return real_.replace(path, bytes);
+        return real_.replace(target, bytes);
     }
 
   private:
