@@ -1068,6 +1068,47 @@ class DocumentFiles : public QObject {
         QCOMPARE(fileBytes(path), before);
     }
 
+    // A save of a document this user may not write is refused as such before any lock is taken: no
+    // lock file is made beside it, and while its owner saves it, the reason is still that this user
+    // may not write it.
+    void aDocumentThisUserMayNotWriteTakesNoLock_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<bool>("ownerSaving");
+        for (bool project : {true, false})
+            for (bool ownerSaving : {false, true})
+                QTest::addRow("%s%s", project ? "project" : "matrix",
+                              ownerSaving ? ", while its owner saves it" : "")
+                    << project << ownerSaving;
+    }
+    void aDocumentThisUserMayNotWriteTakesNoLock() {
+        QFETCH(bool, project);
+        QFETCH(bool, ownerSaving);
+        if (::geteuid() != 0)
+            QSKIP("another user needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath("bar.kelm");
+        writeBytes(path, "{}");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        std::optional<DocumentLock> owner;
+        if (ownerSaving)
+            QVERIFY(owner.emplace(path).held());
+        FolderEvents events(dir.path());
+        bool saved = true;
+        {
+            const brakmor::test::AsNobody reader;
+            QVERIFY(reader.active());
+            saved =
+                project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.not_writable"), {path}));
+        QCOMPARE(events.names(), QStringList());
+        QCOMPARE(fileBytes(path), QByteArray("{}"));
+    }
+
     // A save that cannot replace the document leaves it and every file its description names as they
     // were, and reopening shows the old billet from its own previews.
     void aFailedSaveLeavesTheOldDocumentAndItsPreviews() {
