@@ -115,11 +115,10 @@ constexpr int kBusy = -2;
 
 constexpr int kLockOpen = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
-// Opens path with the first flags, else the second (a file of another user, one that may only be
-// written), and locks it: the descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
+// Opens path with the first flags, else the second (one that may only be written), and locks it: the
+// descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
 static int openLocked(const QByteArray& path, int first, int second) {
-    // Private until it is locked and has its group: no one else locks it first.
-    int fd = ::open(path.constData(), first | kLockOpen, 0600);
+    int fd = ::open(path.constData(), first | kLockOpen);
     if (fd < 0)
         fd = ::open(path.constData(), second | kLockOpen);
     if (fd < 0)
@@ -145,6 +144,8 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
             refusal_ = Refusal::LockNotAFile;
             return;
         }
+        // Private until it is locked and has its group: no one else locks it first. Another user's may
+        // only be open to this one for reading.
         int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | kLockOpen, 0600);
         if (fd < 0)
             fd = ::open(lockPath.constData(), O_RDONLY | kLockOpen);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "documents/document_file_writer.h"
-#include "documents/document_lock.h"
 #include "documents/render_state/render_state_store.h"
 #include "operations/parameter_reaches.h"
 #include "operations/settings_writer.h"
