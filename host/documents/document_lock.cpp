@@ -55,6 +55,10 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
     documentHandle_ = file;
 }
 
+void DocumentLock::lockDocument(const QString& documentPath) {
+    Q_UNUSED(documentPath);
+}
+
 // The lock file goes with the handle that made it: none outlives its process.
 void DocumentLock::removeIfStale(const QString& documentPath) {
     Q_UNUSED(documentPath);
@@ -180,13 +184,21 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
     // Earlier versions lock the document itself, and every instance does while it is there.
     documentFd_ = openLocked(document, O_RDONLY, O_WRONLY);
     const bool documentLocked = documentFd_ == kBusy;
-    // A held lock file with a document there that no one locks is no instance's: anyone who may make
-    // files in the folder may make one, and the save goes on under the document's own lock.
+    // Another user's held lock file with a document there that no one locks is no instance's: anyone
+    // who may make files in the folder may make one, and the save goes on under the document's own
+    // lock.
     const bool documentThere = documentFd_ >= 0 || documentLocked;
-    if (lockBusy && (documentLocked || !documentThere))
-        refusal_ = *othersLock == ::geteuid() ? Refusal::AnotherInstance : Refusal::AnotherUser;
+    if (lockBusy && *othersLock == ::geteuid())
+        refusal_ = Refusal::AnotherInstance;
+    else if (lockBusy && (documentLocked || !documentThere))
+        refusal_ = Refusal::AnotherUser;
     else if (documentLocked)
         refusal_ = othersLock ? Refusal::AnotherUser : Refusal::AnotherProgram;
+}
+
+void DocumentLock::lockDocument(const QString& documentPath) {
+    if (documentFd_ < 0 && held())
+        documentFd_ = openLocked(QFile::encodeName(documentPath), O_RDONLY, O_WRONLY);
 }
 
 void DocumentLock::removeIfStale(const QString& documentPath) {

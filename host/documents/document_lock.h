@@ -28,6 +28,10 @@ class DocumentLock {
     bool held() const { return refusal_ == Refusal::None; }
     Refusal refusal() const { return refusal_; }
 
+    // Locks the document too, once it is there: a new one just put in place, which another instance
+    // finding another user's lock file held would otherwise take for no one's.
+    void lockDocument(const QString& documentPath);
+
     // The lock file of a document.
     static QString lockFilePath(const QString& documentPath);
     // Removes the lock file that a save killed on its way left, when no process holds it (the system

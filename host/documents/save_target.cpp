@@ -116,7 +116,10 @@ SaveStop SaveTarget::replaceWith(const QByteArray& bytes) {
     // The window answered meanwhile; the name must still be the one its question was about.
     if (!stillAsAsked())
         return stopped(SaveStop::ChangedSinceQuestion);
-    return stopped(stopOf(staged_.commit()));
+    if (const SaveStop committed = stopOf(staged_.commit()); committed != SaveStop::None)
+        return stopped(committed);
+    lock_->lockDocument(document_);
+    return SaveStop::None;
 }
 
 QString saveStopText(SaveStop why, const SaveTarget& target, const InterfaceLanguage& language) {

@@ -373,6 +373,23 @@ class WhileSaving final : public DocumentFileWriter {
     AtomicFileWriter real_;
 };
 
+// A writer that lets something else happen once the document is in place, while its save still holds
+// the lock.
+class AfterWriting final : public DocumentFileWriter {
+  public:
+    explicit AfterWriting(std::function<void()> then) : then_(std::move(then)) {}
+    SaveStop replace(SaveTarget& target, const QByteArray& bytes) override {
+        const SaveStop written = real_.replace(target, bytes);
+        if (then_)
+            std::exchange(then_, nullptr)();
+        return written;
+    }
+
+  private:
+    std::function<void()> then_;
+    AtomicFileWriter real_;
+};
+
 // A node that is no regular file at path: a named pipe, or a listening unix socket (open until the
 // returned descriptor is closed); -1 when it could not be made.
 int makeNode(const QString& kind, const QString& path) {
@@ -1107,6 +1124,28 @@ class DocumentFiles : public QObject {
         QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.not_writable"), {path}));
         QCOMPARE(events.names(), QStringList());
         QCOMPARE(fileBytes(path), QByteArray("{}"));
+    }
+
+    // A new document is locked as soon as it is in place: another user's instance, finding the lock
+    // file held beside a document now there, does not take it for no one's while the save ends.
+    void aNewDocumentIsLockedOnceItIsInPlace() {
+        if (::geteuid() != 0)
+            QSKIP("another user needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath("nuevo.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        std::optional<DocumentLock::Refusal> colleague;
+        AfterWriting then([&] {
+            const brakmor::test::AsNobody other;
+            if (other.active())
+                colleague = DocumentLock(path).refusal();
+        });
+        c.documents().setFileWriter(then);
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(colleague, std::optional(DocumentLock::Refusal::AnotherUser));
+        QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
     }
 
     // A save that cannot replace the document leaves it and every file its description names as they
