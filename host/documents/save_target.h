@@ -15,16 +15,18 @@ class InterfaceLanguage;
 // Why a save stopped before its file took the document's place.
 enum class SaveStop {
     None,
-    LinkLoop,             // the links lead round, or too deep for the system
-    Unreachable,          // a folder on the way is missing or no folder
-    NotAFile,             // a folder, a pipe, a socket or a device is at the name: left as it is
-    NameTooLong,          // the system takes no such file name there
-    PathTooLong,          // ... nor such a path with the staged name's suffix
-    NotWritable,          // this user may not write the file there
-    AnotherInstance,      // the document's lock, as DocumentLock::Refusal tells
-    AnotherUser,          //
-    AnotherProgram,       //
-    LockNotAFile,         //
+    LinkLoop,    // the links lead round, or too deep for the system
+    Unreachable, // a folder on the way is missing or no folder
+    NotAFile,    // a folder, a pipe, a socket or a device is at the name: left as it is
+    NameTooLong, // the system takes no such file name there
+    PathTooLong, // ... nor such a path with the staged name's suffix
+    NotWritable, // this user may not write the file there
+    // The document's lock was not taken (DocumentLock::Refusal): another instance saves it, another
+    // user or another program holds it, or no file stands where its lock file goes.
+    AnotherInstance,
+    AnotherUser,
+    AnotherProgram,
+    LockNotAFile,
     ChangedSinceQuestion, // the name holds or leads to something else than when it was asked about
     DiskFull,             // no room (or no quota) left for the bytes
     WriteFailed,          // the system refused another step
