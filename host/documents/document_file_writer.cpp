@@ -1,5 +1,5 @@
 #include "documents/document_file_writer.h"
 
-FileReplaced AtomicFileWriter::replace(const QString& path, const QByteArray& bytes) {
-    return replaceFileAt(path, bytes);
+SaveStop AtomicFileWriter::replace(SaveTarget& target, const QByteArray& bytes) {
+    return target.replaceWith(bytes);
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -31,9 +33,10 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
     HANDLE lock = CreateFileW(lockPath_.toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (lock == INVALID_HANDLE_VALUE) {
-        held_ = GetLastError() != ERROR_SHARING_VIOLATION;
-        if (!held_)
+        if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            refusal_ = Refusal::AnotherInstance;
             return;
+        }
     } else {
         lockHandle_ = lock;
     }
@@ -46,11 +49,14 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                    &whole) == 0) {
         CloseHandle(file);
-        held_ = false;
-        lockedByAnotherProgram_ = true;
+        refusal_ = Refusal::AnotherProgram;
         return;
     }
     documentHandle_ = file;
+}
+
+void DocumentLock::lockDocument(const QString& documentPath) {
+    Q_UNUSED(documentPath);
 }
 
 // The lock file goes with the handle that made it: none outlives its process.
@@ -71,7 +77,8 @@ DocumentLock::~DocumentLock() {
 // document, nothing for the others, so that a user who may only read the document cannot lock it. A
 // document not there yet may be written by whoever may make files in its folder. The group's bits are
 // for the document's group (a new document's: the folder's, where the lock file has it): where that
-// group is not the lock file's, the group gets nothing.
+// group is not the lock file's, the group gets nothing. Under an access ACL its entries say who may
+// write, not the mode's group bits, which are then its mask.
 static void giveLockFileAccess(int fd, const QByteArray& documentPath, const QByteArray& folderPath) {
     struct stat lock {};
     if (::fstat(fd, &lock) != 0 || lock.st_uid != ::geteuid())
@@ -83,6 +90,18 @@ static void giveLockFileAccess(int fd, const QByteArray& documentPath, const QBy
         return;
     const mode_t mode = exists ? document.st_mode : folder.st_mode;
     const gid_t group = exists ? document.st_gid : folder.st_gid;
+    if (exists) {
+        const std::optional<FileAccess> access = brakmor::files::access_of(documentPath.toStdString());
+        const std::string writers =
+            access && access->acl ? brakmor::files::writers_only_acl(*access->acl) : std::string();
+        if (!writers.empty()) {
+            FileAccess given;
+            given.group = unsigned(group);
+            given.acl = writers;
+            brakmor::files::give_access(fd, given);
+            return;
+        }
+    }
     bool groupGiven = lock.st_gid == group;
     if (exists && !groupGiven)
         groupGiven = ::fchown(fd, static_cast<uid_t>(-1), group) == 0;
@@ -98,14 +117,14 @@ static void giveLockFileAccess(int fd, const QByteArray& documentPath, const QBy
 constexpr int kNotOpened = -1;
 constexpr int kBusy = -2;
 
-// Opens path with the first flags, else the second (a file of another user, one that may only be
-// written), and locks it: the descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
+constexpr int kLockOpen = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// Opens path with the first flags, else the second (one that may only be written), and locks it: the
+// descriptor, kNotOpened, or kBusy when another descriptor holds the lock.
 static int openLocked(const QByteArray& path, int first, int second) {
-    constexpr int always = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    // Private until it is locked and has its group: no one else locks it first.
-    int fd = ::open(path.constData(), first | always, 0600);
+    int fd = ::open(path.constData(), first | kLockOpen);
     if (fd < 0)
-        fd = ::open(path.constData(), second | always);
+        fd = ::open(path.constData(), second | kLockOpen);
     if (fd < 0)
         return kNotOpened;
     if (!lockExclusively(fd)) {
@@ -118,16 +137,42 @@ static int openLocked(const QByteArray& path, int first, int second) {
 DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath(documentPath)) {
     const QByteArray lockPath = QFile::encodeName(lockPath_);
     const QByteArray document = QFile::encodeName(documentPath);
+    // The owner of a lock file this instance cannot take: held by another, or not open to this user.
+    std::optional<uid_t> othersLock;
+    bool lockBusy = false;
     // A holder removes the file before it lets go; one locked after that removal is locked again. A
     // folder that takes no file takes no document either: the save fails there with its reason.
     for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
-        const int fd = openLocked(lockPath, O_RDWR | O_CREAT, O_RDONLY);
-        if (fd == kBusy) {
-            held_ = false;
+        struct stat named {};
+        if (::lstat(lockPath.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            refusal_ = Refusal::LockNotAFile;
             return;
         }
-        if (fd == kNotOpened)
+        // Private until it is locked and has its group: no one else locks it first. Another user's may
+        // only be open to this one for reading.
+        int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | kLockOpen, 0600);
+        if (fd < 0)
+            fd = ::open(lockPath.constData(), O_RDONLY | kLockOpen);
+        struct stat opened {};
+        if (fd < 0 || ::fstat(fd, &opened) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            if (::lstat(lockPath.constData(), &named) == 0 && named.st_uid != ::geteuid())
+                othersLock = named.st_uid;
             break;
+        }
+        // Swapped in since it was looked at: it stays as it is.
+        if (!S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            refusal_ = Refusal::LockNotAFile;
+            return;
+        }
+        if (!lockExclusively(fd)) {
+            ::close(fd);
+            othersLock = opened.st_uid;
+            lockBusy = true;
+            break;
+        }
         if (descriptorStillNames(fd, lockPath))
             lockFd_ = fd;
         else
@@ -136,11 +181,24 @@ DocumentLock::DocumentLock(const QString& documentPath) : lockPath_(lockFilePath
     // New, or left by a killed save: open to the document's writers as they are now.
     if (lockFd_ >= 0)
         giveLockFileAccess(lockFd_, document, QFile::encodeName(QFileInfo(lockPath_).absolutePath()));
-    // Earlier versions lock the document itself. Locked with no lock file of another instance held,
-    // it is someone else's lock.
+    // Earlier versions lock the document itself, and every instance does while it is there.
     documentFd_ = openLocked(document, O_RDONLY, O_WRONLY);
-    held_ = documentFd_ != kBusy;
-    lockedByAnotherProgram_ = !held_;
+    const bool documentLocked = documentFd_ == kBusy;
+    // Another user's held lock file with a document there that no one locks is no instance's: anyone
+    // who may make files in the folder may make one, and the save goes on under the document's own
+    // lock.
+    const bool documentThere = documentFd_ >= 0 || documentLocked;
+    if (lockBusy && *othersLock == ::geteuid())
+        refusal_ = Refusal::AnotherInstance;
+    else if (lockBusy && (documentLocked || !documentThere))
+        refusal_ = Refusal::AnotherUser;
+    else if (documentLocked)
+        refusal_ = othersLock ? Refusal::AnotherUser : Refusal::AnotherProgram;
+}
+
+void DocumentLock::lockDocument(const QString& documentPath) {
+    if (documentFd_ < 0 && held())
+        documentFd_ = openLocked(QFile::encodeName(documentPath), O_RDONLY, O_WRONLY);
 }
 
 void DocumentLock::removeIfStale(const QString& documentPath) {

@@ -9,6 +9,7 @@
 #include "documents/render_state/render_state_store.h"
 #include "documents/render_state/seed_layer_runs.h"
 #include "documents/render_state/step_preview_walk.h"
+#include "documents/save_target.h"
 #include "engine/engine_gpu_choice.h"
 #include "engine/engine_handle.h"
 #include "engine/error_report.h"
@@ -18,8 +19,6 @@
 #include "operations/stack_matrix.h"
 #include "platform/bounded_read.h"
 #include "platform/file_names.h"
-#include "platform/file_stamp.h"
-#include "platform/link_walk.h"
 #include "platform/regular_file_open.h"
 #include "platform/text_files.h"
 #include "settings/controller_settings.h"
@@ -36,7 +35,6 @@
 #include <brakmor_engine.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 
 // A lower-case "file://" text is a URL (percent escapes decoded), anything else a path. Blanks around
@@ -183,90 +181,20 @@ static std::optional<QByteArray> engineDocumentText(const EngineHandle& engine) 
     return text;
 }
 
-// The file a save to local writes (through links, the final target), once the save may begin: a
-// regular file or none yet, whose lock no other instance holds; the lock is held in lock until it
-// goes. Nothing, with the reason reported, otherwise.
-std::optional<QString> DocumentStore::lockedSaveTarget(const QString& local,
-                                                       std::optional<DocumentLock>& lock) {
-    const LinkWalk walk = walkLinks(local);
-    if (walk.loop) {
-        errors_.setLastErrorText(trf(QStringLiteral("error.link_loop"), {local}));
-        return std::nullopt;
-    }
-    // A name the system cannot reach (a folder on the way missing or no folder) is not written.
-    if (walk.error != 0) {
-        errors_.failWith(QStringLiteral("error.file_write"));
-        return std::nullopt;
-    }
-    const QString target = walk.target;
-    // A pipe, a socket or a device stays as it is, and is not opened for the lock either.
-    if (isNonRegularFile(target)) {
-        errors_.setLastErrorText(trf(QStringLiteral("error.not_a_file"), {local}));
-        return std::nullopt;
-    }
-    // The system refuses such a name at the write: said with its limit, before anything is made.
-    const NameLength length = nameLengthOf(target);
-    if (length == NameLength::NameTooLong) {
-        errors_.setLastErrorText(trf(QStringLiteral("error.name_too_long"),
-                                     {QFileInfo(target).fileName().toUtf8().size(), kFileNameMaxBytes}));
-        return std::nullopt;
-    }
-    if (length == NameLength::PathTooLong) {
-        errors_.setLastErrorText(
-            trf(QStringLiteral("error.path_too_long"),
-                {QFile::encodeName(target).size(), kPathMaxBytes - kTempSuffixMaxBytes}));
-        return std::nullopt;
-    }
-    lock.emplace(target);
-    if (!lock->held()) {
-        errors_.failWith(lock->lockedByAnotherProgram() ? QStringLiteral("error.locked_by_other_program")
-                                                        : QStringLiteral("error.document_busy"));
-        return std::nullopt;
-    }
-    return target;
-}
-
-bool DocumentStore::changedSinceQuestion(const QString& local, const QString& replacing) {
-    if (replacing.isEmpty())
-        return false;
-    // Whatever the file's size: the name, its links and the file they lead to must be as asked about.
-    const std::optional<FileStamp> asked = FileStamp::fromText(replacing);
-    if (asked && stampChangeSince(local, *asked) == StampChange::Same)
-        return false;
-    errors_.failWith(QStringLiteral("error.changed_since_replace_question"));
-    return true;
-}
-
-// Why a write failed, as the window says it: a full disk (or a spent quota) by its name, and a name
-// that led elsewhere by the write as the change it is.
-static QString writeFailureKey(const FileReplaced& written) {
-    if (written.ledElsewhere())
-        return QStringLiteral("error.changed_since_replace_question");
-#ifdef EDQUOT
-    if (written.error == EDQUOT)
-        return QStringLiteral("filedialog.reason_disk_full");
-#endif
-    return written.error == ENOSPC ? QStringLiteral("filedialog.reason_disk_full")
-                                   : QStringLiteral("error.file_write");
-}
-
-// Tells why a write to local failed; false.
-bool DocumentStore::failWrite(const FileReplaced& written, const QString& local) {
-    if (written.fault != brakmor::files::WriteFault::not_writable)
-        return errors_.failWith(writeFailureKey(written));
-    errors_.setLastErrorText(trf(QStringLiteral("error.not_writable"), {local}));
+// Tells why a save to target stopped; false.
+bool DocumentStore::failSave(SaveStop why, const SaveTarget& target) {
+    errors_.setLastErrorText(saveStopText(why, target, language_));
     return false;
 }
 
 bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing) {
     errors_.clearLastError();
     // A matrix file and a project document of one name are one document to another instance.
-    std::optional<DocumentLock> lock;
-    const std::optional<QString> target = lockedSaveTarget(local, lock);
-    if (!target || changedSinceQuestion(local, replacing))
-        return false;
-    const FileReplaced written = writer_->replace(*target, bytes);
-    return bool(written) || failWrite(written, local);
+    SaveTarget target(local, replacing);
+    if (target.stop() != SaveStop::None)
+        return failSave(target.stop(), target);
+    const SaveStop written = writer_->replace(target, bytes);
+    return written == SaveStop::None || failSave(written, target);
 }
 
 bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replacing) {
@@ -280,14 +208,10 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
     local = withDocumentSuffix(local);
     // Through a link, the document and its render-state folder are the final target's; another
     // instance saving the same document would mix its previews with these.
-    std::optional<DocumentLock> lock;
-    const std::optional<QString> target = lockedSaveTarget(local, lock);
-    // Checked before anything is copied beside the target, and again right before it is replaced.
-    if (!target || changedSinceQuestion(local, replacing))
-        return false;
-    const QString& document = *target;
-    if (const FileReplaced ready = canReplaceFile(document); !ready)
-        return failWrite(ready, local);
+    SaveTarget target(local, replacing);
+    if (target.stop() != SaveStop::None)
+        return failSave(target.stop(), target);
+    const QString& document = target.document();
     const std::optional<QByteArray> engineForm = engineDocumentText(engine_);
     if (!engineForm) {
         errors.reportError(QStringLiteral("op.save_stack"));
@@ -354,15 +278,8 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
             madeCopies.clear();
         }
     }
-    // The window answered meanwhile; the name must still be the one its question was about.
-    if (changedSinceQuestion(local, replacing)) {
-        dropUnusedCopies(document, madeCopies);
-        return false;
-    }
-    FileReplaced written;
-    if (!hostForm.isEmpty())
-        written = writer_->replace(document, hostForm);
-    if (written) {
+    SaveStop written = hostForm.isEmpty() ? SaveStop::WriteFailed : writer_->replace(target, hostForm);
+    if (written == SaveStop::None) {
         // Only once the new description is on disk may the files the old one named go.
         pruneRenderState(document, ui);
         if (!previewsFit)
@@ -377,13 +294,14 @@ bool DocumentStore::saveRecipeAsPath(const QString& path, const QString& replaci
     } else {
         if (!hostForm.isEmpty())
             qWarning() << "[Native] recipe ui metadata: no se pudo escribir" << document;
-        // A full disk refuses the smaller form too, and is told by its name. A name that leads
-        // elsewhere now is no place for either.
-        const FileReplaced bare = written.ledElsewhere() ? written : writer_->replace(document, *engineForm);
-        if (!bare) {
+        // A full disk refuses the smaller form too, and is told by its name. A name that holds
+        // something else now is no place for either.
+        const SaveStop bare =
+            written == SaveStop::ChangedSinceQuestion ? written : writer_->replace(target, *engineForm);
+        if (bare != SaveStop::None) {
             // The old document stays, and with it everything its description names.
             dropUnusedCopies(document, madeCopies);
-            return failWrite(bare.error != 0 ? bare : written, local);
+            return failSave(bare != SaveStop::WriteFailed ? bare : written, target);
         }
         // The engine's form names no previews.
         pruneRenderState(document, QJsonObject());

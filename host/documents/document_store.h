@@ -1,7 +1,6 @@
 #pragma once
 
 #include "documents/document_file_writer.h"
-#include "documents/document_lock.h"
 #include "documents/render_state/render_state_store.h"
 #include "operations/parameter_reaches.h"
 #include "operations/settings_writer.h"
@@ -54,7 +53,7 @@ class DocumentStore : public QObject {
     static QString withDocumentSuffix(const QString& path);
     // replacing: the stamp (as text) of what the name held when the person agreed to replace it, or
     // empty when nothing was asked; a name that leads elsewhere or holds other bytes now is refused,
-    // checked under the lock right before the write.
+    // before anything is made beside it and again under the lock right before the write.
     bool saveRecipeAsPath(const QString& path, const QString& replacing = QString());
     // The whole file at the local path replaced by bytes; false with the reason reported.
     bool writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing = QString());
@@ -89,11 +88,7 @@ class DocumentStore : public QObject {
     // The document the engine has just opened, with these step texts, can be saved again at least
     // without its previews: it holds no more values than the window reads.
     bool savableWithoutPreviews(const QStringList& labels, const QStringList& descriptions) const;
-    std::optional<QString> lockedSaveTarget(const QString& local, std::optional<DocumentLock>& lock);
-    // The name changed since the replace question (replacing its stamp then, empty when none was
-    // asked); reported.
-    bool changedSinceQuestion(const QString& local, const QString& replacing);
-    bool failWrite(const FileReplaced& written, const QString& local);
+    bool failSave(SaveStop why, const SaveTarget& target);
     void rollBackOpen(const OpenRollback& saved);
     void setDefaultRecipePath(const QString& path);
     void setSaveWarningText(const QString& text);

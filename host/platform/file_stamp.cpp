@@ -125,7 +125,10 @@ static void stampOpenFile(QFile& file, FileStamp& stamp) {
 }
 
 FileStamp fileStampOf(const QString& path) {
-    const LinkWalk walk = walkLinks(path);
+    return fileStampOf(path, walkLinks(path));
+}
+
+FileStamp fileStampOf(const QString& path, const LinkWalk& walk) {
     FileStamp stamp;
     stamp.name = stampedName(path);
     stamp.links = walk.links;

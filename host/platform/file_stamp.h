@@ -38,6 +38,8 @@ struct FileStamp {
 
 // What the name leads to now. Never waits on a pipe, and reads no further than the bound.
 FileStamp fileStampOf(const QString& path);
+// The same along a walk of path just made.
+FileStamp fileStampOf(const QString& path, const LinkWalk& walk);
 
 // What a name holds now against a stamp taken before.
 enum class StampChange {

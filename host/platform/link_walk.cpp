@@ -2,10 +2,11 @@
 
 #include "platform/native_name.h"
 
-#include <files/path_walk.h>
-
 LinkWalk walkLinks(const QString& path) {
-    const brakmor::files::PathWalk walked = brakmor::files::walk_path(nativeName(path));
+    return linkWalkOf(brakmor::files::walk_path(nativeName(path)));
+}
+
+LinkWalk linkWalkOf(const brakmor::files::PathWalk& walked) {
     LinkWalk walk;
     for (const brakmor::files::LinkHop& hop : walked.links)
         walk.links.append({qtName(hop.name), qtName(hop.text)});

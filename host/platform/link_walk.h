@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <files/path_walk.h>
+
 // One link passed on the way to a file: its name (in its real folder) and its text.
 struct LinkStep {
     QString name;
@@ -24,3 +26,5 @@ struct LinkWalk {
 };
 
 LinkWalk walkLinks(const QString& path);
+// The files layer's walk, as names of the window.
+LinkWalk linkWalkOf(const brakmor::files::PathWalk& walked);

@@ -61,11 +61,6 @@ QString linkTargetOf(const QString& path) {
     return walkLinks(path).target;
 }
 
-bool isNonRegularFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile();
-}
-
 static FileReplaced replacedAs(const brakmor::files::WriteOutcome& written) {
     FileReplaced replaced;
     replaced.done = bool(written);
@@ -74,19 +69,9 @@ static FileReplaced replacedAs(const brakmor::files::WriteOutcome& written) {
     return replaced;
 }
 
-// Replaces what path leads to, once it leads to expected when the caller resolved it already.
-static FileReplaced replaceTarget(const QString& path, const QString& expected, const QByteArray& bytes) {
-    return replacedAs(brakmor::files::replace_file(
-        nativeName(path), std::string_view(bytes.constData(), size_t(bytes.size())),
-        expected.isEmpty() ? std::string() : nativeName(expected)));
-}
-
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes) {
-    return replaceTarget(path, QString(), bytes);
-}
-
-FileReplaced replaceFileAt(const QString& target, const QByteArray& bytes) {
-    return replaceTarget(target, target, bytes);
+    return replacedAs(brakmor::files::replace_file(
+        nativeName(path), std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 NameLength nameLengthOf(const QString& target) {
@@ -96,10 +81,6 @@ NameLength nameLengthOf(const QString& target) {
     if (QFile::encodeName(info.absoluteFilePath()).size() + kTempSuffixMaxBytes > kPathMaxBytes)
         return NameLength::PathTooLong;
     return NameLength::Fits;
-}
-
-FileReplaced canReplaceFile(const QString& path) {
-    return replacedAs(brakmor::files::may_replace(nativeName(path)));
 }
 
 bool writeUtf8FileAtomically(const QString& path, const QString& content) {

@@ -23,10 +23,6 @@ QString readUtf8File(const QString& path, TextRead* result, qint64 maxBytes = kM
 // from its real folder), in its real folder; there or not.
 QString linkTargetOf(const QString& path);
 
-// Something other than a regular file is at the name, through its links: a folder, a pipe, a socket
-// or a device, which a write must leave in its place.
-bool isNonRegularFile(const QString& path);
-
 // Replaces the file's content through the files layer's staged write: a staged file beside it,
 // renamed over it in one step, so a failed write never leaves a truncated file nor a staged one. A
 // symbolic link stays and its target is replaced; a target that is no regular file, or one this user
@@ -41,13 +37,8 @@ struct FileReplaced {
     // Why it was refused.
     brakmor::files::WriteFault fault = brakmor::files::WriteFault::none;
     explicit operator bool() const { return done; }
-    // The name led elsewhere than the target it was resolved to, at the start or at the rename.
-    bool ledElsewhere() const { return fault == brakmor::files::WriteFault::leads_elsewhere; }
 };
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes);
-// The same for a save's target already resolved (linkTargetOf): refused when it leads elsewhere by
-// now, as when a link was put in its place.
-FileReplaced replaceFileAt(const QString& target, const QByteArray& bytes);
 
 // What a staged name adds to a path at most: ".saving-", a process id, "-", a random part.
 inline constexpr qsizetype kTempSuffixMaxBytes = qsizetype(brakmor::files::staged_suffix_max_bytes);
@@ -62,11 +53,6 @@ enum class NameLength { Fits, NameTooLong, PathTooLong };
 // Whether replaceFileContents can ever write the file a path finally names (target): its name within
 // kFileNameMaxBytes, and the path with the staged name's suffix within kPathMaxBytes.
 NameLength nameLengthOf(const QString& target);
-
-// Whether replaceFileContents could begin (done), else why not: the name leads somewhere the system
-// can reach and the target, when there, is a regular file this user may write. Checked before work
-// that would leave files beside the target.
-FileReplaced canReplaceFile(const QString& path);
 
 // replaceFileContents with the UTF-8 text; line feeds reach the file as single bytes.
 bool writeUtf8FileAtomically(const QString& path, const QString& content);

@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,10 +112,14 @@ bool modeBeforeFirstByte(const QList<uint32_t>& events) {
     return first(IN_ATTRIB) < first(IN_MODIFY);
 }
 
-// Turns this process, a child just forked, into nobody's, for good.
+// Turns this process, a child just forked, into the user's of that group alone, for good.
+bool becomeUser(uid_t user, gid_t group) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(group, group, group) == 0 &&
+           ::setresuid(user, user, user) == 0;
+}
+// ... into nobody's.
 bool becomeNobody() {
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-           ::setresuid(65534, 65534, 65534) == 0;
+    return becomeUser(65534, 65534);
 }
 
 // Another user (nobody) watching a folder, as a process of its own: each staged file made there is
@@ -192,30 +197,40 @@ class OtherUserWatch {
     QByteArray opened_;
 };
 
-// Runs what in a child process as nobody (only calls safe after a fork); its exit code, or -1.
-template <typename What> int asNobody(What what) {
+// Runs what in a child process as the user of that group (only calls safe after a fork); its exit
+// code, or -1.
+template <typename What> int asUser(uid_t user, gid_t group, What what) {
     const pid_t pid = ::fork();
     if (pid == 0)
-        ::_exit(becomeNobody() ? what() : 100);
+        ::_exit(becomeUser(user, group) ? what() : 100);
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// Whether nobody may open path so.
-bool nobodyOpens(const QString& path, int flags) {
-    const QByteArray name = QFile::encodeName(path);
-    return asNobody([&] { return ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK) >= 0 ? 0 : 1; }) ==
-           0;
+template <typename What> int asNobody(What what) {
+    return asUser(65534, 65534, what);
 }
 
-// The lock of a file taken from elsewhere as another process's would be, by this user or by nobody
-// (who may only read it), while it lives.
+// Whether the user of that group may open path so.
+bool userOpens(uid_t user, gid_t group, const QString& path, int flags) {
+    const QByteArray name = QFile::encodeName(path);
+    return asUser(user, group,
+                  [&] { return ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK) >= 0 ? 0 : 1; }) == 0;
+}
+bool nobodyOpens(const QString& path, int flags) {
+    return userOpens(65534, 65534, path, flags);
+}
+
+// The locks of files taken from elsewhere as another process's would be, by this user or by nobody
+// (who may only read them, or makes them first where they are not there), while it lives.
 class OtherLock {
   public:
-    OtherLock(const QString& path, bool byNobody) {
-        const QByteArray name = QFile::encodeName(path);
+    OtherLock(const QString& path, bool byNobody) : OtherLock(QStringList{path}, byNobody) {}
+    OtherLock(const QStringList& paths, bool byNobody) {
+        QList<QByteArray> names;
+        for (const QString& path : paths)
+            names.append(QFile::encodeName(path));
         if (!byNobody) {
-            fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            fd_ = ::open(names.first().constData(), O_RDONLY | O_CLOEXEC);
             held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
             return;
         }
@@ -226,9 +241,12 @@ class OtherLock {
         if (pid_ == 0) {
             char what = 'n';
             if (becomeNobody()) {
-                const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                    what = 'k';
+                what = 'k';
+                for (const QByteArray& name : names) {
+                    const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+                    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                        what = 'n';
+                }
             }
             if (::write(ready[1], &what, 1) != 1)
                 ::_exit(1);
@@ -330,10 +348,10 @@ QMap<QString, QByteArray> filesOf(const QString& folder) {
 class FullDisk final : public DocumentFileWriter {
   public:
     explicit FullDisk(QList<bool> outcomes) : outcomes_(std::move(outcomes)) {}
-    FileReplaced replace(const QString& path, const QByteArray& bytes) override {
+    SaveStop replace(SaveTarget& target, const QByteArray& bytes) override {
         if (outcomes_.isEmpty() || !outcomes_.takeFirst())
-            return {};
-        return real_.replace(path, bytes);
+            return SaveStop::WriteFailed;
+        return real_.replace(target, bytes);
     }
 
   private:
@@ -345,14 +363,31 @@ class FullDisk final : public DocumentFileWriter {
 class WhileSaving final : public DocumentFileWriter {
   public:
     explicit WhileSaving(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
-    FileReplaced replace(const QString& path, const QByteArray& bytes) override {
+    SaveStop replace(SaveTarget& target, const QByteArray& bytes) override {
         if (meanwhile_)
             std::exchange(meanwhile_, nullptr)();
-        return real_.replace(path, bytes);
+        return real_.replace(target, bytes);
     }
 
   private:
     std::function<void()> meanwhile_;
+    AtomicFileWriter real_;
+};
+
+// A writer that lets something else happen once the document is in place, while its save still holds
+// the lock.
+class AfterWriting final : public DocumentFileWriter {
+  public:
+    explicit AfterWriting(std::function<void()> then) : then_(std::move(then)) {}
+    SaveStop replace(SaveTarget& target, const QByteArray& bytes) override {
+        const SaveStop written = real_.replace(target, bytes);
+        if (then_)
+            std::exchange(then_, nullptr)();
+        return written;
+    }
+
+  private:
+    std::function<void()> then_;
     AtomicFileWriter real_;
 };
 
@@ -936,6 +971,183 @@ class DocumentFiles : public QObject {
         QVERIFY(c.saveRecipeAsPath(path));
         QCOMPARE(c.lastErrorText(), QString());
         QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+    }
+
+    // A lock file made beforehand by a user who may only read the document, and held, is no other
+    // instance's: the owner's save goes on and leaves it as it is, also where the folder's sticky bit
+    // keeps the owner from removing it. Held with the document's own lock, it is told as another user's.
+    void aLockFileOfAReaderDoesNotBlockTheOwnersSave_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("documentLocked");
+        QTest::newRow("a folder anyone may write") << 0777 << false;
+        QTest::newRow("a sticky folder") << 01777 << false;
+        QTest::newRow("a sticky folder, the document locked too") << 01777 << true;
+    }
+    void aLockFileOfAReaderDoesNotBlockTheOwnersSave() {
+        QFETCH(int, folderMode);
+        QFETCH(bool, documentLocked);
+        if (::geteuid() != 0)
+            QSKIP("another user needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(folderMode)), 0);
+        const QString path = dir.filePath("bar.kelm");
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        const QByteArray before = fileBytes(path);
+        QVERIFY(c.applyTwist());
+        const QString lockFile = DocumentLock::lockFilePath(path);
+        const OtherLock planted(documentLocked ? QStringList{lockFile, path} : QStringList{lockFile}, true);
+        QVERIFY(planted.held());
+        QCOMPARE(statOf(lockFile).st_uid, uid_t(65534));
+        QCOMPARE(c.saveRecipeAsPath(path), !documentLocked);
+        if (documentLocked) {
+            QCOMPARE(c.lastErrorText(), c.tr(QStringLiteral("error.locked_by_other_user")));
+            QCOMPARE(fileBytes(path), before);
+        } else {
+            QCOMPARE(c.lastErrorText(), QString());
+            QCOMPARE(documentAt(path).value("ops").toArray().size(), 1);
+        }
+        QVERIFY(QFileInfo::exists(lockFile));
+        QCOMPARE(statOf(lockFile).st_uid, uid_t(65534));
+    }
+
+    // Under an access ACL the lock file opens to those the ACL lets write the document, not to what
+    // its mask shows as the group's bits: a colleague granted writing opens it, and is told that
+    // another user holds it, a member of the group who may only read does not.
+    void theLockFileFollowsWhoMayWriteByTheAcl() {
+        if (::geteuid() != 0)
+            QSKIP("other users need the superuser");
+        constexpr gid_t readers = 4242; // the document's group, which may only read it
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath("plan.kelm");
+        writeBytes(path, "{}");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, readers), 0);
+        QCOMPARE(QProcess::execute("setfacl", {"--set", "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---", path}),
+                 0);
+        QCOMPARE(int(statOf(path).st_mode & 07777), 0660);
+        const DocumentLock lock(path);
+        QVERIFY(lock.held());
+        const QString lockFile = DocumentLock::lockFilePath(path);
+        QVERIFY(nobodyOpens(lockFile, O_RDWR));
+        QVERIFY(!userOpens(4242, readers, lockFile, O_RDONLY));
+        QVERIFY(!userOpens(4243, 4243, lockFile, O_RDONLY));
+        {
+            const brakmor::test::AsNobody colleague;
+            QVERIFY(colleague.active());
+            QCOMPARE(DocumentLock(path).refusal(), DocumentLock::Refusal::AnotherUser);
+        }
+        QCOMPARE(statOf(lockFile).st_uid, uid_t(0));
+    }
+
+    // Where the lock file goes, a folder (with files in it), a link or a pipe is left as it is, and the
+    // save is refused with what stands there.
+    void aLockFileThatIsNoFileIsLeftAsItIs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link") << "link";
+        QTest::newRow("a pipe") << "fifo";
+    }
+    void aLockFileThatIsNoFileIsLeftAsItIs() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("m.kelm");
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        const QByteArray before = fileBytes(path);
+        QVERIFY(c.applyTwist());
+        const QString lockFile = DocumentLock::lockFilePath(path);
+        const QByteArray lockName = QFile::encodeName(lockFile);
+        const QString aside = dir.filePath("aside");
+        writeBytes(aside, "aside");
+        QCOMPARE(::chmod(QFile::encodeName(aside).constData(), 0644), 0);
+        if (kind == "folder") {
+            QVERIFY(QDir().mkdir(lockFile));
+            writeBytes(lockFile + "/inside", "inside");
+            QCOMPARE(::chmod(lockName.constData(), 0755), 0);
+        } else if (kind == "link") {
+            QCOMPARE(::symlink(QFile::encodeName(aside).constData(), lockName.constData()), 0);
+        } else {
+            QCOMPARE(::mkfifo(lockName.constData(), 0644), 0);
+        }
+        const mode_t node = nodeTypeOf(lockFile);
+        QVERIFY(!c.saveRecipeAsPath(path));
+        QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.lock_not_a_file"), {lockFile}));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(nodeTypeOf(lockFile), node);
+        struct stat there {};
+        QCOMPARE(::lstat(lockName.constData(), &there), 0);
+        if (kind != "link")
+            QCOMPARE(int(there.st_mode & 07777), kind == "folder" ? 0755 : 0644);
+        QCOMPARE(int(statOf(aside).st_mode & 07777), 0644);
+        if (kind == "folder")
+            QCOMPARE(fileBytes(lockFile + "/inside"), QByteArray("inside"));
+        QVERIFY(!c.writeTextFile(path, QStringLiteral("{}")));
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    // A save of a document this user may not write is refused as such before any lock is taken: no
+    // lock file is made beside it, and while its owner saves it, the reason is still that this user
+    // may not write it.
+    void aDocumentThisUserMayNotWriteTakesNoLock_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<bool>("ownerSaving");
+        for (bool project : {true, false})
+            for (bool ownerSaving : {false, true})
+                QTest::addRow("%s%s", project ? "project" : "matrix",
+                              ownerSaving ? ", while its owner saves it" : "")
+                    << project << ownerSaving;
+    }
+    void aDocumentThisUserMayNotWriteTakesNoLock() {
+        QFETCH(bool, project);
+        QFETCH(bool, ownerSaving);
+        if (::geteuid() != 0)
+            QSKIP("another user needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath("bar.kelm");
+        writeBytes(path, "{}");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        std::optional<DocumentLock> owner;
+        if (ownerSaving)
+            QVERIFY(owner.emplace(path).held());
+        FolderEvents events(dir.path());
+        bool saved = true;
+        {
+            const brakmor::test::AsNobody reader;
+            QVERIFY(reader.active());
+            saved =
+                project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{\"cols\": 3}"));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(c.lastErrorText(), c.trf(QStringLiteral("error.not_writable"), {path}));
+        QCOMPARE(events.names(), QStringList());
+        QCOMPARE(fileBytes(path), QByteArray("{}"));
+    }
+
+    // A new document is locked as soon as it is in place: another user's instance, finding the lock
+    // file held beside a document now there, does not take it for no one's while the save ends.
+    void aNewDocumentIsLockedOnceItIsInPlace() {
+        if (::geteuid() != 0)
+            QSKIP("another user needs the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath("nuevo.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        std::optional<DocumentLock::Refusal> colleague;
+        AfterWriting then([&] {
+            const brakmor::test::AsNobody other;
+            if (other.active())
+                colleague = DocumentLock(path).refusal();
+        });
+        c.documents().setFileWriter(then);
+        QVERIFY(c.saveRecipeAsPath(path));
+        QCOMPARE(colleague, std::optional(DocumentLock::Refusal::AnotherUser));
+        QVERIFY(!QFileInfo::exists(DocumentLock::lockFilePath(path)));
     }
 
     // A save that cannot replace the document leaves it and every file its description names as they

@@ -19,15 +19,24 @@ namespace {
 // permissions and a 4-byte id, in the machine's byte order.
 constexpr size_t acl_header_bytes = 4;
 constexpr size_t acl_entry_bytes = 8;
+constexpr uint16_t acl_user_obj = 0x01;
 constexpr uint16_t acl_user = 0x02;
 constexpr uint16_t acl_group_obj = 0x04;
 constexpr uint16_t acl_group = 0x08;
 constexpr uint16_t acl_mask = 0x10;
 constexpr uint16_t acl_read = 0x04;
 constexpr uint16_t acl_execute = 0x01;
+constexpr uint16_t acl_read_write = 06;
+constexpr uint16_t acl_write = 02;
 
 bool whole_entries(const std::string& acl) {
     return acl.size() >= acl_header_bytes && (acl.size() - acl_header_bytes) % acl_entry_bytes == 0;
+}
+
+uint16_t field_at(const std::string& acl, size_t at) {
+    uint16_t value = 0;
+    std::memcpy(&value, acl.data() + at, sizeof value);
+    return value;
 }
 
 } // namespace
@@ -120,6 +129,36 @@ bool give_acl(int fd, const std::string& acl) {
 }
 
 } // namespace
+
+std::string writers_only_acl(const std::string& acl) {
+    if (!whole_entries(acl))
+        return {};
+    uint16_t mask = acl_read_write | 01;
+    for (size_t at = acl_header_bytes; at < acl.size(); at += acl_entry_bytes)
+        if (field_at(acl, at) == acl_mask)
+            mask = field_at(acl, at + 2);
+    std::string kept = acl;
+    uint16_t group_class = 0;
+    size_t mask_at = std::string::npos;
+    for (size_t at = acl_header_bytes; at < kept.size(); at += acl_entry_bytes) {
+        const uint16_t tag = field_at(kept, at);
+        uint16_t perm = field_at(kept, at + 2);
+        // The mask bounds what the named entries and the owning group are granted.
+        const bool masked = tag == acl_user || tag == acl_group_obj || tag == acl_group;
+        if (masked)
+            perm &= mask;
+        perm = tag == acl_user_obj || (perm & acl_write) != 0 ? acl_read_write : 0;
+        if (masked)
+            group_class |= perm;
+        if (tag == acl_mask)
+            mask_at = at;
+        std::memcpy(kept.data() + at + 2, &perm, sizeof perm);
+    }
+    if (mask_at == std::string::npos)
+        return {};
+    std::memcpy(kept.data() + mask_at + 2, &group_class, sizeof group_class);
+    return kept;
+}
 
 std::optional<FileAccess> access_of(const std::string& path) {
     struct stat info {};

@@ -30,6 +30,11 @@ std::string searchable_where_readable(const std::string& acl);
 // ACL's grants to groups go: they would be another group's. False with errno when the mode cannot be given.
 bool give_access(int fd, const FileAccess& access);
 
+// The access ACL of a file that only those who may write a file of acl may open: read and write for
+// the owner, and for each entry that grants writing there (through the mask), nothing elsewhere.
+// Empty where acl is none beyond the mode.
+std::string writers_only_acl(const std::string& acl);
+
 // Creates name in the folder fd (nothing may be there, not even a link) for writing. With access,
 // it is created readable and writable by its user alone and given access before its first byte;
 // without, it is created as the system creates a new file there (0666 under the umask or the

@@ -97,11 +97,18 @@ WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::st
     return outcome;
 }
 
-WriteOutcome StagedWrite::start(std::string_view path, std::string_view expected) {
+WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
+    return open_walked(path, walk_path(path), expected);
+}
+
+WriteOutcome StagedWrite::open(std::string_view path, const PathWalk& walk) {
+    return open_walked(path, walk, {});
+}
+
+WriteOutcome StagedWrite::start(std::string_view path, const PathWalk& walk, std::string_view expected) {
     discard();
     committed_ = synced_ = false;
     path_ = std::string(path);
-    const PathWalk walk = walk_path(path);
     if (const std::optional<WriteOutcome> refused = refused_walk(walk, expected))
         return *refused;
     target_ = walk.target;
@@ -191,8 +198,9 @@ WriteOutcome may_replace(std::string_view path) {
     return examine(walk.target, exists);
 }
 
-WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
-    if (const WriteOutcome started = start(path, expected); !started)
+WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& walk,
+                                      std::string_view expected) {
+    if (const WriteOutcome started = start(path, walk, expected); !started)
         return started;
     const WriteOutcome examined = examine(target_, replacing_);
     if (!examined)
@@ -228,6 +236,14 @@ WriteOutcome StagedWrite::write(std::string_view bytes) {
 WriteOutcome StagedWrite::rewind() {
     LARGE_INTEGER zero{};
     if (SetFilePointerEx(reinterpret_cast<HANDLE>(file_), zero, nullptr, FILE_BEGIN) == 0)
+        return last_failure();
+    return {};
+}
+
+WriteOutcome StagedWrite::restart() {
+    if (const WriteOutcome rewound = rewind(); !rewound)
+        return rewound;
+    if (SetEndOfFile(reinterpret_cast<HANDLE>(file_)) == 0)
         return last_failure();
     return {};
 }
@@ -365,8 +381,9 @@ WriteOutcome may_replace(std::string_view path) {
     return examined;
 }
 
-WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
-    if (const WriteOutcome started = start(path, expected); !started)
+WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& walk,
+                                      std::string_view expected) {
+    if (const WriteOutcome started = start(path, walk, expected); !started)
         return started;
     // Held open: the staged file is made, renamed and removed in this folder, whatever its name
     // leads to meanwhile.
@@ -407,6 +424,14 @@ WriteOutcome StagedWrite::write(std::string_view bytes) {
 
 WriteOutcome StagedWrite::rewind() {
     if (::lseek(static_cast<int>(file_), 0, SEEK_SET) != 0)
+        return system_failure(errno);
+    return {};
+}
+
+WriteOutcome StagedWrite::restart() {
+    if (const WriteOutcome rewound = rewind(); !rewound)
+        return rewound;
+    if (::ftruncate(static_cast<int>(file_), 0) != 0)
         return system_failure(errno);
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/path_walk.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,8 +44,12 @@ class StagedWrite {
 
     // Walks path; with expected, the walk must end there (a target the caller resolved before).
     WriteOutcome open(std::string_view path, std::string_view expected = {});
+    // The same for the walk of path the caller has just made.
+    WriteOutcome open(std::string_view path, const PathWalk& walk);
     WriteOutcome write(std::string_view bytes);
     WriteOutcome rewind();
+    // Drops what was written: the file empty again, written from its start.
+    WriteOutcome restart();
     // Has the system put the bytes on the disk.
     WriteOutcome sync();
     WriteOutcome close();
@@ -56,8 +62,9 @@ class StagedWrite {
     const std::string& target() const { return target_; }
 
   private:
-    // Forgets an earlier file and walks path to its target.
-    WriteOutcome start(std::string_view path, std::string_view expected);
+    // Forgets an earlier file and takes the walk of path to its target.
+    WriteOutcome start(std::string_view path, const PathWalk& walk, std::string_view expected);
+    WriteOutcome open_walked(std::string_view path, const PathWalk& walk, std::string_view expected);
     // Closes the file and walks the path again: it must still lead to the target.
     WriteOutcome closed_where_it_led();
     void discard() noexcept;
