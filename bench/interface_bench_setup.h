@@ -7,6 +7,7 @@
 #include "settings/settings_location.h"
 
 #include <QCoreApplication>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
 
@@ -24,6 +25,16 @@ inline void prepareInterfaceEngine(QQmlEngine& engine, AppController& controller
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     handControllerTo(engine, controller);
+}
+
+// The main window with its ribbon's overlay closed, or null when it could not be loaded.
+inline QObject* loadMainWindow(QQmlApplicationEngine& engine) {
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brakmor/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    QObject* root = engine.rootObjects().first();
+    QMetaObject::invokeMethod(root, "closeRibbonOverlay");
+    return root;
 }
 
 // The 3D scene inside the window's viewer, or null while none is loaded.

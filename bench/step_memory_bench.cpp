@@ -2,6 +2,7 @@
 // bevel and twist again, each followed by the road the window takes after it (mesh export at the
 // preview's size and the preview image). The process's resident set is read from the system.
 #include "bench_billet.h"
+#include "process_memory.h"
 
 #include <brakmor_engine.h>
 
@@ -22,20 +23,6 @@ struct EngineFree {
     void operator()(Engine* e) const { engine_free(e); }
 };
 
-// "VmRSS:   123 kB" and "VmHWM:" of /proc/self/status, in bytes.
-uint64_t status_bytes(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    std::string word;
-    while (in >> word) {
-        if (word == key) {
-            uint64_t kib = 0;
-            in >> kib;
-            return kib * 1024;
-        }
-    }
-    return 0;
-}
-
 // Starts a new peak from the resident set now (where the system allows it).
 void reset_peak() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -51,7 +38,7 @@ void step_memory(benchmark::State& state, const Resolution r, uint32_t preview_m
     double kept_growth = 0, peak_beyond = 0, steps = 0, refused = 0;
     for (auto _ : state) {
         std::unique_ptr<Engine, EngineFree> e(engine_new());
-        const uint64_t start = status_bytes("VmRSS:");
+        const uint64_t start = process_status_bytes("VmRSS:");
         uint64_t before = start;
         auto road_after = [&] {
             engine_export_material_meshes(e.get(), dir.string().c_str(), "bench", preview_max_dim,
@@ -64,8 +51,8 @@ void step_memory(benchmark::State& state, const Resolution r, uint32_t preview_m
                 return;
             }
             road_after();
-            const uint64_t now = status_bytes("VmRSS:");
-            const uint64_t peak = status_bytes("VmHWM:");
+            const uint64_t now = process_status_bytes("VmRSS:");
+            const uint64_t peak = process_status_bytes("VmHWM:");
             kept_growth += static_cast<double>(now) - static_cast<double>(before);
             peak_beyond += static_cast<double>(peak) - static_cast<double>(before) - grid_bytes;
             steps += 1;

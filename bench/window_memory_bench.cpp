@@ -7,6 +7,7 @@
 #include "host_billet.h"
 #include "interface_bench_setup.h"
 #include "operations/grid_size.h"
+#include "process_memory.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -24,20 +25,6 @@ static void settle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// "VmRSS:" or "VmHWM:" of /proc/self/status, in bytes.
-static double statusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string word;
-    while (in >> word) {
-        if (word == key) {
-            double kib = 0;
-            in >> kib;
-            return kib * 1024;
-        }
-    }
-    return 0;
 }
 
 struct Window {
@@ -98,12 +85,10 @@ int main(int argc, char* argv[]) {
     AppController controller;
     QQmlApplicationEngine engine;
     prepareInterfaceEngine(engine, controller);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brakmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QObject* root = loadMainWindow(engine);
+    if (root == nullptr)
         return 1;
-    QObject* root = engine.rootObjects().first();
     root->setProperty("bypassNewFilePrompt", true);
-    QMetaObject::invokeMethod(root, "closeRibbonOverlay");
     settle(500);
     Window window{controller, engine, root};
 
@@ -112,24 +97,18 @@ int main(int argc, char* argv[]) {
     const GridSize grid = resolutionToGrid(resolution);
     const double gridMb = double(grid.nx) * grid.ny * grid.nz / 1e6;
     const auto tr = [&](const char* key) { return controller.tr(QString::fromLatin1(key)); };
-    const QString create = QStringLiteral("c.createStackFromMatrix(%1, %2, %3, '%4', %5, %6)")
-                               .arg(kCols)
-                               .arg(kRows)
-                               .arg(kCellMm)
-                               .arg(cellsJson())
-                               .arg(kWidthMm)
-                               .arg(kLengthMm);
+    const QString create = createStackCall();
     std::printf("resolution %d: grid %dx%dx%d (%.0f MB), resident %.0f MB before the first step\n",
-                resolution, grid.nx, grid.ny, grid.nz, gridMb, statusBytes("VmRSS:") / 1e6);
+                resolution, grid.nx, grid.ny, grid.nz, gridMb, double(process_status_bytes("VmRSS:")) / 1e6);
     std::fflush(stdout);
-    double before = statusBytes("VmRSS:");
+    double before = double(process_status_bytes("VmRSS:"));
     double grown = 0;
     int shown = 0;
     for (int step = 0; untilTold || step < steps; ++step) {
         const bool first = step == 0;
         const bool ok = window.run(first ? tr("busy.creating_stack") : tr("panel.twist"),
                                    first ? create : QStringLiteral("c.applyTwist()"));
-        const double now = statusBytes("VmRSS:");
+        const double now = double(process_status_bytes("VmRSS:"));
         if (!ok) {
             std::printf("step %d told: %s\n", step, qPrintable(window.notice()));
             break;
@@ -137,7 +116,8 @@ int main(int argc, char* argv[]) {
         ++shown;
         grown += now - before;
         std::printf("step %d: resident %.0f MB (+%.0f MB, %.2f grids), peak %.0f MB\n", step, now / 1e6,
-                    (now - before) / 1e6, (now - before) / 1e6 / gridMb, statusBytes("VmHWM:") / 1e6);
+                    (now - before) / 1e6, (now - before) / 1e6 / gridMb,
+                    double(process_status_bytes("VmHWM:")) / 1e6);
         std::fflush(stdout);
         before = now;
         if (step > 400)
