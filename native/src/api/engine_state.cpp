@@ -44,8 +44,10 @@ void Engine::ask_step_memory(uint64_t grid, bool two_grids, uint64_t tables) con
 void Engine::prepare_next_grid() {
     if (!prepare_storage || active_gpu() != nullptr || !history.has_current())
         return;
-    // Storage the next step could not run in would only take memory from the window.
+    // Storage the next step could not run in would only take memory from the window. The system is
+    // asked only where there is storage to make.
     const uint64_t grid = history.current()->voxel_count();
-    if (brakmor::step_need_bytes({grid, false, 0, grid_pool->kept_bytes()}) <= memory_headroom())
+    if (preparation_.needed(grid) &&
+        brakmor::step_need_bytes({grid, false, 0, grid_pool->kept_bytes()}) <= memory_headroom())
         preparation_.start(grid);
 }

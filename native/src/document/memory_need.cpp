@@ -40,9 +40,10 @@ uint64_t stack_table_bytes(const StackRecipe& s) {
     return saturating_mul(layers, sizeof(StackLayerRecipe) + sizeof(double));
 }
 
-// Measured at Max (a 671 MB grid, meshes of at most 1280 a side): the engine's export and image take
-// about 40 MB beyond the grid, the window's meshes are bounded by its mesh cache. A quarter of the grid
-// and a fixed part cover both at every resolution.
+// Measured at Max (a 671 MB grid, meshes of at most 1280 a side): the engine's export and image keep
+// about 40 MB beyond the grid; the window's decoded meshes fill its mesh cache (256 MiB) over the first
+// steps, after which the window grows by about a grid a step. A quarter of the grid and a fixed part
+// cover the road's peak at every resolution.
 uint64_t road_after_bytes(uint64_t grid) {
     constexpr uint64_t fixed = 48ull << 20;
     return saturating_add(grid / 4, fixed);
