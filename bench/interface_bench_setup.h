@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 #include "controller/controller_singleton.h"
 #include "geometry/obj_geometry.h"
+#include "platform/large_blocks.h"
 #include "settings/settings_location.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 // The program's own start-up for the interface benchmarks: the application's identity and settings
 // folder (called once the application exists) and an engine that sees the module and the controller.
 inline void prepareInterfaceApplication() {
+    mapLargeBlocksOnTheirOwn();
     QCoreApplication::setOrganizationName(QStringLiteral(BRAKMOR_ORGANIZATION_NAME));
     QCoreApplication::setApplicationName(QStringLiteral(BRAKMOR_PRODUCT_NAME));
     configureSettingsLocation();
