@@ -26,6 +26,19 @@ inline std::vector<uint8_t> matrixCells() {
     return cells;
 }
 
+inline QString cellsJson();
+
+// The interface's call that creates the billet, as a script given the controller as c.
+inline QString createStackCall() {
+    return QStringLiteral("c.createStackFromMatrix(%1, %2, %3, '%4', %5, %6)")
+        .arg(kCols)
+        .arg(kRows)
+        .arg(kCellMm)
+        .arg(cellsJson())
+        .arg(kWidthMm)
+        .arg(kLengthMm);
+}
+
 inline QString cellsJson() {
     QJsonArray array;
     for (uint8_t cell : matrixCells())

@@ -223,14 +223,12 @@ int main(int argc, char* argv[]) {
 
     Bench bench{controller, engine, nullptr, probe, frames};
 
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brakmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QObject* root = loadMainWindow(engine);
+    if (root == nullptr)
         return 1;
-    QObject* root = engine.rootObjects().first();
     auto* window = qobject_cast<QQuickWindow*>(root);
     bench.window = window;
     root->setProperty("bypassNewFilePrompt", true);
-    QMetaObject::invokeMethod(root, "closeRibbonOverlay");
     settle(300);
 
     QObject::connect(
@@ -255,13 +253,7 @@ int main(int argc, char* argv[]) {
         Qt::DirectConnection);
 
     const auto tr = [&](const char* key) { return controller.tr(QString::fromLatin1(key)); };
-    const QString create = QStringLiteral("c.createStackFromMatrix(%1, %2, %3, '%4', %5, %6)")
-                               .arg(kCols)
-                               .arg(kRows)
-                               .arg(kCellMm)
-                               .arg(cellsJson())
-                               .arg(kWidthMm)
-                               .arg(kLengthMm);
+    const QString create = createStackCall();
     struct Request {
         const char* name;
         QString label, call;

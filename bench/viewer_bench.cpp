@@ -114,12 +114,10 @@ int main(int argc, char* argv[]) {
     AppController controller;
     QQmlApplicationEngine engine;
     prepareInterfaceEngine(engine, controller);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brakmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QObject* root = loadMainWindow(engine);
+    if (root == nullptr)
         return 1;
-    QObject* root = engine.rootObjects().first();
     auto* window = qobject_cast<QQuickWindow*>(root);
-    QMetaObject::invokeMethod(root, "closeRibbonOverlay");
     settle(200);
     qInstallMessageHandler(quiet);
 

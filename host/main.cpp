@@ -2,6 +2,7 @@
 #include "controller/controller_singleton.h"
 #include "controller/escape_event_filter.h"
 #include "geometry/obj_geometry.h"
+#include "platform/large_blocks.h"
 #include "settings/settings_location.h"
 
 #include <QCommandLineParser>
@@ -81,6 +82,7 @@ int main(int argc, char* argv[]) {
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
 #endif
+    mapLargeBlocksOnTheirOwn();
     QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.import=false"));
 
     setApplicationIdentity();

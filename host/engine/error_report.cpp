@@ -1,6 +1,7 @@
 #include "engine/error_report.h"
 
 #include "engine/engine_handle.h"
+#include "engine/engine_reason.h"
 #include "language/interface_language.h"
 #include "platform/log_quote.h"
 
@@ -22,7 +23,7 @@ void ErrorReport::reportError(const QString& operationKey) {
         const char* text = engine_last_error(engine_.get());
         const bool known = text != nullptr && *text != '\0';
         reason = known ? QString::fromUtf8(text) : language_.tr(QStringLiteral("error.suffix_unknown"));
-        why = known ? reason : language_.tr(QStringLiteral("error.unknown"));
+        why = known ? engineReasonText(reason, language_) : language_.tr(QStringLiteral("error.unknown"));
     }
     // The engine's text may quote a document's field names and values.
     qInfo() << "[TQ] error" << operation << logQuote(reason);

@@ -14,6 +14,35 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Lowers the process's address-space limit to what it maps now and a little more, while it lives.
+class TightAddressSpace {
+  public:
+    TightAddressSpace() {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const quint64 pages = statm.readAll().split(' ').value(0).toULongLong();
+        QVERIFY(pages > 0);
+        QVERIFY(getrlimit(RLIMIT_AS, &saved_) == 0);
+        rlimit tight = saved_;
+        tight.rlim_cur = pages * static_cast<quint64>(sysconf(_SC_PAGE_SIZE)) + (100ull << 20);
+        QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+        set_ = true;
+    }
+    ~TightAddressSpace() {
+        if (set_)
+            setrlimit(RLIMIT_AS, &saved_);
+    }
+    TightAddressSpace(const TightAddressSpace&) = delete;
+    TightAddressSpace& operator=(const TightAddressSpace&) = delete;
+
+  private:
+    rlimit saved_{};
+    bool set_ = false;
+};
+
 class Operations : public QObject {
     Q_OBJECT
 
@@ -174,6 +203,43 @@ class Operations : public QObject {
         QCOMPARE(c.stackWidthMm(), 40.0);
         QCOMPARE(c.stackLengthMm(), 100.0);
         QCOMPARE(c.stackMatrixJson(), matrix);
+        QCOMPARE(c.historyStepCount(), 1);
+    }
+
+    // A stack at Max where memory holds no more: the engine refuses it before it runs, the window tells
+    // what it needs and what is free in its language, and a lower resolution can be chosen.
+    void aStepMemoryCannotHoldIsToldInTheWindowsLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("es") << QStringLiteral("es")
+                            << QStringLiteral(
+                                   "^no hay memoria suficiente para otro paso a esta resolución: necesita "
+                                   "unos 889 MB y hay [0-9]+ MB libres; guarda el proyecto o elige "
+                                   "una resolución más baja$");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringLiteral(
+                                   "^not enough memory for another step at this resolution: it needs "
+                                   "about 889 MB and [0-9]+ MB are free; save the project, or "
+                                   "choose a lower resolution$");
+    }
+    void aStepMemoryCannotHoldIsToldInTheWindowsLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, pattern);
+        AppController c;
+        c.setLanguage(language);
+        c.setResolution(200);
+        bool done = true;
+        {
+            const TightAddressSpace tight;
+            done = createSmallStack(c);
+        }
+        QVERIFY(!done);
+        QVERIFY2(QRegularExpression(pattern).match(c.lastErrorText()).hasMatch(),
+                 qPrintable(c.lastErrorText()));
+        QCOMPARE(c.historyStepCount(), 0);
+        QCOMPARE(c.materialMeshesJson(), QStringLiteral("[]"));
+        c.setResolution(0);
+        QVERIFY(createSmallStack(c));
         QCOMPARE(c.historyStepCount(), 1);
     }
 

@@ -7,6 +7,12 @@
  * from the system and from the document reader (engine_load_recipe). A failing call leaves the
  * history, the cursor, the metrics, the base stack and the GPU switch as they were.
  *
+ * Every call that makes a grid (the two stack creations and the three operations) first asks what the
+ * process can still take (as engine_load_recipe does) for the grids it will hold, its working grids
+ * and the mesh export, preview and meshes that follow it; where they do not fit it fails before it
+ * allocates with "no hay memoria suficiente para otro paso a esta resolución: necesita unos 1.0 GB y
+ * hay 400 MB libres; guarda el proyecto o elige una resolución más baja" (the figures of the call).
+ *
  * Texts are NUL-terminated UTF-8. Lengths are millimetres. Grids hold one material byte per voxel
  * (0 = empty) at index (z * ny + y) * nx + x. Calls on one handle must come from one thread at a time.
  */

@@ -3,9 +3,11 @@
 #include "api/operation_log.h"
 #include "core/number_text.h"
 #include "document/document_limits.h"
+#include "document/memory_need.h"
 #include "document/recipe_json.h"
 #include "gpu/operation_road.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -32,9 +34,13 @@ void run_operation(Engine& e, const RecipeOp& op) {
         check_written_size(document_bytes(e.base_recipe_bytes, e.history.ops_bytes(kept) + bytes, kept + 1));
     });
     e.end_grid_preparation();
+    const Snapshot source = e.history.current();
+    const auto [nx, ny, nz] = std::visit([](const auto& o) { return std::array{o.nx, o.ny, o.nz}; }, op);
+    const bool resamples = source->nx != nx || source->ny != ny || source->nz != nz;
+    // The GPU road reads its result back through a buffer of the grid's size.
+    e.ask_step_memory(grid_bytes(nx, ny, nz), resamples || e.active_gpu() != nullptr, step_table_bytes(op));
     const Stopwatch total;
     const Stopwatch op_clock;
-    const Snapshot source = e.history.current();
     OperationResult result =
         compute_operation(*source, op, e.active_gpu(), OperationCaller::Live, e.grid_pool.get());
     const double op_ms = op_clock.elapsed_ms();

@@ -2,6 +2,7 @@
 #include "api/c_boundary.h"
 #include "core/voxelize.h"
 #include "document/document_limits.h"
+#include "document/memory_need.h"
 #include "document/recipe_json.h"
 
 #include <cmath>
@@ -29,6 +30,7 @@ static void init_gpu(Engine& engine) {
 // can be saved and opened again.
 static void create_from_recipe(Engine& engine, StackRecipe recipe) {
     engine.end_grid_preparation();
+    engine.ask_step_memory(grid_bytes(recipe.nx, recipe.ny, recipe.nz), false, stack_table_bytes(recipe));
     const Stopwatch clock;
     Snapshot grid = make_snapshot(voxelize_stack(recipe, engine.grid_pool.get()), engine.grid_pool);
     const double t = clock.elapsed_ms();

@@ -1,5 +1,7 @@
 #include "api/engine_state.h"
 
+#include "document/memory_need.h"
+
 #include <algorithm>
 
 void Engine::set_error(std::string_view message) {
@@ -34,7 +36,18 @@ const brakmor::GridFacts& Engine::current_facts() {
     return facts_;
 }
 
+void Engine::ask_step_memory(uint64_t grid, bool two_grids, uint64_t tables) const {
+    const brakmor::StepMemory step{grid, two_grids, tables, grid_pool->kept_bytes()};
+    brakmor::check_step_memory(brakmor::step_need_bytes(step), memory_headroom());
+}
+
 void Engine::prepare_next_grid() {
-    if (prepare_storage && active_gpu() == nullptr && history.has_current())
-        preparation_.start(history.current()->voxel_count());
+    if (!prepare_storage || active_gpu() != nullptr || !history.has_current())
+        return;
+    // Storage the next step could not run in would only take memory from the window. The system is
+    // asked only where there is storage to make.
+    const uint64_t grid = history.current()->voxel_count();
+    if (preparation_.needed(grid) &&
+        brakmor::step_need_bytes({grid, false, 0, grid_pool->kept_bytes()}) <= memory_headroom())
+        preparation_.start(grid);
 }

@@ -6,9 +6,11 @@
 #include "core/occupancy.h"
 #include "core/stack_recipe.h"
 #include "core/storage_preparation.h"
+#include "document/available_memory.h"
 #include "gpu/gpu_backend.h"
 #include "mesh/mesh_scratch.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +45,16 @@ struct Engine {
     // The context an operation may use right now, or null.
     brakmor::gpu::GpuContext* active_gpu() const { return gpu_enabled && gpu ? gpu.get() : nullptr; }
 
+    // What the process may still take, asked before every grid is made; a test gives its own reading.
+    std::function<uint64_t()> memory_headroom = brakmor::available_memory_bytes;
+    // Refuses a step that makes a grid of grid bytes (resampling its source first, or on the GPU, with
+    // tables beside) when it and the road after it would not fit: before anything is allocated.
+    void ask_step_memory(uint64_t grid, bool two_grids, uint64_t tables) const;
+
     // Storage for the next grid, the size of the current one, made ready while the user looks at the
-    // current state; the GPU road keeps no grids. Every entry point that makes grids ends a running
-    // preparation first, so that it and the grids being made stay within the pool's two grids.
+    // current state, when memory allows a step into it; the GPU road keeps no grids. Every entry point that
+    // makes grids ends a running preparation first, so that it and the grids being made stay within the
+    // pool's two grids.
     void prepare_next_grid();
     void end_grid_preparation() noexcept { preparation_.finish(); }
     // Off for the benchmarks' fresh-storage sessions.

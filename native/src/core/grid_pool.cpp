@@ -55,6 +55,14 @@ size_t GridPool::kept() const {
         std::count_if(kept_.begin(), kept_.end(), [](const GridStorage& s) { return s.data() != nullptr; }));
 }
 
+size_t GridPool::kept_bytes() const {
+    const std::lock_guard lock(mutex_);
+    size_t bytes = 0;
+    for (const GridStorage& s : kept_)
+        bytes += s.mapped_bytes();
+    return bytes;
+}
+
 bool GridPool::keeps(size_t length) const {
     const std::lock_guard lock(mutex_);
     return length != 0 && std::any_of(kept_.begin(), kept_.end(),

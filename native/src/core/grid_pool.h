@@ -26,6 +26,8 @@ class GridPool {
     // Frees everything kept, for a road that allocates on its own.
     void clear() noexcept;
     size_t kept() const;
+    // The bytes of everything kept, which a request takes or frees before it maps new memory.
+    size_t kept_bytes() const;
     // Whether a mapping of length bytes (GridStorage::mapped_length) is kept.
     bool keeps(size_t length) const;
 

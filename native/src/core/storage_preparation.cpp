@@ -23,10 +23,14 @@ void touch_pages(uint8_t* data, size_t bytes, const std::stop_token& stop) {
 
 } // namespace
 
+bool StoragePreparation::needed(size_t bytes) const {
+    const size_t length = GridStorage::mapped_length(bytes);
+    return length != 0 && !pool_->keeps(length);
+}
+
 void StoragePreparation::start(size_t bytes) {
     finish();
-    const size_t length = GridStorage::mapped_length(bytes);
-    if (length == 0 || pool_->keeps(length))
+    if (!needed(bytes))
         return;
     worker_ = std::jthread([pool = pool_, bytes](std::stop_token stop) {
         try {

@@ -22,6 +22,8 @@ class StoragePreparation {
     // Prepares storage for a grid of bytes, unless the pool keeps one of its size or it is too small
     // to be kept. A preparation still running is finished first.
     void start(size_t bytes);
+    // Whether start would make anything for a grid of bytes.
+    bool needed(size_t bytes) const;
     // Stops a running preparation and waits for it; the pages it reached go to the pool all the same.
     void finish() noexcept;
 

@@ -89,8 +89,8 @@ TEST(CInterface, CreateLayersRecordsTheMeanThicknessAndMetrics) {
 }
 
 #ifndef _WIN32
-// The largest grid the limits allow, under an address-space limit too tight for it: a failed
-// allocation is a refusal like any other. Run in a child of its own, which takes the limit.
+// The largest grid the limits allow, under an address-space limit too tight for it: the step is refused
+// before it allocates. Run in a child of its own, which takes the limit.
 void create_under_address_limit() {
     std::ifstream statm("/proc/self/statm");
     uint64_t pages = 0;
@@ -102,7 +102,8 @@ void create_under_address_limit() {
         std::exit(2);
     EnginePtr e(engine_new());
     const auto refused = [&](bool done) {
-        if (done || last_error(e.get()).find("memoria insuficiente") == std::string::npos) {
+        if (done ||
+            last_error(e.get()).find("no hay memoria suficiente para otro paso") == std::string::npos) {
             std::fprintf(stderr, "%s\n", last_error(e.get()).c_str());
             std::exit(3);
         }

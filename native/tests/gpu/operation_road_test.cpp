@@ -106,3 +106,25 @@ TEST_F(GpuTest, ReplayedOperationsFallBackWithRecipeLines) {
         EXPECT_EQ(err.rfind("[GPU] fallback " + word + " -> CPU: fallo inyectado\n", 0), 0u) << err;
     }
 }
+
+// The GPU road asks for its memory as the CPU road does: its result and the buffer it reads it back
+// through, at the step's size, with the road after it. One byte short it is refused and nothing changes.
+TEST_F(GpuEngineTest, AGpuStepIsRefusedWhenItsMemoryIsNotFree) {
+    const uint64_t grid = 15 * 11 * 21;
+    const uint64_t need = 2 * grid + 8 * 11 + grid / 4 + (48ull << 20);
+    uint64_t headroom = need - 1;
+    gpu_engine->memory_headroom = [&headroom] { return headroom; };
+    uint32_t cursor = 0, count = 0;
+    EXPECT_FALSE(engine_apply_twist(gpu_engine.get(), 1.0, 15, 11, 21));
+    EXPECT_EQ(
+        last_error(gpu_engine.get()).rfind("no hay memoria suficiente para otro paso a esta resolución: ", 0),
+        0u)
+        << last_error(gpu_engine.get());
+    ASSERT_TRUE(engine_history_cursor(gpu_engine.get(), &cursor, &count));
+    EXPECT_EQ(count, 1u);
+    headroom = need;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(engine_apply_twist(gpu_engine.get(), 1.0, 15, 11, 21)) << last_error(gpu_engine.get());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(metrics(gpu_engine.get()).exec_mode, ENGINE_EXEC_GPU);
+}
