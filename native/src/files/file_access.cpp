@@ -46,8 +46,7 @@ std::string searchable_where_readable(const std::string& acl) {
         return {};
     std::string searchable = acl;
     for (size_t at = acl_header_bytes; at < searchable.size(); at += acl_entry_bytes) {
-        uint16_t perm = 0;
-        std::memcpy(&perm, searchable.data() + at + 2, sizeof perm);
+        uint16_t perm = field_at(searchable, at + 2);
         if ((perm & acl_read) != 0)
             perm |= acl_execute;
         std::memcpy(searchable.data() + at + 2, &perm, sizeof perm);
