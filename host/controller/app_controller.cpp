@@ -49,6 +49,7 @@ AppController::AppController(QObject* parent)
     units_.loadStored();
     gpu_.readGpuInfo();
     loadSettings();
+    droppedEditorDrafts_ = ControllerSettings::takeDroppedEditorDrafts();
     gpu_.switchGpuOnWhenAvailable();
 }
 
