@@ -154,6 +154,45 @@ DocumentsTestCase {
         compare(window.pendingRebuildPath, "")
     }
 
+    // A rebuilt document's bar is the one the stack card makes next: the editor takes its width and
+    // length with its matrix, while the defaults for new stacks stay those of the last stack made.
+    function test_a_rebuilt_documents_bar_is_made_next_data() {
+        return [
+            { tag: "as the document holds it", clear: false, width: 30, length: 80 },
+            { tag: "cleared to the defaults", clear: true, width: 32, length: 150 }
+        ]
+    }
+    function test_a_rebuilt_documents_bar_is_made_next(data) {
+        writeDocumentWithOps("narrow-bar.kelm")
+        // the last stack made, whose size the defaults keep
+        verify(appController.createStackFromMatrix(2, 2, 1.0, "[1, 2, 3, 4]", 32, 150))
+        verify(appController.discardCurrentStack())
+        openThroughDialog("narrow-bar.kelm")
+        tryVerify(function () { return window.rebuildFeatureTreeDialog.opened }, 2000)
+        mouseClick(button(window.rebuildFeatureTreeDialog, "rebuildReplayButton"))
+        tryVerify(function () { return appController.historyStepCount === 2 && !window.operationBusy }, 20000)
+        waitForQueuedCalls()
+        compare(window.stackMatrixColsInput, "3")
+        compare(window.stackWidthInput, "30.0")
+        compare(window.stackLengthInput, "80.0")
+
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        tryVerify(function () { return window.newFileConfirmDialog.opened }, 2000)
+        mouseClick(button(window.newFileConfirmDialog, "questionDiscard"))
+        tryVerify(function () { return !window.newFileConfirmDialog.visible && window.stackMatrixEditorScreen.visible }, 2000)
+        compare(window.stackWidthInput, "30.0")
+        if (data.clear) {
+            mouseClick(named("stackClearButton"))
+            mouseClick(named("stackClearYesButton"))
+            compare(window.stackWidthInput, "32.0")
+        }
+        mouseClick(named("stackCreateButton"))
+        tryVerify(function () { return appController.historyStepCount === 1 && !window.operationBusy }, 20000)
+        compare(appController.currentWidthMm, data.width)
+        compare(appController.currentLengthMm, data.length)
+        compare(JSON.parse(appController.stackMatrixJson).matrixCols, 3)
+    }
+
     // The file is gone by the time the user chooses: the failed rebuild opened nothing.
     function test_failed_rebuild_leaves_the_file_state() {
         const doc = writeDocumentWithOps("vanishing.kelm")
