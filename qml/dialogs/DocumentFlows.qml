@@ -142,12 +142,22 @@ Item {
 
     // ---- saving
 
+    // The runner's label of a project document's save.
+    readonly property var projectSaveLabel: ({ key: "busy.saving" })
+
+    // False when no dialog opened: then nothing a question asked the save for may follow. A project
+    // document's save asked for while a run is under way (another save) is told by the runner at
+    // once: a dialog opened now would still be open when the running save ends and carries out what
+    // it was asked for, and would name the file of that save's document before it.
     function openSaveMatrixDialog() {
-        openAfterSave = ""
         if (!Qt.isQtObject(Controller))
-            return
+            return false
+        if (hasStack() && !busyRunner.admits(projectSaveLabel, true))
+            return false
+        openAfterSave = ""
         saveMatrix.selectedFile = Paths.childUrl(saveMatrix.startFolder(), currentMatrixFileName)
         saveMatrix.open()
+        return true
     }
 
     // The path the host really writes: the dialog's default suffix, and for a project document the
@@ -209,7 +219,7 @@ Item {
         }
         // The runner takes one run at a time: a save asked for during another run is not made, the
         // runner says so, and what the save was asked for does not follow.
-        const label = { key: "busy.saving" }
+        const label = projectSaveLabel
         if (!busyRunner.admits(label, true)) {
             clearContinuations()
             return
@@ -452,8 +462,8 @@ Item {
         onSaveChosen: {
             close()
             cards.closeRibbonOverlay()
-            flows.openSaveMatrixDialog()
-            flows.newFilePendingAfterSave = true
+            if (flows.openSaveMatrixDialog())
+                flows.newFilePendingAfterSave = true
         }
         onDiscardChosen: {
             close()
@@ -477,8 +487,8 @@ Item {
         message: hasStack() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
         onSaveChosen: {
             close()
-            flows.openSaveMatrixDialog()
-            flows.pendingAppExitAfterSave = true
+            if (flows.openSaveMatrixDialog())
+                flows.pendingAppExitAfterSave = true
         }
         onDiscardChosen: {
             close()
@@ -503,8 +513,8 @@ Item {
             close()
             const url = flows.openAwaitingAnswer
             flows.openAwaitingAnswer = ""
-            flows.openSaveMatrixDialog()
-            flows.openAfterSave = url
+            if (flows.openSaveMatrixDialog())
+                flows.openAfterSave = url
         }
         onDiscardChosen: {
             close()

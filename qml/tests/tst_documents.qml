@@ -367,10 +367,12 @@ DocumentsTestCase {
         if (data.closing) {
             window.close()
             answer(window.exitAppConfirmDialog, "questionSave")
+            // told before any dialog is shown
+            verify(!window.saveMatrixDialog.visible)
         } else {
             window.openSaveMatrixDialog()
+            window.saveMatrixDialog.acceptWithFile(target)
         }
-        window.saveMatrixDialog.acceptWithFile(target)
         compare(window.worksheetNotice, appController.trf("notice.operation_failed",
                                                           [window.tr("busy.saving"), window.tr("error.engine_busy")]))
         compare(window.pendingAppExitAfterSave, false)
@@ -378,6 +380,56 @@ DocumentsTestCase {
         waitForQueuedCalls()
         verify(window.visible)
         verify(!testSupport.fileExists(target))
+    }
+
+    // The close question asked while a project save runs: its Save is told by the runner at once and
+    // opens no save dialog, which the running save's end would leave open under the closing window,
+    // aimed at the name of the document before. Both presses are the smith's: the save dialog's Save,
+    // then the close question's Save while the history is being written.
+    function test_the_close_questions_save_during_a_running_save() {
+        rebuildLongHistory(400)
+        const target = fresh("long-closing.kelm")
+        const dialog = window.saveMatrixDialog
+        const question = window.exitAppConfirmDialog
+        let step = 0
+        let toldAtPress = ""
+        let dialogAfterPress = false
+        const ticker = createTemporaryQmlObject("import QtQuick; Timer { interval: 1; repeat: true }", window.contentItem)
+        ticker.triggered.connect(function () {
+            if (step === 2) {
+                dialogAfterPress = dialogAfterPress || dialog.visible
+                return
+            }
+            if (!savingNow(target))
+                return
+            if (step === 0) {
+                window.close()
+                step = 1
+            } else if (question.opened) {
+                mouseClick(findChild(question.contentItem, "questionSave"))
+                toldAtPress = window.worksheetNotice
+                dialogAfterPress = dialog.visible
+                step = 2
+            }
+        })
+        ticker.start()
+        window.openSaveMatrixDialog()
+        tryVerify(function () { return dialog.opened }, 2000)
+        dialog.fileNameField.text = testSupport.scratchFolder() + "/long-closing.kelm"
+        mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
+        tryVerify(function () { return step === 2 }, 20000)
+        tryCompare(window, "operationBusy", false, 60000)
+        waitForQueuedCalls()
+        ticker.stop()
+        compare(toldAtPress, appController.trf("notice.operation_failed",
+                                               [window.tr("busy.saving"), window.tr("error.engine_busy")]))
+        verify(!dialogAfterPress, "a save dialog opened under the close question's Save")
+        verify(!dialog.visible)
+        verify(window.visible, "the window went with the running save's end")
+        compare(window.pendingAppExitAfterSave, false)
+        compare(JSON.parse(testSupport.readFile(target)).ops.length, 400)
+        compare(window.currentMatrixFileName, "long-closing.kelm")
+        compare(window.currentMatrixFileSaved, true)
     }
 
     // The name shown and written is the host's: a project document always ends in .kelm or .stack.
