@@ -232,9 +232,21 @@ Item {
             next = finishSave(target, ok)
             return ok
         }, undefined, function () {
-            if (next !== null)
+            if (next !== null && !askedMeanwhile())
                 next()
         })
+    }
+
+    // A question or dialog the user opened while the save ran: what the save was asked for (the
+    // close, a new stack, an open) would act under it, so it does not follow; the work is saved.
+    function askedMeanwhile() {
+        const layers = escapeStack.layers
+        for (let i = 0; i < layers.length; ++i) {
+            const level = layers[i] !== null ? layers[i].escapeLevel : EscapeStack.Notice
+            if (level !== EscapeStack.Notice && level !== EscapeStack.HelpCard)
+                return true
+        }
+        return false
     }
 
     // Marks the file saved or tells the failure; returns what the save was asked for, or null.

@@ -432,6 +432,42 @@ DocumentsTestCase {
         compare(window.currentMatrixFileSaved, true)
     }
 
+    // What a running save was asked for does not act under a question asked meanwhile: the save the
+    // close question asked for leaves the window open under the new-stack question pressed during it.
+    function test_a_question_asked_during_the_save_holds_what_it_was_for() {
+        rebuildLongHistory(400)
+        const target = fresh("long-then-close.kelm")
+        const dialog = window.saveMatrixDialog
+        const question = window.newFileConfirmDialog
+        let pressed = false
+        const ticker = createTemporaryQmlObject("import QtQuick; Timer { interval: 1; repeat: true }", window.contentItem)
+        ticker.triggered.connect(function () {
+            if (pressed || !savingNow(target))
+                return
+            mouseClick(findChild(window.contentItem, "ribbon:files:new"))
+            pressed = true
+        })
+        ticker.start()
+        window.close()
+        tryVerify(function () { return window.exitAppConfirmDialog.opened }, 2000)
+        mouseClick(button(window.exitAppConfirmDialog, "questionSave"))
+        tryVerify(function () { return dialog.opened }, 2000)
+        dialog.fileNameField.text = testSupport.scratchFolder() + "/long-then-close.kelm"
+        mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
+        tryVerify(function () { return pressed }, 20000)
+        tryCompare(window, "operationBusy", false, 60000)
+        waitForQueuedCalls()
+        ticker.stop()
+        verify(window.visible, "the window went under the question asked during the save")
+        verify(question.visible)
+        compare(JSON.parse(testSupport.readFile(target)).ops.length, 400)
+        compare(window.currentMatrixFileSaved, true)
+        mouseClick(button(question, "questionCancel"))
+        tryVerify(function () { return !question.visible }, 2000)
+        verify(window.visible)
+        compare(appController.historyStepCount, 401)
+    }
+
     // The name shown and written is the host's: a project document always ends in .kelm or .stack.
     function test_saved_names_data() {
         return [
