@@ -145,10 +145,10 @@ Item {
     // The runner's label of a project document's save.
     readonly property var projectSaveLabel: ({ key: "busy.saving" })
 
-    // False when no dialog opened: then nothing a question asked the save for may follow. A project
-    // document's save asked for while a run is under way (another save) is told by the runner at
-    // once: a dialog opened now would still be open when the running save ends and carries out what
-    // it was asked for, and would name the file of that save's document before it.
+    // False when no dialog opened, and then nothing a question asked the save for may follow. A project
+    // document's save asked for while another run is under way (a save) is told by the runner at once:
+    // a dialog opened now would still be open when the running save ends and does what that save was
+    // asked for (the close), and it would propose the name the document had before that save.
     function openSaveMatrixDialog() {
         if (!Qt.isQtObject(Controller))
             return false
