@@ -266,7 +266,7 @@ ApplicationWindow {
     function hasActiveStackState() { return controllerReady && controller.historyStepCount > 0 }
     function matrixFileNameFromPath(path) { return documentFlows.matrixFileNameFromPath(path) }
     function resetCurrentFileState() { documentFlows.resetCurrentFileState() }
-    function openSaveMatrixDialog() { documentFlows.openSaveMatrixDialog() }
+    function openSaveMatrixDialog() { return documentFlows.openSaveMatrixDialog() }
     function discardCurrentStackForNewFile() { return documentFlows.discardCurrentStackForNewFile() }
     function openNewFileOverlayWithoutPrompt() { documentFlows.openNewFileOverlayWithoutPrompt() }
     function loadMatrixFromStackObject(stack) { documentFlows.loadMatrixFromStackObject(stack) }

@@ -54,6 +54,7 @@ AppController::AppController(QObject* parent)
     }
     gpu_.readGpuInfo();
     loadSettings();
+    droppedEditorDrafts_ = ControllerSettings::takeDroppedEditorDrafts();
     gpu_.switchGpuOnWhenAvailable();
 }
 

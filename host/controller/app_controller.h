@@ -91,6 +91,9 @@ class AppController : public QObject, private SettingsWriter {
     Q_PROPERTY(QVariantList setAsideSettingsFiles READ setAsideSettingsFiles CONSTANT)
     // The settings files that could be neither read nor moved aside at start.
     Q_PROPERTY(QStringList unreadSettingsFiles READ unreadSettingsFiles CONSTANT)
+    // How many unsaved matrices of other windows were dropped from the settings since the last start,
+    // to keep the stored drafts within their room.
+    Q_PROPERTY(int droppedEditorDrafts READ droppedEditorDrafts CONSTANT)
     // The folders where the settings cannot be saved: changes made in this run are not kept. Found at
     // start, or grown by the first failed write in a folder (a full disk).
     Q_PROPERTY(
@@ -158,6 +161,7 @@ class AppController : public QObject, private SettingsWriter {
     QVariantMap limits() const;
     QVariantList setAsideSettingsFiles() const { return setAsideSettingsFiles_; }
     QStringList unreadSettingsFiles() const { return unreadSettingsFiles_; }
+    int droppedEditorDrafts() const { return droppedEditorDrafts_; }
     QStringList unsavedSettingsFolders() const { return unsavedSettingsFolders_; }
     QVariantList operationKinds() const;
     QVariantList sandCoreLimitsMm() const;
@@ -330,6 +334,7 @@ class AppController : public QObject, private SettingsWriter {
     StackCreation stacks_;
     QVariantList setAsideSettingsFiles_;
     QStringList unreadSettingsFiles_;
+    int droppedEditorDrafts_ = 0;
     QStringList unsavedSettingsFolders_;
     UpdateRequest update_;
     SettingsWriteFailures settingsWrites_;

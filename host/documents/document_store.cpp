@@ -322,8 +322,10 @@ std::pair<QStringList, QStringList> DocumentStore::loadRecipeUiMetadata(const QS
     const QJsonObject stack = document->value(QStringLiteral("stack")).toObject();
     const QJsonArray ops = document->value(QStringLiteral("ops")).toArray();
     const DocumentStack read = readDocumentStack(stack);
-    if (read.isMatrix())
+    if (read.isMatrix()) {
         stack_.setMatrix(read.matrix);
+        stack_.takeBarSize({read.widthMm, read.lengthMm});
+    }
 
     history.clearRecords();
     HistoryStepRecord seed;
@@ -370,14 +372,15 @@ bool DocumentStore::savableWithoutPreviews(const QStringList& labels, const QStr
 }
 
 DocumentStore::OpenRollback DocumentStore::openRollback() const {
-    return {preview_.previewCache(), history_.historyRecords(), stack_.matrix(), preview_.shown(),
-            parameters_.values()};
+    return {preview_.previewCache(), history_.historyRecords(), stack_.matrix(),
+            stack_.barSize(),        preview_.shown(),          parameters_.values()};
 }
 
 void DocumentStore::rollBackOpen(const OpenRollback& saved) {
     preview_.previewCache() = saved.previewCache;
     history_.restoreRecords(saved.historyRecords);
     stack_.restoreMatrix(saved.matrix);
+    stack_.takeBarSize(saved.bar);
     preview_.restoreShown(saved.shown);
     parameters_.restoreReaches(saved.parameters);
 }

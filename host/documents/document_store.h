@@ -81,6 +81,7 @@ class DocumentStore : public QObject {
         PreviewCache previewCache;
         QList<HistoryStepRecord> historyRecords;
         MatrixConfig matrix;
+        BarSize bar;
         PreviewShown shown;
         OperationValues parameters;
     };

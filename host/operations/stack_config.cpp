@@ -155,6 +155,11 @@ void StackConfig::setMatrix(const MatrixConfig& matrix) {
     emit stackMatrixJsonChanged();
 }
 
+void StackConfig::takeBarSize(const BarSize& size) {
+    widthMm_ = clampedTo(size.widthMm, limits::stackWidthMm);
+    lengthMm_ = clampedTo(size.lengthMm, limits::stackLengthMm);
+}
+
 void StackConfig::restoreMatrix(const MatrixConfig& matrix) {
     if (matrix_ != matrix)
         setMatrix(matrix);

@@ -74,6 +74,8 @@ class StackConfig : public QObject, public CreatedStacks, public StackMatrix {
     // An opened document's matrix, or the one it replaced when the document could not be shown.
     void setMatrix(const MatrixConfig& matrix) override;
     void restoreMatrix(const MatrixConfig& matrix) override;
+    BarSize barSize() const override { return {widthMm_, lengthMm_}; }
+    void takeBarSize(const BarSize& size) override;
 
   signals:
     void stackConfigChanged();

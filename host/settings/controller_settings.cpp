@@ -3,6 +3,7 @@
 #include "operations/json_numbers.h"
 #include "operations/parameter_limits.h"
 #include "platform/settings_write_failures.h"
+#include "settings/editor_draft_room.h"
 #include "settings/native_settings.h"
 #include "settings/settings_keys.h"
 
@@ -117,7 +118,10 @@ bool ControllerSettings::saveStackEditorDraft(const QString& json, int slot) {
     if (slot < 0 || json.trimmed().isEmpty())
         return false;
     NativeSettings store;
+    if (!EditorDraftRoom::makeRoom(store, slot, json))
+        return false;
     store.setValue(native_keys::editorDraftKey(slot), json);
+    EditorDraftRoom::noteWritten(store, slot);
     SettingsWriteFailures::sync(store);
     return true;
 }
@@ -133,7 +137,16 @@ void ControllerSettings::clearStackEditorDraft(int slot) {
         return;
     NativeSettings store;
     store.remove(native_keys::editorDraftKey(slot));
+    EditorDraftRoom::noteCleared(store, slot);
     SettingsWriteFailures::sync(store);
+}
+
+int ControllerSettings::takeDroppedEditorDrafts() {
+    NativeSettings store;
+    const int dropped = EditorDraftRoom::takeDroppedCount(store);
+    if (dropped > 0)
+        SettingsWriteFailures::sync(store);
+    return dropped;
 }
 
 QList<int> ControllerSettings::storedEditorDraftSlots() {

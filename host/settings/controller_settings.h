@@ -35,4 +35,7 @@ class ControllerSettings {
     static void clearStackEditorDraft(int slot = 0);
     // The slots that hold a draft, lowest first.
     static QList<int> storedEditorDraftSlots();
+    // How many drafts of other windows were dropped to keep the stored ones within their room since
+    // the last start; forgotten once read.
+    static int takeDroppedEditorDrafts();
 };

@@ -23,6 +23,9 @@ inline constexpr QLatin1String matrixRows("stack/matrixRows");
 inline constexpr QLatin1String cellThicknessMm("stack/cellThicknessMm");
 inline constexpr QLatin1String cellsJson("stack/cellsJson");
 inline constexpr QLatin1String editorDraft("stack/editorDraft");
+// The draft slots oldest first, and how many drafts were dropped for room since the last start.
+inline constexpr QLatin1String editorDraftOrder("stack/draftOrder");
+inline constexpr QLatin1String editorDraftsDropped("stack/draftsDropped");
 
 inline constexpr QLatin1String all[] = {defaultWidthMm,
                                         defaultLengthMm,
@@ -41,7 +44,9 @@ inline constexpr QLatin1String all[] = {defaultWidthMm,
                                         matrixRows,
                                         cellThicknessMm,
                                         cellsJson,
-                                        editorDraft};
+                                        editorDraft,
+                                        editorDraftOrder,
+                                        editorDraftsDropped};
 } // namespace native_keys
 
 namespace native_keys {

@@ -5,6 +5,7 @@
 #include "full_disk.h"
 #include "platform/settings_write_failures.h"
 #include "settings/application_settings.h"
+#include "settings/editor_draft_room.h"
 #include "settings/plain_ini_format.h"
 #include "test_environment.h"
 
@@ -790,6 +791,77 @@ class ControllerSettings : public QObject {
         c.clearStackEditorDraft(2);
         QCOMPARE(c.storedEditorDraftSlots(), QList<int>{});
         QVERIFY(QFileInfo(file).isSymLink());
+    }
+
+    // Each stored draft is a window's unsaved matrix, and the file that holds them is one the next
+    // start reads: the drafts keep to a count and a size well within the reader's bound, the least
+    // recently written of the other windows' drafts go first, and the next start tells how many went.
+    void storedDraftsStayWithinWhatTheNextStartReads_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("material");
+        QTest::addColumn<QList<int>>("writes"); // the slots, in the order their windows write them
+        QTest::addColumn<QList<int>>("gone");   // slots that must have gone; empty: checked by order alone
+        QList<int> windows33;
+        for (int slot = 0; slot < 33; ++slot)
+            windows33.append(slot);
+        QTest::newRow("33 windows with a full 256 x 256 matrix") << 256 << 2 << windows33 << QList<int>{};
+        QTest::newRow("full matrices of three-digit ids")
+            << 256 << 255 << windows33.mid(0, 10) << QList<int>{};
+        QList<int> rewritten = windows33.mid(0, EditorDraftRoom::kMaxDrafts);
+        rewritten << 0 << EditorDraftRoom::kMaxDrafts;
+        QTest::newRow("a draft written again is the newest") << 2 << 1 << rewritten << QList<int>{1};
+    }
+    void storedDraftsStayWithinWhatTheNextStartReads() {
+        QFETCH(int, side);
+        QFETCH(int, material);
+        QFETCH(QList<int>, writes);
+        QFETCH(QList<int>, gone);
+        // The editor's compact record; the width tells the drafts and their writes apart.
+        const auto draft = [&](int n) {
+            QStringList cells;
+            for (int i = 0; i < side * side; ++i)
+                cells.append(QString::number(material));
+            return QStringLiteral(
+                       R"({"cols":%1,"rows":%1,"cellThicknessMm":1,"widthMm":%2,"lengthMm":200,"cells":[%3]})")
+                .arg(side)
+                .arg(n + 1)
+                .arg(cells.join(QLatin1Char(',')));
+        };
+        const QString file = NativeStore().fileName();
+        QMap<int, QString> last; // each slot's last text
+        QList<int> newestFirst;  // each slot once
+        {
+            AppController c;
+            for (int n = 0; n < writes.size(); ++n) {
+                const int slot = writes.at(n);
+                last[slot] = draft(n);
+                QVERIFY(c.saveStackEditorDraft(last[slot], slot));
+                newestFirst.removeAll(slot);
+                newestFirst.prepend(slot);
+                QCOMPARE(c.loadStackEditorDraft(slot), last[slot]);
+            }
+            QVERIFY2(QFileInfo(file).size() <= PlainIniFormat::kMaxBytes / 2,
+                     qPrintable(QString::number(QFileInfo(file).size())));
+            const QList<int> kept = c.storedEditorDraftSlots();
+            QVERIFY(kept.size() <= EditorDraftRoom::kMaxDrafts);
+            // What stays is the newest drafts, each as last written.
+            QList<int> newest = newestFirst.mid(0, kept.size());
+            std::sort(newest.begin(), newest.end());
+            QCOMPARE(kept, newest);
+            for (int slot : gone)
+                QVERIFY(!kept.contains(slot));
+        }
+        AppController next;
+        QCOMPARE(next.setAsideSettingsFiles(), QVariantList());
+        const QList<int> stored = next.storedEditorDraftSlots();
+        QVERIFY(!stored.isEmpty());
+        for (int slot : stored)
+            QCOMPARE(next.loadStackEditorDraft(slot), last.value(slot));
+        QCOMPARE(next.droppedEditorDrafts(), int(newestFirst.size() - stored.size()));
+        // Told once.
+        AppController after;
+        QCOMPARE(after.droppedEditorDrafts(), 0);
+        QCOMPARE(after.storedEditorDraftSlots(), stored);
     }
 };
 

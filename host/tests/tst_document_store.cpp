@@ -40,10 +40,13 @@ struct FakePreview final : DocumentPreview {
 
 struct FakeStack final : StackMatrix {
     MatrixConfig current;
+    BarSize bar{40.0, 200.0};
     int announced = 0;
     const MatrixConfig& matrix() const override { return current; }
     void setMatrix(const MatrixConfig& matrix) override { current = matrix; }
     void restoreMatrix(const MatrixConfig& matrix) override { current = matrix; }
+    BarSize barSize() const override { return bar; }
+    void takeBarSize(const BarSize& size) override { bar = size; }
     void announceLayers() override { ++announced; }
 };
 
@@ -147,7 +150,8 @@ class DocumentStoreTest : public QObject {
     void init() { clearStores(); }
 
     // A document the engine takes is on show only when its preview is: else the engine, the history
-    // records, the matrix, the values' reaches, the view and the cache stay as they were.
+    // records, the matrix and its bar's size, the values' reaches, the view and the cache stay as they
+    // were. A matrix on show brings its bar's size along.
     void anOpenIsKeptOnlyWhenShown_data() {
         QTest::addColumn<bool>("matrix");
         QTest::addColumn<bool>("shows");
@@ -167,6 +171,7 @@ class DocumentStoreTest : public QObject {
         s.preview.shows = shows;
         const MatrixConfig before{3, 3, 1.0, QList<qint32>(9, 4)};
         s.stack.current = before;
+        s.stack.bar = {25.0, 60.0};
         s.reaches.current.sandCoreX = 1.25;
         s.preview.onShow.previewPath = QStringLiteral("before.png");
         s.preview.cache.insert(QStringLiteral("9|0"), {});
@@ -180,6 +185,8 @@ class DocumentStoreTest : public QObject {
         if (shows) {
             QVERIFY(s.engine.get() != engineBefore);
             QCOMPARE(s.stack.current.cols, matrix ? 2 : 3);
+            QCOMPARE(s.stack.bar.widthMm, matrix ? 40.0 : 25.0);
+            QCOMPARE(s.stack.bar.lengthMm, matrix ? 100.0 : 60.0);
             QCOMPARE(s.stack.announced, 1);
             QCOMPARE(s.gpu.followed, 1);
             QCOMPARE(s.documents.defaultRecipePath(), path);
@@ -191,6 +198,8 @@ class DocumentStoreTest : public QObject {
         }
         QCOMPARE(s.engine.get(), engineBefore);
         QCOMPARE(s.stack.current, before);
+        QCOMPARE(s.stack.bar.widthMm, 25.0);
+        QCOMPARE(s.stack.bar.lengthMm, 60.0);
         QCOMPARE(s.stack.announced, 0);
         QCOMPARE(s.gpu.followed, 0);
         QCOMPARE(s.reaches.current.sandCoreX, 1.25);

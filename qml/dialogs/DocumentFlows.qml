@@ -141,12 +141,22 @@ Item {
 
     // ---- saving
 
+    // The runner's label of a project document's save.
+    readonly property var projectSaveLabel: ({ key: "busy.saving" })
+
+    // False when no dialog opened, and then nothing a question asked the save for may follow. A project
+    // document's save asked for while another run is under way (a save) is told by the runner at once:
+    // a dialog opened now would still be open when the running save ends and does what that save was
+    // asked for (the close), and it would propose the name the document had before that save.
     function openSaveMatrixDialog() {
-        openAfterSave = ""
         if (!Qt.isQtObject(Controller))
-            return
+            return false
+        if (hasStack() && !busyRunner.admits(projectSaveLabel, true))
+            return false
+        openAfterSave = ""
         saveMatrix.selectedFile = Paths.childUrl(saveMatrix.startFolder(), currentMatrixFileName)
         saveMatrix.open()
+        return true
     }
 
     // The path the host really writes: the dialog's default suffix, and for a project document the
@@ -208,7 +218,7 @@ Item {
         }
         // The runner takes one run at a time: a save asked for during another run is not made, the
         // runner says so, and what the save was asked for does not follow.
-        const label = { key: "busy.saving" }
+        const label = projectSaveLabel
         if (!busyRunner.admits(label, true)) {
             clearContinuations()
             return
@@ -221,9 +231,21 @@ Item {
             next = finishSave(target, ok)
             return ok
         }, undefined, function () {
-            if (next !== null)
+            if (next !== null && !askedMeanwhile())
                 next()
         })
+    }
+
+    // A question or dialog the user opened while the save ran: what the save was asked for (the
+    // close, a new stack, an open) would act under it, so it does not follow; the work is saved.
+    function askedMeanwhile() {
+        const layers = escapeStack.layers
+        for (let i = 0; i < layers.length; ++i) {
+            const level = layers[i] !== null ? layers[i].escapeLevel : EscapeStack.Notice
+            if (level !== EscapeStack.Notice && level !== EscapeStack.HelpCard)
+                return true
+        }
+        return false
     }
 
     // Marks the file saved or tells the failure; returns what the save was asked for, or null.
@@ -451,8 +473,8 @@ Item {
         onSaveChosen: {
             close()
             cards.closeRibbonOverlay()
-            flows.openSaveMatrixDialog()
-            flows.newFilePendingAfterSave = true
+            if (flows.openSaveMatrixDialog())
+                flows.newFilePendingAfterSave = true
         }
         onDiscardChosen: {
             close()
@@ -476,8 +498,8 @@ Item {
         message: hasStack() ? Language.tr("dialog.active_stack_close") : Language.tr("dialog.unsaved_matrix_close")
         onSaveChosen: {
             close()
-            flows.openSaveMatrixDialog()
-            flows.pendingAppExitAfterSave = true
+            if (flows.openSaveMatrixDialog())
+                flows.pendingAppExitAfterSave = true
         }
         onDiscardChosen: {
             close()
@@ -502,8 +524,8 @@ Item {
             close()
             const url = flows.openAwaitingAnswer
             flows.openAwaitingAnswer = ""
-            flows.openSaveMatrixDialog()
-            flows.openAfterSave = url
+            if (flows.openSaveMatrixDialog())
+                flows.openAfterSave = url
         }
         onDiscardChosen: {
             close()

@@ -53,6 +53,11 @@ QtObject {
         const unsaved = Controller.unsavedSettingsFolders
         if (unsaved.length > 0)
             lines.push(unsavedSettingsLine())
+        const dropped = Controller.droppedEditorDrafts
+        if (dropped === 1)
+            lines.push(Language.tr("notice.draft_dropped"))
+        else if (dropped > 1)
+            lines.push(Language.tr("notice.drafts_dropped", [String(dropped)]))
         if (lines.length > 0)
             notice.show(lines.join("\n"), settingsNoticeMs)
     }

@@ -154,6 +154,45 @@ DocumentsTestCase {
         compare(window.pendingRebuildPath, "")
     }
 
+    // A rebuilt document's bar is the one the stack card makes next: the editor takes its width and
+    // length with its matrix, while the defaults for new stacks stay those of the last stack made.
+    function test_a_rebuilt_documents_bar_is_made_next_data() {
+        return [
+            { tag: "as the document holds it", clear: false, width: 30, length: 80 },
+            { tag: "cleared to the defaults", clear: true, width: 32, length: 150 }
+        ]
+    }
+    function test_a_rebuilt_documents_bar_is_made_next(data) {
+        writeDocumentWithOps("narrow-bar.kelm")
+        // the last stack made, whose size the defaults keep
+        verify(appController.createStackFromMatrix(2, 2, 1.0, "[1, 2, 3, 4]", 32, 150))
+        verify(appController.discardCurrentStack())
+        openThroughDialog("narrow-bar.kelm")
+        tryVerify(function () { return window.rebuildFeatureTreeDialog.opened }, 2000)
+        mouseClick(button(window.rebuildFeatureTreeDialog, "rebuildReplayButton"))
+        tryVerify(function () { return appController.historyStepCount === 2 && !window.operationBusy }, 20000)
+        waitForQueuedCalls()
+        compare(window.stackMatrixColsInput, "3")
+        compare(window.stackWidthInput, "30.0")
+        compare(window.stackLengthInput, "80.0")
+
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        tryVerify(function () { return window.newFileConfirmDialog.opened }, 2000)
+        mouseClick(button(window.newFileConfirmDialog, "questionDiscard"))
+        tryVerify(function () { return !window.newFileConfirmDialog.visible && window.stackMatrixEditorScreen.visible }, 2000)
+        compare(window.stackWidthInput, "30.0")
+        if (data.clear) {
+            mouseClick(named("stackClearButton"))
+            mouseClick(named("stackClearYesButton"))
+            compare(window.stackWidthInput, "32.0")
+        }
+        mouseClick(named("stackCreateButton"))
+        tryVerify(function () { return appController.historyStepCount === 1 && !window.operationBusy }, 20000)
+        compare(appController.currentWidthMm, data.width)
+        compare(appController.currentLengthMm, data.length)
+        compare(JSON.parse(appController.stackMatrixJson).matrixCols, 3)
+    }
+
     // The file is gone by the time the user chooses: the failed rebuild opened nothing.
     function test_failed_rebuild_leaves_the_file_state() {
         const doc = writeDocumentWithOps("vanishing.kelm")
@@ -328,10 +367,12 @@ DocumentsTestCase {
         if (data.closing) {
             window.close()
             answer(window.exitAppConfirmDialog, "questionSave")
+            // told before any dialog is shown
+            verify(!window.saveMatrixDialog.visible)
         } else {
             window.openSaveMatrixDialog()
+            window.saveMatrixDialog.acceptWithFile(target)
         }
-        window.saveMatrixDialog.acceptWithFile(target)
         compare(window.worksheetNotice, appController.trf("notice.operation_failed",
                                                           [window.tr("busy.saving"), window.tr("error.engine_busy")]))
         compare(window.pendingAppExitAfterSave, false)
@@ -339,6 +380,92 @@ DocumentsTestCase {
         waitForQueuedCalls()
         verify(window.visible)
         verify(!testSupport.fileExists(target))
+    }
+
+    // The close question asked while a project save runs: its Save is told by the runner at once and
+    // opens no save dialog, which the running save's end would leave open under the closing window,
+    // aimed at the name of the document before. Both presses are the smith's: the save dialog's Save,
+    // then the close question's Save while the history is being written.
+    function test_the_close_questions_save_during_a_running_save() {
+        rebuildLongHistory(400)
+        const target = fresh("long-closing.kelm")
+        const dialog = window.saveMatrixDialog
+        const question = window.exitAppConfirmDialog
+        let step = 0
+        let toldAtPress = ""
+        let dialogAfterPress = false
+        const ticker = createTemporaryQmlObject("import QtQuick; Timer { interval: 1; repeat: true }", window.contentItem)
+        ticker.triggered.connect(function () {
+            if (step === 2) {
+                dialogAfterPress = dialogAfterPress || dialog.visible
+                return
+            }
+            if (!savingNow(target))
+                return
+            if (step === 0) {
+                window.close()
+                step = 1
+            } else if (question.opened) {
+                mouseClick(findChild(question.contentItem, "questionSave"))
+                toldAtPress = window.worksheetNotice
+                dialogAfterPress = dialog.visible
+                step = 2
+            }
+        })
+        ticker.start()
+        window.openSaveMatrixDialog()
+        tryVerify(function () { return dialog.opened }, 2000)
+        dialog.fileNameField.text = testSupport.scratchFolder() + "/long-closing.kelm"
+        mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
+        tryVerify(function () { return step === 2 }, 20000)
+        tryCompare(window, "operationBusy", false, 60000)
+        waitForQueuedCalls()
+        ticker.stop()
+        compare(toldAtPress, appController.trf("notice.operation_failed",
+                                               [window.tr("busy.saving"), window.tr("error.engine_busy")]))
+        verify(!dialogAfterPress, "a save dialog opened under the close question's Save")
+        verify(!dialog.visible)
+        verify(window.visible, "the window went with the running save's end")
+        compare(window.pendingAppExitAfterSave, false)
+        compare(JSON.parse(testSupport.readFile(target)).ops.length, 400)
+        compare(window.currentMatrixFileName, "long-closing.kelm")
+        compare(window.currentMatrixFileSaved, true)
+    }
+
+    // What a running save was asked for does not act under a question asked meanwhile: the save the
+    // close question asked for leaves the window open under the new-stack question pressed during it.
+    function test_a_question_asked_during_the_save_holds_what_it_was_for() {
+        rebuildLongHistory(400)
+        const target = fresh("long-then-close.kelm")
+        const dialog = window.saveMatrixDialog
+        const question = window.newFileConfirmDialog
+        let pressed = false
+        const ticker = createTemporaryQmlObject("import QtQuick; Timer { interval: 1; repeat: true }", window.contentItem)
+        ticker.triggered.connect(function () {
+            if (pressed || !savingNow(target))
+                return
+            mouseClick(findChild(window.contentItem, "ribbon:files:new"))
+            pressed = true
+        })
+        ticker.start()
+        window.close()
+        tryVerify(function () { return window.exitAppConfirmDialog.opened }, 2000)
+        mouseClick(button(window.exitAppConfirmDialog, "questionSave"))
+        tryVerify(function () { return dialog.opened }, 2000)
+        dialog.fileNameField.text = testSupport.scratchFolder() + "/long-then-close.kelm"
+        mouseClick(findChild(dialog.contentItem, "fileDialogAccept"))
+        tryVerify(function () { return pressed }, 20000)
+        tryCompare(window, "operationBusy", false, 60000)
+        waitForQueuedCalls()
+        ticker.stop()
+        verify(window.visible, "the window went under the question asked during the save")
+        verify(question.visible)
+        compare(JSON.parse(testSupport.readFile(target)).ops.length, 400)
+        compare(window.currentMatrixFileSaved, true)
+        mouseClick(button(question, "questionCancel"))
+        tryVerify(function () { return !question.visible }, 2000)
+        verify(window.visible)
+        compare(appController.historyStepCount, 401)
     }
 
     // The name shown and written is the host's: a project document always ends in .kelm or .stack.
