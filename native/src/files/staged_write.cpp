@@ -61,7 +61,7 @@ bool left_by_ended_save(const StagedLeftover& left, unsigned long own) {
 StagedWrite::StagedWrite(StagedWrite&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
       staged_(std::exchange(other.staged_, std::string())), file_(std::exchange(other.file_, invalid)),
-      folder_(std::exchange(other.folder_, invalid)), replacing_(other.replacing_),
+      folder_(std::move(other.folder_)), replacing_(other.replacing_),
       committed_(std::exchange(other.committed_, false)), synced_(other.synced_) {}
 
 StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
@@ -71,7 +71,7 @@ StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
         target_ = std::move(other.target_);
         staged_ = std::exchange(other.staged_, std::string());
         file_ = std::exchange(other.file_, invalid);
-        folder_ = std::exchange(other.folder_, invalid);
+        folder_ = std::move(other.folder_);
         replacing_ = other.replacing_;
         committed_ = std::exchange(other.committed_, false);
         synced_ = other.synced_;
@@ -183,6 +183,12 @@ void remove_leftovers(const std::string& target) {
 
 } // namespace
 
+struct HeldFolder {};
+
+SharedFolder hold_folder(std::string_view) {
+    return {};
+}
+
 WriteOutcome may_replace(std::string_view path) {
     const PathWalk walk = walk_path(path);
     if (const std::optional<WriteOutcome> refused = refused_walk(walk, {}))
@@ -191,7 +197,7 @@ WriteOutcome may_replace(std::string_view path) {
     return examine(walk.target, exists);
 }
 
-WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
+WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected, SharedFolder) {
     if (const WriteOutcome started = start(path, expected); !started)
         return started;
     const WriteOutcome examined = examine(target_, replacing_);
@@ -352,6 +358,25 @@ bool same_node(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
+struct HeldFolder {
+    int fd = -1;
+    struct stat node {};
+    explicit HeldFolder(int folder) : fd(folder) {}
+    ~HeldFolder() { ::close(fd); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+};
+
+SharedFolder hold_folder(std::string_view path) {
+    const int fd = open_folder(std::string(path));
+    if (fd < 0)
+        return {};
+    auto held = std::make_shared<HeldFolder>(fd);
+    if (::fstat(fd, &held->node) != 0)
+        return {};
+    return held;
+}
+
 WriteOutcome may_replace(std::string_view path) {
     const PathWalk walk = walk_path(path);
     if (const std::optional<WriteOutcome> refused = refused_walk(walk, {}))
@@ -365,16 +390,23 @@ WriteOutcome may_replace(std::string_view path) {
     return examined;
 }
 
-WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
+WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected, SharedFolder beside) {
     if (const WriteOutcome started = start(path, expected); !started)
         return started;
     // Held open: the staged file is made, renamed and removed in this folder, whatever its name
     // leads to meanwhile.
-    folder_ = open_folder(folder_of(target_));
-    if (folder_ < 0)
-        return system_failure(errno);
+    const std::string folder_name = folder_of(target_);
+    struct stat there {};
+    if (beside && ::stat(folder_name.c_str(), &there) == 0 && same_node(there, beside->node)) {
+        folder_ = std::move(beside);
+    } else {
+        folder_ = hold_folder(folder_name);
+        if (!folder_)
+            return system_failure(errno);
+    }
+    const int folder = folder_->fd;
     const std::string name = name_of(target_);
-    const WriteOutcome examined = examine(static_cast<int>(folder_), name, replacing_);
+    const WriteOutcome examined = examine(folder, name, replacing_);
     if (!examined)
         return examined;
     std::optional<FileAccess> access;
@@ -383,11 +415,11 @@ WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected)
         if (!access)
             return failed(WriteFault::leads_elsewhere);
     }
-    remove_leftovers(static_cast<int>(folder_), name);
+    remove_leftovers(folder, name);
     int error = EEXIST;
     for (int attempt = 0; attempt < staged_attempts; ++attempt) {
         std::string staged = staged_name(name, static_cast<unsigned long>(::getpid()));
-        const int fd = create_file(static_cast<int>(folder_), staged, access ? &*access : nullptr, error);
+        const int fd = create_file(folder, staged, access ? &*access : nullptr, error);
         if (fd >= 0) {
             file_ = fd;
             staged_ = std::move(staged);
@@ -430,19 +462,17 @@ WriteOutcome StagedWrite::commit() {
     // Through the same folder, to a regular file or none: a link put on the way or at the name, or a
     // node put there, while the file was written stays.
     struct stat now {};
-    struct stat held {};
-    if (::stat(folder_of(target_).c_str(), &now) != 0 || ::fstat(static_cast<int>(folder_), &held) != 0 ||
-        !same_node(now, held))
+    if (::stat(folder_of(target_).c_str(), &now) != 0 || !same_node(now, folder_->node))
         return failed(WriteFault::leads_elsewhere);
     const std::string name = name_of(target_);
     struct stat info {};
-    if (::fstatat(static_cast<int>(folder_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folder_->fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(info.st_mode))
             return failed(WriteFault::leads_elsewhere);
         if (!S_ISREG(info.st_mode))
             return failed(WriteFault::not_regular);
     }
-    if (::renameat(static_cast<int>(folder_), staged_.c_str(), static_cast<int>(folder_), name.c_str()) != 0)
+    if (::renameat(folder_->fd, staged_.c_str(), folder_->fd, name.c_str()) != 0)
         return system_failure(errno);
     staged_.clear();
     committed_ = true;
@@ -450,19 +480,18 @@ WriteOutcome StagedWrite::commit() {
 }
 
 void StagedWrite::withdraw() {
-    if (committed_ && !replacing_)
-        ::unlinkat(static_cast<int>(folder_), name_of(target_).c_str(), 0);
+    if (committed_ && !replacing_ && folder_)
+        ::unlinkat(folder_->fd, name_of(target_).c_str(), 0);
     committed_ = false;
 }
 
 void StagedWrite::discard() noexcept {
     if (file_ != invalid)
         ::close(static_cast<int>(std::exchange(file_, invalid)));
-    if (!staged_.empty() && folder_ != invalid)
-        ::unlinkat(static_cast<int>(folder_), staged_.c_str(), 0);
+    if (!staged_.empty() && folder_)
+        ::unlinkat(folder_->fd, staged_.c_str(), 0);
     staged_.clear();
-    if (folder_ != invalid)
-        ::close(static_cast<int>(std::exchange(folder_, invalid)));
+    folder_.reset();
 }
 
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ struct WriteOutcome {
     explicit operator bool() const { return fault == WriteFault::none; }
 };
 
+// A folder held open for the staged writes made in it, however many: they share its one descriptor
+// in place of one each (POSIX; nothing on Windows, where no folder is held).
+struct HeldFolder;
+using SharedFolder = std::shared_ptr<const HeldFolder>;
+// The folder path leads to, held; empty where it cannot be opened.
+SharedFolder hold_folder(std::string_view path);
+
 // A file written under a staged name beside the file a path finally names (walked as the system
 // walks it), which takes that file's place only when committed: until then the target keeps its
 // bytes, and a file never committed goes with the object, from the folder it was made in.
@@ -40,8 +48,9 @@ class StagedWrite {
     StagedWrite& operator=(const StagedWrite&) = delete;
     ~StagedWrite();
 
-    // Walks path; with expected, the walk must end there (a target the caller resolved before).
-    WriteOutcome open(std::string_view path, std::string_view expected = {});
+    // Walks path; with expected, the walk must end there (a target the caller resolved before). The
+    // file is made in beside where the target's folder is that one.
+    WriteOutcome open(std::string_view path, std::string_view expected = {}, SharedFolder beside = {});
     WriteOutcome write(std::string_view bytes);
     WriteOutcome rewind();
     // Has the system put the bytes on the disk.
@@ -65,9 +74,9 @@ class StagedWrite {
     static constexpr intptr_t invalid = -1;
     std::string path_;
     std::string target_;
-    std::string staged_;        // the staged name, empty once committed or removed
-    intptr_t file_ = invalid;   // a file descriptor or a Win32 HANDLE
-    intptr_t folder_ = invalid; // the target's folder, held open (POSIX)
+    std::string staged_;      // the staged name, empty once committed or removed
+    intptr_t file_ = invalid; // a file descriptor or a Win32 HANDLE
+    SharedFolder folder_;     // the target's folder, held open (POSIX)
     bool replacing_ = false;
     bool committed_ = false;
     bool synced_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -48,9 +49,9 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
     check(files::replace_file(path, bytes), path);
 }
 
-void StagedFile::open(const std::string& path) {
+void StagedFile::open(const std::string& path, files::SharedFolder beside) {
     path_ = path;
-    check(file_.open(path), path_);
+    check(file_.open(path, {}, std::move(beside)), path_);
 }
 
 void StagedFile::write(std::string_view bytes) {

@@ -30,7 +30,8 @@ std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max
 // <path>".
 class StagedFile {
   public:
-    void open(const std::string& path);
+    // Made in beside where that is the target's folder.
+    void open(const std::string& path, files::SharedFolder beside = {});
     void write(std::string_view bytes);
     void rewind();
     // Has the system put the bytes on the disk.
