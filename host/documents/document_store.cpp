@@ -252,10 +252,24 @@ static QString writeFailureKey(const FileReplaced& written) {
 
 // Tells why a write to local failed; false.
 bool DocumentStore::failWrite(const FileReplaced& written, const QString& local) {
-    if (written.fault != brakmor::files::WriteFault::not_writable)
+    using brakmor::files::WriteFault;
+    switch (written.fault) {
+    case WriteFault::not_writable:
+        errors_.setLastErrorText(trf(QStringLiteral("error.not_writable"), {local}));
+        return false;
+    case WriteFault::folder_closed:
+    case WriteFault::read_only_disk: {
+        // The folder the file is made in, where the name's links lead.
+        const QString folder = QFileInfo(linkTargetOf(local)).absolutePath();
+        const bool closed = written.fault == WriteFault::folder_closed;
+        errors_.setLastErrorText(
+            trf(closed ? QStringLiteral("error.folder_not_writable") : QStringLiteral("error.read_only_disk"),
+                {folder}));
+        return false;
+    }
+    default:
         return errors_.failWith(writeFailureKey(written));
-    errors_.setLastErrorText(trf(QStringLiteral("error.not_writable"), {local}));
-    return false;
+    }
 }
 
 bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing) {

@@ -1153,6 +1153,58 @@ class DocumentFiles : public QObject {
         QCOMPARE(left.filter(QStringLiteral(".saving-")), QStringList());
     }
 
+    // A new name in a folder where this user may not make files, or on a disk mounted read-only, is
+    // told by the folder and why on every road (both were "the file could not be written"), and nothing
+    // is made there.
+    void aNewNameWhereNoFileMayBeMadeIsToldSo_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("folderMode"); // of the superuser's folder; 0: a read-only disk
+        for (const char* road : {"matrix", "worksheet", "project"}) {
+            QTest::addRow("%s, a group's folder of a group this user is not in", road) << road << 02775;
+            QTest::addRow("%s, another user's folder", road) << road << 0755;
+            QTest::addRow("%s, a read-only disk", road) << road << 0;
+        }
+    }
+    void aNewNameWhereNoFileMayBeMadeIsToldSo() {
+        QFETCH(QString, road);
+        QFETCH(int, folderMode);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user and mounting a disk need the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath("closed");
+        std::optional<FullTmpfs> disk;
+        if (folderMode == 0) {
+            disk.emplace(folder, 0, "ro,size=64k,mode=0755");
+            if (!disk->mounted())
+                QSKIP("no tmpfs can be mounted here");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        }
+        const QString path = folder + (road == "worksheet" ? "/report.pdf" : "/new.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        bool saved = true;
+        {
+            std::optional<brakmor::test::AsNobody> other;
+            if (folderMode != 0) {
+                other.emplace();
+                QVERIFY(other->active());
+            }
+            saved =
+                road == "project" ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{}"));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(c.lastErrorText(), c.trf(folderMode == 0 ? QStringLiteral("error.read_only_disk")
+                                                          : QStringLiteral("error.folder_not_writable"),
+                                          {folder}));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
     // A name the system cannot reach is not cleaned by text into another one, on any road: nothing is
     // made, the document keeps its bytes and the link stays a link.
     void aNameTheSystemRefusesIsNotWritten_data() {

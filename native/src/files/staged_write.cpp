@@ -35,6 +35,16 @@ WriteOutcome system_failure(int error) {
     return {WriteFault::system, error};
 }
 
+// Why the system refused to make a file in a folder or to write one there, as a reason of its own
+// where it has one.
+WriteOutcome refused_there(int error, bool making) {
+    if (error == EROFS)
+        return failed(WriteFault::read_only_disk, error);
+    if (making && (error == EACCES || error == EPERM))
+        return failed(WriteFault::folder_closed, error);
+    return system_failure(error);
+}
+
 // The walk's refusal of path, if any: a loop, a name the system cannot reach, another end than
 // expected.
 std::optional<WriteOutcome> refused_walk(const PathWalk& walk, std::string_view expected) {
@@ -101,6 +111,7 @@ WriteOutcome StagedWrite::start(std::string_view path, std::string_view expected
     discard();
     committed_ = synced_ = false;
     path_ = std::string(path);
+    target_.clear();
     const PathWalk walk = walk_path(path);
     if (const std::optional<WriteOutcome> refused = refused_walk(walk, expected))
         return *refused;
@@ -129,6 +140,8 @@ int errno_of(DWORD code) {
         return ENOENT;
     case ERROR_ACCESS_DENIED:
         return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return EEXIST;
@@ -215,7 +228,7 @@ WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected,
             return {};
         }
         if (GetLastError() != ERROR_FILE_EXISTS)
-            return last_failure();
+            return refused_there(errno_of(GetLastError()), true);
     }
     return system_failure(EEXIST);
 }
@@ -340,7 +353,7 @@ WriteOutcome examine(int folder, const std::string& name, bool& exists) {
     if ((info.st_mode & 0222) == 0)
         return failed(WriteFault::not_writable, EACCES);
     if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
-        return failed(WriteFault::not_writable, errno);
+        return errno == EROFS ? refused_there(errno, false) : failed(WriteFault::not_writable, errno);
     return {};
 }
 
@@ -385,7 +398,10 @@ WriteOutcome may_replace(std::string_view path) {
     if (folder < 0)
         return system_failure(errno);
     bool exists = false;
-    const WriteOutcome examined = examine(folder, name_of(walk.target), exists);
+    WriteOutcome examined = examine(folder, name_of(walk.target), exists);
+    // A new name needs a folder this user may make files in, as the system answers.
+    if (examined && !exists && ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        examined = refused_there(errno, true);
     ::close(folder);
     return examined;
 }
@@ -428,7 +444,7 @@ WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected,
         if (error != EEXIST)
             break;
     }
-    return system_failure(error);
+    return refused_there(error, true);
 }
 
 WriteOutcome StagedWrite::write(std::string_view bytes) {

@@ -12,6 +12,8 @@ enum class WriteFault {
     none,
     not_regular,     // a folder, a pipe, a socket or a device is at the name: left as it is
     not_writable,    // this user may not write the file there
+    folder_closed,   // this user may not make files in the target's folder
+    read_only_disk,  // the target's folder is on a file system mounted read-only
     leads_elsewhere, // the name leads to another file than the one it led to
     link_loop,       // the links lead round, or too deep for the system
     system,          // the system refused a step: error says which

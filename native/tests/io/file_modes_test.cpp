@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -40,12 +41,17 @@ std::string failure_of(bool written, Engine* e) {
     return written ? std::string() : last_error(e);
 }
 
-std::string fault_text(files::WriteFault fault) {
+// The window's reasons in the engine's words, for the folder of the file.
+std::string fault_text(files::WriteFault fault, const std::string& folder) {
     switch (fault) {
     case files::WriteFault::none:
         return {};
     case files::WriteFault::not_writable:
         return "no tienes permiso para escribir";
+    case files::WriteFault::folder_closed:
+        return "no tienes permiso para crear archivos en " + folder;
+    case files::WriteFault::read_only_disk:
+        return folder + " está en un disco en el que no se puede escribir";
     case files::WriteFault::leads_elsewhere:
         return "leads elsewhere";
     default:
@@ -80,7 +86,7 @@ const std::vector<Road>& roads() {
         {"window",
          {"matrix.txt"},
          [](Engine*, const std::string& folder) {
-             return fault_text(files::replace_file(folder + "/matrix.txt", "bytes").fault);
+             return fault_text(files::replace_file(folder + "/matrix.txt", "bytes").fault, folder);
          }},
     };
     return all;
@@ -338,6 +344,54 @@ TEST(FileModes, AFileThisUserMayNotWriteIsNotReplaced) {
                 EXPECT_EQ(stat_of(dir.file(name)).st_uid, 0u) << label;
             }
             EXPECT_EQ(names_in(folder), before) << label;
+        }
+    }
+}
+
+// A new file in a folder where this user may not make files, or on a disk mounted read-only, is
+// refused with the folder named and why, on every road; nothing is made there. Both were told only as
+// the system's "Permission denied" and "Read-only file system".
+TEST(FileModes, ANewFileWhereNoneMayBeMadeIsToldSo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user and mounting a disk need the superuser";
+    struct Folder {
+        const char* name;
+        mode_t mode; // of the superuser's folder; 0: a read-only disk, written by this user
+    };
+    const std::vector<Folder> folders = {
+        {"a group's folder of a group this user is not in", 02775},
+        {"another user's folder", 0755},
+        {"a read-only disk", 0},
+    };
+    for (const Road& road : roads()) {
+        for (const Folder& f : folders) {
+            const std::string label = std::string(road.name) + ", " + f.name;
+            TempDir dir;
+            const std::string folder = dir.file("closed");
+            std::filesystem::create_directory(folder);
+            const bool read_only = f.mode == 0;
+            if (read_only) {
+                if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+                    std::printf("skipped %s: no tmpfs can be mounted here\n", label.c_str());
+                    continue;
+                }
+            } else {
+                ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+                ASSERT_EQ(::chmod(folder.c_str(), f.mode), 0);
+            }
+            std::string failure;
+            if (read_only) {
+                failure = write_noting(road, folder).failure;
+                ::umount2(folder.c_str(), MNT_DETACH);
+            } else {
+                const AsNobody other;
+                ASSERT_TRUE(other.active());
+                failure = write_noting(road, folder).failure;
+            }
+            const std::string told = read_only ? folder + " está en un disco en el que no se puede escribir"
+                                               : "no tienes permiso para crear archivos en " + folder;
+            EXPECT_NE(failure.find(told), std::string::npos) << label << ": " << failure;
+            EXPECT_EQ(names_in(folder), std::set<std::string>()) << label;
         }
     }
 }
