@@ -89,10 +89,20 @@ std::string without_group_grants(const std::string& acl) {
     return kept;
 }
 
+// Whether the system refused to give fd an owner, a mode or an ACL because its file system keeps
+// none (FAT through FUSE, for one): nothing is there to keep. A refusal to change a file of this
+// user's own can only be the file system's.
+bool kept_by_none(int fd, int error) {
+    if (error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP)
+        return true;
+    struct stat info {};
+    return error == EPERM && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+}
+
 bool give_acl(int fd, const std::string& acl) {
     if (acl.empty())
-        return ::fremovexattr(fd, acl_name) == 0 || errno == ENODATA || errno == ENOTSUP;
-    return ::fsetxattr(fd, acl_name, acl.data(), acl.size(), 0) == 0 || errno == ENOTSUP;
+        return ::fremovexattr(fd, acl_name) == 0 || errno == ENODATA || kept_by_none(fd, errno);
+    return ::fsetxattr(fd, acl_name, acl.data(), acl.size(), 0) == 0 || kept_by_none(fd, errno);
 }
 
 } // namespace
@@ -119,7 +129,7 @@ bool give_access(int fd, const FileAccess& access) {
         group_given = !access.group || ::fchown(fd, keep_owner, group) == 0;
     if (!group_given)
         mode &= ~static_cast<mode_t>(0070);
-    if (::fchmod(fd, mode) != 0)
+    if (::fchmod(fd, mode) != 0 && !kept_by_none(fd, errno))
         return false;
     if (!access.acl)
         return true;

@@ -2,6 +2,7 @@
 // created with the umask's mode and given its own a moment later can be opened by another user in
 // between, and an open descriptor stays: a private document read or, under umask 000, changed.
 #include "engine_fixture.h"
+#include "fat_image.h"
 #include "files/staged_write.h"
 #include "io/created_files.h"
 #include "io/file_io.h"
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -143,13 +146,16 @@ struct Written {
     std::vector<CreatedFile> created;
 };
 
+// With refused_access, giving a file there an owner, a mode or an ACL fails with that error.
 Written write_noting(const Road& road, const std::string& folder,
-                     std::function<void(const CreatedFile&)> at_first_byte = nullptr) {
+                     std::function<void(const CreatedFile&)> at_first_byte = nullptr,
+                     int refused_access = 0) {
     EnginePtr e(engine_new());
     if (!two_layer_stack(e.get()))
         return {"no stack: " + last_error(e.get()), {}};
     CreatedFiles noted(folder);
     noted.at_first_byte(std::move(at_first_byte));
+    noted.refuse_access(refused_access);
     Written written;
     written.failure = road.write(e.get(), folder);
     written.created = noted.list();
@@ -392,6 +398,53 @@ TEST(FileModes, ANewFileWhereNoneMayBeMadeIsToldSo) {
                                                : "no tienes permiso para crear archivos en " + folder;
             EXPECT_NE(failure.find(told), std::string::npos) << label << ": " << failure;
             EXPECT_EQ(names_in(folder), std::set<std::string>()) << label;
+        }
+    }
+}
+
+// On a file system that keeps no owners or modes, a file is written again on every road: its owner
+// and mode cannot be given there, and there is nothing to keep. Each file was written once and never
+// again ("Function not implemented").
+TEST(FileModes, AFileSystemWithoutOwnersOrModesIsWrittenAgain) {
+    struct Disk {
+        const char* name;
+        int refusal; // interposed; 0: a FAT image through FUSE
+    };
+    const std::vector<Disk> disks = {
+        {"FAT through FUSE", 0},
+        {"refused as not implemented", ENOSYS},
+        {"refused as not supported", EOPNOTSUPP},
+        {"refused as not permitted", EPERM},
+    };
+    for (const Road& road : roads()) {
+        for (const Disk& d : disks) {
+            const std::string label = std::string(road.name) + ", " + d.name;
+            TempDir dir;
+            const std::string folder = dir.file("disk");
+            std::optional<FatImage> fat;
+            if (d.refusal == 0) {
+                // fusefat 0.1a spins for ever on the second of two renames over files in a row.
+                if (road.files.size() > 1) {
+                    std::printf("skipped %s: fusefat cannot rename over two files\n", label.c_str());
+                    continue;
+                }
+                if (::geteuid() == 0)
+                    fat.emplace(folder);
+                if (!fat || !fat->mounted()) {
+                    std::printf("skipped %s: no FAT image can be mounted through FUSE here\n", label.c_str());
+                    continue;
+                }
+            } else {
+                std::filesystem::create_directory(folder);
+            }
+            ASSERT_EQ(write_noting(road, folder, nullptr, d.refusal).failure, "") << label << ", new";
+            for (const std::string& name : road.files)
+                write_bytes(folder + "/" + name, "old");
+            ASSERT_EQ(write_noting(road, folder, nullptr, d.refusal).failure, "") << label << ", replaced";
+            for (const std::string& name : road.files)
+                EXPECT_NE(read_bytes(folder + "/" + name), "old") << label << ": " << name;
+            for (const std::string& file : names_in(folder))
+                EXPECT_EQ(file.find(".saving-"), std::string::npos) << label << ": " << file;
         }
     }
 }
