@@ -1,16 +1,21 @@
 // The entry points that write a file the caller names, on names that are not regular files.
 #include "engine_fixture.h"
 #include "file_nodes.h"
+#include "files/staged_write.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
 
 using namespace brakmor::test;
 
@@ -144,6 +149,73 @@ TEST(CInterface, WritersWriteThroughALink) {
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(state_id(e.get()), 1u);
+}
+
+// The system follows at most 40 links in one lookup, folder links and the name's own together: through
+// 40 folder links and then 40 more to the file, it says the name is a loop, and so does every writer,
+// leaving the file and the links as they were. Each was followed apart, and the file written.
+TEST(CInterface, LinksPastTheSystemsCountInOneLookupAreALoop) {
+    namespace fs = std::filesystem;
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(create_matrix(e.get()));
+    char manifest[512];
+    struct Writer {
+        const char* name;
+        const char* file;
+        std::function<std::string(const fs::path& dir)> write; // the failure, "" when written
+    };
+    const auto failure = [&](bool written) { return written ? std::string() : last_error(e.get()); };
+    const std::vector<Writer> writers = {
+        {"document", "node.kelm",
+         [&](const fs::path& dir) {
+             return failure(engine_save_recipe(e.get(), (dir / "node.kelm").c_str()));
+         }},
+        {"preview", "node.png",
+         [&](const fs::path& dir) {
+             return failure(engine_render_preview_png(e.get(), (dir / "node.png").c_str()));
+         }},
+        {"mesh", "p_mat001.bk3d",
+         [&](const fs::path& dir) {
+             return failure(
+                 engine_export_material_meshes(e.get(), dir.c_str(), "p", 64, manifest, sizeof manifest));
+         }},
+        {"window", "node.txt",
+         [](const fs::path& dir) {
+             const brakmor::files::WriteOutcome written =
+                 brakmor::files::replace_file((dir / "node.txt").string(), "new");
+             return written.fault == brakmor::files::WriteFault::link_loop
+                        ? std::string("Too many levels of symbolic links")
+                        : std::string(written ? "" : "refused");
+         }},
+    };
+    constexpr int links = 40;
+    testing::internal::CaptureStderr();
+    for (const Writer& writer : writers) {
+        TempDir dir;
+        const fs::path real = dir.path() / "real";
+        fs::create_directories(real);
+        for (int k = 0; k < links; ++k)
+            fs::create_directory_symlink(k + 1 < links ? "k" + std::to_string(k + 1) : "real",
+                                         dir.path() / ("k" + std::to_string(k)));
+        for (int j = 0; j < links; ++j)
+            fs::create_symlink(j + 1 < links ? "j" + std::to_string(j + 1) : "target",
+                               real / (j == 0 ? std::string(writer.file) : "j" + std::to_string(j)));
+        write_bytes((real / "target").string(), "before");
+        const fs::path name = dir.path() / "k0" / writer.file;
+        ASSERT_LT(::open(name.c_str(), O_RDONLY), 0) << writer.name;
+        ASSERT_EQ(errno, ELOOP) << writer.name;
+        const std::string error = writer.write(dir.path() / "k0");
+        ASSERT_GE(error.size(), std::strlen("Too many levels of symbolic links"))
+            << writer.name << ": " << error;
+        EXPECT_EQ(error.substr(error.size() - std::strlen("Too many levels of symbolic links")),
+                  "Too many levels of symbolic links")
+            << writer.name << ": " << error;
+        EXPECT_EQ(read_bytes((real / "target").string()), "before") << writer.name;
+        EXPECT_TRUE(fs::is_symlink(real / writer.file)) << writer.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), links + 1)
+            << writer.name;
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 // A name the system cannot reach is refused with the system's reason, not cleaned by text into
