@@ -449,31 +449,39 @@ TEST(FileModes, AFileSystemWithoutOwnersOrModesIsWrittenAgain) {
     }
 }
 
-// A link put at the name, or in place of the folder on the way, while the staged file is written:
-// the save is refused, the link stays, and no staged file is left, neither in the folder it was
-// made in nor where the link leads.
+// A link put at the name, or in place of the folder on the way, or a link above the folder turned
+// to another one, while the staged file is written: the save is refused, the link stays, and no
+// staged file is left, neither in the folder it was made in nor where the link leads. A link above
+// the held folder turned elsewhere leaves that folder and the name in it as they were: only the walk
+// again sees that the name now leads to another file.
 TEST(FileModes, ANameThatLeadsElsewhereAtTheRenameIsLeftAsItIs) {
     struct Race {
         const char* name;
         bool replacing;
         bool link_at_name;
+        bool through_a_link_above; // the road is given "up/work", up a link to the test's folder
         // Run once, at the first byte of the first staged file, given the test's folder.
         std::function<void(const std::string& top, const std::string& name)> step;
     };
     const std::vector<Race> races = {
-        {"a link at a new name", false, true,
+        {"a link at a new name", false, true, false,
          [](const std::string& top, const std::string& name) {
              ASSERT_EQ(::symlink("../elsewhere/x", (top + "/work/" + name).c_str()), 0);
          }},
-        {"a link at a replaced name", true, true,
+        {"a link at a replaced name", true, true, false,
          [](const std::string& top, const std::string& name) {
              ASSERT_EQ(::rename((top + "/work/" + name).c_str(), (top + "/aside").c_str()), 0);
              ASSERT_EQ(::symlink("../elsewhere/x", (top + "/work/" + name).c_str()), 0);
          }},
-        {"a link in place of the folder", true, false,
+        {"a link in place of the folder", true, false, false,
          [](const std::string& top, const std::string&) {
              ASSERT_EQ(::rename((top + "/work").c_str(), (top + "/moved").c_str()), 0);
              ASSERT_EQ(::symlink("elsewhere", (top + "/work").c_str()), 0);
+         }},
+        {"a link above the folder turned elsewhere", true, false, true,
+         [](const std::string& top, const std::string&) {
+             ASSERT_EQ(::unlink((top + "/up").c_str()), 0);
+             ASSERT_EQ(::symlink("other", (top + "/up").c_str()), 0);
          }},
     };
     for (const Road& road : roads()) {
@@ -483,11 +491,16 @@ TEST(FileModes, ANameThatLeadsElsewhereAtTheRenameIsLeftAsItIs) {
             const std::string top = dir.path().string();
             std::filesystem::create_directory(top + "/work");
             std::filesystem::create_directory(top + "/elsewhere");
+            std::filesystem::create_directories(top + "/other/work");
+            ASSERT_EQ(::symlink(".", (top + "/up").c_str()), 0);
             if (race.replacing)
-                for (const std::string& name : road.files)
+                for (const std::string& name : road.files) {
                     write_bytes(top + "/work/" + name, "old");
+                    write_bytes(top + "/other/work/" + name, "other");
+                }
             bool raced = false;
-            const std::string failure = write_noting(road, top + "/work", [&](const CreatedFile&) {
+            const std::string given = top + (race.through_a_link_above ? "/up/work" : "/work");
+            const std::string failure = write_noting(road, given, [&](const CreatedFile&) {
                                             if (!std::exchange(raced, true))
                                                 race.step(top, road.files.front());
                                         }).failure;
@@ -500,6 +513,11 @@ TEST(FileModes, ANameThatLeadsElsewhereAtTheRenameIsLeftAsItIs) {
                 EXPECT_EQ(file.find(".saving-"), std::string::npos) << label << ": " << file;
             if (race.link_at_name)
                 EXPECT_TRUE(S_ISLNK(stat_of(top + "/work/" + road.files.front()).st_mode)) << label;
+            if (race.through_a_link_above)
+                for (const std::string& name : road.files) {
+                    EXPECT_EQ(read_bytes(top + "/work/" + name), "old") << label << ": " << name;
+                    EXPECT_EQ(read_bytes(top + "/other/work/" + name), "other") << label << ": " << name;
+                }
         }
     }
 }
