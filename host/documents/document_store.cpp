@@ -257,6 +257,9 @@ bool DocumentStore::failWrite(const FileReplaced& written, const QString& local)
     case WriteFault::not_writable:
         errors_.setLastErrorText(trf(QStringLiteral("error.not_writable"), {local}));
         return false;
+    case WriteFault::no_copy:
+        errors_.setLastErrorText(trf(QStringLiteral("error.no_copy"), {local}));
+        return false;
     case WriteFault::folder_closed:
     case WriteFault::read_only_disk: {
         // The folder the file is made in, where the name's links lead.
@@ -510,6 +513,11 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
     const OpenRollback saved = openRollback();
     if (!engine_load_recipe(engine.get(), local.toUtf8().constData())) {
         errors.reportError(QStringLiteral("op.load_stack"));
+        // A save cut short while it wrote the document in place left what it held in a copy.
+        if (const QString copy = copyLeftByASave(local);
+            !copy.isEmpty() && !errors.lastErrorText().contains(copy))
+            errors.setLastErrorText(
+                trf(QStringLiteral("error.copy_left_by_a_save"), {errors.lastErrorText(), copy}));
         engine.swap(other);
         return false;
     }

@@ -7,8 +7,10 @@
 #include "platform/regular_file_open.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringConverter>
 #include <QTextStream>
 #include <QUrl>
@@ -74,11 +76,24 @@ static FileReplaced replacedAs(const brakmor::files::WriteOutcome& written) {
     return replaced;
 }
 
+// The program's own folder for the copies of files written in place whose folder takes none.
+static std::string copiesFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return {};
+    return nativeName(data + QStringLiteral("/copies before saving"));
+}
+
 // Replaces what path leads to, once it leads to expected when the caller resolved it already.
 static FileReplaced replaceTarget(const QString& path, const QString& expected, const QByteArray& bytes) {
     return replacedAs(brakmor::files::replace_file(
         nativeName(path), std::string_view(bytes.constData(), size_t(bytes.size())),
-        expected.isEmpty() ? std::string() : nativeName(expected)));
+        expected.isEmpty() ? std::string() : nativeName(expected), copiesFolder()));
+}
+
+QString copyLeftByASave(const QString& path) {
+    return QFile::decodeName(
+        QByteArray::fromStdString(brakmor::files::copy_left_by_a_save(nativeName(path), copiesFolder())));
 }
 
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes) {

@@ -48,6 +48,10 @@ FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes);
 // The same for a save's target already resolved (linkTargetOf): refused when it leads elsewhere by
 // now, as when a link was put in its place.
 FileReplaced replaceFileAt(const QString& target, const QByteArray& bytes);
+// Where a rename cannot keep the file what it is, it is written in place, its old bytes copied first
+// beside it or else into the program's own data folder; the copy that a save killed meanwhile left of
+// what path leads to, or empty.
+QString copyLeftByASave(const QString& path);
 
 // What a staged name adds to a path at most: ".saving-", a process id, "-", a random part.
 inline constexpr qsizetype kTempSuffixMaxBytes = qsizetype(brakmor::files::staged_suffix_max_bytes);

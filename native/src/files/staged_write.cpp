@@ -68,11 +68,9 @@ bool left_by_ended_save(const StagedLeftover& left, unsigned long own) {
 
 } // namespace
 
-StagedWrite::StagedWrite(StagedWrite&& other) noexcept
-    : path_(std::move(other.path_)), target_(std::move(other.target_)),
-      staged_(std::exchange(other.staged_, std::string())), file_(std::exchange(other.file_, invalid)),
-      folder_(std::move(other.folder_)), replacing_(other.replacing_),
-      committed_(std::exchange(other.committed_, false)), synced_(other.synced_) {}
+StagedWrite::StagedWrite(StagedWrite&& other) noexcept {
+    *this = std::move(other);
+}
 
 StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
     if (this != &other) {
@@ -85,6 +83,11 @@ StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
         replacing_ = other.replacing_;
         committed_ = std::exchange(other.committed_, false);
         synced_ = other.synced_;
+        in_place_ = std::exchange(other.in_place_, false);
+        held_ = std::exchange(other.held_, invalid);
+        copy_folder_ = std::move(other.copy_folder_);
+        copy_ = std::exchange(other.copy_, std::string());
+        copies_folder_ = std::move(other.copies_folder_);
     }
     return *this;
 }
@@ -93,8 +96,10 @@ StagedWrite::~StagedWrite() {
     discard();
 }
 
-WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected) {
+WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected,
+                          std::string_view copies_folder) {
     StagedWrite file;
+    file.keep_copies_in(std::string(copies_folder));
     WriteOutcome outcome = file.open(path, expected);
     if (outcome)
         outcome = file.write(bytes);
@@ -109,7 +114,7 @@ WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::st
 
 WriteOutcome StagedWrite::start(std::string_view path, std::string_view expected) {
     discard();
-    committed_ = synced_ = false;
+    committed_ = synced_ = in_place_ = false;
     path_ = std::string(path);
     target_.clear();
     const PathWalk walk = walk_path(path);
@@ -200,6 +205,10 @@ struct HeldFolder {};
 
 SharedFolder hold_folder(std::string_view) {
     return {};
+}
+
+std::string copy_left_by_a_save(std::string_view, std::string_view) {
+    return {}; // files are never written in place here
 }
 
 WriteOutcome may_replace(std::string_view path) {
@@ -369,6 +378,40 @@ bool same_node(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Copies every byte of from into to, from the start of both; false with errno.
+bool copy_bytes(int from, int to) {
+    char buffer[1 << 16];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t put = ::pwrite(to, buffer + done, static_cast<size_t>(n - done), at + done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                if (put == 0)
+                    errno = EIO;
+                return false;
+            }
+            done += put;
+        }
+        at += n;
+    }
+}
+
+// Whether a sticky folder refuses this user the rename over a file of another's: only the file's
+// owner, the folder's and the superuser may.
+bool sticky_refuses(const struct stat& folder, const struct stat& file) {
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user && folder.st_uid != user;
+}
+
 } // namespace
 
 struct HeldFolder {
@@ -430,12 +473,27 @@ WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected,
         access = access_of(target_);
         if (!access)
             return failed(WriteFault::leads_elsewhere);
+        // A rename there would not keep the file, or is not allowed at all.
+        struct stat file {};
+        if (::fstatat(folder, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0)
+            return failed(WriteFault::leads_elsewhere);
+        if (sticky_refuses(folder_->node, file))
+            return open_in_place(name);
+        if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+            return errno == EROFS ? refused_there(errno, true) : open_in_place(name);
     }
     remove_leftovers(folder, name);
     int error = EEXIST;
     for (int attempt = 0; attempt < staged_attempts; ++attempt) {
         std::string staged = staged_name(name, static_cast<unsigned long>(::getpid()));
-        const int fd = create_file(folder, staged, access ? &*access : nullptr, error);
+        bool whole = true;
+        const int fd = create_file(folder, staged, access ? &*access : nullptr, error, &whole);
+        if (fd >= 0 && !whole) {
+            // Its owner or group cannot be given to a new file: it stays the file it is.
+            ::close(fd);
+            ::unlinkat(folder, staged.c_str(), 0);
+            return open_in_place(name);
+        }
         if (fd >= 0) {
             file_ = fd;
             staged_ = std::move(staged);
@@ -444,7 +502,92 @@ WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected,
         if (error != EEXIST)
             break;
     }
-    return refused_there(error, true);
+    return replacing_ && (error == EACCES || error == EPERM) ? open_in_place(name)
+                                                             : refused_there(error, true);
+}
+
+WriteOutcome StagedWrite::open_in_place(const std::string& name) {
+    in_place_ = true;
+    int fd = -1;
+    do
+        fd = ::openat(folder_->fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    // A file this user may write but not read cannot be copied first.
+    if (fd < 0)
+        return errno == EACCES ? failed(WriteFault::no_copy, errno) : system_failure(errno);
+    file_ = fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return failed(WriteFault::leads_elsewhere);
+    held_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held_ < 0)
+        return system_failure(errno);
+    // The copy, private: beside the file, else in the program's own folder.
+    const FileAccess private_access{0600, std::nullopt, std::nullopt, std::string()};
+    SharedFolder copies = folder_;
+    std::string copy = copy_name_beside(name);
+    int error = 0;
+    int copy_fd = create_file(folder_->fd, copy, &private_access, error);
+    if (copy_fd < 0 && error != EEXIST && !copies_folder_.empty()) {
+        ::mkdir(copies_folder_.c_str(), 0700);
+        copies = hold_folder(copies_folder_);
+        copy = copy_name_elsewhere(target_);
+        copy_fd = copies ? create_file(copies->fd, copy, &private_access, error) : -1;
+        if (!copies)
+            error = errno;
+    }
+    // A copy already there is what a killed save left of this file: it stays for the person to see.
+    if (copy_fd < 0)
+        return failed(WriteFault::no_copy, error);
+    const bool copied = copy_bytes(fd, copy_fd) && ::fsync(copy_fd) == 0;
+    error = errno;
+    ::close(copy_fd);
+    if (!copied) {
+        ::unlinkat(copies->fd, copy.c_str(), 0);
+        return failed(WriteFault::no_copy, error);
+    }
+    copy_folder_ = std::move(copies);
+    copy_ = std::move(copy);
+    if (::ftruncate(fd, 0) != 0)
+        return system_failure(errno);
+    return {};
+}
+
+void StagedWrite::put_back() noexcept {
+    if (copy_.empty() || held_ == invalid)
+        return;
+    const int target = static_cast<int>(held_);
+    int copy = -1;
+    do
+        copy = ::openat(copy_folder_->fd, copy_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    while (copy < 0 && errno == EINTR);
+    if (copy < 0)
+        return;
+    struct stat info {};
+    const bool back = ::fstat(copy, &info) == 0 && ::ftruncate(target, 0) == 0 && copy_bytes(copy, target) &&
+                      ::fsync(target) == 0;
+    ::close(copy);
+    // Else the copy stays, and is told when the file is opened.
+    if (back)
+        ::unlinkat(copy_folder_->fd, copy_.c_str(), 0);
+    copy_.clear();
+}
+
+std::string copy_left_by_a_save(std::string_view path, std::string_view copies_folder) {
+    const PathWalk walk = walk_path(path);
+    if (walk.error != 0)
+        return {};
+    const auto regular = [](const std::string& file) {
+        struct stat info {};
+        return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    };
+    const std::string beside = folder_of(walk.target) + "/" + copy_name_beside(name_of(walk.target));
+    if (regular(beside))
+        return beside;
+    if (copies_folder.empty())
+        return {};
+    const std::string elsewhere = std::string(copies_folder) + "/" + copy_name_elsewhere(walk.target);
+    return regular(elsewhere) ? elsewhere : std::string();
 }
 
 WriteOutcome StagedWrite::write(std::string_view bytes) {
@@ -467,12 +610,26 @@ WriteOutcome StagedWrite::sync() {
 }
 
 WriteOutcome StagedWrite::close() {
+    // Written in place, the copy may go only once the new bytes are on the disk.
+    if (in_place_ && !synced_)
+        if (const WriteOutcome synced = sync(); !synced)
+            return synced;
     if (::close(static_cast<int>(std::exchange(file_, invalid))) != 0)
         return system_failure(errno);
     return {};
 }
 
 WriteOutcome StagedWrite::commit() {
+    if (in_place_) {
+        // The bytes are in the file already; only the copy of the old ones goes.
+        if (is_open())
+            if (const WriteOutcome closed = close(); !closed)
+                return closed;
+        ::unlinkat(copy_folder_->fd, copy_.c_str(), 0);
+        copy_.clear();
+        committed_ = true;
+        return {};
+    }
     if (const WriteOutcome ready = closed_where_it_led(); !ready)
         return ready;
     // Through the same folder, to a regular file or none: a link put on the way or at the name, or a
@@ -504,6 +661,10 @@ void StagedWrite::withdraw() {
 void StagedWrite::discard() noexcept {
     if (file_ != invalid)
         ::close(static_cast<int>(std::exchange(file_, invalid)));
+    put_back();
+    if (held_ != invalid)
+        ::close(static_cast<int>(std::exchange(held_, invalid)));
+    copy_folder_.reset();
     if (!staged_.empty() && folder_)
         ::unlinkat(folder_->fd, staged_.c_str(), 0);
     staged_.clear();

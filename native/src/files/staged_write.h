@@ -15,6 +15,7 @@ enum class WriteFault {
     folder_closed,   // this user may not make files in the target's folder
     read_only_disk,  // the target's folder is on a file system mounted read-only
     leads_elsewhere, // the name leads to another file than the one it led to
+    no_copy,         // to be written in place, but its old bytes could not be copied first
     link_loop,       // the links lead round, or too deep for the system
     system,          // the system refused a step: error says which
 };
@@ -41,6 +42,13 @@ SharedFolder hold_folder(std::string_view path);
 // user alone and takes the replaced file's mode (without set-id bits), owner, group and ACL before
 // its first byte (POSIX). A new one is created as the system creates a new file in that folder.
 // What a killed save of this name left goes when it is opened. Nothing here throws.
+//
+// Where a rename cannot keep the file what it was (its owner or group cannot be given, or its folder
+// takes no new file or refuses the rename, a sticky folder), the file is written in place (POSIX):
+// its old bytes first go to a private copy, synced, beside it or else in the copies folder, then it
+// is emptied and written. The copy goes once the new bytes are on the disk; a write that fails or is
+// never committed puts the old bytes back. A save killed in between leaves the copy, which
+// copy_left_by_a_save finds.
 class StagedWrite {
   public:
     StagedWrite() = default;
@@ -53,6 +61,9 @@ class StagedWrite {
     // Walks path; with expected, the walk must end there (a target the caller resolved before). The
     // file is made in beside where the target's folder is that one.
     WriteOutcome open(std::string_view path, std::string_view expected = {}, SharedFolder beside = {});
+    // The program's own folder for copies of files written in place whose folder takes none (made
+    // when needed); none: such a file is refused. Before open.
+    void keep_copies_in(std::string folder) { copies_folder_ = std::move(folder); }
     WriteOutcome write(std::string_view bytes);
     WriteOutcome rewind();
     // Has the system put the bytes on the disk.
@@ -65,6 +76,7 @@ class StagedWrite {
 
     bool is_open() const { return file_ != invalid; }
     const std::string& target() const { return target_; }
+    bool in_place() const { return in_place_; }
 
   private:
     // Forgets an earlier file and walks path to its target.
@@ -72,6 +84,11 @@ class StagedWrite {
     // Closes the file and walks the path again: it must still lead to the target.
     WriteOutcome closed_where_it_led();
     void discard() noexcept;
+#ifndef _WIN32
+    WriteOutcome open_in_place(const std::string& name);
+    // Puts the copy's bytes back into the file written in place; the copy goes when they are.
+    void put_back() noexcept;
+#endif
 
     static constexpr intptr_t invalid = -1;
     std::string path_;
@@ -82,6 +99,12 @@ class StagedWrite {
     bool replacing_ = false;
     bool committed_ = false;
     bool synced_ = false;
+    // Written in place: the file held for putting its bytes back, and the copy of them.
+    bool in_place_ = false;
+    intptr_t held_ = invalid;
+    SharedFolder copy_folder_;
+    std::string copy_;
+    std::string copies_folder_;
 };
 
 // Whether a staged write to path could begin: the name leads somewhere the system can reach, and the
@@ -89,6 +112,11 @@ class StagedWrite {
 WriteOutcome may_replace(std::string_view path);
 
 // One whole staged write of bytes to what path leads to: open, write, sync, close, commit.
-WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected = {});
+WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected = {},
+                          std::string_view copies_folder = {});
+
+// The copy of its old bytes that a save of what path leads to, killed while it wrote the file in place,
+// left beside it or in copies_folder; empty for none.
+std::string copy_left_by_a_save(std::string_view path, std::string_view copies_folder = {});
 
 } // namespace brakmor::files

@@ -44,6 +44,9 @@ void check(const files::WriteOutcome& outcome, const std::string& path, const st
         throw EngineError(folder() + " está en un disco en el que no se puede escribir");
     case files::WriteFault::leads_elsewhere:
         throw EngineError("el nombre lleva ahora a otro archivo: " + path);
+    case files::WriteFault::no_copy:
+        throw EngineError("no se puede escribir " + path +
+                          " en su sitio: no se pudo hacer antes una copia de lo que tiene");
     case files::WriteFault::link_loop:
     case files::WriteFault::system:
         throw_errno(outcome.error);

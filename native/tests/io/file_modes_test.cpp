@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -162,6 +164,23 @@ Written write_noting(const Road& road, const std::string& folder,
     return written;
 }
 
+// Each of the road's files in dir, holding "old", of this owner, group, mode and ACL entries (setfacl
+// -m, or ""): their ACLs as the system stores them.
+std::vector<std::string> old_files(const TempDir& dir, const Road& road, uid_t owner, gid_t group,
+                                   mode_t mode, const char* acl) {
+    std::vector<std::string> acls;
+    for (const std::string& name : road.files) {
+        const std::string path = dir.file(name);
+        write_bytes(path, "old");
+        EXPECT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+        if (*acl != '\0')
+            set_acl(std::string("-m ") + acl, path);
+        acls.push_back(acl_of(path));
+    }
+    return acls;
+}
+
 } // namespace
 
 // A replaced file's copy is created readable and writable by its user alone and has its final mode
@@ -280,17 +299,10 @@ TEST(FileModes, AReplacedFileKeepsItsOwnerGroupModeAndAcl) {
         for (const Case& c : cases) {
             const std::string label = std::string(road.name) + ", " + c.name;
             TempDir dir;
-            std::vector<std::string> acls;
-            for (const std::string& name : road.files) {
-                const std::string path = dir.file(name);
-                write_bytes(path, "old");
-                ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
-                ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-                if (*c.acl != '\0')
-                    set_acl(std::string("-m ") + c.acl, path);
-                ASSERT_EQ(octal(stat_of(path).st_mode & 07777), octal(c.acl[0] ? c.kept : c.mode)) << label;
-                acls.push_back(acl_of(path));
-            }
+            const std::vector<std::string> acls = old_files(dir, road, c.owner, c.group, c.mode, c.acl);
+            for (const std::string& name : road.files)
+                ASSERT_EQ(octal(stat_of(dir.file(name)).st_mode & 07777), octal(c.acl[0] ? c.kept : c.mode))
+                    << label;
             const auto [failure, created] = write_noting(road, dir.path().string());
             ASSERT_EQ(failure, "") << label;
             for (const CreatedFile& file : created) {
@@ -522,39 +534,137 @@ TEST(FileModes, ANameThatLeadsElsewhereAtTheRenameIsLeftAsItIs) {
     }
 }
 
-// A replaced file whose group this user cannot give takes the user's group, and the grants its ACL
-// gave the old group and named groups go with it; named users keep theirs.
-TEST(FileModes, AGroupNotGivenTakesItsGrantsAlong) {
+// Where a rename cannot keep a file what it is, it is written in place and stays its owner's, with
+// its group, mode and ACL: a colleague granted write by an ACL, a group this user is not in, another
+// user's file in a sticky folder. Nothing is left beside it. The rename once gave the first two to
+// this user, the group's grants gone, and the sticky folder refused the save ("Operation not
+// permitted").
+TEST(FileModes, AFileARenameCannotKeepIsWrittenInPlace) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    constexpr uid_t colleague = 4242;
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* acl; // setfacl -m entries, or ""
+    };
+    const std::vector<Case> cases = {
+        {"a colleague granted write by an ACL", 0777, colleague, colleague, 0640, "u:nobody:rw-"},
+        {"a group this user is not in", 0777, nobody_uid, 0, 0664, "u:daemon:rw-,g:root:rw-"},
+        {"another user's file in a sticky folder", 01777, colleague, colleague, 0666, ""},
+    };
+    for (const Road& road : roads()) {
+        for (const Case& c : cases) {
+            const std::string label = std::string(road.name) + ", " + c.name;
+            TempDir dir;
+            const std::string folder = dir.path().string();
+            ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+            const std::vector<std::string> acls = old_files(dir, road, c.owner, c.group, c.mode, c.acl);
+            const std::set<std::string> before = names_in(folder);
+            std::string failure;
+            {
+                const AsNobody other;
+                ASSERT_TRUE(other.active());
+                failure = write_noting(road, folder).failure;
+            }
+            ASSERT_EQ(failure, "") << label;
+            for (size_t k = 0; k < road.files.size(); ++k) {
+                const std::string path = dir.file(road.files[k]);
+                const struct stat info = stat_of(path);
+                EXPECT_NE(read_bytes(path), "old") << label << ": " << path;
+                EXPECT_EQ(info.st_uid, c.owner) << label << ": " << path;
+                EXPECT_EQ(info.st_gid, c.group) << label << ": " << path;
+                EXPECT_EQ(acl_of(path), acls[k]) << label << ": " << path;
+                if (*c.acl == '\0')
+                    EXPECT_EQ(octal(info.st_mode & 07777), octal(c.mode)) << label << ": " << path;
+            }
+            EXPECT_EQ(names_in(folder), before) << label;
+        }
+    }
+}
+
+// A file this user may write in a folder that takes no new file is written in place with its old
+// bytes copied into the program's own folder first; a writer given no such folder refuses it, with a
+// reason of its own, and leaves it as it was. It was refused as "Permission denied".
+TEST(FileModes, AFileInAFolderThatTakesNoCopyIsCopiedElsewhereOrRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs the superuser";
     for (const Road& road : roads()) {
         TempDir dir;
-        const std::string folder = dir.path().string();
-        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-        const std::string reference = dir.file("reference");
-        write_bytes(reference, "");
-        set_acl("--set u::rw-,u:daemon:rw-,g::---,m::rw-,o::r--", reference);
+        const std::string folder = dir.file("roots");
+        const std::string copies = dir.file("copies");
+        std::filesystem::create_directory(folder);
+        std::filesystem::create_directory(copies);
+        ASSERT_EQ(::chown(copies.c_str(), nobody_uid, nogroup_gid), 0);
         for (const std::string& name : road.files) {
-            write_bytes(dir.file(name), "old");
-            ASSERT_EQ(::chown(dir.file(name).c_str(), nobody_uid, 0), 0);
-            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0664), 0);
-            set_acl("-m u:daemon:rw-,g:root:rw-", dir.file(name));
+            write_bytes(folder + "/" + name, "old");
+            ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0666), 0);
         }
         std::string failure;
+        brakmor::files::WriteOutcome copied_elsewhere;
         {
             const AsNobody other;
             ASSERT_TRUE(other.active());
             failure = write_noting(road, folder).failure;
+            copied_elsewhere =
+                files::replace_file(folder + "/" + road.files.front(), "new", {}, copies + "/kept");
         }
-        ASSERT_EQ(failure, "") << road.name;
-        for (const std::string& name : road.files) {
-            const struct stat info = stat_of(dir.file(name));
-            EXPECT_EQ(info.st_uid, nobody_uid) << road.name;
-            EXPECT_EQ(info.st_gid, nogroup_gid) << road.name;
-            EXPECT_EQ(octal(info.st_mode & 07777), "0664") << road.name;
-            EXPECT_EQ(acl_of(dir.file(name)), acl_of(reference)) << road.name;
-        }
+        EXPECT_TRUE(failure.find(" en su sitio: no se pudo hacer antes una copia de lo que tiene") !=
+                        std::string::npos ||
+                    failure == "refused")
+            << road.name << ": " << failure;
+        for (size_t k = 1; k < road.files.size(); ++k)
+            EXPECT_EQ(read_bytes(folder + "/" + road.files[k]), "old") << road.name;
+        EXPECT_TRUE(copied_elsewhere) << road.name << ": " << copied_elsewhere.error;
+        EXPECT_EQ(read_bytes(folder + "/" + road.files.front()), "new") << road.name;
+        EXPECT_EQ(stat_of(folder + "/" + road.files.front()).st_uid, 0u) << road.name;
+        EXPECT_EQ(names_in(copies + "/kept"), std::set<std::string>()) << road.name;
     }
+}
+
+// A save killed while it writes a file in place leaves the file's old bytes in their copy, which the
+// layer finds and opening the document tells.
+TEST(FileModes, ASaveKilledWhileItWritesInPlaceLeavesTheOldBytesTold) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.file("plan.kelm");
+    EnginePtr e(engine_new());
+    ASSERT_TRUE(two_layer_stack(e.get()));
+    ASSERT_TRUE(engine_save_recipe(e.get(), path.c_str())) << last_error(e.get());
+    const std::string old = read_bytes(path);
+    ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    EXPECT_EQ(files::copy_left_by_a_save(path), "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed between the first bytes and the end, as a save cut short.
+        const AsNobody other;
+        files::StagedWrite file;
+        if (!other.active() || !file.open(path) || !file.in_place() || !file.write("{\"ha"))
+            ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(read_bytes(path), "{\"ha");
+    EXPECT_EQ(stat_of(path).st_uid, 4242u);
+    const std::string copy = files::copy_left_by_a_save(path);
+    ASSERT_NE(copy, "");
+    EXPECT_EQ(read_bytes(copy), old);
+    EXPECT_EQ(stat_of(copy).st_uid, nobody_uid);
+    EXPECT_EQ(stat_of(copy).st_mode & 0777, 0600u);
+    EXPECT_FALSE(engine_load_recipe(e.get(), path.c_str()));
+    EXPECT_NE(last_error(e.get()).find("; lo que tenía antes de un guardado interrumpido está en " + copy),
+              std::string::npos)
+        << last_error(e.get());
 }
 
 // A replaced file with no ACL of its own in a folder whose default ACL grants a named user gets no
