@@ -4,6 +4,7 @@
 #include "engine_fixture.h"
 #include "fat_image.h"
 #include "files/staged_write.h"
+#include "full_disk.h"
 #include "io/created_files.h"
 #include "io/file_io.h"
 #include "other_user.h"
@@ -665,6 +666,35 @@ TEST(FileModes, ASaveKilledWhileItWritesInPlaceLeavesTheOldBytesTold) {
     EXPECT_NE(last_error(e.get()).find("; lo que tenía antes de un guardado interrumpido está en " + copy),
               std::string::npos)
         << last_error(e.get());
+}
+
+// An in-place write that fails on its way (past a full disk's room) puts the old bytes back, and
+// leaves no copy.
+TEST(FileModes, AFailedWriteInPlacePutsTheOldBytesBack) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.file("plan.kelm");
+    const std::string old(3000, 'o');
+    write_bytes(path, old);
+    ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const std::set<std::string> before = names_in(dir.path().string());
+    files::WriteOutcome written;
+    {
+        const AsNobody other;
+        ASSERT_TRUE(other.active());
+        const FullDisk room(4096);
+        ASSERT_TRUE(room.set());
+        written = files::replace_file(path, std::string(8192, 'n'));
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, EFBIG);
+    EXPECT_EQ(read_bytes(path), old);
+    EXPECT_EQ(stat_of(path).st_uid, 4242u);
+    EXPECT_EQ(files::copy_left_by_a_save(path), "");
+    EXPECT_EQ(names_in(dir.path().string()), before);
 }
 
 // A replaced file with no ACL of its own in a folder whose default ACL grants a named user gets no
