@@ -257,9 +257,13 @@ bool DocumentStore::failWrite(const FileReplaced& written, const QString& local)
     case WriteFault::not_writable:
         errors_.setLastErrorText(trf(QStringLiteral("error.not_writable"), {local}));
         return false;
-    case WriteFault::no_copy:
-        errors_.setLastErrorText(trf(QStringLiteral("error.no_copy"), {local}));
+    case WriteFault::no_copy: {
+        // A copy an earlier save cut short left is kept for the person to see, and named.
+        const QString left = copyLeftByASave(local);
+        errors_.setLastErrorText(left.isEmpty() ? trf(QStringLiteral("error.no_copy"), {local})
+                                                : trf(QStringLiteral("error.copy_left_kept"), {local, left}));
         return false;
+    }
     case WriteFault::folder_closed:
     case WriteFault::read_only_disk: {
         // The folder the file is made in, where the name's links lead.

@@ -539,8 +539,14 @@ WriteOutcome StagedWrite::open_in_place(const std::string& name) {
     // A copy already there is what a killed save left of this file: it stays for the person to see.
     if (copy_fd < 0)
         return failed(WriteFault::no_copy, error);
+    // The copy reaches the disk before the first byte of the file changes, and its name in its folder
+    // where that file system syncs folders.
     const bool copied = copy_bytes(fd, copy_fd) && ::fsync(copy_fd) == 0;
     error = errno;
+    if (const int listing = ::openat(copies->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); listing >= 0) {
+        ::fsync(listing);
+        ::close(listing);
+    }
     ::close(copy_fd);
     if (!copied) {
         ::unlinkat(copies->fd, copy.c_str(), 0);

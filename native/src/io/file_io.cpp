@@ -45,6 +45,12 @@ void check(const files::WriteOutcome& outcome, const std::string& path, const st
     case files::WriteFault::leads_elsewhere:
         throw EngineError("el nombre lleva ahora a otro archivo: " + path);
     case files::WriteFault::no_copy:
+        // A copy an earlier save cut short left is kept for the person to see, and named.
+        if (const std::string left = files::copy_left_by_a_save(path); !left.empty())
+            throw EngineError("no se puede escribir " + path +
+                              " en su sitio: queda la copia de lo que tenía antes de "
+                              "un guardado interrumpido en " +
+                              left);
         throw EngineError("no se puede escribir " + path +
                           " en su sitio: no se pudo hacer antes una copia de lo que tiene");
     case files::WriteFault::link_loop:

@@ -627,7 +627,7 @@ TEST(FileModes, AFileInAFolderThatTakesNoCopyIsCopiedElsewhereOrRefused) {
 }
 
 // A save killed while it writes a file in place leaves the file's old bytes in their copy, which the
-// layer finds and opening the document tells.
+// layer finds, and opening the document and the next save in place tell.
 TEST(FileModes, ASaveKilledWhileItWritesInPlaceLeavesTheOldBytesTold) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs the superuser";
@@ -666,6 +666,17 @@ TEST(FileModes, ASaveKilledWhileItWritesInPlaceLeavesTheOldBytesTold) {
     EXPECT_NE(last_error(e.get()).find("; lo que tenía antes de un guardado interrumpido está en " + copy),
               std::string::npos)
         << last_error(e.get());
+    // The next save in place keeps the copy, and names it.
+    {
+        const AsNobody other;
+        ASSERT_TRUE(other.active());
+        EXPECT_FALSE(engine_save_recipe(e.get(), path.c_str()));
+    }
+    EXPECT_NE(last_error(e.get()).find(
+                  "queda la copia de lo que tenía antes de un guardado interrumpido en " + copy),
+              std::string::npos)
+        << last_error(e.get());
+    EXPECT_EQ(read_bytes(copy), old);
 }
 
 // An in-place write that fails on its way (past a full disk's room) puts the old bytes back, and
