@@ -84,7 +84,8 @@ StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
         committed_ = std::exchange(other.committed_, false);
         synced_ = other.synced_;
         in_place_ = std::exchange(other.in_place_, false);
-        held_ = std::exchange(other.held_, invalid);
+        written_device_ = other.written_device_;
+        written_inode_ = other.written_inode_;
         copy_folder_ = std::move(other.copy_folder_);
         copy_ = std::exchange(other.copy_, std::string());
         copies_folder_ = std::move(other.copies_folder_);
@@ -519,9 +520,8 @@ WriteOutcome StagedWrite::open_in_place(const std::string& name) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return failed(WriteFault::leads_elsewhere);
-    held_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (held_ < 0)
-        return system_failure(errno);
+    written_device_ = static_cast<uint64_t>(info.st_dev);
+    written_inode_ = static_cast<uint64_t>(info.st_ino);
     // The copy, private: beside the file, else in the program's own folder.
     const FileAccess private_access{0600, std::nullopt, std::nullopt, std::string()};
     SharedFolder copies = folder_;
@@ -560,19 +560,36 @@ WriteOutcome StagedWrite::open_in_place(const std::string& name) {
 }
 
 void StagedWrite::put_back() noexcept {
-    if (copy_.empty() || held_ == invalid)
+    if (copy_.empty())
         return;
-    const int target = static_cast<int>(held_);
+    // Closed by now, the file is opened again where it was, and only while it is that file.
+    int target = static_cast<int>(file_);
+    if (file_ == invalid) {
+        try {
+            target =
+                ::openat(folder_->fd, name_of(target_).c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        } catch (...) { // no memory for the name: the copy stays, and is told
+            target = -1;
+        }
+        struct stat now {};
+        if (target >= 0 &&
+            (::fstat(target, &now) != 0 || static_cast<uint64_t>(now.st_dev) != written_device_ ||
+             static_cast<uint64_t>(now.st_ino) != written_inode_)) {
+            ::close(target);
+            target = -1;
+        }
+    }
     int copy = -1;
-    do
-        copy = ::openat(copy_folder_->fd, copy_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    while (copy < 0 && errno == EINTR);
-    if (copy < 0)
-        return;
-    struct stat info {};
-    const bool back = ::fstat(copy, &info) == 0 && ::ftruncate(target, 0) == 0 && copy_bytes(copy, target) &&
-                      ::fsync(target) == 0;
-    ::close(copy);
+    if (target >= 0)
+        do
+            copy = ::openat(copy_folder_->fd, copy_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        while (copy < 0 && errno == EINTR);
+    const bool back =
+        copy >= 0 && ::ftruncate(target, 0) == 0 && copy_bytes(copy, target) && ::fsync(target) == 0;
+    if (copy >= 0)
+        ::close(copy);
+    if (target >= 0 && file_ == invalid)
+        ::close(target);
     // Else the copy stays, and is told when the file is opened.
     if (back)
         ::unlinkat(copy_folder_->fd, copy_.c_str(), 0);
@@ -665,11 +682,9 @@ void StagedWrite::withdraw() {
 }
 
 void StagedWrite::discard() noexcept {
+    put_back();
     if (file_ != invalid)
         ::close(static_cast<int>(std::exchange(file_, invalid)));
-    put_back();
-    if (held_ != invalid)
-        ::close(static_cast<int>(std::exchange(held_, invalid)));
     copy_folder_.reset();
     if (!staged_.empty() && folder_)
         ::unlinkat(folder_->fd, staged_.c_str(), 0);

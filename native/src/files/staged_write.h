@@ -99,9 +99,11 @@ class StagedWrite {
     bool replacing_ = false;
     bool committed_ = false;
     bool synced_ = false;
-    // Written in place: the file held for putting its bytes back, and the copy of them.
+    // Written in place: the file (its device and node, to put its bytes back after it is closed) and
+    // the copy of them.
     bool in_place_ = false;
-    intptr_t held_ = invalid;
+    uint64_t written_device_ = 0;
+    uint64_t written_inode_ = 0;
     SharedFolder copy_folder_;
     std::string copy_;
     std::string copies_folder_;
