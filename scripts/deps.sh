@@ -16,6 +16,8 @@ packages=(
     qpdf poppler-utils
     # default and access ACLs set and read by the file tests
     acl
+    # a FAT image mounted through FUSE: a file system that keeps no owners or modes, for the file tests
+    dosfstools fusefat
     g++-mingw-w64-x86-64 wine64
     # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev

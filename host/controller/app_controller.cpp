@@ -370,6 +370,10 @@ QString AppController::makeFolder(const QString& folder, const QString& name) co
     return notMade("error.unknown");
 }
 
+QString AppController::copyLeftByASave(const QString& path) const {
+    return ::copyLeftByASave(localPathFromText(path));
+}
+
 bool AppController::writeTextFile(const QString& path, const QString& content, const QString& replacing) {
     return documents_.writeTextFile(localPathFromText(path), content.toUtf8(), replacing);
 }

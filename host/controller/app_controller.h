@@ -205,6 +205,8 @@ class AppController : public QObject, private SettingsWriter {
     // Whether the name a stamp was taken by holds something else now: other bytes, another file (a
     // link swapped in), or nothing (the file is gone). False for another name, or no stamp.
     Q_INVOKABLE bool fileChangedSince(const QString& path, const QString& stamp) const;
+    // The copy of its old bytes that a save cut short while it wrote the file in place left; "" for none.
+    Q_INVOKABLE QString copyLeftByASave(const QString& path) const;
     // Whether the folder's names can be listed (false for a folder without read or search rights).
     Q_INVOKABLE bool folderListable(const QString& path) const;
     // Entries of the folder whose names are not UTF-8: Qt cannot name them, so no list shows them.

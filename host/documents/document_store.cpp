@@ -417,6 +417,11 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
     const OpenRollback saved = openRollback();
     if (!engine_load_recipe(engine.get(), local.toUtf8().constData())) {
         errors.reportError(QStringLiteral("op.load_stack"));
+        // A save cut short while it wrote the document in place left what it held in a copy.
+        if (const QString copy = copyLeftByASave(local);
+            !copy.isEmpty() && !errors.lastErrorText().contains(copy))
+            errors.setLastErrorText(
+                trf(QStringLiteral("error.copy_left_by_a_save"), {errors.lastErrorText(), copy}));
         engine.swap(other);
         return false;
     }

@@ -29,6 +29,12 @@ SaveStop stopOf(const WriteOutcome& outcome) {
         return SaveStop::ChangedSinceQuestion;
     case WriteFault::link_loop:
         return SaveStop::LinkLoop;
+    case WriteFault::folder_closed:
+        return SaveStop::FolderClosed;
+    case WriteFault::read_only_disk:
+        return SaveStop::ReadOnlyDisk;
+    case WriteFault::no_copy:
+        return SaveStop::NoCopy;
     case WriteFault::system:
         break;
     }
@@ -85,6 +91,7 @@ SaveTarget::SaveTarget(const QString& path, const QString& replacing)
             return;
         }
     }
+    staged_.keep_copies_in(nativeName(copiesBeforeSavingFolder()));
     // Only a writer of the document locks it.
     if (const WriteOutcome opened = staged_.open(nativeName(path), walk); !opened) {
         stop_ = stopOf(opened);
@@ -142,6 +149,17 @@ QString saveStopText(SaveStop why, const SaveTarget& target, const InterfaceLang
                      {QFile::encodeName(target.document()).size(), kPathMaxBytes - kTempSuffixMaxBytes});
     case SaveStop::NotWritable:
         return named("error.not_writable", {target.path()});
+    // The folder the file is made in, where the name's links lead.
+    case SaveStop::FolderClosed:
+        return named("error.folder_not_writable", {QFileInfo(target.document()).absolutePath()});
+    case SaveStop::ReadOnlyDisk:
+        return named("error.read_only_disk", {QFileInfo(target.document()).absolutePath()});
+    case SaveStop::NoCopy: {
+        // A copy an earlier save cut short left is kept for the person to see, and named.
+        const QString left = copyLeftByASave(target.path());
+        return left.isEmpty() ? named("error.no_copy", {target.path()})
+                              : named("error.copy_left_kept", {target.path(), left});
+    }
     case SaveStop::AnotherInstance:
         return key("error.document_busy");
     case SaveStop::AnotherUser:

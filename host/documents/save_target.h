@@ -21,6 +21,9 @@ enum class SaveStop {
     NameTooLong, // the system takes no such file name there
     PathTooLong, // ... nor such a path with the staged name's suffix
     NotWritable, // this user may not write the file there
+    FolderClosed, // ... nor make a new file in its folder
+    ReadOnlyDisk, // its folder is on a disk that cannot be written
+    NoCopy,       // written in place, its old bytes could not be copied first
     // The document's lock was not taken (DocumentLock::Refusal): another instance saves it, another
     // user or another program holds it, or no file stands where its lock file goes.
     AnotherInstance,

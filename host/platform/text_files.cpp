@@ -7,8 +7,10 @@
 #include "platform/regular_file_open.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringConverter>
 #include <QTextStream>
 #include <QUrl>
@@ -69,9 +71,22 @@ static FileReplaced replacedAs(const brakmor::files::WriteOutcome& written) {
     return replaced;
 }
 
+QString copiesBeforeSavingFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return {};
+    return data + QStringLiteral("/copies before saving");
+}
+
+QString copyLeftByASave(const QString& path) {
+    return QFile::decodeName(QByteArray::fromStdString(
+        brakmor::files::copy_left_by_a_save(nativeName(path), nativeName(copiesBeforeSavingFolder()))));
+}
+
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes) {
-    return replacedAs(brakmor::files::replace_file(
-        nativeName(path), std::string_view(bytes.constData(), size_t(bytes.size()))));
+    return replacedAs(brakmor::files::replace_file(nativeName(path),
+                                                   std::string_view(bytes.constData(), size_t(bytes.size())),
+                                                   {}, nativeName(copiesBeforeSavingFolder())));
 }
 
 NameLength nameLengthOf(const QString& target) {

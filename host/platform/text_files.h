@@ -39,6 +39,12 @@ struct FileReplaced {
     explicit operator bool() const { return done; }
 };
 FileReplaced replaceFileContents(const QString& path, const QByteArray& bytes);
+// Where a rename cannot keep the file what it is, it is written in place, its old bytes copied first
+// beside it or else into the program's own data folder (this one, made when needed; empty when there
+// is none).
+QString copiesBeforeSavingFolder();
+// The copy that a save killed meanwhile left of what path leads to, or empty.
+QString copyLeftByASave(const QString& path);
 
 // What a staged name adds to a path at most: ".saving-", a process id, "-", a random part.
 inline constexpr qsizetype kTempSuffixMaxBytes = qsizetype(brakmor::files::staged_suffix_max_bytes);

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -308,6 +309,17 @@ class FullTmpfs {
     QByteArray folder_;
     bool mounted_ = false;
 };
+
+// A folder "shared" of the superuser's in dir (which others may pass), of this mode and group; empty
+// when it cannot be made so.
+QString sharedFolder(const QTemporaryDir& dir, mode_t mode, gid_t group) {
+    const QString folder = dir.filePath("shared");
+    const bool made = ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0 &&
+                      QDir().mkpath(folder) &&
+                      ::chown(QFile::encodeName(folder).constData(), 0, group) == 0 &&
+                      ::chmod(QFile::encodeName(folder).constData(), mode) == 0;
+    return made ? folder : QString();
+}
 
 // A saved document of the small stack, and the controller left on it.
 bool saveSmallStack(AppController& c, const QString& path) {
@@ -1342,11 +1354,8 @@ class DocumentFiles : public QObject {
         if (::geteuid() != 0)
             QSKIP("acting as another user needs the superuser");
         QTemporaryDir dir;
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-        const QString folder = dir.filePath("shared");
-        QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, gid_t(folderGroup)), 0);
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        const QString folder = sharedFolder(dir, mode_t(folderMode), gid_t(folderGroup));
+        QVERIFY(!folder.isEmpty());
         const QString path = folder + "/colleague.kelm";
         QVERIFY(replaceFileContents(path, "colleague's"));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
@@ -1365,6 +1374,125 @@ class DocumentFiles : public QObject {
         const QStringList left =
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(left.filter(QStringLiteral(".saving-")), QStringList());
+    }
+
+    // A new name in a folder where this user may not make files, or on a disk mounted read-only, is
+    // told by the folder and why on every road (both were "the file could not be written"), and nothing
+    // is made there.
+    void aNewNameWhereNoFileMayBeMadeIsToldSo_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("folderMode"); // of the superuser's folder; 0: a read-only disk
+        for (const char* road : {"matrix", "worksheet", "project"}) {
+            QTest::addRow("%s, a group's folder of a group this user is not in", road) << road << 02775;
+            QTest::addRow("%s, another user's folder", road) << road << 0755;
+            QTest::addRow("%s, a read-only disk", road) << road << 0;
+        }
+    }
+    void aNewNameWhereNoFileMayBeMadeIsToldSo() {
+        QFETCH(QString, road);
+        QFETCH(int, folderMode);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user and mounting a disk need the superuser");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath("closed");
+        std::optional<FullTmpfs> disk;
+        if (folderMode == 0) {
+            disk.emplace(folder, 0, "ro,size=64k,mode=0755");
+            if (!disk->mounted())
+                QSKIP("no tmpfs can be mounted here");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        }
+        const QString path = folder + (road == "worksheet" ? "/report.pdf" : "/new.kelm");
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        bool saved = true;
+        {
+            std::optional<brakmor::test::AsNobody> other;
+            if (folderMode != 0) {
+                other.emplace();
+                QVERIFY(other->active());
+            }
+            saved =
+                road == "project" ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{}"));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(c.lastErrorText(), c.trf(folderMode == 0 ? QStringLiteral("error.read_only_disk")
+                                                          : QStringLiteral("error.folder_not_writable"),
+                                          {folder}));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
+    // A colleague's document this user may write but a rename could not keep (a grant by an ACL, a
+    // sticky folder, the superuser's folder that takes no new file) is saved in place on either road:
+    // it stays its owner's with its mode and ACL, and no copy stays anywhere. It became this user's, or
+    // was refused as "the file could not be written".
+    void aDocumentARenameCannotKeepIsSavedInPlace_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<QString>("acl");
+        for (const bool project : {false, true}) {
+            const char* what = project ? "project" : "text file";
+            QTest::addRow("%s, a colleague granted write by an ACL", what)
+                << project << 0777 << 0640 << "u:nobody:rw-";
+            QTest::addRow("%s, a sticky folder", what) << project << 01777 << 0666 << "";
+            QTest::addRow("%s, the superuser's folder", what) << project << 0755 << 0666 << "";
+        }
+    }
+    void aDocumentARenameCannotKeepIsSavedInPlace() {
+        QFETCH(bool, project);
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(QString, acl);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs the superuser");
+        QTemporaryDir dir;
+        const QString folder = sharedFolder(dir, mode_t(folderMode), 0);
+        QVERIFY(!folder.isEmpty());
+        const QString path = folder + "/plan.kelm";
+        QVERIFY(replaceFileContents(path, "colleague's"));
+        const uid_t colleague = folderMode == 0755 ? 0 : 4242;
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), colleague, colleague), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+        if (!acl.isEmpty())
+            QCOMPARE(QProcess::execute("setfacl", {"-m", acl, path}), 0);
+        const struct stat before = statOf(path);
+        const QStringList beside =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // The program's own data folder is its user's.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        QCOMPARE(::chown(QFile::encodeName(data).constData(), brakmor::test::nobody_uid,
+                         brakmor::test::nogroup_gid),
+                 0);
+        AppController c;
+        QVERIFY(createSmallStack(c));
+        bool saved = false;
+        {
+            const brakmor::test::AsNobody other;
+            QVERIFY(other.active());
+            if (project && folderMode == 0755)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState"));
+            saved = project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{}"));
+        }
+        QVERIFY2(saved, qPrintable(c.lastErrorText()));
+        QVERIFY(fileBytes(path) != QByteArray("colleague's"));
+        const struct stat after = statOf(path);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(copyLeftByASave(path), QString());
+        QCOMPARE(QDir(data + "/copies before saving").entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(::chown(QFile::encodeName(data).constData(), 0, 0), 0);
+        if (!project)
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beside);
     }
 
     // A name the system cannot reach is not cleaned by text into another one, on any road: nothing is

@@ -121,7 +121,21 @@ Item {
 
     // A refused file changes nothing; the window says which file and why.
     function refuseOpen(url, reason) {
-        notice.showFailure(Language.tr("notice.open_failed", [Names.fileNameFromPath(url), reason]))
+        const left = copyLeftSentence(url)
+        notice.showFailure(Language.tr("notice.open_failed", [Names.fileNameFromPath(url), reason])
+                           + (left === "" ? "" : ". " + left))
+    }
+
+    // What a save cut short while it wrote the file in place left of it, or "".
+    function copyLeftSentence(url) {
+        const left = Qt.isQtObject(Controller) ? Controller.copyLeftByASave(url) : ""
+        return left === "" ? "" : Language.tr("notice.copy_left_by_a_save", [Names.fileNameFromPath(url), left])
+    }
+
+    function tellCopyLeft(url) {
+        const left = copyLeftSentence(url)
+        if (left !== "")
+            notice.showFailure(left)
     }
 
     function clearContinuations() {
@@ -338,6 +352,7 @@ Item {
         }
         fillEditor(matrix)
         markOpened(url, stamp)
+        tellCopyLeft(url)
         telemetry.endRead(read)
     }
 
@@ -381,6 +396,7 @@ Item {
         }
         markOpened(pending.url, pending.stamp)
         editor.markWorkKept()
+        tellCopyLeft(pending.url)
     }
 
     // Replaying a history takes as long as its operations, so it runs under the busy badge. A
@@ -406,6 +422,7 @@ Item {
             editor.recordReplacement(editor.loadControllerMatrix)
             markOpened(pending.url, pending.stamp)
             editor.markWorkKept()
+            tellCopyLeft(pending.url)
             cards.closeRibbonOverlay()
             Qt.callLater(flows.viewReset)
             return true

@@ -54,6 +54,25 @@ DocumentsTestCase {
         compare(window.currentMatrixFileSaved, true)
     }
 
+    // A copy that a save cut short left beside the file it wrote in place is told when the file is
+    // opened, whether the file opens or not.
+    function test_a_copy_a_cut_short_save_left_is_told_data() {
+        return [
+            { tag: "the file opens", text: "{\"cols\": 2, \"rows\": 2, \"cells\": [1, 2, 3, 4]}", opens: true },
+            { tag: "the file is cut", text: "{\"cols\": 2,", opens: false }
+        ]
+    }
+    function test_a_copy_a_cut_short_save_left_is_told(data) {
+        const target = fresh("plan.kelm")
+        testSupport.writeFile(target, data.text)
+        testSupport.writeFile(url("plan.kelm.before-saving"), "{\"cols\": 2, \"rows\": 2}")
+        const copy = testSupport.scratchFolder() + "/plan.kelm.before-saving"
+        const told = window.tr("notice.copy_left_by_a_save", ["plan.kelm", copy])
+        openFile(target)
+        tryVerify(function () { return window.worksheetNotice.indexOf(told) >= 0 }, 2000, window.worksheetNotice)
+        compare(window.currentMatrixFileName === "plan.kelm", data.opens)
+    }
+
     function test_unusable_files_change_nothing_data() {
         return [
             { tag: "missing", text: null },

@@ -6,6 +6,7 @@
 #include "document/document_limits.h"
 #include "document/recipe_json.h"
 #include "document/replay_capacity.h"
+#include "files/staged_write.h"
 #include "gpu/operation_road.h"
 #include "io/file_io.h"
 #include "io/json_reader.h"
@@ -80,28 +81,44 @@ bool engine_load_recipe(Engine* engine, const char* path) {
         const std::optional<std::string> source = c_path_to_string(path);
         if (!source)
             throw EngineError("path de entrada inválido");
-        const std::string text = with_error_prefix("error leyendo recipe: ", [&] {
-            // A file larger than any document is refused before it is read.
-            std::optional<std::string> bytes = read_file_up_to(*source, ENGINE_DOC_FILE_BYTES_MAX);
-            check_document_size(bytes ? bytes->size() : uint64_t{ENGINE_DOC_FILE_BYTES_MAX} + 1);
-            if (!is_valid_utf8(*bytes))
-                throw EngineError("stream did not contain valid UTF-8");
-            return std::move(*bytes);
+        // A save killed while it wrote the document in place left its old bytes beside it.
+        const std::string left = files::copy_left_by_a_save(*source);
+        const auto telling_the_copy = [&](auto step) {
+            try {
+                return step();
+            } catch (const EngineError& failure) {
+                if (left.empty())
+                    throw;
+                throw EngineError(std::string(failure.what()) +
+                                  "; lo que tenía antes de un guardado interrumpido está en " + left);
+            }
+        };
+        const std::string text = telling_the_copy([&] {
+            return with_error_prefix("error leyendo recipe: ", [&] {
+                // A file larger than any document is refused before it is read.
+                std::optional<std::string> bytes = read_file_up_to(*source, ENGINE_DOC_FILE_BYTES_MAX);
+                check_document_size(bytes ? bytes->size() : uint64_t{ENGINE_DOC_FILE_BYTES_MAX} + 1);
+                if (!is_valid_utf8(*bytes))
+                    throw EngineError("stream did not contain valid UTF-8");
+                return std::move(*bytes);
+            });
         });
         std::vector<uint64_t> ops_bytes;
         uint64_t base_bytes = 0;
-        ProjectRecipe doc = with_error_prefix("recipe inválida: ", [&] {
-            ProjectRecipe parsed = parse_project_recipe(text);
-            check_document_limits(parsed);
-            // A compact document can hold a history whose written form the engine could not save.
-            base_bytes = stack_bytes(parsed.stack);
-            ops_bytes.reserve(parsed.ops.size());
-            uint64_t all_ops = 0;
-            for (const RecipeOp& op : parsed.ops)
-                all_ops += ops_bytes.emplace_back(op_bytes(op));
-            check_written_size(document_bytes(base_bytes, all_ops, parsed.ops.size()));
-            check_replay_capacity(parsed, available_memory_bytes());
-            return parsed;
+        ProjectRecipe doc = telling_the_copy([&] {
+            return with_error_prefix("recipe inválida: ", [&] {
+                ProjectRecipe parsed = parse_project_recipe(text);
+                check_document_limits(parsed);
+                // A compact document can hold a history whose written form the engine could not save.
+                base_bytes = stack_bytes(parsed.stack);
+                ops_bytes.reserve(parsed.ops.size());
+                uint64_t all_ops = 0;
+                for (const RecipeOp& op : parsed.ops)
+                    all_ops += ops_bytes.emplace_back(op_bytes(op));
+                check_written_size(document_bytes(base_bytes, all_ops, parsed.ops.size()));
+                check_replay_capacity(parsed, available_memory_bytes());
+                return parsed;
+            });
         });
 
         e.end_grid_preparation();

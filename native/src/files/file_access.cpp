@@ -121,10 +121,24 @@ std::string without_group_grants(const std::string& acl) {
     return kept;
 }
 
+// Whether the system refused to give fd an owner, a mode or an ACL because its file system keeps
+// none (FAT through FUSE, for one): nothing is there to keep. A refusal to change a file of this
+// user's own can only be the file system's.
+bool no_owners_there(int error) {
+    return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+bool kept_by_none(int fd, int error) {
+    if (no_owners_there(error))
+        return true;
+    struct stat info {};
+    return error == EPERM && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+}
+
 bool give_acl(int fd, const std::string& acl) {
     if (acl.empty())
-        return ::fremovexattr(fd, acl_name) == 0 || errno == ENODATA || errno == ENOTSUP;
-    return ::fsetxattr(fd, acl_name, acl.data(), acl.size(), 0) == 0 || errno == ENOTSUP;
+        return ::fremovexattr(fd, acl_name) == 0 || errno == ENODATA || kept_by_none(fd, errno);
+    return ::fsetxattr(fd, acl_name, acl.data(), acl.size(), 0) == 0 || kept_by_none(fd, errno);
 }
 
 } // namespace
@@ -167,7 +181,7 @@ std::optional<FileAccess> access_of(const std::string& path) {
                       acl_of(path)};
 }
 
-bool give_access(int fd, const FileAccess& access) {
+bool give_access(int fd, const FileAccess& access, bool* whole) {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return false;
@@ -176,12 +190,22 @@ bool give_access(int fd, const FileAccess& access) {
         mode |= info.st_mode & S_ISGID; // new files in it keep taking its group
     const uid_t keep_owner = static_cast<uid_t>(-1);
     const gid_t group = access.group ? static_cast<gid_t>(*access.group) : static_cast<gid_t>(-1);
+    bool owner_given = true;
     bool group_given = true;
-    if (!access.owner || ::fchown(fd, static_cast<uid_t>(*access.owner), group) != 0)
-        group_given = !access.group || ::fchown(fd, keep_owner, group) == 0;
+    if (!access.owner || ::fchown(fd, static_cast<uid_t>(*access.owner), group) != 0) {
+        const bool none_kept = access.owner && no_owners_there(errno);
+        group_given = !access.group || ::fchown(fd, keep_owner, group) == 0 || no_owners_there(errno);
+        // What the file system gives every file may be what was asked.
+        struct stat now {};
+        const bool read = ::fstat(fd, &now) == 0;
+        owner_given = !access.owner || none_kept || (read && now.st_uid == *access.owner);
+        group_given = group_given || (read && now.st_gid == group);
+    }
+    if (whole != nullptr)
+        *whole = owner_given && group_given;
     if (!group_given)
         mode &= ~static_cast<mode_t>(0070);
-    if (::fchmod(fd, mode) != 0)
+    if (::fchmod(fd, mode) != 0 && !kept_by_none(fd, errno))
         return false;
     if (!access.acl)
         return true;
@@ -191,7 +215,7 @@ bool give_access(int fd, const FileAccess& access) {
     return given;
 }
 
-int create_file(int folder, const std::string& name, const FileAccess* access, int& error) {
+int create_file(int folder, const std::string& name, const FileAccess* access, int& error, bool* whole) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     int fd = -1;
     do
@@ -201,7 +225,7 @@ int create_file(int folder, const std::string& name, const FileAccess* access, i
         error = errno;
         return -1;
     }
-    if (access != nullptr && !give_access(fd, *access)) {
+    if (access != nullptr && !give_access(fd, *access, whole)) {
         error = errno;
         ::close(fd);
         ::unlinkat(folder, name.c_str(), 0);

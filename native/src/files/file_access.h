@@ -28,7 +28,8 @@ std::string searchable_where_readable(const std::string& acl);
 // Gives the open file or folder fd access: the owner and group first (a folder's setgid bit read
 // before), then the mode, then the ACL. Where the group cannot be given, the group's bits and the
 // ACL's grants to groups go: they would be another group's. False with errno when the mode cannot be given.
-bool give_access(int fd, const FileAccess& access);
+// whole, when asked, tells whether the owner and the group were given (or the file system keeps none).
+bool give_access(int fd, const FileAccess& access, bool* whole = nullptr);
 
 // The access ACL of a file that only those who may write a file of acl may open: read and write for
 // the owner, and for each entry that grants writing there (through the mask), nothing elsewhere.
@@ -39,7 +40,8 @@ std::string writers_only_acl(const std::string& acl);
 // it is created readable and writable by its user alone and given access before its first byte;
 // without, it is created as the system creates a new file there (0666 under the umask or the
 // folder's default ACL). The descriptor, or -1 with the system's error number in error.
-int create_file(int folder, const std::string& name, const FileAccess* access, int& error);
+int create_file(int folder, const std::string& name, const FileAccess* access, int& error,
+                bool* whole = nullptr);
 #endif
 
 } // namespace brakmor::files

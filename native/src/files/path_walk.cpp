@@ -1,5 +1,6 @@
 #include "files/path_walk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -24,15 +25,6 @@ constexpr std::string_view separators = "/";
 #endif
 
 #ifndef _WIN32
-// The real form of path, or the system's error number.
-int real_path(const std::string& path, std::string& real) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return errno;
-    real = resolved;
-    return 0;
-}
-
 std::string link_text(const std::string& link) {
     std::string text(PATH_MAX, '\0');
     const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
@@ -42,6 +34,65 @@ std::string link_text(const std::string& link) {
 
 std::string joined(const std::string& folder, std::string_view name) {
     return folder.ends_with('/') ? folder + std::string(name) : folder + "/" + std::string(name);
+}
+
+// Puts the names of path on todo, the first one last.
+void push_names(std::vector<std::string>& todo, std::string_view path) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at <= path.size()) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        names.emplace_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    todo.insert(todo.end(), names.rbegin(), names.rend());
+}
+
+// The real form of the folder path, walked name by name as the system walks it: each link on the
+// way is followed and counted against links_left, which the rest of the lookup shares. 0, or the
+// system's error number (ELOOP past the count).
+int real_folder(const std::string& path, std::string& real, int& links_left) {
+    if (!path.starts_with('/')) {
+        // The working folder cannot be read: the system's own answer, which cannot do better.
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) == nullptr)
+            return errno;
+        real = resolved;
+        return 0;
+    }
+    std::vector<std::string> todo;
+    push_names(todo, path);
+    std::string done; // the real folder so far; empty for the root
+    while (!todo.empty()) {
+        const std::string name = std::move(todo.back());
+        todo.pop_back();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            done.resize(std::min(done.size(), done.rfind('/')));
+            continue;
+        }
+        const std::string next = done + "/" + name;
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0)
+            return errno;
+        if (S_ISLNK(info.st_mode)) {
+            if (links_left-- <= 0)
+                return ELOOP;
+            const std::string text = link_text(next);
+            if (text.empty())
+                return errno != 0 ? errno : ENOENT;
+            if (text.starts_with('/'))
+                done.clear();
+            push_names(todo, text);
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode))
+            return ENOTDIR;
+        done = next;
+    }
+    real = done.empty() ? "/" : done;
+    return 0;
 }
 #endif
 
@@ -101,17 +152,20 @@ PathWalk walk_path(std::string_view path) {
         if (!ec)
             current = joined(here, current);
     }
-    for (int hop = 0; hop <= link_hops_max; ++hop) {
+    // One count for the whole name, the folders' links and its own, as the system counts them.
+    int links_left = link_hops_max;
+    for (;;) {
         const std::string name = name_of(current);
         if (name.empty() || name == "." || name == "..") {
             // Only a folder answers to such a name; what the system says otherwise is the answer.
             std::string real;
-            walk.error = real_path(current, real);
+            walk.error = real_folder(current, real, links_left);
             walk.target = walk.error == 0 ? real : current;
+            walk.loop = walk.error == ELOOP;
             return walk;
         }
         std::string folder;
-        walk.error = real_path(folder_of(current), folder);
+        walk.error = real_folder(folder_of(current), folder, links_left);
         if (walk.error != 0) {
             walk.target = current;
             walk.loop = walk.error == ELOOP;
@@ -124,7 +178,7 @@ PathWalk walk_path(std::string_view path) {
             return walk;
         }
         const std::string text = link_text(current);
-        if (text.empty())
+        if (text.empty() || links_left-- <= 0)
             break;
         walk.links.push_back({current, text});
         current = text.starts_with('/') ? text : joined(folder, text);

@@ -1,5 +1,6 @@
 #include "files/staged_names.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -56,14 +57,18 @@ unsigned long pid_in(std::string_view file, std::string_view stem, bool (*accept
 
 } // namespace
 
+static uint32_t fnv1a(std::string_view bytes) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 std::string name_within(std::string_view name, size_t reserved) {
     if (name.size() + reserved <= file_name_max_bytes)
         return std::string(name);
-    uint32_t hash = 2166136261u; // FNV-1a
-    for (unsigned char c : name)
-        hash = (hash ^ c) * 16777619u;
     char tag[10];
-    std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+    std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(fnv1a(name)));
     size_t keep = file_name_max_bytes - reserved - (sizeof tag - 1);
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
@@ -75,6 +80,19 @@ std::string staged_name(std::string_view name, unsigned long pid) {
     std::snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(random_part()));
     return name_within(name, staged_suffix_max_bytes) + std::string(marker) + std::to_string(pid) + "-" +
            tail;
+}
+
+std::string copy_name_beside(std::string_view name) {
+    constexpr std::string_view suffix = ".before-saving";
+    return name_within(name, suffix.size()) + std::string(suffix);
+}
+
+std::string copy_name_elsewhere(std::string_view target) {
+    char tag[10];
+    std::snprintf(tag, sizeof tag, "%08x-", static_cast<unsigned>(fnv1a(target)));
+    const size_t slash = target.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? target : target.substr(slash + 1);
+    return tag + copy_name_beside(name.substr(0, std::min(name.size(), file_name_max_bytes - 9)));
 }
 
 StagedLeftover staged_leftover(std::string_view file, std::string_view name) {

@@ -21,6 +21,12 @@ std::string name_within(std::string_view name, size_t reserved);
 // "<stem>.saving-<pid>-<16 hex digits>", a fresh random part each time.
 std::string staged_name(std::string_view name, unsigned long pid);
 
+// The name of the copy of a file's old bytes while the file is written in place: beside it,
+// "<name>.before-saving"; in another folder, 8 hex digits of the FNV-1a hash of the file's whole name
+// (target), "-", and that.
+std::string copy_name_beside(std::string_view name);
+std::string copy_name_elsewhere(std::string_view target);
+
 // Whether file is a staged name of name's that a save which has ended may have left: the process
 // that wrote it is named in it. Names of the older kind ("-<attempt>" below 100, the stem cut for
 // a shorter suffix) count too, as a killed older save left them.

@@ -35,6 +35,16 @@ WriteOutcome system_failure(int error) {
     return {WriteFault::system, error};
 }
 
+// Why the system refused to make a file in a folder or to write one there, as a reason of its own
+// where it has one.
+WriteOutcome refused_there(int error, bool making) {
+    if (error == EROFS)
+        return failed(WriteFault::read_only_disk, error);
+    if (making && (error == EACCES || error == EPERM))
+        return failed(WriteFault::folder_closed, error);
+    return system_failure(error);
+}
+
 // The walk's refusal of path, if any: a loop, a name the system cannot reach, another end than
 // expected.
 std::optional<WriteOutcome> refused_walk(const PathWalk& walk, std::string_view expected) {
@@ -58,11 +68,9 @@ bool left_by_ended_save(const StagedLeftover& left, unsigned long own) {
 
 } // namespace
 
-StagedWrite::StagedWrite(StagedWrite&& other) noexcept
-    : path_(std::move(other.path_)), target_(std::move(other.target_)),
-      staged_(std::exchange(other.staged_, std::string())), file_(std::exchange(other.file_, invalid)),
-      folder_(std::exchange(other.folder_, invalid)), replacing_(other.replacing_),
-      committed_(std::exchange(other.committed_, false)), synced_(other.synced_) {}
+StagedWrite::StagedWrite(StagedWrite&& other) noexcept {
+    *this = std::move(other);
+}
 
 StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
     if (this != &other) {
@@ -71,10 +79,17 @@ StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
         target_ = std::move(other.target_);
         staged_ = std::exchange(other.staged_, std::string());
         file_ = std::exchange(other.file_, invalid);
-        folder_ = std::exchange(other.folder_, invalid);
+        folder_ = std::move(other.folder_);
         replacing_ = other.replacing_;
         committed_ = std::exchange(other.committed_, false);
         synced_ = other.synced_;
+        in_place_ = std::exchange(other.in_place_, false);
+        emptied_ = std::exchange(other.emptied_, false);
+        written_device_ = other.written_device_;
+        written_inode_ = other.written_inode_;
+        copy_folder_ = std::move(other.copy_folder_);
+        copy_ = std::exchange(other.copy_, std::string());
+        copies_folder_ = std::move(other.copies_folder_);
     }
     return *this;
 }
@@ -83,8 +98,10 @@ StagedWrite::~StagedWrite() {
     discard();
 }
 
-WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected) {
+WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::string_view expected,
+                          std::string_view copies_folder) {
     StagedWrite file;
+    file.keep_copies_in(std::string(copies_folder));
     WriteOutcome outcome = file.open(path, expected);
     if (outcome)
         outcome = file.write(bytes);
@@ -97,18 +114,19 @@ WriteOutcome replace_file(std::string_view path, std::string_view bytes, std::st
     return outcome;
 }
 
-WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected) {
-    return open_walked(path, walk_path(path), expected);
+WriteOutcome StagedWrite::open(std::string_view path, std::string_view expected, SharedFolder beside) {
+    return open_walked(path, walk_path(path), expected, std::move(beside));
 }
 
 WriteOutcome StagedWrite::open(std::string_view path, const PathWalk& walk) {
-    return open_walked(path, walk, {});
+    return open_walked(path, walk, {}, {});
 }
 
 WriteOutcome StagedWrite::start(std::string_view path, const PathWalk& walk, std::string_view expected) {
     discard();
-    committed_ = synced_ = false;
+    committed_ = synced_ = in_place_ = emptied_ = false;
     path_ = std::string(path);
+    target_.clear();
     if (const std::optional<WriteOutcome> refused = refused_walk(walk, expected))
         return *refused;
     target_ = walk.target;
@@ -136,6 +154,8 @@ int errno_of(DWORD code) {
         return ENOENT;
     case ERROR_ACCESS_DENIED:
         return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return EEXIST;
@@ -190,6 +210,16 @@ void remove_leftovers(const std::string& target) {
 
 } // namespace
 
+struct HeldFolder {};
+
+SharedFolder hold_folder(std::string_view) {
+    return {};
+}
+
+std::string copy_left_by_a_save(std::string_view, std::string_view) {
+    return {}; // files are never written in place here
+}
+
 WriteOutcome may_replace(std::string_view path) {
     const PathWalk walk = walk_path(path);
     if (const std::optional<WriteOutcome> refused = refused_walk(walk, {}))
@@ -198,8 +228,8 @@ WriteOutcome may_replace(std::string_view path) {
     return examine(walk.target, exists);
 }
 
-WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& walk,
-                                      std::string_view expected) {
+WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& walk, std::string_view expected,
+                                      SharedFolder) {
     if (const WriteOutcome started = start(path, walk, expected); !started)
         return started;
     const WriteOutcome examined = examine(target_, replacing_);
@@ -217,7 +247,7 @@ WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& wal
             return {};
         }
         if (GetLastError() != ERROR_FILE_EXISTS)
-            return last_failure();
+            return refused_there(errno_of(GetLastError()), true);
     }
     return system_failure(EEXIST);
 }
@@ -350,7 +380,7 @@ WriteOutcome examine(int folder, const std::string& name, bool& exists) {
     if ((info.st_mode & 0222) == 0)
         return failed(WriteFault::not_writable, EACCES);
     if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
-        return failed(WriteFault::not_writable, errno);
+        return errno == EROFS ? refused_there(errno, false) : failed(WriteFault::not_writable, errno);
     return {};
 }
 
@@ -366,7 +396,60 @@ bool same_node(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Copies every byte of from into to, from the start of both; false with errno.
+bool copy_bytes(int from, int to) {
+    char buffer[1 << 16];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t put = ::pwrite(to, buffer + done, static_cast<size_t>(n - done), at + done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                if (put == 0)
+                    errno = EIO;
+                return false;
+            }
+            done += put;
+        }
+        at += n;
+    }
+}
+
+// Whether a sticky folder refuses this user the rename over a file of another's: only the file's
+// owner, the folder's and the superuser may.
+bool sticky_refuses(const struct stat& folder, const struct stat& file) {
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user && folder.st_uid != user;
+}
+
 } // namespace
+
+struct HeldFolder {
+    int fd = -1;
+    struct stat node {};
+    explicit HeldFolder(int folder) : fd(folder) {}
+    ~HeldFolder() { ::close(fd); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+};
+
+SharedFolder hold_folder(std::string_view path) {
+    const int fd = open_folder(std::string(path));
+    if (fd < 0)
+        return {};
+    auto held = std::make_shared<HeldFolder>(fd);
+    if (::fstat(fd, &held->node) != 0)
+        return {};
+    return held;
+}
 
 WriteOutcome may_replace(std::string_view path) {
     const PathWalk walk = walk_path(path);
@@ -376,22 +459,32 @@ WriteOutcome may_replace(std::string_view path) {
     if (folder < 0)
         return system_failure(errno);
     bool exists = false;
-    const WriteOutcome examined = examine(folder, name_of(walk.target), exists);
+    WriteOutcome examined = examine(folder, name_of(walk.target), exists);
+    // A new name needs a folder this user may make files in, as the system answers.
+    if (examined && !exists && ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        examined = refused_there(errno, true);
     ::close(folder);
     return examined;
 }
 
-WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& walk,
-                                      std::string_view expected) {
+WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& walk, std::string_view expected,
+                                      SharedFolder beside) {
     if (const WriteOutcome started = start(path, walk, expected); !started)
         return started;
     // Held open: the staged file is made, renamed and removed in this folder, whatever its name
     // leads to meanwhile.
-    folder_ = open_folder(folder_of(target_));
-    if (folder_ < 0)
-        return system_failure(errno);
+    const std::string folder_name = folder_of(target_);
+    struct stat there {};
+    if (beside && ::stat(folder_name.c_str(), &there) == 0 && same_node(there, beside->node)) {
+        folder_ = std::move(beside);
+    } else {
+        folder_ = hold_folder(folder_name);
+        if (!folder_)
+            return system_failure(errno);
+    }
+    const int folder = folder_->fd;
     const std::string name = name_of(target_);
-    const WriteOutcome examined = examine(static_cast<int>(folder_), name, replacing_);
+    const WriteOutcome examined = examine(folder, name, replacing_);
     if (!examined)
         return examined;
     std::optional<FileAccess> access;
@@ -399,12 +492,27 @@ WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& wal
         access = access_of(target_);
         if (!access)
             return failed(WriteFault::leads_elsewhere);
+        // A rename there would not keep the file, or is not allowed at all.
+        struct stat file {};
+        if (::fstatat(folder, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0)
+            return failed(WriteFault::leads_elsewhere);
+        if (sticky_refuses(folder_->node, file))
+            return open_in_place(name);
+        if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+            return errno == EROFS ? refused_there(errno, true) : open_in_place(name);
     }
-    remove_leftovers(static_cast<int>(folder_), name);
+    remove_leftovers(folder, name);
     int error = EEXIST;
     for (int attempt = 0; attempt < staged_attempts; ++attempt) {
         std::string staged = staged_name(name, static_cast<unsigned long>(::getpid()));
-        const int fd = create_file(static_cast<int>(folder_), staged, access ? &*access : nullptr, error);
+        bool whole = true;
+        const int fd = create_file(folder, staged, access ? &*access : nullptr, error, &whole);
+        if (fd >= 0 && !whole) {
+            // Its owner or group cannot be given to a new file: it stays the file it is.
+            ::close(fd);
+            ::unlinkat(folder, staged.c_str(), 0);
+            return open_in_place(name);
+        }
         if (fd >= 0) {
             file_ = fd;
             staged_ = std::move(staged);
@@ -413,10 +521,132 @@ WriteOutcome StagedWrite::open_walked(std::string_view path, const PathWalk& wal
         if (error != EEXIST)
             break;
     }
-    return system_failure(error);
+    return replacing_ && (error == EACCES || error == EPERM) ? open_in_place(name)
+                                                             : refused_there(error, true);
+}
+
+WriteOutcome StagedWrite::open_in_place(const std::string& name) {
+    in_place_ = true;
+    int fd = -1;
+    do
+        fd = ::openat(folder_->fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    // A file this user may write but not read cannot be copied first.
+    if (fd < 0)
+        return errno == EACCES ? failed(WriteFault::no_copy, errno) : system_failure(errno);
+    file_ = fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return failed(WriteFault::leads_elsewhere);
+    written_device_ = static_cast<uint64_t>(info.st_dev);
+    written_inode_ = static_cast<uint64_t>(info.st_ino);
+    // The copy, private: beside the file, else in the program's own folder.
+    const FileAccess private_access{0600, std::nullopt, std::nullopt, std::string()};
+    SharedFolder copies = folder_;
+    std::string copy = copy_name_beside(name);
+    int error = 0;
+    int copy_fd = create_file(folder_->fd, copy, &private_access, error);
+    if (copy_fd < 0 && error != EEXIST && !copies_folder_.empty()) {
+        ::mkdir(copies_folder_.c_str(), 0700);
+        copies = hold_folder(copies_folder_);
+        copy = copy_name_elsewhere(target_);
+        copy_fd = copies ? create_file(copies->fd, copy, &private_access, error) : -1;
+        if (!copies)
+            error = errno;
+    }
+    // A copy already there is what a killed save left of this file: it stays for the person to see.
+    if (copy_fd < 0)
+        return failed(WriteFault::no_copy, error);
+    // The copy reaches the disk before the first byte of the file changes, and its name in its folder
+    // where that file system syncs folders.
+    const bool copied = copy_bytes(fd, copy_fd) && ::fsync(copy_fd) == 0;
+    error = errno;
+    if (const int listing = ::openat(copies->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); listing >= 0) {
+        ::fsync(listing);
+        ::close(listing);
+    }
+    ::close(copy_fd);
+    if (!copied) {
+        ::unlinkat(copies->fd, copy.c_str(), 0);
+        return failed(WriteFault::no_copy, error);
+    }
+    copy_folder_ = std::move(copies);
+    copy_ = std::move(copy);
+    return {};
+}
+
+WriteOutcome StagedWrite::empty_in_place() {
+    if (!in_place_ || emptied_)
+        return {};
+    if (::lseek(static_cast<int>(file_), 0, SEEK_SET) != 0 || ::ftruncate(static_cast<int>(file_), 0) != 0)
+        return system_failure(errno);
+    emptied_ = true;
+    return {};
+}
+
+void StagedWrite::put_back() noexcept {
+    if (copy_.empty())
+        return;
+    // Nothing of the file was changed yet: only the copy goes.
+    if (!emptied_) {
+        ::unlinkat(copy_folder_->fd, copy_.c_str(), 0);
+        copy_.clear();
+        return;
+    }
+    // Closed by now, the file is opened again where it was, and only while it is that file.
+    int target = static_cast<int>(file_);
+    if (file_ == invalid) {
+        try {
+            target =
+                ::openat(folder_->fd, name_of(target_).c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        } catch (...) { // no memory for the name: the copy stays, and is told
+            target = -1;
+        }
+        struct stat now {};
+        if (target >= 0 &&
+            (::fstat(target, &now) != 0 || static_cast<uint64_t>(now.st_dev) != written_device_ ||
+             static_cast<uint64_t>(now.st_ino) != written_inode_)) {
+            ::close(target);
+            target = -1;
+        }
+    }
+    int copy = -1;
+    if (target >= 0)
+        do
+            copy = ::openat(copy_folder_->fd, copy_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        while (copy < 0 && errno == EINTR);
+    const bool back =
+        copy >= 0 && ::ftruncate(target, 0) == 0 && copy_bytes(copy, target) && ::fsync(target) == 0;
+    if (copy >= 0)
+        ::close(copy);
+    if (target >= 0 && file_ == invalid)
+        ::close(target);
+    // Else the copy stays, and is told when the file is opened.
+    if (back)
+        ::unlinkat(copy_folder_->fd, copy_.c_str(), 0);
+    copy_.clear();
+}
+
+std::string copy_left_by_a_save(std::string_view path, std::string_view copies_folder) {
+    const PathWalk walk = walk_path(path);
+    if (walk.error != 0)
+        return {};
+    const auto regular = [](const std::string& file) {
+        struct stat info {};
+        return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    };
+    const std::string beside = folder_of(walk.target) + "/" + copy_name_beside(name_of(walk.target));
+    if (regular(beside))
+        return beside;
+    if (copies_folder.empty())
+        return {};
+    const std::string elsewhere = std::string(copies_folder) + "/" + copy_name_elsewhere(walk.target);
+    return regular(elsewhere) ? elsewhere : std::string();
 }
 
 WriteOutcome StagedWrite::write(std::string_view bytes) {
+    if (const WriteOutcome emptied = empty_in_place(); !emptied)
+        return emptied;
     if (!write_all(static_cast<int>(file_), bytes))
         return system_failure(errno);
     return {};
@@ -429,6 +659,8 @@ WriteOutcome StagedWrite::rewind() {
 }
 
 WriteOutcome StagedWrite::restart() {
+    if (const WriteOutcome emptied = empty_in_place(); !emptied)
+        return emptied;
     if (const WriteOutcome rewound = rewind(); !rewound)
         return rewound;
     if (::ftruncate(static_cast<int>(file_), 0) != 0)
@@ -444,30 +676,42 @@ WriteOutcome StagedWrite::sync() {
 }
 
 WriteOutcome StagedWrite::close() {
+    // Written in place, the copy may go only once the new bytes are on the disk.
+    if (in_place_ && !synced_)
+        if (const WriteOutcome synced = sync(); !synced)
+            return synced;
     if (::close(static_cast<int>(std::exchange(file_, invalid))) != 0)
         return system_failure(errno);
     return {};
 }
 
 WriteOutcome StagedWrite::commit() {
+    if (in_place_) {
+        // The bytes are in the file already; only the copy of the old ones goes.
+        if (is_open())
+            if (const WriteOutcome closed = close(); !closed)
+                return closed;
+        ::unlinkat(copy_folder_->fd, copy_.c_str(), 0);
+        copy_.clear();
+        committed_ = true;
+        return {};
+    }
     if (const WriteOutcome ready = closed_where_it_led(); !ready)
         return ready;
     // Through the same folder, to a regular file or none: a link put on the way or at the name, or a
     // node put there, while the file was written stays.
     struct stat now {};
-    struct stat held {};
-    if (::stat(folder_of(target_).c_str(), &now) != 0 || ::fstat(static_cast<int>(folder_), &held) != 0 ||
-        !same_node(now, held))
+    if (::stat(folder_of(target_).c_str(), &now) != 0 || !same_node(now, folder_->node))
         return failed(WriteFault::leads_elsewhere);
     const std::string name = name_of(target_);
     struct stat info {};
-    if (::fstatat(static_cast<int>(folder_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folder_->fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(info.st_mode))
             return failed(WriteFault::leads_elsewhere);
         if (!S_ISREG(info.st_mode))
             return failed(WriteFault::not_regular);
     }
-    if (::renameat(static_cast<int>(folder_), staged_.c_str(), static_cast<int>(folder_), name.c_str()) != 0)
+    if (::renameat(folder_->fd, staged_.c_str(), folder_->fd, name.c_str()) != 0)
         return system_failure(errno);
     staged_.clear();
     committed_ = true;
@@ -475,19 +719,20 @@ WriteOutcome StagedWrite::commit() {
 }
 
 void StagedWrite::withdraw() {
-    if (committed_ && !replacing_)
-        ::unlinkat(static_cast<int>(folder_), name_of(target_).c_str(), 0);
+    if (committed_ && !replacing_ && folder_)
+        ::unlinkat(folder_->fd, name_of(target_).c_str(), 0);
     committed_ = false;
 }
 
 void StagedWrite::discard() noexcept {
+    put_back();
     if (file_ != invalid)
         ::close(static_cast<int>(std::exchange(file_, invalid)));
-    if (!staged_.empty() && folder_ != invalid)
-        ::unlinkat(static_cast<int>(folder_), staged_.c_str(), 0);
+    copy_folder_.reset();
+    if (!staged_.empty() && folder_)
+        ::unlinkat(folder_->fd, staged_.c_str(), 0);
     staged_.clear();
-    if (folder_ != invalid)
-        ::close(static_cast<int>(std::exchange(folder_, invalid)));
+    folder_.reset();
 }
 
 #endif

@@ -1,9 +1,11 @@
 #include "io/file_io.h"
 
+#include "files/path_walk.h"
 #include "files/wide_path.h"
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -25,8 +27,10 @@ constexpr const char* not_regular_text = "no es un archivo regular";
     throw EngineError(std::generic_category().message(code));
 }
 
-// The engine's text for a staged write's refusal of path.
-void check(const files::WriteOutcome& outcome, const std::string& path) {
+// The engine's text for a staged write's refusal of path, which led to target (empty where the walk
+// did not get there).
+void check(const files::WriteOutcome& outcome, const std::string& path, const std::string& target) {
+    const auto folder = [&] { return files::folder_of(target.empty() ? path : target); };
     switch (outcome.fault) {
     case files::WriteFault::none:
         return;
@@ -34,8 +38,21 @@ void check(const files::WriteOutcome& outcome, const std::string& path) {
         throw EngineError(not_regular_text);
     case files::WriteFault::not_writable:
         throw EngineError("no tienes permiso para escribir " + path);
+    case files::WriteFault::folder_closed:
+        throw EngineError("no tienes permiso para crear archivos en " + folder());
+    case files::WriteFault::read_only_disk:
+        throw EngineError(folder() + " está en un disco en el que no se puede escribir");
     case files::WriteFault::leads_elsewhere:
         throw EngineError("el nombre lleva ahora a otro archivo: " + path);
+    case files::WriteFault::no_copy:
+        // A copy an earlier save cut short left is kept for the person to see, and named.
+        if (const std::string left = files::copy_left_by_a_save(path); !left.empty())
+            throw EngineError("no se puede escribir " + path +
+                              " en su sitio: queda la copia de lo que tenía antes de "
+                              "un guardado interrumpido en " +
+                              left);
+        throw EngineError("no se puede escribir " + path +
+                          " en su sitio: no se pudo hacer antes una copia de lo que tiene");
     case files::WriteFault::link_loop:
     case files::WriteFault::system:
         throw_errno(outcome.error);
@@ -45,32 +62,37 @@ void check(const files::WriteOutcome& outcome, const std::string& path) {
 } // namespace
 
 void write_file_replacing(const std::string& path, std::string_view bytes) {
-    check(files::replace_file(path, bytes), path);
+    StagedFile file;
+    file.open(path);
+    file.write(bytes);
+    file.sync();
+    file.close();
+    file.commit();
 }
 
-void StagedFile::open(const std::string& path) {
+void StagedFile::open(const std::string& path, files::SharedFolder beside) {
     path_ = path;
-    check(file_.open(path), path_);
+    check(file_.open(path, {}, std::move(beside)), path_, file_.target());
 }
 
 void StagedFile::write(std::string_view bytes) {
-    check(file_.write(bytes), path_);
+    check(file_.write(bytes), path_, file_.target());
 }
 
 void StagedFile::rewind() {
-    check(file_.rewind(), path_);
+    check(file_.rewind(), path_, file_.target());
 }
 
 void StagedFile::sync() {
-    check(file_.sync(), path_);
+    check(file_.sync(), path_, file_.target());
 }
 
 void StagedFile::close() {
-    check(file_.close(), path_);
+    check(file_.close(), path_, file_.target());
 }
 
 void StagedFile::commit() {
-    check(file_.commit(), path_);
+    check(file_.commit(), path_, file_.target());
 }
 
 #ifdef _WIN32

@@ -27,10 +27,13 @@ std::optional<std::string> read_file_up_to(const std::string& path, uint64_t max
 // The engine's face of files::StagedWrite: a file written under a staged name beside the file a path
 // finally names, which takes that file's place only when committed, each failure thrown as an
 // EngineError. A file this user may not write is refused with "no tienes permiso para escribir
-// <path>".
+// <path>", a new one in a folder where this user may not make files with "no tienes permiso para
+// crear archivos en <folder>", and one on a disk mounted read-only with "<folder> está en un disco en
+// el que no se puede escribir".
 class StagedFile {
   public:
-    void open(const std::string& path);
+    // Made in beside where that is the target's folder.
+    void open(const std::string& path, files::SharedFolder beside = {});
     void write(std::string_view bytes);
     void rewind();
     // Has the system put the bytes on the disk.

@@ -52,20 +52,22 @@ void QuadBytes::write(char* p, const Point3& p0, const Point3& p1, const Point3&
     }
 }
 
-Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes)
+Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes,
+                       files::SharedFolder folder)
     : material_id_(material_id), owned_(std::make_unique_for_overwrite<char[]>(buffer_bytes)),
       buffer_(owned_.get()), capacity_(buffer_bytes) {
-    open(path);
+    open(path, std::move(folder));
 }
 
-Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, std::span<char> buffer)
+Bk3dWriter::Bk3dWriter(const std::string& path, uint8_t material_id, std::span<char> buffer,
+                       files::SharedFolder folder)
     : material_id_(material_id), buffer_(buffer.data()), capacity_(buffer.size()) {
-    open(path);
+    open(path, std::move(folder));
 }
 
-void Bk3dWriter::open(const std::string& path) {
+void Bk3dWriter::open(const std::string& path, files::SharedFolder folder) {
     with_error_prefix("no se pudo crear BK3D material " + std::to_string(material_id_) + " en " + path + ": ",
-                      [&] { file_.open(path); });
+                      [&] { file_.open(path, std::move(folder)); });
     const float inf = std::numeric_limits<float>::infinity();
     for (int k = 0; k < 3; ++k) {
         lo_[k] = inf;

@@ -29,9 +29,12 @@ struct QuadBytes {
 // goes with the writer; the target is touched only when the file finish gives back is committed.
 class Bk3dWriter {
   public:
-    Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes);
+    // The file is made in folder where that is the path's folder: an export's files share it.
+    Bk3dWriter(const std::string& path, uint8_t material_id, size_t buffer_bytes,
+               files::SharedFolder folder = {});
     // Writes through buffer, which the caller keeps from one file to the next; it must outlive the writer.
-    Bk3dWriter(const std::string& path, uint8_t material_id, std::span<char> buffer);
+    Bk3dWriter(const std::string& path, uint8_t material_id, std::span<char> buffer,
+               files::SharedFolder folder = {});
     ~Bk3dWriter();
     Bk3dWriter(const Bk3dWriter&) = delete;
     Bk3dWriter& operator=(const Bk3dWriter&) = delete;
@@ -44,7 +47,7 @@ class Bk3dWriter {
     uint64_t triangle_count() const { return triangles_; }
 
   private:
-    void open(const std::string& path);
+    void open(const std::string& path, files::SharedFolder folder);
     void put(const void* bytes, size_t n, const char* failure_prefix);
     void flush(const char* failure_prefix);
 

@@ -528,11 +528,14 @@ std::vector<MaterialMeshResult> write_material_meshes(const std::string& dir, st
     // material above one that failed is not written at all.
     std::vector<std::exception_ptr> failures(ids.size());
     std::atomic<size_t> lowest_failure{ids.size()};
+    // One descriptor for the folder, whatever the count of files waiting for their commit.
+    const files::SharedFolder folder = ids.empty() ? files::SharedFolder() : files::hold_folder(dir);
     const auto write_one = [&](size_t k) {
         const auto mine = [&](const Quad& q) { return static_cast<size_t>(slots[q.code >> 1]) == k; };
         const std::string path = mesh_file_path(dir, prefix, ids[k]);
         Bk3dWriter writer(path, ids[k],
-                          std::span<char>(keep.buffers.data() + k * mesh_buffer_bytes, mesh_buffer_bytes));
+                          std::span<char>(keep.buffers.data() + k * mesh_buffer_bytes, mesh_buffer_bytes),
+                          folder);
         for (int d = 0; d < 3; ++d) {
             const int u = (d + 1) % 3, v = (d + 2) % 3;
             for (uint32_t s = 0; s < axes[d].size(); ++s)

@@ -97,13 +97,15 @@ ExportedMeshes export_seed_layer_meshes(const StackRecipe& recipe, const std::st
     ExportedMeshes out;
     uint64_t faces = 0, verts = 0;
     double export_ms = 0.0;
+    // One descriptor for the folder, whatever the count of files waiting for their commit.
+    const files::SharedFolder folder = files::hold_folder(dir);
     for (int id = 1; id < 256; ++id) {
         if (!present[id])
             continue;
         const auto m = static_cast<uint8_t>(id);
         const std::string path = mesh_file_path(dir, prefix, m);
         const Stopwatch file_clock;
-        Bk3dWriter writer(path, m, seed_buffer_bytes);
+        Bk3dWriter writer(path, m, seed_buffer_bytes, folder);
         double y = -stack_height / 2;
         double run_bottom = 0.0;
         bool in_run = false;

@@ -1,18 +1,44 @@
 // The entry points that write a file the caller names, on names that are not regular files.
 #include "engine_fixture.h"
 #include "file_nodes.h"
+#include "files/staged_write.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
 using namespace brakmor::test;
+
+namespace {
+
+// In top, 40 folder links k0 -> k1 -> ... -> real, and in real 40 links from name to the file
+// "target", which holds "before": "k0/<name>" passes 80 links. The target's path.
+std::filesystem::path make_links_past_the_count(const std::filesystem::path& top, const std::string& name) {
+    namespace fs = std::filesystem;
+    constexpr int links = 40;
+    const fs::path real = top / "real";
+    fs::create_directories(real);
+    for (int k = 0; k < links; ++k)
+        fs::create_directory_symlink(k + 1 < links ? "k" + std::to_string(k + 1) : "real",
+                                     top / ("k" + std::to_string(k)));
+    for (int j = 0; j < links; ++j)
+        fs::create_symlink(j + 1 < links ? "j" + std::to_string(j + 1) : "target",
+                           real / (j == 0 ? name : "j" + std::to_string(j)));
+    write_bytes((real / "target").string(), "before");
+    return real / "target";
+}
+
+} // namespace
 
 // Each writer on a pipe and on a socket: refused with its own prefix and the reading's words, and the
 // node stays. A save once replaced the node with a regular file, and a mesh or preview once blocked
@@ -60,8 +86,9 @@ TEST(CInterface, WritersLeaveWhatIsNotAFileAlone) {
 }
 
 // Each writer on a name that is a link: the link stays and the file it leads to takes the new bytes,
-// also through a chain of links or a link to a name not there yet; a loop of links is refused with the
-// system's words and left as it was. The document save once put a regular file in the link's place.
+// also through a chain of links or a link to a name not there yet; a loop of links, or more links in
+// one lookup than the system follows, is refused with the system's words and left as it was. The document
+// save once put a regular file in the link's place.
 TEST(CInterface, WritersWriteThroughALink) {
     namespace fs = std::filesystem;
     EnginePtr e(engine_new());
@@ -141,6 +168,23 @@ TEST(CInterface, WritersWriteThroughALink) {
             << writer.name << ": " << error;
         EXPECT_TRUE(fs::is_symlink(a)) << writer.name;
         EXPECT_EQ(fs::read_symlink(a), "hop") << writer.name;
+
+        // Through 40 folder links and then 40 more to the file: the system follows at most 40 in one
+        // lookup, so it is a loop too, also to the window's writer. Each was followed apart, and the
+        // file written.
+        TempDir deep;
+        const fs::path far = make_links_past_the_count(deep.path(), writer.file);
+        ASSERT_LT(::open((deep.path() / "k0" / writer.file).c_str(), O_RDONLY), 0) << writer.name;
+        ASSERT_EQ(errno, ELOOP) << writer.name;
+        EXPECT_FALSE(writer.write(deep.path() / "k0")) << writer.name;
+        const std::string deep_error = last_error(e.get());
+        EXPECT_TRUE(deep_error.ends_with("Too many levels of symbolic links"))
+            << writer.name << ": " << deep_error;
+        EXPECT_EQ(brakmor::files::replace_file((deep.path() / "k0" / writer.file).string(), "new").fault,
+                  brakmor::files::WriteFault::link_loop)
+            << writer.name;
+        EXPECT_EQ(read_bytes(far.string()), "before") << writer.name;
+        EXPECT_TRUE(fs::is_symlink(far.parent_path() / writer.file)) << writer.name;
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(state_id(e.get()), 1u);

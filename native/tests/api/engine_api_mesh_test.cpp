@@ -2,6 +2,7 @@
 #include "engine_fixture.h"
 #include "full_disk.h"
 #include "mesh/bk3d_files.h"
+#include "open_file_limit.h"
 #include "temp_dir.h"
 #include "test_grids.h"
 
@@ -144,5 +145,51 @@ TEST(MeshExport, AFailedExportLeavesNoNewFile) {
             EXPECT_EQ(last_error(e.get()), failure) << label;
             EXPECT_EQ(folder_contents(dir), before) << label;
         }
+    }
+}
+
+// Under a low limit on open files, an export of every material id on either road writes all its
+// files: it holds a few descriptors whatever the count of materials. Each staged file once held its
+// folder open until the whole export was committed.
+TEST(MeshExport, EveryMaterialIsWrittenUnderALowOpenFileLimit) {
+    struct Road {
+        const char* name;
+        std::function<bool(Engine*)> make;
+    };
+    const std::vector<Road> roads = {
+        {"greedy meshes",
+         [](Engine* e) {
+             VoxelGrid g(255, 1, 1, 255.0, 1.0, 1.0);
+             for (uint32_t x = 0; x < 255; ++x)
+                 g.at(x, 0, 0) = static_cast<uint8_t>(x + 1);
+             install_grid(e, std::move(g));
+             return true;
+         }},
+        {"seed layers",
+         [](Engine* e) {
+             std::vector<double> thicknesses(255, 1.0);
+             std::vector<uint8_t> ids(255);
+             for (size_t k = 0; k < ids.size(); ++k)
+                 ids[k] = static_cast<uint8_t>(k + 1);
+             return engine_create_stack_layers(e, 10, 20, 255, thicknesses.data(), ids.data(), 2, 255, 2);
+         }},
+    };
+    for (const Road& road : roads) {
+        TempDir dir;
+        EnginePtr e(engine_new());
+        ASSERT_TRUE(road.make(e.get())) << road.name << ": " << last_error(e.get());
+        std::vector<char> manifest(64 * 1024);
+        bool ok = false;
+        {
+            const OpenFileLimit limit(100);
+            ASSERT_TRUE(limit.set()) << std::strerror(errno);
+            testing::internal::CaptureStderr();
+            ok = engine_export_material_meshes(e.get(), dir.path().c_str(), "p", 300, manifest.data(),
+                                               static_cast<uint32_t>(manifest.size()));
+            testing::internal::GetCapturedStderr();
+        }
+        ASSERT_TRUE(ok) << road.name << ": " << last_error(e.get());
+        EXPECT_EQ(folder_contents(dir).size(), 255u) << road.name;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("p_mat255.bk3d"))) << road.name;
     }
 }

@@ -1,8 +1,11 @@
 // Stands in for the C library's open, openat, write and close in the test program it is linked into,
 // passing every call on to them, so that a test sees the mode a file was created with and the mode it
-// had at its first byte: both are gone by the time the call that wrote it returns.
+// had at its first byte: both are gone by the time the call that wrote it returns. It stands in for
+// fchown, fchmod and the ACL's calls too, to refuse them as a file system that keeps no owners or
+// modes refuses them.
 #include "io/created_files.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <filesystem>
 #include <functional>
@@ -24,6 +27,7 @@ struct Notes {
     std::vector<brakmor::test::CreatedFile> files;
     std::map<int, size_t> unwritten; // descriptor -> its file in files
     std::function<void(const brakmor::test::CreatedFile&)> at_first_byte;
+    int refused_access = 0; // the error fchown, fchmod and the ACL's calls fail with under folder
 };
 
 // Never destroyed: the C library's calls go on while the program's static objects are destroyed.
@@ -75,6 +79,27 @@ template <class Open> int open_noting(int dir, const char* path, int flags, mode
         n.unwritten[fd] = n.files.size() - 1;
     }
     return fd;
+}
+
+// The error a call giving fd an owner, a mode or an ACL is refused with, or 0 to make it.
+int access_refusal(int fd) {
+    Notes& n = notes();
+    std::lock_guard lock(n.mutex);
+    if (n.refused_access == 0)
+        return 0;
+    char name[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), name, sizeof name);
+    return size > 0 && under_noted_folder(n, std::string(name, static_cast<size_t>(size))) ? n.refused_access
+                                                                                           : 0;
+}
+
+template <class Call> int refused_or(int fd, Call call) {
+    if (const int error = access_refusal(fd); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return call();
 }
 
 mode_t mode_argument(int flags, va_list args) {
@@ -149,6 +174,27 @@ int close(int fd) {
     return real(fd);
 }
 
+int fchown(int fd, uid_t owner, gid_t group) {
+    static const auto real = next_definition<int (*)(int, uid_t, gid_t)>("fchown");
+    return refused_or(fd, [&] { return real(fd, owner, group); });
+}
+
+int fchmod(int fd, mode_t mode) {
+    static const auto real = next_definition<int (*)(int, mode_t)>("fchmod");
+    return refused_or(fd, [&] { return real(fd, mode); });
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    static const auto real =
+        next_definition<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    return refused_or(fd, [&] { return real(fd, name, value, size, flags); });
+}
+
+int fremovexattr(int fd, const char* name) {
+    static const auto real = next_definition<int (*)(int, const char*)>("fremovexattr");
+    return refused_or(fd, [&] { return real(fd, name); });
+}
+
 } // extern "C"
 
 namespace brakmor::test {
@@ -172,6 +218,13 @@ CreatedFiles::~CreatedFiles() {
     n.files.clear();
     n.unwritten.clear();
     n.at_first_byte = nullptr;
+    n.refused_access = 0;
+}
+
+void CreatedFiles::refuse_access(int error) {
+    Notes& n = notes();
+    std::lock_guard lock(n.mutex);
+    n.refused_access = error;
 }
 
 void CreatedFiles::at_first_byte(std::function<void(const CreatedFile&)> step) {

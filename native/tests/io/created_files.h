@@ -31,6 +31,8 @@ class CreatedFiles {
     std::vector<CreatedFile> list() const;
     // Runs step when a noted file takes its first byte, before the byte is written.
     void at_first_byte(std::function<void(const CreatedFile&)> step);
+    // Refuses to give a file under folder an owner, a mode or an ACL with error (0: gives them).
+    void refuse_access(int error);
 };
 
 } // namespace brakmor::test
