@@ -587,6 +587,31 @@ TEST(FileModes, AFileARenameCannotKeepIsWrittenInPlace) {
     }
 }
 
+// Written in place, a file keeps its bytes until the first write: a save that stops before it (its
+// lock taken by another instance, its previews still being made) leaves the file and no copy.
+TEST(FileModes, AFileWrittenInPlaceKeepsItsBytesUntilTheFirstWrite) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const std::string path = dir.file("plan.kelm");
+    write_bytes(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const std::set<std::string> before = names_in(folder);
+    {
+        const AsNobody other;
+        ASSERT_TRUE(other.active());
+        files::StagedWrite staged;
+        ASSERT_TRUE(staged.open(path));
+        ASSERT_TRUE(staged.in_place());
+        EXPECT_EQ(read_bytes(path), "old");
+    }
+    EXPECT_EQ(read_bytes(path), "old");
+    EXPECT_EQ(names_in(folder), before);
+}
+
 // A file this user may write in a folder that takes no new file is written in place with its old
 // bytes copied into the program's own folder first; a writer given no such folder refuses it, with a
 // reason of its own, and leaves it as it was. It was refused as "Permission denied".
