@@ -374,6 +374,10 @@ QString AppController::copyLeftByASave(const QString& path) const {
     return ::copyLeftByASave(localPathFromText(path));
 }
 
+bool AppController::refusesSave(const QString& path) {
+    return documents_.refusesSave(localPathFromText(path));
+}
+
 bool AppController::writeTextFile(const QString& path, const QString& content, const QString& replacing) {
     return documents_.writeTextFile(localPathFromText(path), content.toUtf8(), replacing);
 }

@@ -192,6 +192,8 @@ class AppController : public QObject, private SettingsWriter {
     Q_INVOKABLE QString trf(const QString& key, const QVariantList& args) const {
         return language_.trf(key, args);
     }
+    // Whether a save to path would be refused before it begins; the reason is then the last error.
+    Q_INVOKABLE bool refusesSave(const QString& path);
     // replacing, as for saveRecipeAsPath: what the replace question was asked about.
     Q_INVOKABLE bool writeTextFile(const QString& path, const QString& content,
                                    const QString& replacing = QString());

@@ -187,6 +187,12 @@ bool DocumentStore::failSave(SaveStop why, const SaveTarget& target) {
     return false;
 }
 
+bool DocumentStore::refusesSave(const QString& local) {
+    errors_.clearLastError();
+    const SaveTarget question = SaveTarget::question(local);
+    return question.stop() != SaveStop::None && !failSave(question.stop(), question);
+}
+
 bool DocumentStore::writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing) {
     errors_.clearLastError();
     // A matrix file and a project document of one name are one document to another instance.

@@ -57,6 +57,9 @@ class DocumentStore : public QObject {
     bool saveRecipeAsPath(const QString& path, const QString& replacing = QString());
     // The whole file at the local path replaced by bytes; false with the reason reported.
     bool writeTextFile(const QString& local, const QByteArray& bytes, const QString& replacing = QString());
+    // Whether a save to local would be refused before it begins (its reason then the last error),
+    // asked before the questions about replacing what the name holds.
+    bool refusesSave(const QString& local);
     bool loadRecipeFromPath(const QString& path);
     // Reads the stack, the step records and the render state of a document the engine has just
     // opened; returns its step labels and descriptions, saved or default.

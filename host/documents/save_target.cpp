@@ -63,7 +63,9 @@ SaveStop stopOf(DocumentLock::Refusal refusal) {
 
 } // namespace
 
-SaveTarget::SaveTarget(const QString& path, const QString& replacing)
+SaveTarget::SaveTarget(const QString& path, const QString& replacing) : SaveTarget(path, replacing, true) {}
+
+SaveTarget::SaveTarget(const QString& path, const QString& replacing, bool staged)
     : path_(path), questionAsked_(!replacing.isEmpty()) {
     const brakmor::files::PathWalk walk = brakmor::files::walk_path(nativeName(path));
     document_ = qtName(walk.target);
@@ -90,6 +92,10 @@ SaveTarget::SaveTarget(const QString& path, const QString& replacing)
             stop_ = SaveStop::ChangedSinceQuestion;
             return;
         }
+    }
+    if (!staged) {
+        stop_ = stopOf(brakmor::files::may_replace(nativeName(path)));
+        return;
     }
     staged_.keep_copies_in(nativeName(copiesBeforeSavingFolder()));
     // Only a writer of the document locks it.

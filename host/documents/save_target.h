@@ -15,12 +15,12 @@ class InterfaceLanguage;
 // Why a save stopped before its file took the document's place.
 enum class SaveStop {
     None,
-    LinkLoop,    // the links lead round, or too deep for the system
-    Unreachable, // a folder on the way is missing or no folder
-    NotAFile,    // a folder, a pipe, a socket or a device is at the name: left as it is
-    NameTooLong, // the system takes no such file name there
-    PathTooLong, // ... nor such a path with the staged name's suffix
-    NotWritable, // this user may not write the file there
+    LinkLoop,     // the links lead round, or too deep for the system
+    Unreachable,  // a folder on the way is missing or no folder
+    NotAFile,     // a folder, a pipe, a socket or a device is at the name: left as it is
+    NameTooLong,  // the system takes no such file name there
+    PathTooLong,  // ... nor such a path with the staged name's suffix
+    NotWritable,  // this user may not write the file there
     FolderClosed, // ... nor make a new file in its folder
     ReadOnlyDisk, // its folder is on a disk that cannot be written
     NoCopy,       // written in place, its old bytes could not be copied first
@@ -46,6 +46,9 @@ class SaveTarget {
     // replacing: the stamp (as text) of what the name held when the person agreed to replace it, or
     // empty when nothing was asked.
     SaveTarget(const QString& path, const QString& replacing);
+    // What a save to path would be told before it begins, for the questions asked before a save: the
+    // same walk and checks, with nothing staged and no lock taken.
+    static SaveTarget question(const QString& path) { return SaveTarget(path, QString(), false); }
     SaveTarget(const SaveTarget&) = delete;
     SaveTarget& operator=(const SaveTarget&) = delete;
 
@@ -61,6 +64,7 @@ class SaveTarget {
     SaveStop replaceWith(const QByteArray& bytes);
 
   private:
+    SaveTarget(const QString& path, const QString& replacing, bool staged);
     SaveStop stopped(SaveStop why);
     // The name holds what it held at the question (always, when none was asked).
     bool stillAsAsked() const;

@@ -193,6 +193,12 @@ Item {
             return
         }
         const target = savePathFor(text)
+        // A name the save would refuse is told as the save tells it, with no question about replacing it.
+        if (Controller.refusesSave(target)) {
+            console.warn(hasStack() ? "No se pudo grabar el proyecto" : "No se pudo grabar la matriz")
+            finishSave(target, false)
+            return
+        }
         // The current file deleted or moved away since is a change as well: asked about, not written blindly.
         const changed = Controller.fileChangedSince(target, savedStamp)
         const exists = fileExistsAt(target)

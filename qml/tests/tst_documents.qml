@@ -730,6 +730,36 @@ DocumentsTestCase {
     }
 
     // Only the file the host writes counts: "free.json" exists, "free.json.kelm" does not.
+    // A name the save would refuse is told at once as the save tells it: no question about replacing
+    // what it holds comes first, and nothing is written.
+    function test_a_name_the_save_refuses_is_told_without_a_question_data() {
+        return [
+            { tag: "a file no one may write, matrix", stack: false, make: "read-only", words: "no tienes permiso para escribir" },
+            { tag: "a file no one may write, project", stack: true, make: "read-only", words: "no tienes permiso para escribir" },
+            { tag: "a loop of links, matrix", stack: false, make: "loop", words: "es un ciclo de enlaces" },
+            { tag: "a loop of links, project", stack: true, make: "loop", words: "es un ciclo de enlaces" }
+        ]
+    }
+    function test_a_name_the_save_refuses_is_told_without_a_question(data) {
+        const target = fresh("refused.kelm")
+        if (data.make === "read-only") {
+            testSupport.writeFile(target, "kept")
+            compare(testSupport.runProgram("chmod", ["0444", testSupport.scratchFolder() + "/refused.kelm"]).exitCode, 0)
+        } else {
+            verify(testSupport.makeLink("refused.kelm", target))
+        }
+        if (data.stack)
+            makeStack()
+        window.openSaveMatrixDialog()
+        saveAs(target)
+        compare(window.replaceFileConfirmDialog.visible, false)
+        verify(window.worksheetNotice.indexOf(data.words) >= 0, window.worksheetNotice)
+        compare(window.currentMatrixFileSaved, false)
+        if (data.make === "read-only")
+            compare(testSupport.readFile(target), "kept")
+        testSupport.removeFile(target)
+    }
+
     function test_no_question_about_another_file() {
         makeStack()
         testSupport.writeFile(url("free.json"), "{}")

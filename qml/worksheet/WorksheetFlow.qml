@@ -119,6 +119,12 @@ Item {
     // dialog with the name asked about, so that another can be chosen.
     function saveWorksheetChosen(fileUrl) {
         const url = fileUrl.toString()
+        // A name the save would refuse is told as the save tells it, with no question about replacing it.
+        if (Qt.isQtObject(Controller) && Controller.refusesSave(url)) {
+            pendingWorksheetPdf = ""
+            showSaveFailure()
+            return
+        }
         if (Qt.isQtObject(Controller) && Controller.pathKind(url) === "file") {
             replaceWorksheet.target = url
             replaceWorksheet.stamp = Controller.fileStamp(url)
@@ -140,7 +146,11 @@ Item {
         if (written)
             showWorksheetNotice(Language.tr("worksheet.notice_saved", [Names.fileNameFromPath(url)]))
         else
-            notice.showFailure(Language.tr("notice.with_reason", [Language.tr("worksheet.notice_save_failed"), notice.failureReason()]))
+            showSaveFailure()
+    }
+
+    function showSaveFailure() {
+        notice.showFailure(Language.tr("notice.with_reason", [Language.tr("worksheet.notice_save_failed"), notice.failureReason()]))
     }
 
     // The stack the report describes. The host keeps its stack configuration when a document is
