@@ -470,13 +470,18 @@ EscapeDialog {
             }
         }
 
-        GridLayout {
+        // The labels' column follows their texts by bindings: a layout left closed over a change of
+        // language kept the old language's column and put the field over a longer label.
+        Item {
+            id: nameAndType
             Layout.fillWidth: true
-            columns: 2
-            columnSpacing: 8
-            rowSpacing: 6
+            implicitHeight: typeChoices.y + typeChoices.height
+            readonly property real fieldX: Math.ceil(Math.max(nameLabel.implicitWidth, typeLabel.implicitWidth)) + 8
 
             Text {
+                id: nameLabel
+                objectName: "fileNameLabel"
+                anchors.verticalCenter: nameField.verticalCenter
                 text: Language.tr("filedialog.name")
                 color: Theme.textSecondary
                 font.pixelSize: 12
@@ -484,19 +489,27 @@ EscapeDialog {
             CompactTextField {
                 id: nameField
                 objectName: "fileNameField"
-                Layout.fillWidth: true
+                x: nameAndType.fieldX
+                width: nameAndType.width - x
                 Accessible.name: Language.tr("filedialog.name")
                 onTextEdited: dialog.problem = ""
                 onAccepted: dialog.chooseTyped()
             }
 
             Text {
+                id: typeLabel
+                objectName: "fileTypeLabel"
+                anchors.verticalCenter: typeChoices.verticalCenter
                 text: Language.tr("filedialog.type")
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }
             Flow {
-                Layout.fillWidth: true
+                id: typeChoices
+                objectName: "fileTypeChoices"
+                x: nameAndType.fieldX
+                y: nameField.height + 6
+                width: nameAndType.width - x
                 spacing: 6
                 Repeater {
                     model: dialog.nameFilters
