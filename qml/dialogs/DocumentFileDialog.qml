@@ -271,26 +271,36 @@ EscapeDialog {
     contentItem: ColumnLayout {
         spacing: 8
 
-        RowLayout {
+        // Placed by bindings, as the name and type below: a layout left closed over a change of
+        // language kept the old language's widths and cut the longer labels.
+        Item {
+            id: folderBar
             Layout.fillWidth: true
-            spacing: 6
-            // widths of their own: an elided label does not grow back when the language changes
+            implicitHeight: Math.max(upButton.implicitHeight, pathField.implicitHeight)
+
             CompactButton {
+                id: upButton
                 objectName: "folderUpButton"
-                Layout.minimumWidth: 80
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(80, implicitWidth)
                 text: "\u2191 " + Language.tr("filedialog.folder_up")
                 onClicked: dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
             }
             CompactButton {
+                id: homeButton
                 objectName: "homeFolderButton"
-                Layout.minimumWidth: 80
+                anchors.verticalCenter: parent.verticalCenter
+                x: upButton.width + 6
+                width: Math.max(80, implicitWidth)
                 text: Language.tr("filedialog.home")
                 onClicked: dialog.showFolder(Paths.urlOfLocalPath(Paths.localPathOf(dialog.homeFolder)))
             }
             CompactTextField {
                 id: pathField
                 objectName: "folderPathField"
-                Layout.fillWidth: true
+                anchors.verticalCenter: parent.verticalCenter
+                x: homeButton.x + homeButton.width + 6
+                width: (newFolderButton.visible ? newFolderButton.x - 6 : folderBar.width) - x
                 Accessible.name: Language.tr("filedialog.folder")
                 onAccepted: dialog.goToTypedFolder()
                 // A path typed and left without Return was not taken: the field names the folder on show.
@@ -300,7 +310,9 @@ EscapeDialog {
                 id: newFolderButton
                 objectName: "newFolderButton"
                 visible: dialog.saveMode
-                Layout.minimumWidth: 80
+                anchors.verticalCenter: parent.verticalCenter
+                x: folderBar.width - width
+                width: Math.max(80, implicitWidth)
                 text: Language.tr("filedialog.new_folder")
                 onClicked: dialog.startNewFolder()
             }

@@ -493,8 +493,8 @@ DocumentsTestCase {
         appController.language = "es"
     }
 
-    // The labels beside the name and the type fit in the language on show, whatever language the
-    // dialog was last opened in.
+    // The labels beside the name and the type, and the buttons' labels, fit in the language on show,
+    // whatever language the dialog was last opened in.
     function test_labels_fit_after_a_language_switch_data() {
         return [
             { tag: "save, English then Spanish", button: "stackSaveButton", first: "en", then: "es", name: "Nombre" },
@@ -515,6 +515,13 @@ DocumentsTestCase {
             for (const [label, field] of pairs)
                 tryVerify(function () { return label.x + label.implicitWidth <= field.x },
                           2000, label.text + " (" + label.implicitWidth + " px) reaches its field at " + field.x)
+            // and no button's label is cut
+            for (const name of ["folderUpButton", "homeFolderButton", "newFolderButton", "fileDialogCancel", "fileDialogAccept"]) {
+                const button = part(dialog, name)
+                if (button.visible)
+                    tryVerify(function () { return button.width >= button.implicitWidth }, 2000,
+                              button.text + " (" + button.implicitWidth + " px) in " + button.width + " px")
+            }
             keyClick(Qt.Key_Escape)
             tryVerify(function () { return !dialog.visible }, 2000)
         }
