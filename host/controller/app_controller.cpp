@@ -96,8 +96,10 @@ void AppController::forwardSignals() {
 }
 
 StoredSettings AppController::storedSettings() const {
-    return {stack_.defaults(),          documents_.defaultRecipePath(), resolution_.value(),
-            gpu_.gpuForVoxelsEnabled(), parameters_.values(),           stack_.matrix()};
+    return {stack_.defaults(),    documents_.defaultRecipePath(),
+            resolution_.value(),  gpu_.gpuForVoxelsEnabled(),
+            parameters_.values(), stack_.matrix(),
+            stack_.barSize()};
 }
 
 void AppController::loadSettings() {
@@ -106,7 +108,7 @@ void AppController::loadSettings() {
     documents_.takeStoredRecipePath(stored.defaultRecipePath);
     resolution_.set(stored.resolution);
     parameters_.takeStored(stored.parameters);
-    stack_.takeStored(stored.defaults, stored.matrix, cellsRead);
+    stack_.takeStored(stored.defaults, stored.matrix, stored.bar, cellsRead);
 }
 
 void AppController::saveSettings() {

@@ -458,7 +458,12 @@ bool DocumentStore::loadRecipeFromPath(const QString& path) {
         return false;
     }
     gpu_.followEngine();
+    // The opened matrix and its bar are what the next start shows, also when this document's path
+    // was already the stored one.
+    const bool samePath = defaultRecipePath_ == local;
     setDefaultRecipePath(local);
+    if (samePath)
+        settings_.saveSettings();
     stack_.announceLayers();
     history_.replaceLists(labels, descriptions);
     history_.retranslateHistoryLabels();

@@ -98,10 +98,10 @@ void StackConfig::resetStackMatrixConfig() {
     emit stackMatrixJsonChanged();
 }
 
-void StackConfig::takeStored(const StackDefaults& defaults, const MatrixConfig& matrix, bool cellsRead) {
+void StackConfig::takeStored(const StackDefaults& defaults, const MatrixConfig& matrix, const BarSize& bar,
+                             bool cellsRead) {
     defaults_ = defaults;
-    widthMm_ = defaults_.widthMm;
-    lengthMm_ = defaults_.lengthMm;
+    takeBarSize(bar);
     layers_ = defaults_.layers;
     layerThicknessMm_ = defaults_.layerThicknessMm;
     matrix_ = matrix;

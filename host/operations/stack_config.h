@@ -57,9 +57,10 @@ class StackConfig : public QObject, public CreatedStacks, public StackMatrix {
     void resetStackMatrixConfig();
     void rebuildLayerLists();
 
-    // From the stored settings: the defaults, copied into the working copy, and the matrix (signalled
-    // only when its cells were read).
-    void takeStored(const StackDefaults& defaults, const MatrixConfig& matrix, bool cellsRead);
+    // From the stored settings: the defaults, copied into the working copy but for the bar the matrix
+    // is shown with, and the matrix (signalled only when its cells were read).
+    void takeStored(const StackDefaults& defaults, const MatrixConfig& matrix, const BarSize& bar,
+                    bool cellsRead);
 
     // A created layered stack, its mean thickness per layer; signals come with announceLayers.
     void takeLayeredStack(double widthMm, double lengthMm, const QList<double>& thicknessesMm,

@@ -80,6 +80,10 @@ StoredSettings ControllerSettings::load(const StoredSettings& current, bool* cel
             *cellsRead = true;
         }
     }
+    v.bar = {d.widthMm, d.lengthMm};
+    if (*cellsRead && s.contains(native_keys::matrixWidthMm) && s.contains(native_keys::matrixLengthMm))
+        v.bar = {clampedTo(s.value(native_keys::matrixWidthMm).toDouble(), limits::stackWidthMm),
+                 clampedTo(s.value(native_keys::matrixLengthMm).toDouble(), limits::stackLengthMm)};
     return v;
 }
 
@@ -111,6 +115,8 @@ void ControllerSettings::save(const StoredSettings& v) {
     for (qint32 cell : v.matrix.cells)
         cells.append(cell);
     set(native_keys::cellsJson, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)));
+    set(native_keys::matrixWidthMm, v.bar.widthMm);
+    set(native_keys::matrixLengthMm, v.bar.lengthMm);
     SettingsWriteFailures::sync(store);
 }
 

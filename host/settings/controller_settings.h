@@ -15,6 +15,8 @@ struct StoredSettings {
     bool useGpu = false;
     OperationParameters::Values parameters;
     MatrixConfig matrix;
+    // The width and length the editor shows the matrix with, which an opened document may have given.
+    BarSize bar;
 };
 
 // The native settings store ("Brakmor"/"Native", see NativeSettings): read once at start, rewritten
@@ -22,7 +24,8 @@ struct StoredSettings {
 class ControllerSettings {
   public:
     // The stored values, each held to its rule; a missing key keeps the value given in current. The
-    // matrix's cells are read only with exactly columns x rows of them (cellsRead).
+    // matrix's cells are read only with exactly columns x rows of them (cellsRead), and its bar only
+    // with them (else the defaults' size).
     static StoredSettings load(const StoredSettings& current, bool* cellsRead);
     // Where a document is saved when none has been chosen yet.
     static QString defaultRecipePath();

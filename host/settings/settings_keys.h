@@ -22,6 +22,9 @@ inline constexpr QLatin1String matrixCols("stack/matrixCols");
 inline constexpr QLatin1String matrixRows("stack/matrixRows");
 inline constexpr QLatin1String cellThicknessMm("stack/cellThicknessMm");
 inline constexpr QLatin1String cellsJson("stack/cellsJson");
+// The bar the stored matrix is shown with; earlier versions wrote none, and then the defaults stand.
+inline constexpr QLatin1String matrixWidthMm("stack/matrixWidthMm");
+inline constexpr QLatin1String matrixLengthMm("stack/matrixLengthMm");
 inline constexpr QLatin1String editorDraft("stack/editorDraft");
 // The draft slots oldest first, and how many drafts were dropped for room since the last start.
 inline constexpr QLatin1String editorDraftOrder("stack/draftOrder");
@@ -44,6 +47,8 @@ inline constexpr QLatin1String all[] = {defaultWidthMm,
                                         matrixRows,
                                         cellThicknessMm,
                                         cellsJson,
+                                        matrixWidthMm,
+                                        matrixLengthMm,
                                         editorDraft,
                                         editorDraftOrder,
                                         editorDraftsDropped};

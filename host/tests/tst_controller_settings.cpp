@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -121,6 +122,41 @@ class ControllerSettings : public QObject {
         AppController next;
         QCOMPARE(next.sandCoreX(), 6.0);
         QCOMPARE(NativeStore().value(QStringLiteral("machining/sandCoreX")).toDouble(), 6.0);
+    }
+
+    // An opened document's matrix comes back at the next start with its own bar's width and length,
+    // whether or not that document was the last one saved; the defaults for new stacks stay those of
+    // the last stack made.
+    void anOpenedMatrixComesBackWithItsBar_data() {
+        QTest::addColumn<bool>("otherSavedSince");
+        QTest::newRow("the last saved document") << false;
+        QTest::newRow("another document saved since") << true;
+    }
+    void anOpenedMatrixComesBackWithItsBar() {
+        QFETCH(bool, otherSavedSince);
+        startAtResolutionZero();
+        QTemporaryDir dir;
+        const QString narrow = dir.filePath("narrow.kelm");
+        {
+            AppController c;
+            QVERIFY(c.createStackFromMatrix(3, 2, 0.5, QStringLiteral("[1,2,3,4,5,6]"), 30, 80));
+            QVERIFY(c.saveRecipeAsPath(narrow));
+            QVERIFY(c.createStackFromMatrix(2, 2, 1.0, QStringLiteral("[1,2,3,4]"), 32, 150));
+            if (otherSavedSince)
+                QVERIFY(c.saveRecipeAsPath(dir.filePath("wide.kelm")));
+            QVERIFY(c.discardCurrentStack());
+            QVERIFY(c.loadRecipeFromPath(QUrl::fromLocalFile(narrow).toString()));
+            QCOMPARE(c.stackWidthMm(), 30.0);
+        }
+        AppController next;
+        const QJsonObject matrix = QJsonDocument::fromJson(next.stackMatrixJson().toUtf8()).object();
+        QCOMPARE(matrix.value("matrixCols").toInt(), 3);
+        QCOMPARE(matrix.value("cells").toArray().size(), 6);
+        QCOMPARE(next.stackWidthMm(), 30.0);
+        QCOMPARE(next.stackLengthMm(), 80.0);
+        next.restoreDefaultStackConfig();
+        QCOMPARE(next.stackWidthMm(), 32.0);
+        QCOMPARE(next.stackLengthMm(), 150.0);
     }
 
     void storedValuesAreLimited_data() {

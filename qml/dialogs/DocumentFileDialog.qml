@@ -271,26 +271,36 @@ EscapeDialog {
     contentItem: ColumnLayout {
         spacing: 8
 
-        RowLayout {
+        // Placed by bindings, as the name and type below: a layout left closed over a change of
+        // language kept the old language's widths and cut the longer labels.
+        Item {
+            id: folderBar
             Layout.fillWidth: true
-            spacing: 6
-            // widths of their own: an elided label does not grow back when the language changes
+            implicitHeight: Math.max(upButton.implicitHeight, pathField.implicitHeight)
+
             CompactButton {
+                id: upButton
                 objectName: "folderUpButton"
-                Layout.minimumWidth: 80
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(80, implicitWidth)
                 text: "\u2191 " + Language.tr("filedialog.folder_up")
                 onClicked: dialog.showFolder(Paths.parentFolder(dialog.currentFolder))
             }
             CompactButton {
+                id: homeButton
                 objectName: "homeFolderButton"
-                Layout.minimumWidth: 80
+                anchors.verticalCenter: parent.verticalCenter
+                x: upButton.width + 6
+                width: Math.max(80, implicitWidth)
                 text: Language.tr("filedialog.home")
                 onClicked: dialog.showFolder(Paths.urlOfLocalPath(Paths.localPathOf(dialog.homeFolder)))
             }
             CompactTextField {
                 id: pathField
                 objectName: "folderPathField"
-                Layout.fillWidth: true
+                anchors.verticalCenter: parent.verticalCenter
+                x: homeButton.x + homeButton.width + 6
+                width: (newFolderButton.visible ? newFolderButton.x - 6 : folderBar.width) - x
                 Accessible.name: Language.tr("filedialog.folder")
                 onAccepted: dialog.goToTypedFolder()
                 // A path typed and left without Return was not taken: the field names the folder on show.
@@ -300,7 +310,9 @@ EscapeDialog {
                 id: newFolderButton
                 objectName: "newFolderButton"
                 visible: dialog.saveMode
-                Layout.minimumWidth: 80
+                anchors.verticalCenter: parent.verticalCenter
+                x: folderBar.width - width
+                width: Math.max(80, implicitWidth)
                 text: Language.tr("filedialog.new_folder")
                 onClicked: dialog.startNewFolder()
             }
@@ -470,13 +482,18 @@ EscapeDialog {
             }
         }
 
-        GridLayout {
+        // The labels' column follows their texts by bindings: a layout left closed over a change of
+        // language kept the old language's column and put the field over a longer label.
+        Item {
+            id: nameAndType
             Layout.fillWidth: true
-            columns: 2
-            columnSpacing: 8
-            rowSpacing: 6
+            implicitHeight: typeChoices.y + typeChoices.height
+            readonly property real fieldX: Math.ceil(Math.max(nameLabel.implicitWidth, typeLabel.implicitWidth)) + 8
 
             Text {
+                id: nameLabel
+                objectName: "fileNameLabel"
+                anchors.verticalCenter: nameField.verticalCenter
                 text: Language.tr("filedialog.name")
                 color: Theme.textSecondary
                 font.pixelSize: 12
@@ -484,19 +501,27 @@ EscapeDialog {
             CompactTextField {
                 id: nameField
                 objectName: "fileNameField"
-                Layout.fillWidth: true
+                x: nameAndType.fieldX
+                width: nameAndType.width - x
                 Accessible.name: Language.tr("filedialog.name")
                 onTextEdited: dialog.problem = ""
                 onAccepted: dialog.chooseTyped()
             }
 
             Text {
+                id: typeLabel
+                objectName: "fileTypeLabel"
+                anchors.verticalCenter: typeChoices.verticalCenter
                 text: Language.tr("filedialog.type")
                 color: Theme.textSecondary
                 font.pixelSize: 12
             }
             Flow {
-                Layout.fillWidth: true
+                id: typeChoices
+                objectName: "fileTypeChoices"
+                x: nameAndType.fieldX
+                y: nameField.height + 6
+                width: nameAndType.width - x
                 spacing: 6
                 Repeater {
                     model: dialog.nameFilters

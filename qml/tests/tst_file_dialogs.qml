@@ -493,6 +493,41 @@ DocumentsTestCase {
         appController.language = "es"
     }
 
+    // The labels beside the name and the type, and the buttons' labels, fit in the language on show,
+    // whatever language the dialog was last opened in.
+    function test_labels_fit_after_a_language_switch_data() {
+        return [
+            { tag: "save, English then Spanish", button: "stackSaveButton", first: "en", then: "es", name: "Nombre" },
+            { tag: "open, English then Spanish", button: "stackOpenButton", first: "en", then: "es", name: "Nombre" },
+            { tag: "save, Spanish then English", button: "stackSaveButton", first: "es", then: "en", name: "Name" }
+        ]
+    }
+    function test_labels_fit_after_a_language_switch(row) {
+        const dialog = row.button === "stackSaveButton" ? window.saveMatrixDialog : window.openMatrixDialog
+        for (const language of [row.first, row.then]) {
+            mouseClick(named("languageButton:" + language))
+            compare(appController.language, language)
+            openStackCard()
+            mouseClick(named(row.button))
+            shown(dialog)
+            const pairs = [[part(dialog, "fileNameLabel"), dialog.fileNameField],
+                           [part(dialog, "fileTypeLabel"), part(dialog, "fileTypeChoices")]]
+            for (const [label, field] of pairs)
+                tryVerify(function () { return label.x + label.implicitWidth <= field.x },
+                          2000, label.text + " (" + label.implicitWidth + " px) reaches its field at " + field.x)
+            // and no button's label is cut
+            for (const name of ["folderUpButton", "homeFolderButton", "newFolderButton", "fileDialogCancel", "fileDialogAccept"]) {
+                const button = part(dialog, name)
+                if (button.visible)
+                    tryVerify(function () { return button.width >= button.implicitWidth }, 2000,
+                              button.text + " (" + button.implicitWidth + " px) in " + button.width + " px")
+            }
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !dialog.visible }, 2000)
+        }
+        compare(part(dialog, "fileNameLabel").text, row.name)
+    }
+
     // Cancel or Escape goes back to the save dialog, whose Escape drops the report.
     function test_worksheet_replace_question_data() {
         return [
