@@ -55,15 +55,11 @@ class MemoryGroup {
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        const std::string procs = (dir_ / "cgroup.procs").string();
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const std::string self = std::to_string(::getpid());
-            const int join = ::open(procs.c_str(), O_WRONLY);
-            if (out < 0 || join < 0 || ::write(join, self.data(), self.size()) < 0)
+            if (out < 0 || !join(::getpid()))
                 ::_exit(120);
-            ::close(join);
             ::dup2(out, 1);
             ::dup2(out, 2);
             ::execv(args[0], args.data());
@@ -75,18 +71,17 @@ class MemoryGroup {
         return status;
     }
 
-    const std::filesystem::path& dir() const { return dir_; }
-
-  private:
-    explicit MemoryGroup(std::filesystem::path dir) : dir_(std::move(dir)) {}
-
-    static bool write_file(const std::filesystem::path& file, const std::string& text) {
-        std::ofstream out(file);
-        out << text;
-        out.flush();
-        return static_cast<bool>(out);
+    // Moves the process pid into the group.
+    bool join(pid_t pid) const {
+        const std::string self = std::to_string(pid);
+        const int procs = ::open((dir_ / "cgroup.procs").c_str(), O_WRONLY);
+        const bool joined = procs >= 0 && ::write(procs, self.data(), self.size()) >= 0;
+        if (procs >= 0)
+            ::close(procs);
+        return joined;
     }
 
+    // Sets the group's memory limit (and keeps it from swapping).
     bool limit(uint64_t bytes) const {
         const std::string text = std::to_string(bytes);
         if (std::filesystem::exists(dir_ / "memory.limit_in_bytes")) {
@@ -103,6 +98,18 @@ class MemoryGroup {
         if (std::filesystem::exists(dir_ / "memory.swap.max"))
             write_file(dir_ / "memory.swap.max", "0");
         return true;
+    }
+
+    const std::filesystem::path& dir() const { return dir_; }
+
+  private:
+    explicit MemoryGroup(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+    static bool write_file(const std::filesystem::path& file, const std::string& text) {
+        std::ofstream out(file);
+        out << text;
+        out.flush();
+        return static_cast<bool>(out);
     }
 
     // The process's own group in each hierarchy holding the memory controller, then that hierarchy's

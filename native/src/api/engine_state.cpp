@@ -3,6 +3,10 @@
 #include "document/memory_need.h"
 
 #include <algorithm>
+#include <type_traits>
+
+// memory_headroom reads through the handle it belongs to.
+static_assert(!std::is_copy_constructible_v<Engine> && !std::is_move_constructible_v<Engine>);
 
 void Engine::set_error(std::string_view message) {
     try {

@@ -46,7 +46,8 @@ struct Engine {
     brakmor::gpu::GpuContext* active_gpu() const { return gpu_enabled && gpu ? gpu.get() : nullptr; }
 
     // What the process may still take, asked before every grid is made; a test gives its own reading.
-    std::function<uint64_t()> memory_headroom = brakmor::available_memory_bytes;
+    brakmor::AvailableMemory available_memory;
+    std::function<uint64_t()> memory_headroom = [this] { return available_memory.bytes(); };
     // Refuses a step that makes a grid of grid bytes (resampling its source first, or on the GPU, with
     // tables beside) when it and the road after it would not fit: before anything is allocated.
     void ask_step_memory(uint64_t grid, bool two_grids, uint64_t tables) const;

@@ -1,9 +1,14 @@
 #include "document/control_group_memory.h"
 
+#include <array>
+#include <charconv>
 #include <fstream>
-#include <string>
-#include <string_view>
-#include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace brakmor {
 
@@ -58,24 +63,28 @@ fs::path normal(const fs::path& path) {
     return out.has_filename() || !out.has_parent_path() ? out : out.parent_path();
 }
 
-std::optional<std::string> first_line(const fs::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line))
+// A plain decimal count on the first line; "max" and anything else give none.
+std::optional<uint64_t> number_in(std::string_view text) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (line.empty() || line.size() > 20 || line.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    return line;
+    uint64_t value = 0;
+    if (std::from_chars(line.data(), line.data() + line.size(), value).ec != std::errc())
+        return std::nullopt;
+    return value;
 }
 
-// A plain decimal count; "max" and anything else give none.
-std::optional<uint64_t> number_in(const std::optional<std::string>& text) {
-    if (!text || text->empty() || text->size() > 20 ||
-        text->find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    try {
-        return std::stoull(*text);
-    } catch (...) {
-        return std::nullopt;
-    }
+// proc/self/cgroup has a line for each hierarchy, each naming a group of at most a path's length.
+constexpr size_t groups_bound = 64 << 10;
+// A count of at most 20 digits and its newline; anything longer is no count.
+constexpr size_t number_bound = 32;
+
+int process_id() {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return ::getpid();
+#endif
 }
 
 // The mount of the unified hierarchy, or of the version 1 hierarchy that holds the memory controller:
@@ -116,33 +125,67 @@ fs::path group_folder(const fs::path& top, const Mount& mount, const std::string
     return folder;
 }
 
-// Each level from the group up to the top of its mount, keeping the one with the least room.
-void read_levels(const fs::path& top, const fs::path& group, const char* limit_file, const char* usage_file,
-                 GroupMemory& tightest, uint64_t& least_room) {
-    for (fs::path at = group;; at = at.parent_path()) {
-        const std::optional<uint64_t> limit = number_in(first_line(at / limit_file));
-        const std::optional<uint64_t> usage = number_in(first_line(at / usage_file));
-        if (limit && usage) {
-            const uint64_t room = *limit > *usage ? *limit - *usage : 0;
-            if (!tightest.limit || room < least_room) {
-                tightest = {limit, usage};
-                least_room = room;
-            }
-        }
-        if (at == top || at == at.parent_path())
-            return;
+// The count in a level's file, opening it where it was missing; lost when a kept file can no longer
+// be read (its group was removed).
+std::optional<uint64_t> read_number(std::string_view path, KeptFile& kept, bool& lost) {
+    if (!kept.is_open())
+        kept = KeptFile(std::string(path));
+    if (!kept.is_open())
+        return std::nullopt;
+    std::array<char, number_bound> buffer;
+    const std::optional<std::string_view> text = kept.read(buffer);
+    if (!text) {
+        lost = true;
+        return std::nullopt;
     }
+    return number_in(*text);
 }
 
 } // namespace
 
-GroupMemory read_group_memory(const fs::path& root) {
-    GroupMemory tightest;
-    uint64_t least_room = UINT64_MAX;
-    std::ifstream groups(root / "proc/self/cgroup");
-    std::string line;
+GroupMemory ControlGroupMemory::read() {
+    const std::optional<std::string_view> now = groups_now();
+    // Beyond the bound it is not the system's file: no groups are read from it.
+    const std::string_view groups = now && now->size() < groups_bound ? *now : std::string_view();
+    if (groups_ != groups)
+        find_levels(groups);
+    bool lost = false;
+    const GroupMemory tightest = read_levels(lost);
+    if (!lost)
+        return tightest;
+    find_levels(groups);
+    return read_levels(lost);
+}
+
+// The file is opened again in a forked child: the /proc/self it was opened through is its parent.
+std::optional<std::string_view> ControlGroupMemory::groups_now() {
+    const int process = process_id();
+    if (!groups_file_.is_open() || groups_file_process_ != process) {
+        groups_file_ = KeptFile((root_ / "proc/self/cgroup").string());
+        groups_file_process_ = process;
+    }
+    groups_buffer_.resize(groups_bound);
+    const std::optional<std::string_view> text = groups_file_.read(groups_buffer_);
+    if (!text)
+        groups_file_ = KeptFile();
+    return text;
+}
+
+// Each level from the group up to the top of its mount, for every hierarchy with the memory
+// controller, in the order the file names them.
+void ControlGroupMemory::find_levels(std::string_view groups) {
+    groups_ = std::string(groups);
+    levels_.clear();
+    const auto add_levels = [&](const fs::path& top, const fs::path& group, const char* limit_file,
+                                const char* usage_file) {
+        for (fs::path at = group;; at = at.parent_path()) {
+            levels_.push_back({{(at / limit_file).string(), {}}, {(at / usage_file).string(), {}}});
+            if (at == top || at == at.parent_path())
+                return;
+        }
+    };
     // "id:controllers:path"; the unified hierarchy is "0::path".
-    while (std::getline(groups, line)) {
+    for (const std::string& line : split(groups, '\n')) {
         const size_t first = line.find(':');
         const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
         if (second == std::string::npos)
@@ -153,17 +196,39 @@ GroupMemory read_group_memory(const fs::path& root) {
         const bool unified = id == "0" && controllers.empty();
         if (!unified && !contains(split(controllers, ','), "memory"))
             continue;
-        const Mount mount = find_mount(root, unified)
+        const Mount mount = find_mount(root_, unified)
                                 .value_or(Mount{unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory", "/"});
-        const fs::path top = normal(root / fs::path(mount.point).relative_path());
+        const fs::path top = normal(root_ / fs::path(mount.point).relative_path());
         if (unified)
-            read_levels(top, group_folder(top, mount, group), "memory.max", "memory.current", tightest,
-                        least_room);
+            add_levels(top, group_folder(top, mount, group), "memory.max", "memory.current");
         else
-            read_levels(top, group_folder(top, mount, group), "memory.limit_in_bytes",
-                        "memory.usage_in_bytes", tightest, least_room);
+            add_levels(top, group_folder(top, mount, group), "memory.limit_in_bytes",
+                       "memory.usage_in_bytes");
+    }
+}
+
+// The level with the least room, the first of equals; a level without a limit has no usage read.
+GroupMemory ControlGroupMemory::read_levels(bool& lost) {
+    GroupMemory tightest;
+    uint64_t least_room = UINT64_MAX;
+    for (Level& level : levels_) {
+        const std::optional<uint64_t> limit = read_number(level.limit.path, level.limit.kept, lost);
+        if (!limit)
+            continue;
+        const std::optional<uint64_t> usage = read_number(level.usage.path, level.usage.kept, lost);
+        if (!usage)
+            continue;
+        const uint64_t room = *limit > *usage ? *limit - *usage : 0;
+        if (!tightest.limit || room < least_room) {
+            tightest = {limit, usage};
+            least_room = room;
+        }
     }
     return tightest;
+}
+
+GroupMemory read_group_memory(const fs::path& root) {
+    return ControlGroupMemory(root).read();
 }
 
 } // namespace brakmor
