@@ -119,6 +119,13 @@ bool SaveTarget::stillAsAsked() const {
 SaveStop SaveTarget::replaceWith(const QByteArray& bytes) {
     if (stop_ != SaveStop::None)
         return stop_;
+    // Written in place, the file itself takes the bytes and its stamp with them: the name is held to
+    // the question before the first of them, once.
+    if (staged_.in_place() && !writingInPlace_) {
+        if (!stillAsAsked())
+            return stopped(SaveStop::ChangedSinceQuestion);
+        writingInPlace_ = true;
+    }
     WriteOutcome written = staged_.restart();
     if (written)
         written = staged_.write(std::string_view(bytes.constData(), size_t(bytes.size())));
@@ -127,7 +134,7 @@ SaveStop SaveTarget::replaceWith(const QByteArray& bytes) {
     if (!written)
         return stopOf(written);
     // The window answered meanwhile; the name must still be the one its question was about.
-    if (!stillAsAsked())
+    if (!staged_.in_place() && !stillAsAsked())
         return stopped(SaveStop::ChangedSinceQuestion);
     if (const SaveStop committed = stopOf(staged_.commit()); committed != SaveStop::None)
         return stopped(committed);

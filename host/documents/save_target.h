@@ -73,6 +73,8 @@ class SaveTarget {
     QString document_;
     std::optional<FileStamp> asked_;
     bool questionAsked_ = false;
+    // The file written in place was found as asked and holds this save's bytes from then on.
+    bool writingInPlace_ = false;
     // The staged file goes before the lock does.
     std::optional<DocumentLock> lock_;
     brakmor::files::StagedWrite staged_;

@@ -1429,24 +1429,32 @@ class DocumentFiles : public QObject {
     }
 
     // A colleague's document this user may write but a rename could not keep (a grant by an ACL, a
-    // sticky folder, the superuser's folder that takes no new file) is saved in place on either road:
-    // it stays its owner's with its mode and ACL, and no copy stays anywhere. It became this user's, or
-    // was refused as "the file could not be written".
+    // sticky folder, the superuser's folder that takes no new file) is saved in place on either road,
+    // also after the replace question: it stays its owner's with its mode and ACL, and no copy stays
+    // anywhere. It became this user's, was refused as "the file could not be written", or after the
+    // question as changed on the disk by the save's own bytes.
     void aDocumentARenameCannotKeepIsSavedInPlace_data() {
         QTest::addColumn<bool>("project");
+        QTest::addColumn<bool>("asked");
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<QString>("acl");
         for (const bool project : {false, true}) {
-            const char* what = project ? "project" : "text file";
-            QTest::addRow("%s, a colleague granted write by an ACL", what)
-                << project << 0777 << 0640 << "u:nobody:rw-";
-            QTest::addRow("%s, a sticky folder", what) << project << 01777 << 0666 << "";
-            QTest::addRow("%s, the superuser's folder", what) << project << 0755 << 0666 << "";
+            for (const bool asked : {false, true}) {
+                const char* what = project ? "project" : "text file";
+                const char* question = asked ? ", replace asked" : "";
+                QTest::addRow("%s%s, a colleague granted write by an ACL", what, question)
+                    << project << asked << 0777 << 0640 << "u:nobody:rw-";
+                QTest::addRow("%s%s, a sticky folder", what, question)
+                    << project << asked << 01777 << 0666 << "";
+                QTest::addRow("%s%s, the superuser's folder", what, question)
+                    << project << asked << 0755 << 0666 << "";
+            }
         }
     }
     void aDocumentARenameCannotKeepIsSavedInPlace() {
         QFETCH(bool, project);
+        QFETCH(bool, asked);
         QFETCH(int, folderMode);
         QFETCH(int, fileMode);
         QFETCH(QString, acl);
@@ -1479,7 +1487,10 @@ class DocumentFiles : public QObject {
             QVERIFY(other.active());
             if (project && folderMode == 0755)
                 QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renderState"));
-            saved = project ? c.saveRecipeAsPath(path) : c.writeTextFile(path, QStringLiteral("{}"));
+            const QString stamp = asked ? c.fileStamp(path) : QString();
+            QVERIFY(!asked || !stamp.isEmpty());
+            saved = project ? c.saveRecipeAsPath(path, stamp)
+                            : c.writeTextFile(path, QStringLiteral("{}"), stamp);
         }
         QVERIFY2(saved, qPrintable(c.lastErrorText()));
         QVERIFY(fileBytes(path) != QByteArray("colleague's"));
