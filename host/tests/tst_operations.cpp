@@ -214,7 +214,7 @@ class Operations : public QObject {
         QTest::newRow("es") << QStringLiteral("es")
                             << QStringLiteral(
                                    "^no hay memoria suficiente para otro paso a esta resolución: necesita "
-                                   "unos 889 MB y hay [0-9]+ MB libres; guarda el proyecto o elige "
+                                   "unos 889 MB y hay [0-9]+ MB libres; grabá el proyecto o elegí "
                                    "una resolución más baja$");
         QTest::newRow("en") << QStringLiteral("en")
                             << QStringLiteral(
