@@ -135,6 +135,11 @@ std::string without_group_grants(const std::string& acl) {
     if (!whole_entries(acl))
         return {};
     std::string kept = acl.substr(0, acl_header_bytes);
+    // What the old mask let through is all the named users keep.
+    uint16_t mask = 07;
+    for (size_t at = acl_header_bytes; at < acl.size(); at += acl_entry_bytes)
+        if (field_at(acl, at) == acl_mask)
+            mask = field_at(acl, at + 2);
     uint16_t users = 0;
     bool named_user = false;
     size_t mask_at = std::string::npos;
@@ -147,7 +152,7 @@ std::string without_group_grants(const std::string& acl) {
         if (tag == acl_group)
             continue;
         if (tag == acl_user) {
-            users |= perm;
+            users |= perm & mask;
             named_user = true;
         }
         if (tag == acl_group_obj) {
