@@ -13,6 +13,7 @@
 #include "preview/preview_cache.h"
 #include "test_environment.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
@@ -1603,6 +1604,79 @@ class DocumentFiles : public QObject {
             QCOMPARE(int(statOf(copy).st_mode & 0777), int(statOf(path).st_mode & 0777));
             QVERIFY2(nobodyOpens(copy, O_RDONLY), qPrintable(name));
             QVERIFY2(!nobodyOpens(copy, O_WRONLY), qPrintable(name));
+        }
+    }
+
+    // Another user who saves over a colleague's document (granted write by an ACL, in an open or a
+    // sticky folder) makes its previews anew, and cannot make them the colleague's: they grant the
+    // document's owner and group by name what the document gives them, so both still reach them.
+    void anotherUsersSaveLeavesThePreviewsToTheDocumentsOwner_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("an open folder") << 0777;
+        QTest::newRow("a sticky folder") << 01777;
+    }
+    void anotherUsersSaveLeavesThePreviewsToTheDocumentsOwner() {
+        QFETCH(int, folderMode);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs the superuser");
+        constexpr uid_t owner = 4242;
+        constexpr uid_t member = 4243; // of the document's group alone
+        QTemporaryDir dir;
+        const QString folder = sharedFolder(dir, mode_t(folderMode), 0);
+        QVERIFY(!folder.isEmpty());
+        const QString path = folder + "/plan.kelm";
+        const QString previews = renderStatePath(path);
+        AppController c;
+        QVERIFY(saveSmallStack(c, path));
+        QVERIFY(QDir(previews).removeRecursively());
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        QVERIFY(setAcl("-m u:nobody:rw-", path));
+        // The program's own data folder is its user's.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        QCOMPARE(::chown(QFile::encodeName(data).constData(), brakmor::test::nobody_uid,
+                         brakmor::test::nogroup_gid),
+                 0);
+        QVERIFY(c.applyTwist());
+        // The session's previews, which the save copies, are the saving user's.
+        const QString session = c.sessionPreviews().path();
+        QCOMPARE(::chmod(QFile::encodeName(QFileInfo(session).path()).constData(), 0711), 0);
+        QStringList sessionFiles{session};
+        for (QDirIterator each(session, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                               QDirIterator::Subdirectories);
+             each.hasNext();)
+            sessionFiles.append(each.next());
+        for (const QString& file : sessionFiles)
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), brakmor::test::nobody_uid,
+                             brakmor::test::nogroup_gid),
+                     0);
+        bool saved = false;
+        {
+            const brakmor::test::AsNobody other;
+            QVERIFY(other.active());
+            saved = c.saveRecipeAsPath(path);
+        }
+        QCOMPARE(::chown(QFile::encodeName(data).constData(), 0, 0), 0);
+        QVERIFY2(saved, qPrintable(c.lastErrorText()));
+        QCOMPARE(statOf(path).st_uid, owner);
+        QCOMPARE(statOf(previews).st_uid, brakmor::test::nobody_uid);
+        const auto reaches = [](uid_t user, gid_t group, const QString& path, int how) {
+            const QByteArray name = QFile::encodeName(path);
+            return asUser(user, group, [&] { return ::access(name.constData(), how) == 0 ? 0 : 1; }) == 0;
+        };
+        // The owner may replace them; its group may read them; no one else may.
+        QVERIFY(reaches(owner, owner, previews, R_OK | W_OK | X_OK));
+        QVERIFY(reaches(member, owner, previews, R_OK | X_OK));
+        QVERIFY(!reaches(member, owner, previews, W_OK));
+        QVERIFY(!reaches(member, member, previews, X_OK));
+        const QStringList files = QDir(previews).entryList(QDir::Files);
+        QVERIFY(files.size() >= 2);
+        for (const QString& name : files) {
+            const QString copy = previews + "/" + name;
+            QVERIFY2(userOpens(owner, owner, copy, O_RDWR), qPrintable(name));
+            QVERIFY2(userOpens(member, owner, copy, O_RDONLY), qPrintable(name));
+            QVERIFY2(!userOpens(member, owner, copy, O_WRONLY), qPrintable(name));
         }
     }
 

@@ -1,8 +1,12 @@
 #include "files/file_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <tuple>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -24,6 +28,9 @@ constexpr uint16_t acl_user = 0x02;
 constexpr uint16_t acl_group_obj = 0x04;
 constexpr uint16_t acl_group = 0x08;
 constexpr uint16_t acl_mask = 0x10;
+constexpr uint16_t acl_other = 0x20;
+constexpr uint32_t acl_version = 2;
+constexpr uint32_t acl_no_id = 0xffffffff;
 constexpr uint16_t acl_read = 0x04;
 constexpr uint16_t acl_execute = 0x01;
 constexpr uint16_t acl_read_write = 06;
@@ -66,6 +73,42 @@ namespace {
 
 constexpr const char* acl_name = "system.posix_acl_access";
 
+struct AclEntry {
+    uint16_t tag = 0;
+    uint16_t perm = 0;
+    uint32_t id = acl_no_id;
+};
+
+std::vector<AclEntry> entries_of(const std::string& acl) {
+    std::vector<AclEntry> entries;
+    for (size_t at = acl_header_bytes; at + acl_entry_bytes <= acl.size(); at += acl_entry_bytes) {
+        AclEntry entry;
+        std::memcpy(&entry.tag, acl.data() + at, sizeof entry.tag);
+        std::memcpy(&entry.perm, acl.data() + at + 2, sizeof entry.perm);
+        std::memcpy(&entry.id, acl.data() + at + 4, sizeof entry.id);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::string stored_acl(std::span<const AclEntry> entries) {
+    std::string acl(acl_header_bytes + entries.size() * acl_entry_bytes, '\0');
+    std::memcpy(acl.data(), &acl_version, sizeof acl_version);
+    size_t at = acl_header_bytes;
+    for (const AclEntry& entry : entries) {
+        std::memcpy(acl.data() + at, &entry.tag, sizeof entry.tag);
+        std::memcpy(acl.data() + at + 2, &entry.perm, sizeof entry.perm);
+        std::memcpy(acl.data() + at + 4, &entry.id, sizeof entry.id);
+        at += acl_entry_bytes;
+    }
+    return acl;
+}
+
+// The entries the mask bounds: the named ones and the owning group.
+bool masked(uint16_t tag) {
+    return tag == acl_user || tag == acl_group_obj || tag == acl_group;
+}
+
 // The file's access ACL, empty when it has none (or its file system keeps none).
 std::optional<std::string> acl_of(const std::string& path) {
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -92,6 +135,11 @@ std::string without_group_grants(const std::string& acl) {
     if (!whole_entries(acl))
         return {};
     std::string kept = acl.substr(0, acl_header_bytes);
+    // What the old mask let through is all the named users keep.
+    uint16_t mask = 07;
+    for (size_t at = acl_header_bytes; at < acl.size(); at += acl_entry_bytes)
+        if (field_at(acl, at) == acl_mask)
+            mask = field_at(acl, at + 2);
     uint16_t users = 0;
     bool named_user = false;
     size_t mask_at = std::string::npos;
@@ -104,7 +152,7 @@ std::string without_group_grants(const std::string& acl) {
         if (tag == acl_group)
             continue;
         if (tag == acl_user) {
-            users |= perm;
+            users |= perm & mask;
             named_user = true;
         }
         if (tag == acl_group_obj) {
@@ -133,6 +181,58 @@ bool kept_by_none(int fd, int error) {
         return true;
     struct stat info {};
     return error == EPERM && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+}
+
+// What acl (empty: the mode alone) grants the owning group.
+uint16_t group_grant(const std::string& acl, mode_t mode) {
+    if (!whole_entries(acl))
+        return uint16_t((mode >> 3) & 07);
+    uint16_t group = 0;
+    uint16_t mask = 07;
+    for (const AclEntry& entry : entries_of(acl)) {
+        if (entry.tag == acl_group_obj)
+            group = entry.perm;
+        if (entry.tag == acl_mask)
+            mask = entry.perm;
+    }
+    return group & mask;
+}
+
+// acl (empty: the minimal one of mode) with grants merged in, in the order the system requires (by
+// tag, then by id), under a mask that covers the named entries and the owning group. What the old
+// mask let through is what stays granted.
+std::string with_grants(const std::string& acl, mode_t mode, std::span<const AclEntry> grants) {
+    std::vector<AclEntry> entries = whole_entries(acl) ? entries_of(acl) : std::vector<AclEntry>();
+    if (entries.empty())
+        entries = {{acl_user_obj, uint16_t((mode >> 6) & 07), acl_no_id},
+                   {acl_group_obj, uint16_t((mode >> 3) & 07), acl_no_id},
+                   {acl_other, uint16_t(mode & 07), acl_no_id}};
+    uint16_t mask = 07;
+    for (const AclEntry& entry : entries)
+        if (entry.tag == acl_mask)
+            mask = entry.perm;
+    std::erase_if(entries, [](const AclEntry& entry) { return entry.tag == acl_mask; });
+    for (AclEntry& entry : entries)
+        if (masked(entry.tag))
+            entry.perm &= mask;
+    for (const AclEntry& grant : grants) {
+        const auto same = std::find_if(entries.begin(), entries.end(), [&](const AclEntry& entry) {
+            return entry.tag == grant.tag && entry.id == grant.id;
+        });
+        if (same != entries.end())
+            same->perm |= grant.perm;
+        else
+            entries.push_back(grant);
+    }
+    uint16_t group_class = 0;
+    for (const AclEntry& entry : entries)
+        if (masked(entry.tag))
+            group_class |= entry.perm;
+    entries.push_back({acl_mask, group_class, acl_no_id});
+    std::sort(entries.begin(), entries.end(), [](const AclEntry& a, const AclEntry& b) {
+        return std::tie(a.tag, a.id) < std::tie(b.tag, b.id);
+    });
+    return stored_acl(entries);
 }
 
 bool give_acl(int fd, const std::string& acl) {
@@ -209,8 +309,17 @@ bool give_access(int fd, const FileAccess& access, bool* whole) {
         return false;
     if (!access.acl)
         return true;
+    std::string acl = group_given ? *access.acl : without_group_grants(*access.acl);
+    // An owner or a group the file cannot have is granted by name what it would have had.
+    std::vector<AclEntry> grants;
+    if (!owner_given)
+        grants.push_back({acl_user, uint16_t((mode >> 6) & 07), *access.owner});
+    if (!group_given)
+        grants.push_back({acl_group, group_grant(*access.acl, access.mode & 0777), *access.group});
+    if (!grants.empty())
+        acl = with_grants(acl, mode, grants);
     const int code = errno;
-    const bool given = give_acl(fd, group_given ? *access.acl : without_group_grants(*access.acl));
+    const bool given = give_acl(fd, acl);
     errno = code;
     return given;
 }

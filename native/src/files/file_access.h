@@ -27,7 +27,9 @@ std::string searchable_where_readable(const std::string& acl);
 #ifndef _WIN32
 // Gives the open file or folder fd access: the owner and group first (a folder's setgid bit read
 // before), then the mode, then the ACL. Where the group cannot be given, the group's bits and the
-// ACL's grants to groups go: they would be another group's. False with errno when the mode cannot be given.
+// ACL's grants to groups go: they would be another group's. An owner or a group the file cannot be
+// given is granted by name in the ACL (a minimal one of the mode where it is empty) what the mode gives
+// it; an ACL left as it is stays so. False with errno when the mode cannot be given.
 // whole, when asked, tells whether the owner and the group were given (or the file system keeps none).
 bool give_access(int fd, const FileAccess& access, bool* whole = nullptr);
 

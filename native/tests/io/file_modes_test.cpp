@@ -3,6 +3,7 @@
 // between, and an open descriptor stays: a private document read or, under umask 000, changed.
 #include "engine_fixture.h"
 #include "fat_image.h"
+#include "files/file_access.h"
 #include "files/staged_write.h"
 #include "full_disk.h"
 #include "io/created_files.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -321,6 +323,68 @@ TEST(FileModes, AReplacedFileKeepsItsOwnerGroupModeAndAcl) {
                 EXPECT_EQ(acl_of(path), acls[k]) << label << ": " << path;
             }
         }
+    }
+}
+
+// The access ACL of path as getfacl shows it, numeric, without its header.
+std::string acl_text(const std::string& path) {
+    const std::string command = "getfacl -cnE '" + path + "' 2>/dev/null";
+    std::string text;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+            text.append(buffer, n);
+        ::pclose(out);
+    }
+    return text;
+}
+
+// Another user's new file for a colleague's document cannot have the colleague's owner or group: its
+// ACL grants them by name what the document gives them, through a mask that widens nothing else.
+TEST(FileModes, AFileWithoutItsOwnerOrGroupGrantsThemByName) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs the superuser";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+        const char* acl; // setfacl -m entries of the document, or ""
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"no ACL", 0640, 4242, "",
+         "user::rw-\nuser:4242:rw-\ngroup::---\ngroup:4242:r--\nmask::rw-\nother::---\n\n"},
+        {"its own group given", 0644, nogroup_gid, "",
+         "user::rw-\nuser:4242:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n"},
+        {"a named user's grant", 0640, 4242, "u:1:rw-",
+         "user::rw-\nuser:1:rw-\nuser:4242:rw-\ngroup::---\ngroup:4242:r--\nmask::rw-\nother::---\n\n"},
+        {"a grant the mask narrows", 0600, 4242, "u:1:rwx,g::rw-,m::r--",
+         "user::rw-\nuser:1:r--\nuser:4242:rw-\ngroup::---\ngroup:4242:r--\nmask::rw-\nother::---\n\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        const std::string document = dir.file("plan.kelm");
+        write_bytes(document, "theirs");
+        ASSERT_EQ(::chmod(document.c_str(), c.mode), 0);
+        if (c.acl[0] != '\0')
+            set_acl(std::string("-m ") + c.acl, document);
+        const files::FileAccess access{c.mode, 4242u, unsigned(c.group), acl_of(document)};
+        int fd = -1;
+        int error = 0;
+        {
+            const AsNobody other;
+            ASSERT_TRUE(other.active());
+            const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            fd = files::create_file(folder, "preview.png", &access, error);
+            ::close(folder);
+        }
+        ASSERT_GE(fd, 0) << c.name << ": " << std::strerror(error);
+        ::close(fd);
+        const struct stat info = stat_of(dir.file("preview.png"));
+        EXPECT_EQ(info.st_uid, nobody_uid) << c.name;
+        EXPECT_EQ(acl_text(dir.file("preview.png")), c.expected) << c.name;
     }
 }
 
