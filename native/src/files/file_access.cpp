@@ -109,6 +109,14 @@ bool masked(uint16_t tag) {
     return tag == acl_user || tag == acl_group_obj || tag == acl_group;
 }
 
+// What the mask lets through; everything where there is none.
+uint16_t mask_of(std::span<const AclEntry> entries) {
+    for (const AclEntry& entry : entries)
+        if (entry.tag == acl_mask)
+            return entry.perm;
+    return 07;
+}
+
 // The file's access ACL, empty when it has none (or its file system keeps none).
 std::optional<std::string> acl_of(const std::string& path) {
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -136,10 +144,7 @@ std::string without_group_grants(const std::string& acl) {
         return {};
     std::string kept = acl.substr(0, acl_header_bytes);
     // What the old mask let through is all the named users keep.
-    uint16_t mask = 07;
-    for (size_t at = acl_header_bytes; at < acl.size(); at += acl_entry_bytes)
-        if (field_at(acl, at) == acl_mask)
-            mask = field_at(acl, at + 2);
+    const uint16_t mask = mask_of(entries_of(acl));
     uint16_t users = 0;
     bool named_user = false;
     size_t mask_at = std::string::npos;
@@ -187,15 +192,12 @@ bool kept_by_none(int fd, int error) {
 uint16_t group_grant(const std::string& acl, mode_t mode) {
     if (!whole_entries(acl))
         return uint16_t((mode >> 3) & 07);
+    const std::vector<AclEntry> entries = entries_of(acl);
     uint16_t group = 0;
-    uint16_t mask = 07;
-    for (const AclEntry& entry : entries_of(acl)) {
+    for (const AclEntry& entry : entries)
         if (entry.tag == acl_group_obj)
             group = entry.perm;
-        if (entry.tag == acl_mask)
-            mask = entry.perm;
-    }
-    return group & mask;
+    return group & mask_of(entries);
 }
 
 // acl (empty: the minimal one of mode) with grants merged in, in the order the system requires (by
@@ -207,10 +209,7 @@ std::string with_grants(const std::string& acl, mode_t mode, std::span<const Acl
         entries = {{acl_user_obj, uint16_t((mode >> 6) & 07), acl_no_id},
                    {acl_group_obj, uint16_t((mode >> 3) & 07), acl_no_id},
                    {acl_other, uint16_t(mode & 07), acl_no_id}};
-    uint16_t mask = 07;
-    for (const AclEntry& entry : entries)
-        if (entry.tag == acl_mask)
-            mask = entry.perm;
+    const uint16_t mask = mask_of(entries);
     std::erase_if(entries, [](const AclEntry& entry) { return entry.tag == acl_mask; });
     for (AclEntry& entry : entries)
         if (masked(entry.tag))
@@ -246,31 +245,23 @@ bool give_acl(int fd, const std::string& acl) {
 std::string writers_only_acl(const std::string& acl) {
     if (!whole_entries(acl))
         return {};
-    uint16_t mask = acl_read_write | 01;
-    for (size_t at = acl_header_bytes; at < acl.size(); at += acl_entry_bytes)
-        if (field_at(acl, at) == acl_mask)
-            mask = field_at(acl, at + 2);
-    std::string kept = acl;
+    std::vector<AclEntry> entries = entries_of(acl);
+    const uint16_t mask = mask_of(entries);
     uint16_t group_class = 0;
-    size_t mask_at = std::string::npos;
-    for (size_t at = acl_header_bytes; at < kept.size(); at += acl_entry_bytes) {
-        const uint16_t tag = field_at(kept, at);
-        uint16_t perm = field_at(kept, at + 2);
+    AclEntry* mask_entry = nullptr;
+    for (AclEntry& entry : entries) {
         // The mask bounds what the named entries and the owning group are granted.
-        const bool masked = tag == acl_user || tag == acl_group_obj || tag == acl_group;
-        if (masked)
-            perm &= mask;
-        perm = tag == acl_user_obj || (perm & acl_write) != 0 ? acl_read_write : 0;
-        if (masked)
-            group_class |= perm;
-        if (tag == acl_mask)
-            mask_at = at;
-        std::memcpy(kept.data() + at + 2, &perm, sizeof perm);
+        const uint16_t perm = masked(entry.tag) ? entry.perm & mask : entry.perm;
+        entry.perm = entry.tag == acl_user_obj || (perm & acl_write) != 0 ? acl_read_write : 0;
+        if (masked(entry.tag))
+            group_class |= entry.perm;
+        if (entry.tag == acl_mask)
+            mask_entry = &entry;
     }
-    if (mask_at == std::string::npos)
+    if (mask_entry == nullptr)
         return {};
-    std::memcpy(kept.data() + mask_at + 2, &group_class, sizeof group_class);
-    return kept;
+    mask_entry->perm = group_class;
+    return stored_acl(entries);
 }
 
 std::optional<FileAccess> access_of(const std::string& path) {
